@@ -1,0 +1,51 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/runtime/objc.h"
+
+// An ordered list of objects. Indexing past the end answers nil rather than failing,
+// so that a stale index never reads outside the list.
+class NSArray : public NSObject {
+    OBJC_CLASS(NSArray, NSObject)
+public:
+    NSArray() = default;
+    explicit NSArray(std::vector<id> v) : items_(std::move(v)) {}
+    static NSArray* array() { return new NSArray(); }
+    static NSArray* arrayWithArray(const NSArray* a) { return new NSArray(a ? a->items_ : std::vector<id>{}); }
+    static NSArray* arrayWithObjects(std::vector<id> v) { return new NSArray(std::move(v)); }
+
+    unsigned long count() const { return items_.size(); }
+    id objectAtIndex(unsigned long i) const { return i < items_.size() ? items_[i] : nullptr; }
+    id firstObject() const { return items_.empty() ? nullptr : items_.front(); }
+    id lastObject() const { return items_.empty() ? nullptr : items_.back(); }
+    bool containsObject(id o) const;
+    unsigned long indexOfObject(id o) const;  // NSNotFound when absent
+    bool isEqualToArray(const NSArray* o) const;
+    const std::vector<id>& items() const { return items_; }
+    auto begin() const { return items_.begin(); }
+    auto end() const { return items_.end(); }
+    std::string description() const override;
+
+protected:
+    std::vector<id> items_;
+};
+
+class NSMutableArray : public NSArray {
+    OBJC_CLASS(NSMutableArray, NSArray)
+public:
+    NSMutableArray() = default;
+    explicit NSMutableArray(std::vector<id> v) : NSArray(std::move(v)) {}
+    static NSMutableArray* array() { return new NSMutableArray(); }
+    static NSMutableArray* arrayWithArray(const NSArray* a) {
+        return new NSMutableArray(a ? a->items() : std::vector<id>{});
+    }
+    void addObject(id o) { if (o) items_.push_back(o); }
+    void insertObject(id o, unsigned long i);
+    void removeObject(id o);  // every occurrence
+    void removeObjectAtIndex(unsigned long i) { if (i < items_.size()) items_.erase(items_.begin() + long(i)); }
+    void removeAllObjects() { items_.clear(); }
+    void addObjectsFromArray(const NSArray* a) { if (a) items_.insert(items_.end(), a->begin(), a->end()); }
+    void setArray(const NSArray* a) { items_ = a ? a->items() : std::vector<id>{}; }
+    std::vector<id>& mutableItems() { return items_; }
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+#include "platform/foundation/NSString.h"
+
+// The device's system log file, under the device root.
+constexpr const char* kSystemLogPath = "/var/log/syslog";
+
+void NSLogLine(const std::string& text);
+
+// A timestamped line with the process name, to the system log and to standard error.
+template <class... A>
+void NSLog(const char* fmt, A... args) {
+    NSLogLine(NSString::stringWithFormat(fmt, args...)->str());
+}

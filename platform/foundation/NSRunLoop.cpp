@@ -1,0 +1,146 @@
+#include "platform/foundation/NSRunLoop.h"
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+void NSRunLoop::objcMethods(Class) {}
+
+namespace {
+double wallSeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+NSRunLoop* NSRunLoop::mainRunLoop() {
+    static NSRunLoop* loop = new NSRunLoop();
+    return loop;
+}
+
+void NSRunLoop::setClock(Clock c) {
+    if (c == clock_) return;
+    double t = now();
+    clock_ = c;
+    if (c == Clock::Real) realStart_ = wallSeconds() - t;
+    else virtualNow_ = t;
+}
+
+double NSRunLoop::now() const { return clock_ == Clock::Virtual ? virtualNow_ : wallSeconds() - realStart_; }
+
+uint64_t NSRunLoop::performAfter(double delay, std::function<void()> fn) {
+    if (!std::isfinite(delay) || delay < 0) delay = 0;
+    Key k{now() + delay, ++seq_};
+    queue_.emplace(k, std::move(fn));
+    tokens_[k.seq] = k;
+    return k.seq;
+}
+
+void NSRunLoop::cancel(uint64_t token) {
+    auto it = tokens_.find(token);
+    if (it == tokens_.end()) return;
+    queue_.erase(it->second);
+    tokens_.erase(it);
+}
+
+double NSRunLoop::nextDueTime() const {
+    return queue_.empty() ? std::numeric_limits<double>::infinity() : queue_.begin()->first.t;
+}
+
+int NSRunLoop::runUntil(double t) {
+    int ran = 0, atInstant = 0;
+    double lastT = -1;
+    while (!queue_.empty() && queue_.begin()->first.t <= t) {
+        auto it = queue_.begin();
+        Key k = it->first;
+        auto fn = std::move(it->second);
+        queue_.erase(it);
+        tokens_.erase(k.seq);
+        if (k.t == lastT) {
+            if (++atInstant > kMaxCallsPerInstant) break;  // a call that keeps rescheduling itself now
+        } else {
+            atInstant = 0;
+            lastT = k.t;
+        }
+        if (clock_ == Clock::Virtual && k.t > virtualNow_) virtualNow_ = k.t;
+        fn();
+        ++ran;
+    }
+    return ran;
+}
+
+void NSRunLoop::advance(double seconds) {
+    if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
+    if (clock_ == Clock::Real) {
+        runFor(seconds);
+        return;
+    }
+    double target = virtualNow_ + seconds;
+    runUntil(target);
+    virtualNow_ = target;
+}
+
+int NSRunLoop::runDue() { return runUntil(now()); }
+
+void NSRunLoop::runFor(double seconds) {
+    if (clock_ == Clock::Virtual) {
+        advance(seconds);
+        return;
+    }
+    double end = now() + seconds;
+    for (;;) {
+        runUntil(now());
+        double t = now();
+        if (t >= end) break;
+        double wake = std::min(end, nextDueTime());
+        if (wake > t) std::this_thread::sleep_for(std::chrono::duration<double>(wake - t));
+    }
+}
+
+// ---- timers ----
+
+void NSTimer::objcMethods(Class c) {
+    objc::addMethod(c, "fire", [](NSTimer* t, SEL) { t->fire(); });
+    objc::addMethod(c, "invalidate", [](NSTimer* t, SEL) { t->invalidate(); });
+}
+
+NSTimer* NSTimer::scheduledTimerWithTimeInterval(double interval, id target, SEL selector, id userInfo,
+                                                 bool repeats) {
+    auto* t = new NSTimer();
+    // The platform treats a non-positive interval as a tenth of a millisecond.
+    t->interval_ = (std::isfinite(interval) && interval > 0) ? interval : 0.0001;
+    t->target_ = target;
+    t->selector_ = selector;
+    t->userInfo_ = userInfo;
+    t->repeats_ = repeats;
+    t->valid_ = true;
+    t->start_ = NSRunLoop::mainRunLoop()->now();
+    t->scheduleNext();
+    return t;
+}
+
+void NSTimer::scheduleNext() {
+    NSRunLoop* loop = NSRunLoop::mainRunLoop();
+    double due = start_ + double(fires_ + 1) * interval_;
+    token_ = loop->performAfter(due - loop->now(), [this] {
+        if (!valid_) return;
+        ++fires_;
+        if (repeats_) scheduleNext();
+        else valid_ = false;
+        msg<void>(target_, selector_, static_cast<id>(this));
+    });
+}
+
+void NSTimer::fire() {
+    if (!valid_) return;
+    bool once = !repeats_;
+    msg<void>(target_, selector_, static_cast<id>(this));
+    if (once) invalidate();
+}
+
+void NSTimer::invalidate() {
+    if (!valid_) return;
+    valid_ = false;
+    NSRunLoop::mainRunLoop()->cancel(token_);
+}

@@ -1,0 +1,355 @@
+#include <clocale>
+#include <cmath>
+#include <cstring>
+#include <cwctype>
+#include <fstream>
+#include <locale.h>
+
+#include "platform/foundation/Foundation.h"
+
+// ---- runtime classes: the value types answer no selectors of their own ----
+void NSString::objcMethods(Class c) {
+    objc::addMethod(c, "length", [](NSString* s, SEL) { return s->length(); });
+    objc::addMethod(c, "UTF8String", [](NSString* s, SEL) { return s->UTF8String(); });
+}
+void NSNumber::objcMethods(Class c) {
+    objc::addMethod(c, "boolValue", [](NSNumber* n, SEL) { return n->boolValue(); });
+    objc::addMethod(c, "intValue", [](NSNumber* n, SEL) { return n->intValue(); });
+    objc::addMethod(c, "doubleValue", [](NSNumber* n, SEL) { return n->doubleValue(); });
+}
+void NSValue::objcMethods(Class) {}
+void NSData::objcMethods(Class) {}
+void NSDate::objcMethods(Class) {}
+void NSArray::objcMethods(Class c) {
+    objc::addMethod(c, "count", [](NSArray* a, SEL) { return a->count(); });
+    objc::addMethod(c, "objectAtIndex:", [](NSArray* a, SEL, unsigned long i) { return a->objectAtIndex(i); });
+}
+void NSMutableArray::objcMethods(Class) {}
+void NSDictionary::objcMethods(Class c) {
+    objc::addMethod(c, "count", [](NSDictionary* d, SEL) { return d->count(); });
+    objc::addMethod(c, "objectForKey:", [](NSDictionary* d, SEL, NSString* k) { return d->objectForKey(k); });
+}
+void NSMutableDictionary::objcMethods(Class) {}
+
+std::string NSStringFromCGRect(CGRect r) {
+    char b[160];
+    snprintf(b, sizeof b, "{{%g, %g}, {%g, %g}}", r.origin.x, r.origin.y, r.size.width, r.size.height);
+    return b;
+}
+std::string NSStringFromCGPoint(CGPoint p) {
+    char b[80];
+    snprintf(b, sizeof b, "{%g, %g}", p.x, p.y);
+    return b;
+}
+
+// ---- text ----
+
+namespace {
+
+locale_t utf8Locale() {
+    static locale_t l = [] {
+        locale_t x = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+        if (!x) x = newlocale(LC_CTYPE_MASK, "en_US.UTF-8", static_cast<locale_t>(nullptr));
+        return x;
+    }();
+    return l;
+}
+
+// Decodes one UTF-8 sequence; an invalid byte decodes as itself so nothing is lost.
+size_t decode(std::string_view s, size_t i, char32_t& cp, bool& valid) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    valid = true;
+    int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) { valid = false; cp = c; return 1; }
+    if (n == 1) { cp = c; return 1; }
+    cp = c & (0x7f >> n);
+    for (int k = 1; k < n; ++k) {
+        unsigned char d = static_cast<unsigned char>(s[i + k]);
+        if ((d >> 6) != 2) { valid = false; cp = c; return 1; }
+        cp = (cp << 6) | (d & 0x3f);
+    }
+    return n;
+}
+
+void encode(char32_t cp, std::string& out) {
+    if (cp < 0x80) out += char(cp);
+    else if (cp < 0x800) { out += char(0xc0 | (cp >> 6)); out += char(0x80 | (cp & 0x3f)); }
+    else if (cp < 0x10000) { out += char(0xe0 | (cp >> 12)); out += char(0x80 | ((cp >> 6) & 0x3f)); out += char(0x80 | (cp & 0x3f)); }
+    else { out += char(0xf0 | (cp >> 18)); out += char(0x80 | ((cp >> 12) & 0x3f)); out += char(0x80 | ((cp >> 6) & 0x3f)); out += char(0x80 | (cp & 0x3f)); }
+}
+
+template <class F>
+std::string mapCase(std::string_view s, F f) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) { out += char(f(c, true)); ++i; continue; }
+        char32_t cp; bool valid;
+        size_t n = decode(s, i, cp, valid);
+        if (!valid) out += s[i];
+        else encode(static_cast<char32_t>(f(cp, false)), out);
+        i += n;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string lowercaseUTF8(std::string_view s) {
+    locale_t l = utf8Locale();
+    return mapCase(s, [l](char32_t c, bool ascii) -> char32_t {
+        if (ascii) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+        return l ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), l)) : c;
+    });
+}
+
+std::string uppercaseUTF8(std::string_view s) {
+    locale_t l = utf8Locale();
+    return mapCase(s, [l](char32_t c, bool ascii) -> char32_t {
+        if (ascii) return (c >= 'a' && c <= 'z') ? c - 32 : c;
+        return l ? static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), l)) : c;
+    });
+}
+
+NSString* NSString::lowercaseString() const { return with(lowercaseUTF8(s_)); }
+NSString* NSString::uppercaseString() const { return with(uppercaseUTF8(s_)); }
+
+NSRange NSString::rangeOfString(const NSString* needle) const {
+    if (!needle || needle->s_.empty()) return {NSNotFound, 0};
+    size_t at = s_.find(needle->s_);
+    if (at == std::string::npos) return {NSNotFound, 0};
+    return {at, needle->s_.size()};
+}
+
+NSString* NSString::stringByAppendingPathComponent(const NSString* c) const {
+    std::string a = s_, b = c ? c->s_ : "";
+    if (a.empty()) return with(b);
+    if (a.back() != '/') a += '/';
+    while (!b.empty() && b.front() == '/') b.erase(0, 1);
+    return with(a + b);
+}
+NSString* NSString::lastPathComponent() const {
+    std::string a = s_;
+    while (a.size() > 1 && a.back() == '/') a.pop_back();
+    size_t at = a.rfind('/');
+    return with(at == std::string::npos || a == "/" ? a : a.substr(at + 1));
+}
+NSString* NSString::stringByDeletingLastPathComponent() const {
+    std::string a = s_;
+    while (a.size() > 1 && a.back() == '/') a.pop_back();
+    size_t at = a.rfind('/');
+    if (at == std::string::npos) return with("");
+    return with(at == 0 ? "/" : a.substr(0, at));
+}
+NSString* NSString::pathExtension() const {
+    std::string last = lastPathComponent()->s_;
+    size_t at = last.rfind('.');
+    return with(at == std::string::npos || at == 0 ? "" : last.substr(at + 1));
+}
+int NSString::intValue() const {
+    size_t i = 0;
+    while (i < s_.size() && isspace(static_cast<unsigned char>(s_[i]))) ++i;
+    bool neg = false;
+    if (i < s_.size() && (s_[i] == '-' || s_[i] == '+')) neg = s_[i++] == '-';
+    long long v = 0;
+    for (; i < s_.size() && isdigit(static_cast<unsigned char>(s_[i])); ++i) {
+        v = v * 10 + (s_[i] - '0');
+        if (v > 2147483648LL) { v = 2147483648LL; }
+    }
+    v = neg ? -v : v;
+    if (v > 2147483647LL) v = 2147483647LL;
+    return static_cast<int>(v);
+}
+double NSString::doubleValue() const { return strtod(s_.c_str(), nullptr); }
+bool NSString::boolValue() const {
+    for (char c : s_) {
+        if (isspace(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '0') continue;
+        return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
+    }
+    return false;
+}
+
+namespace objc::detail {
+std::string formatOne(const std::string& spec, const NSObject* o) {
+    if (spec.back() != '@') return "?";
+    return o ? o->description() : "(null)";
+}
+size_t nextSpec(const char* fmt, size_t from, std::string& literal, std::string& spec) {
+    literal.clear();
+    spec.clear();
+    size_t i = from;
+    size_t n = strlen(fmt);
+    while (i < n) {
+        if (fmt[i] != '%') { literal += fmt[i++]; continue; }
+        if (i + 1 < n && fmt[i + 1] == '%') { literal += '%'; i += 2; continue; }
+        size_t j = i + 1;
+        while (j < n && strchr("-+ #0123456789.lhqzjtL", fmt[j])) ++j;
+        if (j >= n) { literal += std::string(fmt + i); return n; }
+        spec.assign(fmt + i, j - i + 1);
+        return j + 1;
+    }
+    return n;
+}
+}  // namespace objc::detail
+
+// ---- numbers and values ----
+
+NSNumber* NSNumber::numberWithBool(bool b) {
+    auto* n = new NSNumber();
+    n->kind_ = Kind::Bool;
+    n->i_ = b ? 1 : 0;
+    return n;
+}
+NSNumber* NSNumber::numberWithLongLong(long long v) {
+    auto* n = new NSNumber();
+    n->kind_ = Kind::Integer;
+    n->i_ = v;
+    return n;
+}
+NSNumber* NSNumber::numberWithDouble(double v) {
+    auto* n = new NSNumber();
+    n->kind_ = Kind::Real;
+    n->d_ = v;
+    return n;
+}
+bool NSNumber::boolValue() const { return kind_ == Kind::Real ? d_ != 0 : i_ != 0; }
+long long NSNumber::longLongValue() const {
+    if (kind_ != Kind::Real) return i_;
+    if (!std::isfinite(d_)) return 0;
+    if (d_ >= 9.2e18) return INT64_MAX;
+    if (d_ <= -9.2e18) return INT64_MIN;
+    return static_cast<long long>(d_);
+}
+double NSNumber::doubleValue() const { return kind_ == Kind::Real ? d_ : static_cast<double>(i_); }
+bool NSNumber::isEqualToNumber(const NSNumber* o) const { return o && o->doubleValue() == doubleValue(); }
+std::string NSNumber::description() const {
+    if (kind_ != Kind::Real) return std::to_string(i_);
+    char b[64];
+    snprintf(b, sizeof b, "%.15g", d_);
+    return b;
+}
+
+NSValue* NSValue::valueWithCGPoint(CGPoint p) { auto* v = new NSValue(); v->point_ = p; v->rect_.origin = p; return v; }
+NSValue* NSValue::valueWithCGRect(CGRect r) { auto* v = new NSValue(); v->rect_ = r; v->point_ = r.origin; return v; }
+NSValue* NSValue::valueWithCGSize(CGSize s) { auto* v = new NSValue(); v->rect_.size = s; return v; }
+std::string NSValue::description() const { return NSStringFromCGRect(rect_); }
+
+NSData* NSData::dataWithBytes(const void* p, size_t n) {
+    auto* b = static_cast<const uint8_t*>(p);
+    return new NSData(std::vector<uint8_t>(b, b + n));
+}
+NSData* NSData::dataWithContentsOfFile(const NSString* devicePath) {
+    if (!devicePath) return nullptr;
+    auto host = device::tryHostPath(devicePath->str());
+    if (!host) return nullptr;
+    auto bytes = device::readHostFile(*host);
+    return bytes ? new NSData(std::move(*bytes)) : nullptr;
+}
+std::string NSData::description() const { return "<" + std::to_string(bytes_.size()) + " bytes>"; }
+
+NSDate* NSDate::dateWithTimeIntervalSinceReferenceDate(double s) { auto* d = new NSDate(); d->t_ = s; return d; }
+NSDate* NSDate::date() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return dateWithTimeIntervalSinceReferenceDate(double(ts.tv_sec) + ts.tv_nsec / 1e9 - 978307200.0);
+}
+std::string NSDate::description() const {
+    time_t t = static_cast<time_t>(std::floor(t_ + 978307200.0));
+    tm g{};
+    gmtime_r(&t, &g);
+    char b[64];
+    strftime(b, sizeof b, "%Y-%m-%d %H:%M:%S +0000", &g);
+    return b;
+}
+
+// ---- collections ----
+
+bool NSArray::containsObject(id o) const { return indexOfObject(o) != NSNotFound; }
+unsigned long NSArray::indexOfObject(id o) const {
+    for (size_t i = 0; i < items_.size(); ++i)
+        if (items_[i] == o) return i;
+    return NSNotFound;
+}
+bool NSArray::isEqualToArray(const NSArray* o) const { return plistEqual(this, o); }
+std::string NSArray::description() const {
+    std::string s = "(";
+    for (size_t i = 0; i < items_.size(); ++i) s += (i ? ", " : "") + (items_[i] ? items_[i]->description() : "(null)");
+    return s + ")";
+}
+void NSMutableArray::insertObject(id o, unsigned long i) {
+    if (!o) return;
+    if (i > items_.size()) i = items_.size();
+    items_.insert(items_.begin() + long(i), o);
+}
+void NSMutableArray::removeObject(id o) { std::erase(items_, o); }
+
+id NSDictionary::objectForKey(const NSString* key) const { return key ? objectForKey(key->str()) : nullptr; }
+id NSDictionary::objectForKey(const std::string& key) const {
+    auto it = values_.find(key);
+    return it == values_.end() ? nullptr : it->second;
+}
+NSArray* NSDictionary::allKeys() const {
+    std::vector<id> v;
+    for (auto& k : keys_) v.push_back(NSString::with(k));
+    return NSArray::arrayWithObjects(std::move(v));
+}
+bool NSDictionary::isEqualToDictionary(const NSDictionary* o) const { return plistEqual(this, o); }
+std::string NSDictionary::description() const {
+    std::string s = "{";
+    for (size_t i = 0; i < keys_.size(); ++i) {
+        id v = values_.at(keys_[i]);
+        s += (i ? "; " : "") + keys_[i] + " = " + (v ? v->description() : "(null)");
+    }
+    return s + "}";
+}
+NSMutableDictionary* NSMutableDictionary::dictionaryWithDictionary(const NSDictionary* d) {
+    auto* m = new NSMutableDictionary();
+    if (d)
+        for (auto& k : d->keys()) m->setObject(d->objectForKey(k), k);
+    return m;
+}
+void NSMutableDictionary::setObject(id value, const NSString* key) { if (key) setObject(value, key->str()); }
+void NSMutableDictionary::setObject(id value, const std::string& key) {
+    if (!value) { removeObjectForKey(key); return; }
+    if (!values_.count(key)) keys_.push_back(key);
+    values_[key] = value;
+}
+void NSMutableDictionary::removeObjectForKey(const std::string& key) {
+    if (values_.erase(key)) std::erase(keys_, key);
+}
+
+bool plistEqual(const NSObject* a, const NSObject* b) {
+    if (a == b) return true;
+    if (!a || !b) return false;
+    if (auto* s = dynamic_cast<const NSString*>(a)) {
+        auto* t = dynamic_cast<const NSString*>(b);
+        return t && s->str() == t->str();
+    }
+    if (auto* n = dynamic_cast<const NSNumber*>(a)) {
+        auto* m = dynamic_cast<const NSNumber*>(b);
+        if (!m) return false;
+        if ((n->kind() == NSNumber::Kind::Bool) != (m->kind() == NSNumber::Kind::Bool)) return false;
+        return n->doubleValue() == m->doubleValue();
+    }
+    if (auto* d = dynamic_cast<const NSData*>(a)) return d->isEqualToData(dynamic_cast<const NSData*>(b));
+    if (auto* d = dynamic_cast<const NSDate*>(a)) {
+        auto* e = dynamic_cast<const NSDate*>(b);
+        return e && std::fabs(d->timeIntervalSinceReferenceDate() - e->timeIntervalSinceReferenceDate()) < 1e-6;
+    }
+    if (auto* x = dynamic_cast<const NSArray*>(a)) {
+        auto* y = dynamic_cast<const NSArray*>(b);
+        if (!y || x->count() != y->count()) return false;
+        for (size_t i = 0; i < x->count(); ++i)
+            if (!plistEqual(x->objectAtIndex(i), y->objectAtIndex(i))) return false;
+        return true;
+    }
+    if (auto* x = dynamic_cast<const NSDictionary*>(a)) {
+        auto* y = dynamic_cast<const NSDictionary*>(b);
+        if (!y || x->count() != y->count()) return false;
+        for (auto& k : x->keys())
+            if (!plistEqual(x->objectForKey(k), y->objectForKey(k))) return false;
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,181 @@
+#include "objc.h"
+
+#include <mutex>
+
+namespace {
+
+struct Registry {
+    std::unordered_map<std::string, Class> classes;
+    std::unordered_map<std::string, std::unique_ptr<objc_selector>> selectors;
+};
+
+Registry& registry() {
+    static Registry* r = new Registry();  // lives for the process, like the classes it holds
+    return *r;
+}
+
+Class makeClassPair(Class super, const char* name) {
+    auto* meta = new objc_class();
+    meta->name = name;
+    meta->isMeta = true;
+    meta->superclass = super ? object_getClass(super) : nullptr;
+    auto* cls = new objc_class();
+    cls->name = name;
+    cls->superclass = super;
+    cls->isa = meta;
+    meta->isa = meta;
+    return cls;
+}
+
+}  // namespace
+
+std::string NSObject::description() const {
+    char buf[64];
+    snprintf(buf, sizeof buf, "%p", static_cast<const void*>(this));
+    return "<" + std::string(class_getName(object_getClass(const_cast<NSObject*>(this)))) + ": " + buf + ">";
+}
+
+Class NSObject::class_() {
+    static Class c = objc::registerCppClass("NSObject", nullptr, objc::factoryFor<NSObject>(),
+                                            &NSObject::objcMethods);
+    return c;
+}
+
+void NSObject::objcMethods(Class c) {
+    objc::addMethod(c, "respondsToSelector:", [](NSObject* self, SEL, SEL s) {
+        return class_respondsToSelector(object_getClass(self), s);
+    });
+    objc::addMethod(c, "isKindOfClass:", [](NSObject* self, SEL, Class k) { return object_isKindOfClass(self, k); });
+    objc::addMethod(c, "class", [](NSObject* self, SEL) { return object_getClass(self); });
+    objc::addMethod(c, "init", [](NSObject* self, SEL) { return self; });
+    // Class methods.
+    Class meta = object_getClass(c);
+    objc::addMethod(meta, "alloc", [](NSObject* self, SEL) { return class_createInstance(static_cast<Class>(self)); });
+    objc::addMethod(meta, "new", [](NSObject* self, SEL) {
+        return msg<id>(class_createInstance(static_cast<Class>(self)), "init");
+    });
+}
+
+namespace objc {
+
+std::string describeClass(id obj) { return obj ? class_getName(object_getClass(obj)) : "nil"; }
+
+Class registerCppClass(const char* name, Class super, std::function<NSObject*()> factory, void (*methods)(Class)) {
+    auto& r = registry();
+    if (r.classes.count(name)) throw MessageError(std::string("class ") + name + " is registered twice");
+    Class cls = makeClassPair(super, name);
+    cls->factory = std::move(factory);
+    r.classes[name] = cls;
+    if (methods) methods(cls);
+    return cls;
+}
+
+void throwMismatch(id self, SEL sel, const std::string& expected, const std::string& called) {
+    Class c = object_getClass(self);
+    const char* sign = c && c->isMeta ? "+" : "-";
+    throw MessageError(std::string(sign) + "[" + describeClass(self) + " " + sel_getName(sel) +
+                       "]: called as \"" + called + "\" but the method is \"" + expected + "\"");
+}
+
+void throwUnknown(id self, SEL sel) {
+    Class c = object_getClass(self);
+    const char* sign = c && c->isMeta ? "+" : "-";
+    throw MessageError(std::string(sign) + "[" + describeClass(self) + " " + sel_getName(sel) +
+                       "]: unrecognized selector sent to instance");
+}
+
+}  // namespace objc
+
+Class objc_getClass(const char* name) {
+    NSObject::class_();  // the root class is always there
+    auto& r = registry();
+    auto it = r.classes.find(name ? name : "");
+    return it == r.classes.end() ? nullptr : it->second;
+}
+
+Class objc_getMetaClass(const char* name) {
+    Class c = objc_getClass(name);
+    return c ? c->isa : nullptr;
+}
+
+Class object_getClass(id obj) {
+    if (!obj) return nullptr;
+    return obj->isa ? obj->isa : obj->cppClass();
+}
+
+Class objc_allocateClassPair(Class superclass, const char* name) {
+    if (!name || objc_getClass(name)) return nullptr;
+    return makeClassPair(superclass, name);
+}
+
+void objc_registerClassPair(Class cls) {
+    if (!cls) return;
+    auto& r = registry();
+    if (!r.classes.count(cls->name)) r.classes[cls->name] = cls;
+}
+
+id class_createInstance(Class cls) {
+    if (!cls) return nullptr;
+    for (Class c = cls; c; c = c->superclass) {
+        if (c->factory) {
+            NSObject* obj = c->factory();
+            if (c != cls) obj->isa = cls;
+            return obj;
+        }
+    }
+    return nullptr;
+}
+
+Class class_getSuperclass(Class cls) { return cls ? cls->superclass : nullptr; }
+const char* class_getName(Class cls) { return cls ? cls->name.c_str() : "nil"; }
+bool class_isMetaClass(Class cls) { return cls && cls->isMeta; }
+
+Method class_getInstanceMethod(Class cls, SEL sel) {
+    for (Class c = cls; c; c = c->superclass) {
+        auto it = c->methods.find(sel);
+        if (it != c->methods.end()) return it->second.get();
+    }
+    return nullptr;
+}
+
+bool class_respondsToSelector(Class cls, SEL sel) { return class_getInstanceMethod(cls, sel) != nullptr; }
+
+bool class_addMethod(Class cls, SEL sel, IMP imp, const char* types) {
+    if (!cls || !sel || !imp) return false;
+    if (cls->methods.count(sel)) return false;  // adding never replaces
+    if (!types || imp->types != types)
+        throw objc::MessageError(std::string("class_addMethod ") + cls->name + " " + sel_getName(sel) +
+                                 ": type string \"" + (types ? types : "") +
+                                 "\" does not match the implementation's \"" + imp->types + "\"");
+    auto m = std::make_unique<objc_method>();
+    m->name = sel;
+    m->types = types;
+    m->imp = std::move(imp);
+    cls->methods[sel] = std::move(m);
+    cls->order.push_back(sel);
+    return true;
+}
+
+IMP method_getImplementation(Method m) { return m ? m->imp : nullptr; }
+const char* method_getTypeEncoding(Method m) { return m ? m->types.c_str() : nullptr; }
+
+SEL sel_registerName(const char* name) {
+    auto& sels = registry().selectors;
+    std::string key(name ? name : "");
+    auto it = sels.find(key);
+    if (it != sels.end()) return it->second.get();
+    auto s = std::make_unique<objc_selector>();
+    s->name = key;
+    SEL p = s.get();
+    sels.emplace(std::move(key), std::move(s));
+    return p;
+}
+
+SEL sel_getUid(const char* name) { return sel_registerName(name); }
+const char* sel_getName(SEL sel) { return sel ? sel->name.c_str() : "(null)"; }
+
+bool object_isKindOfClass(id obj, Class cls) {
+    for (Class c = object_getClass(obj); c; c = c->superclass)
+        if (c == cls) return true;
+    return false;
+}

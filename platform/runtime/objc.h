@@ -1,0 +1,356 @@
+// The device's object runtime: classes by name, method tables with type encodings,
+// typed message sends that check themselves, blocks. Everything the system calls by
+// selector goes through here, so a replaced method is what actually runs.
+#pragma once
+
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <typeinfo>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+struct objc_class;
+class NSObject;
+
+struct objc_selector {
+    std::string name;
+};
+
+using Class = objc_class*;
+using SEL = const objc_selector*;
+using id = NSObject*;
+using BOOL = bool;
+constexpr bool YES = true;
+constexpr bool NO = false;
+#define nil nullptr
+
+namespace objc {
+
+// Misuse of the runtime (unknown selector, a call that does not match the method's
+// encoding): a clear message naming class and selector, never undefined behaviour.
+class MessageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// ---- type encodings -------------------------------------------------------
+
+template <class T, class = void>
+struct Enc;  // specialised per type; a type without one cannot cross a message send
+
+template <> struct Enc<void> { static std::string get() { return "v"; } };
+template <> struct Enc<bool> { static std::string get() { return "B"; } };
+template <> struct Enc<char> { static std::string get() { return "c"; } };
+template <> struct Enc<signed char> { static std::string get() { return "c"; } };
+template <> struct Enc<unsigned char> { static std::string get() { return "C"; } };
+template <> struct Enc<short> { static std::string get() { return "s"; } };
+template <> struct Enc<unsigned short> { static std::string get() { return "S"; } };
+template <> struct Enc<int> { static std::string get() { return "i"; } };
+template <> struct Enc<unsigned> { static std::string get() { return "I"; } };
+template <> struct Enc<long> { static std::string get() { return "q"; } };
+template <> struct Enc<unsigned long> { static std::string get() { return "Q"; } };
+template <> struct Enc<long long> { static std::string get() { return "q"; } };
+template <> struct Enc<unsigned long long> { static std::string get() { return "Q"; } };
+template <> struct Enc<float> { static std::string get() { return "f"; } };
+template <> struct Enc<double> { static std::string get() { return "d"; } };
+template <> struct Enc<SEL> { static std::string get() { return ":"; } };
+template <> struct Enc<Class> { static std::string get() { return "#"; } };
+template <> struct Enc<const char*> { static std::string get() { return "*"; } };
+template <> struct Enc<std::nullptr_t> { static std::string get() { return "@"; } };
+template <class T>
+struct Enc<T*, std::enable_if_t<std::is_base_of_v<NSObject, T>>> {
+    static std::string get() { return "@"; }
+};
+
+// Objects of any class cross a send as `id`; everything else as itself.
+template <class T, class = void>
+struct Canon { using type = T; };
+template <class T>
+struct Canon<T*, std::enable_if_t<std::is_base_of_v<NSObject, T>>> { using type = id; };
+template <> struct Canon<std::nullptr_t> { using type = id; };
+template <> struct Canon<Class> { using type = Class; };
+template <class T> using canon_t = typename Canon<std::decay_t<T>>::type;
+
+template <class R, class... A>
+std::string encodingOf() {
+    std::string s = Enc<canon_t<R>>::get();
+    s += "@:";
+    ((s += Enc<canon_t<A>>::get()), ...);
+    return s;
+}
+
+std::string describeClass(id obj);  // class name of an object, "nil" for none
+
+template <class T>
+T fromCanon(canon_t<T> v, SEL cmd, const char* what);
+
+}  // namespace objc
+
+// ---- blocks ---------------------------------------------------------------
+
+// A block (`@?`): a callable of a fixed signature, checked when it is called.
+class Block {
+public:
+    Block() = default;
+    Block(std::nullptr_t) {}
+    template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, Block> &&
+                                                !std::is_same_v<std::decay_t<F>, std::nullptr_t>>>
+    Block(F f) {
+        auto fn = std::function(std::move(f));
+        using Fn = decltype(fn);
+        sig_ = &typeid(typename Sig<Fn>::type);
+        fn_ = std::make_shared<std::any>(std::move(fn));
+    }
+    explicit operator bool() const { return fn_ != nullptr; }
+
+    // Calls the block with exactly the types of its signature; an empty block does nothing.
+    template <class R = void, class... A>
+    R call(A... args) const {
+        if (!fn_) {
+            if constexpr (std::is_void_v<R>) return; else return R{};
+        }
+        if (*sig_ != typeid(R(A...)))
+            throw objc::MessageError("block called with a signature it does not have");
+        return std::any_cast<const std::function<R(A...)>&>(*fn_)(args...);
+    }
+
+private:
+    template <class T> struct Sig;
+    template <class R, class... A> struct Sig<std::function<R(A...)>> { using type = R(A...); };
+    std::shared_ptr<std::any> fn_;
+    const std::type_info* sig_ = nullptr;
+};
+
+namespace objc {
+template <> struct Enc<Block> { static std::string get() { return "@?"; } };
+}  // namespace objc
+
+// ---- implementations ------------------------------------------------------
+
+struct objc_imp {
+    std::string types;  // encoding derived from the C++ signature
+    std::any fn;        // std::function<CR(id, SEL, CA...)> over canonical types
+    const void* identity = nullptr;
+};
+using IMP = std::shared_ptr<const objc_imp>;
+
+struct objc_method {
+    SEL name;
+    std::string types;
+    IMP imp;
+};
+using Method = objc_method*;
+
+// ---- objects and classes ---------------------------------------------------
+
+class NSObject {
+public:
+    NSObject() = default;
+    NSObject(const NSObject&) = delete;
+    NSObject& operator=(const NSObject&) = delete;
+    virtual ~NSObject() = default;
+
+    static Class class_();
+    static void objcMethods(Class);
+    virtual Class cppClass() const { return class_(); }
+
+    Class isa = nullptr;  // set for instances of classes made at run time
+
+    // A readable text of the object, the "%@" of format strings.
+    virtual std::string description() const;
+};
+
+struct objc_class : NSObject {
+    std::string name;
+    Class superclass = nullptr;
+    bool isMeta = false;
+    std::unordered_map<SEL, std::unique_ptr<objc_method>> methods;
+    std::vector<SEL> order;                  // selectors in the order they were added
+    std::function<NSObject*()> factory;      // storage for instances; inherited when absent
+    std::string description() const override { return name; }
+};
+
+namespace objc {
+
+template <class T>
+T fromCanon(canon_t<T> v, SEL cmd, const char* what);
+
+// Registers a class backed by a C++ type; an error when the name is taken.
+Class registerCppClass(const char* name, Class super, std::function<NSObject*()> factory,
+                       void (*methods)(Class));
+
+template <class T>
+std::function<NSObject*()> factoryFor() {
+    if constexpr (std::is_default_constructible_v<T>)
+        return [] { return static_cast<NSObject*>(new T()); };
+    else
+        return nullptr;
+}
+
+}  // namespace objc
+
+// Declares the runtime class of a C++ class. The class defines `objcMethods(Class)` in its
+// .cpp: the selectors it answers by message send (possibly none).
+#define OBJC_CLASS(Name, Super)                                                           \
+public:                                                                                   \
+    static Class class_() {                                                               \
+        static Class c = objc::registerCppClass(#Name, Super::class_(),                   \
+                                                objc::factoryFor<Name>(), &Name::objcMethods); \
+        return c;                                                                         \
+    }                                                                                     \
+    static void objcMethods(Class);                                                       \
+    Class cppClass() const override { return class_(); }                                  \
+                                                                                          \
+private:
+
+// Runtime API, named as on the platform.
+Class objc_getClass(const char* name);  // none for a class the process lacks
+Class object_getClass(id obj);
+Class objc_allocateClassPair(Class superclass, const char* name);
+void objc_registerClassPair(Class cls);
+id class_createInstance(Class cls);
+Class class_getSuperclass(Class cls);
+const char* class_getName(Class cls);
+bool class_isMetaClass(Class cls);
+Class objc_getMetaClass(const char* name);
+bool class_respondsToSelector(Class cls, SEL sel);
+Method class_getInstanceMethod(Class cls, SEL sel);  // looks through superclasses
+bool class_addMethod(Class cls, SEL sel, IMP imp, const char* types);
+IMP method_getImplementation(Method m);
+const char* method_getTypeEncoding(Method m);
+SEL sel_registerName(const char* name);
+SEL sel_getUid(const char* name);
+const char* sel_getName(SEL sel);
+bool object_isKindOfClass(id obj, Class cls);
+
+namespace objc {
+
+template <class T>
+T fromCanon(canon_t<T> v, SEL cmd, const char* what) {
+    if constexpr (std::is_pointer_v<T> && std::is_base_of_v<NSObject, std::remove_pointer_t<T>>) {
+        if (!v) return nullptr;
+        auto* p = dynamic_cast<T>(v);
+        if (!p)
+            throw MessageError(std::string(what) + " of " + sel_getName(cmd) + " is a " +
+                               describeClass(v) + ", not the class the method takes");
+        return p;
+    } else {
+        return static_cast<T>(v);
+    }
+}
+
+template <class T>
+canon_t<T> toCanon(T v) {
+    if constexpr (std::is_same_v<std::decay_t<T>, std::nullptr_t>)
+        return static_cast<id>(nullptr);
+    else
+        return v;
+}
+
+// An implementation from a function whose receiver may be any object type.
+template <class S, class R, class... A>
+IMP makeIMP(R (*f)(S*, SEL, A...)) {
+    static_assert(std::is_base_of_v<NSObject, S>, "the receiver must be an object");
+    auto box = std::make_shared<objc_imp>();
+    box->types = encodingOf<R, A...>();
+    box->identity = reinterpret_cast<const void*>(f);
+    std::function<canon_t<R>(id, SEL, canon_t<A>...)> fn = [f](id self, SEL cmd, canon_t<A>... a) -> canon_t<R> {
+        S* s = fromCanon<S*>(self, cmd, "the receiver");
+        if constexpr (std::is_void_v<R>)
+            f(s, cmd, fromCanon<A>(a, cmd, "an argument")...);
+        else
+            return toCanon<R>(f(s, cmd, fromCanon<A>(a, cmd, "an argument")...));
+    };
+    box->fn = std::move(fn);
+    return box;
+}
+
+// An implementation from any callable with an explicit signature R(S*, SEL, A...).
+template <class Sig> struct LambdaIMP;
+template <class S, class R, class... A>
+struct LambdaIMP<R(S*, SEL, A...)> {
+    template <class F>
+    static IMP make(F f) {
+        auto box = std::make_shared<objc_imp>();
+        box->types = encodingOf<R, A...>();
+        std::function<canon_t<R>(id, SEL, canon_t<A>...)> fn = [f](id self, SEL cmd, canon_t<A>... a) -> canon_t<R> {
+            S* s = fromCanon<S*>(self, cmd, "the receiver");
+            if constexpr (std::is_void_v<R>)
+                f(s, cmd, fromCanon<A>(a, cmd, "an argument")...);
+            else
+                return toCanon<R>(f(s, cmd, fromCanon<A>(a, cmd, "an argument")...));
+        };
+        box->fn = std::move(fn);
+        return box;
+    }
+};
+template <class Sig, class F>
+IMP makeIMPFrom(F f) { return LambdaIMP<Sig>::make(std::move(f)); }
+
+[[noreturn]] void throwMismatch(id self, SEL sel, const std::string& expected, const std::string& called);
+[[noreturn]] void throwUnknown(id self, SEL sel);
+
+// Calls an implementation with a receiver and arguments, checked against its encoding.
+template <class R, class... A>
+R callIMP(const IMP& imp, id self, SEL sel, A... args) {
+    const std::string called = encodingOf<R, A...>();
+    if (!imp || imp->types != called) throwMismatch(self, sel, imp ? imp->types : "", called);
+    using Fn = std::function<canon_t<R>(id, SEL, canon_t<A>...)>;
+    const Fn& fn = std::any_cast<const Fn&>(imp->fn);
+    if constexpr (std::is_void_v<R>)
+        fn(self, sel, toCanon(args)...);
+    else
+        return fromCanon<R>(fn(self, sel, toCanon(args)...), sel, "the result");
+}
+
+// Convenience: add a method to a class, its encoding derived from the function.
+template <class F>
+bool addMethod(Class cls, const char* sel, F f) {
+    IMP imp = makeIMP(+f);
+    return class_addMethod(cls, sel_registerName(sel), imp, imp->types.c_str());
+}
+
+}  // namespace objc
+
+// A typed message send: `msg<R>(receiver, "sel:", args...)`. A nil receiver answers
+// nil/NO/0; an unknown selector or a call that does not match the method's encoding
+// throws objc::MessageError naming the class and the selector.
+template <class R = void, class... A>
+R msg(id receiver, SEL sel, A... args) {
+    if (!receiver) {
+        if constexpr (std::is_void_v<R>) return; else return R{};
+    }
+    Method m = class_getInstanceMethod(object_getClass(receiver), sel);
+    if (!m) objc::throwUnknown(receiver, sel);
+    return objc::callIMP<R>(m->imp, receiver, sel, args...);
+}
+template <class R = void, class... A>
+R msg(id receiver, const char* sel, A... args) {
+    return msg<R>(receiver, sel_registerName(sel), args...);
+}
+template <class R = void, class... A>
+R msg(Class receiver, const char* sel, A... args) {
+    return msg<R>(static_cast<id>(receiver), sel_registerName(sel), args...);
+}
+
+// The replaced implementation kept by a hook: callable with the same receiver and
+// arguments. Empty when nothing was replaced.
+template <class Sig> class Slot;
+template <class R, class S, class... A>
+class Slot<R(S*, SEL, A...)> {
+public:
+    R operator()(S* self, SEL cmd, A... args) const {
+        if (!imp) {
+            if constexpr (std::is_void_v<R>) return; else return R{};
+        }
+        return objc::callIMP<R>(imp, self, cmd, args...);
+    }
+    explicit operator bool() const { return imp != nullptr; }
+    IMP imp;
+};

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs the simulated phone with Melodeck installed: the interactive
+# window where there is a display, the scripted tour (snapshots in a folder) where there is none.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build="$here/build"
+"$here/scripts/setup.sh" "$build"
+sim="$build/device/sim/melodeck-sim"
+if [ -x "$sim" ]; then
+  if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    exec "$sim" window "$@"
+  fi
+  exec "$sim" tour --out "${MELODECK_TOUR_OUT:-$here/tour}" "$@"
+fi
+# Until the simulator is built, show what the device layer does so far.
+exec "$build/device/demo/device-demo"

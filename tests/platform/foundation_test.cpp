@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+#include "platform/foundation/Foundation.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempRoot : ::testing::Test {
+    std::string dir;
+    void SetUp() override {
+        char tmpl[] = "/tmp/md-found-XXXXXX";
+        dir = mkdtemp(tmpl);
+        device::setRoot(dir);
+        fs::create_directories(dir + "/var/mobile/Library/Preferences");
+    }
+    void TearDown() override {
+        device::setRoot("");
+        fs::remove_all(dir);
+    }
+    std::string host(const std::string& p) { return device::hostPath(p); }
+    void writeBytes(const std::string& devicePath, const std::string& bytes) {
+        std::ofstream(host(devicePath), std::ios::binary) << bytes;
+    }
+    std::string readBytes(const std::string& devicePath) {
+        std::ifstream f(host(devicePath), std::ios::binary);
+        return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    }
+};
+
+NSMutableDictionary* sample() {
+    auto* d = NSMutableDictionary::dictionary();
+    d->setObject(NSNumber::numberWithBool(true), "zeta");
+    d->setObject(NSSTR("Glove"), "alpha");
+    d->setObject(NSNumber::numberWithInt(-5), "mid");
+    d->setObject(NSNumber::numberWithDouble(2.5), "real");
+    auto* a = NSMutableArray::array();
+    a->addObject(NSSTR("één"));
+    a->addObject(NSData::dataWithBytes("\x01\x02", 2));
+    d->setObject(a, "list");
+    return d;
+}
+
+}  // namespace
+
+using PropertyLists = TempRoot;
+
+TEST_F(PropertyLists, XmlAndBinaryReadEqualAndKeepOrder) {
+    auto* d = sample();
+    auto bin = plist::toBinary(d);
+    std::string xml = plist::toXML(d);
+    writeBytes("/var/mobile/a.plist", xml);
+    writeBytes("/var/mobile/b.plist", std::string(bin.begin(), bin.end()));
+    auto* fromXml = NSDictionary::dictionaryWithContentsOfFile(NSSTR("/var/mobile/a.plist"));
+    auto* fromBin = NSDictionary::dictionaryWithContentsOfFile(NSSTR("/var/mobile/b.plist"));
+    ASSERT_NE(fromXml, nullptr);
+    ASSERT_NE(fromBin, nullptr);
+    EXPECT_TRUE(plistEqual(fromXml, fromBin));
+    EXPECT_TRUE(plistEqual(fromXml, d));
+    EXPECT_EQ(static_cast<NSNumber*>(fromXml->objectForKey("mid"))->intValue(), -5);
+
+    // A written file reads back equal, keeps the key order, and plistutil accepts it.
+    ASSERT_TRUE(fromXml->writeToFile(NSSTR("/var/mobile/c.plist"), true));
+    auto* back = NSDictionary::dictionaryWithContentsOfFile(NSSTR("/var/mobile/c.plist"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->keys(), (std::vector<std::string>{"zeta", "alpha", "mid", "real", "list"}));
+    std::string cmd = "plistutil -i '" + host("/var/mobile/c.plist") + "' -o /dev/null 2>&1";
+    EXPECT_EQ(system(cmd.c_str()), 0);
+    // No temporary file is left beside it.
+    int files = 0;
+    for (auto& e : fs::directory_iterator(host("/var/mobile"))) files += e.is_regular_file();
+    EXPECT_EQ(files, 3);
+}
+
+TEST_F(PropertyLists, BadInputIsNoDictionaryAndLeavesTheFile) {
+    auto bin = plist::toBinary(sample());
+    auto* arr = NSMutableArray::array();
+    arr->addObject(NSSTR("x"));
+    std::string arrayXml = plist::toXML(arr);
+    struct Case { const char* name; std::string bytes; };
+    std::vector<Case> cases = {
+        {"empty", ""},
+        {"text", "hello, this is not a list"},
+        {"truncated binary", std::string(bin.begin(), bin.begin() + long(bin.size() / 2))},
+        {"array root", arrayXml},
+        {"truncated xml", plist::toXML(sample()).substr(0, 80)},
+    };
+    for (auto& c : cases) {
+        writeBytes("/var/mobile/bad.plist", c.bytes);
+        EXPECT_EQ(NSDictionary::dictionaryWithContentsOfFile(NSSTR("/var/mobile/bad.plist")), nullptr) << c.name;
+        EXPECT_EQ(readBytes("/var/mobile/bad.plist"), c.bytes) << c.name;
+    }
+    EXPECT_EQ(NSDictionary::dictionaryWithContentsOfFile(NSSTR("/var/mobile/missing.plist")), nullptr);
+    if (geteuid() != 0) {  // root reads everything
+        writeBytes("/var/mobile/locked.plist", plist::toXML(sample()));
+        chmod(host("/var/mobile/locked.plist").c_str(), 0);
+        EXPECT_EQ(NSDictionary::dictionaryWithContentsOfFile(NSSTR("/var/mobile/locked.plist")), nullptr);
+    }
+    fs::create_directories(host("/var/mobile/dir.plist"));
+    EXPECT_EQ(NSDictionary::dictionaryWithContentsOfFile(NSSTR("/var/mobile/dir.plist")), nullptr);
+}
+
+using DeviceRoot = TempRoot;
+
+TEST_F(DeviceRoot, PathsStayUnderTheRoot) {
+    EXPECT_EQ(device::hostPath("/var/mobile/x.plist"), dir + "/var/mobile/x.plist");
+    EXPECT_EQ(device::hostPath("/var/../var/./mobile"), dir + "/var/mobile");
+    for (const char* bad : {"/../etc/passwd", "/var/../../x", "relative/path", ""}) {
+        try {
+            device::hostPath(bad);
+            ADD_FAILURE() << bad;
+        } catch (const device::PathError& e) {
+            EXPECT_NE(std::string(e.what()).find(bad), std::string::npos) << e.what();
+        }
+    }
+    // A link that leads outside is refused, one that stays inside is followed.
+    fs::create_symlink("/etc", host("/var/mobile/out"));
+    fs::create_symlink(host("/var/mobile/Library"), host("/var/mobile/in"));
+    EXPECT_THROW(device::hostPath("/var/mobile/out/passwd"), device::PathError);
+    EXPECT_NO_THROW(device::hostPath("/var/mobile/in/Preferences"));
+    EXPECT_FALSE(NSFileManager::defaultManager()->fileExistsAtPath(NSSTR("/var/mobile/out/passwd")));
+    EXPECT_EQ(NSDictionary::dictionaryWithContentsOfFile(NSSTR("/../../etc/x.plist")), nullptr);
+}
+
+TEST_F(DeviceRoot, LogAndDefaults) {
+    device::setProcessName("SpringBoard");
+    NSLog("<Melodeck> %@ and %d", NSSTR("text"), 42);
+    std::string log = readBytes(kSystemLogPath);
+    EXPECT_NE(log.find("SpringBoard["), std::string::npos) << log;
+    EXPECT_NE(log.find("<Melodeck> text and 42\n"), std::string::npos) << log;
+
+    auto* langs = static_cast<NSArray*>(NSUserDefaults::standardUserDefaults()->objectForKey("AppleLanguages"));
+    ASSERT_NE(langs, nullptr);
+    EXPECT_EQ(static_cast<NSString*>(langs->objectAtIndex(0))->str(), "en");
+    auto* g = NSMutableDictionary::dictionary();
+    auto* it = NSMutableArray::array();
+    it->addObject(NSSTR("it"));
+    g->setObject(it, "AppleLanguages");
+    ASSERT_TRUE(g->writeToFile(NSSTR(kGlobalPreferencesPath), true));
+    langs = static_cast<NSArray*>(NSUserDefaults::standardUserDefaults()->objectForKey("AppleLanguages"));
+    EXPECT_EQ(static_cast<NSString*>(langs->objectAtIndex(0))->str(), "it");
+}
+
+TEST(Strings, TextOperations) {
+    EXPECT_EQ(NSSTR("GLOVE Über")->lowercaseString()->str(), "glove über");
+    EXPECT_EQ(NSSTR("ÉTÉ")->lowercaseString()->str(), "été");
+    EXPECT_TRUE(NSSTR("love song")->containsString(NSSTR("love")));
+    EXPECT_EQ(NSSTR("abc")->rangeOfString(NSSTR("x")).location, NSNotFound);
+    EXPECT_TRUE(NSSTR("iPhone6,1")->hasPrefix(NSSTR("iPhone")));
+    EXPECT_TRUE(NSSTR("grab@2x.png")->hasSuffix(NSSTR("@2x.png")));
+    EXPECT_EQ(NSSTR("6,1")->intValue(), 6);
+    EXPECT_EQ(NSSTR(",3")->intValue(), 0);
+    EXPECT_EQ(NSString::stringWithFormat("%@|%@|%@|%d|%.1f|%@|100%%", NSNumber::numberWithBool(true),
+                                         NSNumber::numberWithInt(12), NSNumber::numberWithDouble(0.5), 7, 2.25,
+                                         static_cast<NSObject*>(nullptr))
+                  ->str(),
+              "1|12|0.5|7|2.2|(null)|100%");
+    EXPECT_EQ(NSSTR("/a/b/c.png")->lastPathComponent()->str(), "c.png");
+    EXPECT_EQ(NSSTR("/a/b")->stringByAppendingPathComponent(NSSTR("c"))->str(), "/a/b/c");
+    // Invalid UTF-8 survives lower-casing byte for byte.
+    EXPECT_EQ(lowercaseUTF8("A\xff" "B"), "a\xff" "b");
+}
