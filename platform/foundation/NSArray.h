@@ -49,3 +49,21 @@ public:
     void setArray(const NSArray* a) { items_ = a ? a->items() : std::vector<id>{}; }
     std::vector<id>& mutableItems() { return items_; }
 };
+
+// An unordered collection; kept in insertion order so that runs are deterministic.
+class NSSet : public NSObject {
+    OBJC_CLASS(NSSet, NSObject)
+public:
+    NSSet() = default;
+    explicit NSSet(std::vector<id> v) : items_(std::move(v)) {}
+    static NSSet* setWithObject(id o) { return new NSSet(o ? std::vector<id>{o} : std::vector<id>{}); }
+    unsigned long count() const { return items_.size(); }
+    id anyObject() const { return items_.empty() ? nullptr : items_.front(); }
+    bool containsObject(id o) const;
+    NSArray* allObjects() const { return NSArray::arrayWithObjects(items_); }
+    auto begin() const { return items_.begin(); }
+    auto end() const { return items_.end(); }
+
+private:
+    std::vector<id> items_;
+};

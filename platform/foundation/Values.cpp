@@ -25,6 +25,15 @@ void NSArray::objcMethods(Class c) {
     objc::addMethod(c, "objectAtIndex:", [](NSArray* a, SEL, unsigned long i) { return a->objectAtIndex(i); });
 }
 void NSMutableArray::objcMethods(Class) {}
+void NSSet::objcMethods(Class c) {
+    objc::addMethod(c, "anyObject", [](NSSet* s, SEL) { return s->anyObject(); });
+    objc::addMethod(c, "count", [](NSSet* s, SEL) { return s->count(); });
+}
+bool NSSet::containsObject(id o) const {
+    for (id i : items_)
+        if (i == o) return true;
+    return false;
+}
 void NSDictionary::objcMethods(Class c) {
     objc::addMethod(c, "count", [](NSDictionary* d, SEL) { return d->count(); });
     objc::addMethod(c, "objectForKey:", [](NSDictionary* d, SEL, NSString* k) { return d->objectForKey(k); });

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "platform/uikit/UIView.h"
+
+// The process's application object. The home screen's is an instance of its own subclass.
+class UIApplication : public UIResponder {
+    OBJC_CLASS(UIApplication, UIResponder)
+public:
+    static UIApplication* sharedApplication();
+    static void setSharedApplication(UIApplication* app);
+    // Opens a URL (the device's URL handler decides what that means); NO when unhandled.
+    bool openURL(NSString* url);
+};

@@ -1,0 +1,13 @@
+// UIKit of the device, as the system's code calls it.
+#pragma once
+
+#include "platform/foundation/Foundation.h"
+#include "platform/quartz/QuartzCore.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIColor.h"
+#include "platform/uikit/UIControls.h"
+#include "platform/uikit/UIGestureRecognizer.h"
+#include "platform/uikit/UIImage.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UITableView.h"
+#include "platform/uikit/UIView.h"

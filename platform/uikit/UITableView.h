@@ -1,0 +1,133 @@
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/uikit/UIControls.h"
+
+class NSIndexPath : public NSObject {
+    OBJC_CLASS(NSIndexPath, NSObject)
+public:
+    NSIndexPath() = default;
+    static NSIndexPath* indexPathForRow(long row, long section);
+    long row() const { return row_; }
+    long section() const { return section_; }
+    bool isEqual(const NSIndexPath* o) const { return o && o->row_ == row_ && o->section_ == section_; }
+    std::string description() const override;
+
+private:
+    long row_ = 0, section_ = 0;
+};
+
+// A scroll view: content offset and size; its delegate is asked by selector
+// (scrollViewDidScroll:, scrollViewDidEndDragging:willDecelerate:). A finger drag on it
+// scrolls it.
+class UIScrollView : public UIView {
+    OBJC_CLASS(UIScrollView, UIView)
+public:
+    UIScrollView() = default;
+    explicit UIScrollView(CGRect f);
+    CGPoint contentOffset() const { return offset_; }
+    void setContentOffset(CGPoint p);
+    void setContentOffset(CGPoint p, bool animated);
+    CGSize contentSize() const { return contentSize_; }
+    void setContentSize(CGSize s) { contentSize_ = s; }
+    bool showsVerticalScrollIndicator() const { return vIndicator_; }
+    void setShowsVerticalScrollIndicator(bool s) { vIndicator_ = s; }
+    bool showsHorizontalScrollIndicator() const { return hIndicator_; }
+    void setShowsHorizontalScrollIndicator(bool s) { hIndicator_ = s; }
+    id delegate() const { return delegate_; }
+    void setDelegate(id d) { delegate_ = d; }
+    bool isDragging() const { return dragging_; }
+    CGPoint presentationContentOffset(double t) const;
+
+protected:
+    CGPoint offset_;
+    CGSize contentSize_;
+    bool vIndicator_ = true, hIndicator_ = true, dragging_ = false;
+    id delegate_ = nullptr;
+    double animStart_ = 0, animDuration_ = 0;
+    CGPoint animFrom_;
+    friend class TouchDispatcher;
+};
+
+enum UITableViewCellStyle : long { UITableViewCellStyleDefault = 0, UITableViewCellStyleSubtitle = 3 };
+enum UITableViewScrollPosition : long {
+    UITableViewScrollPositionNone = 0,
+    UITableViewScrollPositionTop = 1,
+    UITableViewScrollPositionMiddle = 2,
+    UITableViewScrollPositionBottom = 3,
+};
+
+class UITableViewCell : public UIView {
+    OBJC_CLASS(UITableViewCell, UIView)
+public:
+    UITableViewCell() = default;
+    UITableViewCell(long style, NSString* reuseIdentifier);
+    static UITableViewCell* initWithFrame(CGRect f, NSString* reuseIdentifier);
+    static UITableViewCell* initWithStyle(long style, NSString* reuseIdentifier);
+    UILabel* textLabel() const;
+    UILabel* detailTextLabel() const;
+    UIImageView* imageView() const;
+    UIView* selectedBackgroundView() const { return selectedBackground_; }
+    void setSelectedBackgroundView(UIView* v) { selectedBackground_ = v; }
+    NSString* reuseIdentifier() const { return reuse_; }
+    bool isSelected() const { return selected_; }
+    void setSelected(bool s) { selected_ = s; }
+    void layoutSubviews() override;
+
+private:
+    long style_ = UITableViewCellStyleDefault;
+    NSString* reuse_ = nullptr;
+    mutable UILabel* text_ = nullptr;
+    mutable UILabel* detail_ = nullptr;
+    mutable UIImageView* image_ = nullptr;
+    UIView* selectedBackground_ = nullptr;
+    bool selected_ = false;
+};
+
+// A plain table with one or more sections. The data source and delegate are asked by
+// selector: numberOfSectionsInTableView:, tableView:numberOfRowsInSection:,
+// tableView:cellForRowAtIndexPath:, tableView:heightForRowAtIndexPath:,
+// tableView:willSelectRowAtIndexPath: (may answer nil to refuse),
+// tableView:didSelectRowAtIndexPath:, and the scroll-view questions. Row counts are taken
+// at reloadData and kept until the next one.
+class UITableView : public UIScrollView {
+    OBJC_CLASS(UITableView, UIScrollView)
+public:
+    UITableView() = default;
+    explicit UITableView(CGRect f);
+    static UITableView* initWithFrame(CGRect f) { return new UITableView(f); }
+    id dataSource() const { return dataSource_; }
+    void setDataSource(id d) { dataSource_ = d; }
+    void reloadData();
+    long numberOfSections() const { return long(rows_.size()); }
+    long numberOfRowsInSection(long section) const;
+    UITableViewCell* dequeueReusableCellWithIdentifier(NSString* identifier);
+    UITableViewCell* cellForRowAtIndexPath(NSIndexPath* ip);  // asks the data source
+    double rowHeightAt(NSIndexPath* ip) const;  // the delegate's answer or rowHeight
+    double rowHeight() const { return rowHeight_; }
+    void setRowHeight(double h) { rowHeight_ = h; }
+    CGRect rectForRowAtIndexPath(NSIndexPath* ip) const;  // in content coordinates
+    NSIndexPath* indexPathForRowAtPoint(CGPoint contentPoint) const;
+    void selectRowAtIndexPath(NSIndexPath* ip, bool animated, long scrollPosition);
+    void deselectRowAtIndexPath(NSIndexPath* ip, bool animated);
+    NSIndexPath* indexPathForSelectedRow() const { return selected_; }
+    // A tap on a row: will-select (may refuse), select, did-select.
+    void userTappedRow(NSIndexPath* ip);
+    UIColor* separatorColor() const { return separator_; }
+    void setSeparatorColor(UIColor* c) { separator_ = c; }
+    UIView* tableHeaderView() const { return header_; }
+    void setTableHeaderView(UIView* v);
+    std::vector<NSIndexPath*> indexPathsForVisibleRows() const;
+
+private:
+    id dataSource_ = nullptr;
+    std::vector<long> rows_;
+    std::unordered_map<std::string, std::vector<UITableViewCell*>> reusable_;
+    double rowHeight_ = 44;
+    NSIndexPath* selected_ = nullptr;
+    UIColor* separator_ = nullptr;
+    UIView* header_ = nullptr;
+};

@@ -1,0 +1,168 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/quartz/QuartzCore.h"
+#include "platform/uikit/UIColor.h"
+
+class UIWindow;
+class UIGestureRecognizer;
+class UIEvent;
+
+class UIResponder : public NSObject {
+    OBJC_CLASS(UIResponder, NSObject)
+public:
+    virtual bool canBecomeFirstResponder() const { return false; }
+    virtual bool becomeFirstResponder();
+    virtual bool resignFirstResponder();
+    bool isFirstResponder() const;
+    static UIResponder* currentFirstResponder();
+};
+
+enum UIViewAnimationOptions : unsigned long {
+    UIViewAnimationOptionCurveEaseInOut = 0,
+    UIViewAnimationOptionAllowUserInteraction = 1 << 1,
+    UIViewAnimationOptionBeginFromCurrentState = 1 << 2,
+    UIViewAnimationOptionCurveEaseIn = 1 << 16,
+    UIViewAnimationOptionCurveEaseOut = 2 << 16,
+    UIViewAnimationOptionCurveLinear = 3 << 16,
+};
+
+enum UIViewContentMode : long {
+    UIViewContentModeScaleToFill = 0,
+    UIViewContentModeScaleAspectFit = 1,
+    UIViewContentModeScaleAspectFill = 2,
+    UIViewContentModeCenter = 4,
+};
+
+// A view: frame in the superview's coordinates, subviews in order (later ones in front).
+// Inside an animation block a property change sets the model value at once and records an
+// animation; drawing reads the presentation value, interpolated on the run loop's clock.
+class UIView : public UIResponder {
+    OBJC_CLASS(UIView, UIResponder)
+public:
+    UIView() = default;
+    explicit UIView(CGRect frame);
+    static UIView* initWithFrame(CGRect frame) { return new UIView(frame); }
+
+    CGRect frame() const { return frame_; }
+    virtual void setFrame(CGRect f);
+    CGRect bounds() const { return {{0, 0}, frame_.size}; }
+    CGPoint center() const;
+    void setCenter(CGPoint c);
+
+    UIView* superview() const { return superview_; }
+    const std::vector<UIView*>& subviews() const { return subviews_; }
+    void addSubview(UIView* v);  // moves it from any other superview; to the front
+    void insertSubview(UIView* v, unsigned long index);
+    void bringSubviewToFront(UIView* v);
+    void sendSubviewToBack(UIView* v);
+    void removeFromSuperview();
+    UIWindow* window() const;  // the window this view lies in, if any
+    bool isDescendantOfView(const UIView* v) const;
+
+    bool isHidden() const { return hidden_; }
+    void setHidden(bool h);
+    double alpha() const { return alpha_; }
+    void setAlpha(double a);
+    UIColor* backgroundColor() const { return background_; }
+    void setBackgroundColor(UIColor* c) { background_ = c; }
+    // The own tint colour, else the superview's, else the system blue, as on the platform.
+    UIColor* tintColor() const;
+    UIColor* ownTintColor() const { return tint_; }
+    void setTintColor(UIColor* c) { tint_ = c; }
+    bool isUserInteractionEnabled() const { return userInteraction_; }
+    void setUserInteractionEnabled(bool e) { userInteraction_ = e; }
+    bool clipsToBounds() const { return layer()->masksToBounds(); }
+    void setClipsToBounds(bool c) { layer()->setMasksToBounds(c); }
+    CGAffineTransform transform() const { return transform_; }
+    void setTransform(CGAffineTransform t) { transform_ = t; }
+    long tag() const { return tag_; }
+    void setTag(long t) { tag_ = t; }
+    long contentMode() const { return contentMode_; }
+    void setContentMode(long m) { contentMode_ = m; }
+    CALayer* layer() const;
+
+    const std::vector<UIGestureRecognizer*>& gestureRecognizers() const { return recognizers_; }
+    void addGestureRecognizer(UIGestureRecognizer* g);
+    void removeGestureRecognizer(UIGestureRecognizer* g);
+
+    // Coordinates: a point or rectangle of this view in another view's (nil: the screen's).
+    CGPoint convertPointToView(CGPoint p, const UIView* to) const;
+    CGPoint convertPointFromView(CGPoint p, const UIView* from) const;
+    CGRect convertRectToView(CGRect r, const UIView* to) const;
+    CGRect screenFrame() const;  // this view's frame on the screen (model values)
+
+    // The front-most descendant under a point of this view's bounds that takes touches:
+    // hidden views, views below alpha 0.01 and views without user interaction are skipped.
+    virtual UIView* hitTest(CGPoint p, UIEvent* e);
+    virtual bool pointInside(CGPoint p, UIEvent* e) const;
+
+    virtual CGSize sizeThatFits(CGSize s) const { return frame_.size; }
+    void sizeToFit();
+    virtual void layoutSubviews() {}
+
+    // Presentation values for drawing at run-loop time t.
+    CGRect presentationFrame(double t) const;
+    double presentationAlpha(double t) const;
+    bool isAnimating(double t) const;
+
+    // Animations, as on the platform: the body runs at once; the completion runs once on
+    // the run loop when the animation ends, with finished = YES.
+    static void animateWithDuration(double duration, const std::function<void()>& animations);
+    static void animateWithDuration(double duration, const std::function<void()>& animations,
+                                    std::function<void(bool)> completion);
+    static void animateWithDuration(double duration, double delay, unsigned long options,
+                                    const std::function<void()>& animations,
+                                    std::function<void(bool)> completion);
+    static bool inAnimationBlock();
+
+    std::string description() const override;
+
+protected:
+    struct PropertyAnimation {
+        double start = 0, duration = 0;
+        unsigned long curve = 0;
+        CGRect fromFrame, toFrame;
+        double fromAlpha = 1, toAlpha = 1;
+        bool frame = false, alpha = false;
+    };
+    CGRect frame_;
+    UIView* superview_ = nullptr;
+    std::vector<UIView*> subviews_;
+    bool hidden_ = false, userInteraction_ = true;
+    double alpha_ = 1;
+    UIColor* background_ = nullptr;
+    UIColor* tint_ = nullptr;
+    CGAffineTransform transform_;
+    long tag_ = 0, contentMode_ = UIViewContentModeScaleToFill;
+    mutable CALayer* layer_ = nullptr;
+    std::vector<UIGestureRecognizer*> recognizers_;
+    std::vector<PropertyAnimation> animations_;
+    friend class UIWindow;
+};
+
+constexpr double UIWindowLevelNormal = 0;
+constexpr double UIWindowLevelAlert = 2000;
+constexpr double UIWindowLevelStatusBar = 1000;
+
+// A window: a root for hit testing and drawing, ordered by level.
+class UIWindow : public UIView {
+    OBJC_CLASS(UIWindow, UIView)
+public:
+    UIWindow() = default;
+    explicit UIWindow(CGRect frame);
+    static UIWindow* initWithFrame(CGRect frame) { return new UIWindow(frame); }
+    double windowLevel() const { return level_; }
+    void setWindowLevel(double l) { level_ = l; }
+    void makeKeyAndVisible();
+    // Windows are hidden until shown; every window lies on the screen's list from creation.
+    static std::vector<UIWindow*> windowsByLevel();  // back to front; equal levels in creation order
+    static UIWindow* keyWindow();
+
+private:
+    double level_ = UIWindowLevelNormal;
+    uint64_t order_ = 0;
+};
