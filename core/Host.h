@@ -1,0 +1,41 @@
+// What the system asks of the home screen and of its media controller: typed calls over
+// message sends by name. The system links against no class of the home screen.
+#pragma once
+
+#include "platform/uikit/UIKit.h"
+
+namespace md::host {
+
+// SBApplicationController sharedInstance applicationWithDisplayIdentifier: (nil when missing)
+id applicationWithDisplayIdentifier(NSString* displayIdentifier);
+// SBIconController sharedInstance model expectedIconForDisplayIdentifier:
+id expectedIconForDisplayIdentifier(NSString* displayIdentifier);
+// SBIconViewMap homescreenMap mappedIconViewForIcon:
+UIView* mappedIconViewForIcon(id icon);
+NSString* iconViewBundleIdentifier(UIView* iconView);  // icon application bundleIdentifier
+bool iconViewIsInDock(UIView* iconView);
+bool iconViewIsEditing(UIView* iconView);
+UIView* iconImageView(UIView* iconView);               // _iconImageView
+UIImage* iconImageViewContentsImage(UIView* imageView);  // contentsImage
+CGRect frameOf(UIView* v);                             // frame, by message send
+void setFrameOf(UIView* v, CGRect f);                  // setFrame:
+UIView* superviewOf(UIView* v);
+// SpringBoard _accessibilityFrontMostApplication displayIdentifier (nil on the home screen)
+NSString* frontMostApplicationIdentifier(id springBoard);
+// UIApplication sharedApplication displayIdentifier
+NSString* sharedApplicationDisplayIdentifier();
+// SBControlCenterController sharedInstance dismissAnimated:
+void dismissControlCenter(bool animated);
+
+// SBMediaController sharedInstance (looked up by name at first use and kept)
+id mediaController();
+bool isPlaying();
+bool togglePlayPause();
+double trackElapsedTime();
+double trackDuration();
+UIImage* artwork();
+NSString* nowPlayingTitle();
+NSString* nowPlayingArtist();
+NSString* nowPlayingAlbum();
+
+}  // namespace md::host

@@ -1,0 +1,77 @@
+// The panel's shared state: every global of the home-screen side, in one place. The added
+// and replaced methods pass no objects to one another; they share these. Nothing here is
+// ever freed.
+#pragma once
+
+#include "platform/backdrop/UIBackdropView.h"
+#include "platform/ring/ProgressRingView.h"
+#include "platform/uikit/UIKit.h"
+
+class MPMusicPlayerController;
+class MPMediaQuery;
+
+namespace md {
+
+// ---- settings and device values ----
+extern bool enabled;      // YES: the master switch "enable"; NO: upkeep and banner do nothing
+extern float max;         // 60.0: shift of the title block and buttons in table and banner layouts
+extern float time_wait;   // 0.0: refresh period and track-change lock length, set at launch
+extern CGRect rect;       // the main screen's bounds, set at load
+
+// ---- host objects and data lists ----
+extern id Spring;                          // the SpringBoard instance, set at launch
+extern MPMusicPlayerController* musicPlayer;  // the system music player, set at load
+extern MPMediaQuery* fullList;             // every library item; the player's queue
+extern NSMutableArray* songList;           // the song table's list, stepped by back and next
+extern NSMutableArray* songArtist;         // the other songs of the now-playing album
+extern NSMutableArray* result;             // search results, created at load
+extern UIView* musicIcon;                  // the Music app's SBIconView, not owned
+
+// ---- views, all built at launch ----
+extern UIWindow* window;
+extern UIImageView* cover;
+extern _UIBackdropView* main;
+extern UIView* grabbers;
+extern UIImageView* grabs;
+extern UIView* music;
+extern UIView* container;
+extern UIImageView* art;
+extern _UIBackdropView* blurTable;
+extern UITableView* tablev;
+extern UIView* container1;
+extern UILabel* title;
+extern UILabel* artist;
+extern UIButton* play;
+extern UIButton* back;
+extern UIButton* next;
+extern ProgressRingView* ring;
+extern UITableView* tableView;
+extern UIView* top;
+extern UIView* bottom;
+extern UIView* searchCont;
+extern UITextField* searchBar;
+extern UIImageView* search_icon;
+
+// ---- state flags and counters ----
+extern bool isShow;       // the panel is up after an icon drag
+extern bool isBanner;     // banner mode is up
+extern bool tabled;       // the table layout shows
+extern bool isGrabbing;   // a finger drags the panel or the banner
+extern bool isSearching;  // the song table lists `result`
+extern bool added;        // the drag recogniser is on `musicIcon`
+extern bool hide;         // YES: the nothing-playing layout
+extern bool changeTrack;  // the track-change lock
+extern int32_t p;         // fires of the running track-change timer
+
+// ---- saved geometry ----
+extern CGRect saved;  // musicIcon's frame when a touch last began on it
+extern CGRect firstPos;
+extern CGRect firstMusic, firstMusicIcon, firstContainer, firstPlay, firstBack, firstNext, firstArt;
+extern float firstPosBanner;
+extern float firstContainer1, firstPlay1, firstBack1, firstNext1;
+
+// ---- Settings application side ----
+extern id where;
+extern id value1;
+
+}  // namespace md

@@ -1,0 +1,104 @@
+// The media framework: the device's music library, its items and queries, and the system
+// music player (one per process), whose playback time advances on the run loop's clock.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/uikit/UIKit.h"
+
+// Property names answered by MPMediaItem valueForProperty:.
+extern NSString* const MPMediaItemPropertyTitle;
+extern NSString* const MPMediaItemPropertyArtist;
+extern NSString* const MPMediaItemPropertyAlbumTitle;
+extern NSString* const MPMediaItemPropertyArtwork;
+extern NSString* const MPMediaItemPropertyIsCloudItem;
+extern NSString* const MPMediaItemPropertyPlaybackDuration;
+
+class MPMediaItemArtwork : public NSObject {
+    OBJC_CLASS(MPMediaItemArtwork, NSObject)
+public:
+    MPMediaItemArtwork() = default;
+    explicit MPMediaItemArtwork(std::string devicePath) : path_(std::move(devicePath)) {}
+    // The picture drawn at a size in points; nil when the image file cannot be read.
+    UIImage* imageWithSize(CGSize size) const;
+    const std::string& devicePath() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+class MPMediaItem : public NSObject {
+    OBJC_CLASS(MPMediaItem, NSObject)
+public:
+    MPMediaItem() = default;
+    // nil for an absent title, artist, album or artwork; IsCloudItem is a boolean NSNumber.
+    id valueForProperty(NSString* property) const;
+    id valueForProperty(const char* property) const { return valueForProperty(NSSTR(property)); }
+    std::string description() const override;
+
+    NSString* title = nullptr;
+    NSString* artist = nullptr;
+    NSString* album = nullptr;
+    MPMediaItemArtwork* artwork = nullptr;
+    double duration = 0;  // seconds
+    bool cloud = false;
+};
+
+// A query without filters: every item of the device's library, in the library's order.
+class MPMediaQuery : public NSObject {
+    OBJC_CLASS(MPMediaQuery, NSObject)
+public:
+    MPMediaQuery() = default;
+    static MPMediaQuery* songsQuery() { return new MPMediaQuery(); }
+    NSArray* items() const;
+};
+
+// The device's library: "/var/mobile/Media/iTunes_Control/Library.plist" under the device
+// root, a property list {"items": [{"title", "artist", "album", "duration", "cloud",
+// "artwork" (relative to the library file)}, ...]}. Read once per process, on first use.
+namespace medialibrary {
+constexpr const char* kLibraryPath = "/var/mobile/Media/iTunes_Control/Library.plist";
+NSArray* allItems();   // the items, in order; empty when there is no library
+void reload();         // forget what was read (tests and the simulator)
+}  // namespace medialibrary
+
+enum MPMusicPlaybackState : long {
+    MPMusicPlaybackStateStopped = 0,
+    MPMusicPlaybackStatePlaying = 1,
+    MPMusicPlaybackStatePaused = 2,
+    MPMusicPlaybackStateInterrupted = 3,
+    MPMusicPlaybackStateSeekingForward = 4,
+    MPMusicPlaybackStateSeekingBackward = 5,
+};
+
+class MPMusicPlayerController : public NSObject {
+    OBJC_CLASS(MPMusicPlayerController, NSObject)
+public:
+    MPMusicPlayerController() = default;
+    static MPMusicPlayerController* iPodMusicPlayer();  // one per process
+    void setQueueWithQuery(MPMediaQuery* q);
+    void setQueueWithItems(NSArray* items);
+    void setNowPlayingItem(MPMediaItem* item);  // moves to the item, keeps the state
+    MPMediaItem* nowPlayingItem() const { return nowPlaying_; }
+    void prepareToPlay() {}
+    void play();
+    void pause();
+    void stop();
+    void skipToNextItem();
+    void skipToPreviousItem();
+    long playbackState() const { return state_; }
+    void setPlaybackState(long s);  // the host's way to interrupt or seek
+    double currentPlaybackTime() const;
+    void setCurrentPlaybackTime(double t);
+    NSArray* queue() const { return queue_; }
+
+private:
+    void advanceToTime();  // catches playback up with the clock: track ends move on
+    void scheduleEnd();
+    NSArray* queue_ = nullptr;
+    MPMediaItem* nowPlaying_ = nullptr;
+    long state_ = MPMusicPlaybackStateStopped;
+    double elapsedAtMark_ = 0, markTime_ = 0;
+    uint64_t endToken_ = 0;
+};
