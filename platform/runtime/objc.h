@@ -67,6 +67,11 @@ template <class T>
 struct Enc<T*, std::enable_if_t<std::is_base_of_v<NSObject, T>>> {
     static std::string get() { return "@"; }
 };
+// Pointers to plain values ("^d" for double*).
+template <class T>
+struct Enc<T*, std::enable_if_t<std::is_arithmetic_v<T>>> {
+    static std::string get() { return "^" + Enc<std::remove_cv_t<T>>::get(); }
+};
 
 // Objects of any class cross a send as `id`; everything else as itself.
 template <class T, class = void>

@@ -122,7 +122,8 @@ private:
     CGPoint down_;
 };
 
-// Pans: begins when the finger has moved 10 points; reports changed on every move and
+// Pans: begin at the first move of the finger, whatever its distance (a one-point swipe
+// is a pan); report changed on every further move and
 // ended on lift. "_firstScreenLocation" and "_lastScreenLocation" (NSValue of CGPoint)
 // answer valueForKey:.
 class UIPanGestureRecognizer : public UIGestureRecognizer {
@@ -134,7 +135,7 @@ public:
     void setTranslation(CGPoint t, const UIView* v);
     CGPoint velocityInView(const UIView* v) const;  // points per second, from the recent moves
     id valueForKey(const std::string& key) const override;
-    static constexpr double kHysteresis = 10;
+    static constexpr double kHysteresis = 0;
 
     void touchesBegan(UITouch* t, UIEvent* e) override;
     void touchesMoved(UITouch* t, UIEvent* e) override;
