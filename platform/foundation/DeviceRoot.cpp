@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -41,6 +42,33 @@ bool within(const fs::path& base, const fs::path& p) {
     while (b.size() > 1 && b.back() == '/') b.pop_back();
     return s == b || (s.size() > b.size() && s.compare(0, b.size(), b) == 0 && s[b.size()] == '/');
 }
+// The root as the file system resolves it, kept while the root stays the same.
+fs::path canonicalRoot(const fs::path& base) {
+    static fs::path lastBase, lastReal;
+    if (base != lastBase) {
+        std::error_code ec;
+        fs::path real = fs::weakly_canonical(base, ec);
+        lastReal = ec ? base : real;
+        lastBase = base;
+    }
+    return lastReal;
+}
+
+// Whether any existing component of the device path, below the root, is a symbolic link.
+bool hasLinkBelow(const fs::path& base, const std::string& norm) {
+    std::string walk = base.string();
+    size_t i = 1;
+    while (i < norm.size()) {
+        size_t j = norm.find('/', i);
+        if (j == std::string::npos) j = norm.size();
+        walk += "/" + norm.substr(i, j - i);
+        struct stat st;
+        if (lstat(walk.c_str(), &st) != 0) return false;  // nothing further exists
+        if (S_ISLNK(st.st_mode)) return true;
+        i = j + 1;
+    }
+    return false;
+}
 }  // namespace
 
 std::string defaultRoot() {
@@ -67,13 +95,13 @@ std::string hostPath(const std::string& devicePath) {
     if (!norm) throw PathError("device path \"" + devicePath + "\" leaves the device root");
     fs::path base = fs::absolute(root()).lexically_normal();
     fs::path host = base / norm->substr(1);
-    // Links: resolve the part that exists and check it still lies under the root.
-    std::error_code ec;
-    fs::path realBase = fs::weakly_canonical(base, ec);
-    if (ec) realBase = base;
-    fs::path realHost = fs::weakly_canonical(host, ec);
-    if (!ec && !within(realBase, realHost))
-        throw PathError("device path \"" + devicePath + "\" leads outside the device root");
+    // Links: only when a component under the root is one does the path need resolving.
+    if (hasLinkBelow(base, *norm)) {
+        std::error_code ec;
+        fs::path realHost = fs::weakly_canonical(host, ec);
+        if (ec || !within(canonicalRoot(base), realHost))
+            throw PathError("device path \"" + devicePath + "\" leads outside the device root");
+    }
     std::string s = host.string();
     if (s.size() > 1 && s.back() == '/') s.pop_back();
     return s;
