@@ -8,7 +8,10 @@ class _UIBackdropViewSettings : public NSObject {
     OBJC_CLASS(_UIBackdropViewSettings, NSObject)
 public:
     // An instance of the receiving settings class for a style number.
+    // Unknown style numbers get the adaptive light look.
     static _UIBackdropViewSettings* settingsForStyle(Class settingsClass, long style);
+    // The settings class of a style number of the blur-style table (the base class for others).
+    static Class classForStyle(long style);
     long style = 0;
     double blurRadius = 20;
     double tintR = 1, tintG = 1, tintB = 1, tintAlpha = 0.3;
@@ -43,12 +46,13 @@ public:
         return new _UIBackdropView(f, autosizes, s);
     }
     long style() const { return style_; }
-    void setStyle(long s) { style_ = s; }
+    void setStyle(long s);  // the look of that style until settings are applied
     _UIBackdropViewSettings* inputSettings() const { return input_; }
     void setInputSettings(_UIBackdropViewSettings* s) { input_ = s; }
     void applySettings(_UIBackdropViewSettings* s) { applied_ = s; }
     _UIBackdropViewSettings* appliedSettings() const { return applied_; }  // what is drawn
     bool autosizesToFitSuperview() const { return autosizes_; }
+    void didMoveToSuperview() override;
 
 private:
     long style_ = 0;

@@ -1,6 +1,7 @@
 #include "platform/foundation/NSRunLoop.h"
 
 #include <chrono>
+#include <string>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -128,14 +129,23 @@ void NSTimer::scheduleNext() {
         ++fires_;
         if (repeats_) scheduleNext();
         else valid_ = false;
-        msg<void>(target_, selector_, static_cast<id>(this));
+        sendAction();
     });
+}
+
+// As with controls: "sel:" takes the timer, "sel" takes nothing.
+void NSTimer::sendAction() {
+    const std::string name = sel_getName(selector_);
+    if (!name.empty() && name.back() == ':')
+        msg<void>(target_, selector_, static_cast<id>(this));
+    else
+        msg<void>(target_, selector_);
 }
 
 void NSTimer::fire() {
     if (!valid_) return;
     bool once = !repeats_;
-    msg<void>(target_, selector_, static_cast<id>(this));
+    sendAction();
     if (once) invalidate();
 }
 

@@ -72,6 +72,7 @@ public:
 
 private:
     void scheduleNext();
+    void sendAction();
     double interval_ = 0;
     double start_ = 0;
     uint64_t fires_ = 0;  // scheduled fires done

@@ -103,6 +103,7 @@ NSString* NSString::stringWithFormat(const char* fmt, A... args) {
         if (!spec.empty()) out += objc::detail::formatOne(spec, v);
     };
     (one(args), ...);
+    (void)one;
     for (;;) {  // trailing text; specs without arguments print as they stand
         size_t next = objc::detail::nextSpec(fmt, pos, literal, spec);
         out += literal;

@@ -17,9 +17,17 @@ struct GenieFold {
     GenieEdge edge = GenieEdge::Bottom;
     bool expanding = false;
     double start = 0, duration = 0;
-    // Outline of the folded view at run-loop time t: for each of `slices` rows (or columns)
-    // across the view, the left and right (or top and bottom) screen edges; empty when the
-    // fold is not running at t.
+    // Outline of the folded view at run-loop time t: for each of `slices` rows (or columns,
+    // for the left and right edges) across the view, from its top (or left) to its bottom
+    // (or right), the screen position of the row (`along`), its left and right (or top and
+    // bottom) screen edges (`from`, `to`), and which row of the view's own picture it shows
+    // (`sourceAlong`, 0 at the view's top or left, 1 at its far side). Empty when the fold is
+    // not running at t.
+    //
+    // The edge names the side of the rectangle the view is attached to (Bottom: the view
+    // lies below it). Folding in, the view's sides first bend towards the rectangle's width
+    // along a smooth funnel (the first 40% of the time), then the picture slides down the
+    // funnel into the rectangle; unfolding runs the same backwards.
     struct Slice { double along; double from, to; double sourceAlong; };
     std::vector<Slice> outline(double t, int slices = 32) const;
     double progress(double t) const;  // 0 at the start, 1 at the end

@@ -72,7 +72,16 @@ public:
     std::vector<std::string> animationKeys() const;
 
     const std::vector<CALayer*>& sublayers() const { return sublayers_; }
-    void addSublayer(CALayer* l);
+    void addSublayer(CALayer* l);  // moves it from any other layer
+    void removeFromSuperlayer();
+    CALayer* superlayer() const { return superlayer_; }
+
+    // A running animation of a key path at run-loop time t: its progress through the
+    // current cycle (0..1, back again when it autoreverses); NO when none runs at t.
+    bool animationProgress(const std::string& keyPath, double t, double* progress,
+                           const CABasicAnimation** animation = nullptr) const;
+    // The value of a numeric key path ("opacity", "position.x", ...) as drawn at time t.
+    double presentationNumber(const std::string& keyPath, double model, double t) const;
 
 protected:
     CGRect frame_;
@@ -84,6 +93,7 @@ protected:
     CALayer* mask_ = nullptr;
     UIView* view_ = nullptr;
     std::vector<CALayer*> sublayers_;
+    CALayer* superlayer_ = nullptr;
     std::vector<std::pair<std::string, CAAnimation*>> animations_;
 };
 

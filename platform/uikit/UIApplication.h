@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "platform/uikit/UIView.h"
 
 // The process's application object. The home screen's is an instance of its own subclass.
@@ -10,4 +12,6 @@ public:
     static void setSharedApplication(UIApplication* app);
     // Opens a URL (the device's URL handler decides what that means); NO when unhandled.
     bool openURL(NSString* url);
+    // The device's URL handler (the simulator records or routes the links); none: unhandled.
+    static void setURLHandler(std::function<bool(NSString*)> handler);
 };

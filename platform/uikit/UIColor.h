@@ -42,6 +42,7 @@ public:
 private:
     double r_ = 0, g_ = 0, b_ = 0, a_ = 0;
     UIImage* pattern_ = nullptr;
+    mutable CGColorRef cg_ = nullptr;
 };
 
 // A font by name and size; names map to installed fonts for drawing and measuring.

@@ -7,11 +7,14 @@
 #include "platform/uikit/UIView.h"
 
 class UIFont;
+class UILabel;
 
 enum UIControlEvents : unsigned long {
     UIControlEventTouchDown = 1 << 0,
     UIControlEventTouchDownRepeat = 1 << 1,
     UIControlEventTouchUpInside = 1 << 6,
+    UIControlEventTouchUpOutside = 1 << 7,
+    UIControlEventTouchCancel = 1 << 8,
     UIControlEventValueChanged = 1 << 12,
     UIControlEventEditingDidBegin = 1 << 16,
     UIControlEventEditingChanged = 1 << 17,
@@ -36,7 +39,7 @@ public:
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool e) { enabled_ = e; }
     bool isHighlighted() const { return highlighted_; }
-    void setHighlighted(bool h) { highlighted_ = h; }
+    virtual void setHighlighted(bool h) { highlighted_ = h; }
 
 protected:
     struct Action { id target; SEL action; unsigned long events; };
@@ -47,12 +50,13 @@ protected:
 class UIImageView : public UIView {
     OBJC_CLASS(UIImageView, UIView)
 public:
-    UIImageView() = default;
+    UIImageView() { userInteraction_ = false; }
     explicit UIImageView(CGRect f) : UIView(f) { userInteraction_ = false; }
     explicit UIImageView(UIImage* image);
     static UIImageView* initWithFrame(CGRect f) { return new UIImageView(f); }
     UIImage* image() const { return image_; }
     void setImage(UIImage* i) { image_ = i; }
+    CGSize sizeThatFits(CGSize s) const override;
 
 private:
     UIImage* image_ = nullptr;
@@ -70,8 +74,13 @@ public:
     void setTitle(NSString* title, unsigned long state);
     NSString* titleForState(unsigned long state) const;
     UIImageView* imageView() const;  // shows the current image, centred
+    UILabel* titleLabel() const;      // shows the current title
+    void layoutSubviews() override;
+    void setHighlighted(bool h) override;  // shows the highlighted image, if any
 
 private:
+    void updateContent() const;
+    mutable UILabel* titleLabel_ = nullptr;
     std::vector<std::pair<unsigned long, UIImage*>> images_;
     std::vector<std::pair<unsigned long, NSString*>> titles_;
     mutable UIImageView* imageView_ = nullptr;
@@ -80,7 +89,7 @@ private:
 class UILabel : public UIView {
     OBJC_CLASS(UILabel, UIView)
 public:
-    UILabel() = default;
+    UILabel() { userInteraction_ = false; }
     explicit UILabel(CGRect f) : UIView(f) { userInteraction_ = false; }
     static UILabel* initWithFrame(CGRect f) { return new UILabel(f); }
     NSString* text() const { return text_; }
@@ -131,7 +140,7 @@ public:
     UIView* leftView() const { return leftView_; }
     void setLeftView(UIView* v);
     long leftViewMode() const { return leftViewMode_; }
-    void setLeftViewMode(long m) { leftViewMode_ = m; }
+    void setLeftViewMode(long m) { leftViewMode_ = m; placeLeftView(); }
     id delegate() const { return delegate_; }
     void setDelegate(id d) { delegate_ = d; }
 
@@ -145,8 +154,11 @@ public:
     void insertText(const std::string& utf8);
     void deleteBackward();
     void returnKey();
+    void layoutSubviews() override { placeLeftView(); }
 
 private:
+    void changeText(std::string text);
+    void placeLeftView();
     NSString* text_ = nullptr;
     UIColor* textColor_ = nullptr;
     UIFont* font_ = nullptr;
@@ -155,3 +167,10 @@ private:
     long leftViewMode_ = UITextFieldViewModeNever;
     id delegate_ = nullptr;
 };
+
+// The on-screen keyboard: it types into the first responder when that is a text field.
+namespace uikit {
+bool keyboardType(const std::string& utf8);  // NO when no text field is editing
+bool keyboardBackspace();
+bool keyboardReturn();
+}  // namespace uikit

@@ -73,7 +73,7 @@ public:
     bool cancelsTouchesInView() const { return cancelsTouches_; }
     void setCancelsTouchesInView(bool c) { cancelsTouches_ = c; }
     bool isEnabled() const { return enabled_; }
-    void setEnabled(bool e) { enabled_ = e; }
+    void setEnabled(bool e);  // disabling a recognising one cancels it
     CGPoint locationInView(const UIView* v) const;
     unsigned long numberOfTouches() const;
     virtual id valueForKey(const std::string& key) const;
@@ -85,8 +85,12 @@ public:
     virtual void touchesCancelled(UITouch* t, UIEvent* e);
     virtual void reset();
     void attachTo(UIView* v) { view_ = v; }
+    // A recogniser in the middle of a multi-touch gesture (a tap waiting for its next tap)
+    // keeps its state from one touch to the next.
+    virtual bool isWaitingForAnotherTouch() const { return false; }
 
 protected:
+    friend class TouchDispatcher;
     void setState(long s);  // sends the actions for began, changed, ended, cancelled
     void sendActions();
     struct Target { id target; SEL action; };
@@ -115,6 +119,7 @@ public:
     void touchesMoved(UITouch* t, UIEvent* e) override;
     void touchesEnded(UITouch* t, UIEvent* e) override;
     void reset() override;
+    bool isWaitingForAnotherTouch() const override;
 
 private:
     long taps_ = 1, touches_ = 1, count_ = 0;

@@ -17,16 +17,21 @@ public:
     std::string description() const override;
 
 private:
+    friend class UITableView;
     long row_ = 0, section_ = 0;
 };
 
+class UIPanGestureRecognizer;
+
 // A scroll view: content offset and size; its delegate is asked by selector
 // (scrollViewDidScroll:, scrollViewDidEndDragging:willDecelerate:). A finger drag on it
-// scrolls it.
+// scrolls it, through its own pan recogniser: that one begins only on a move along an axis
+// the view can scroll, so a sideways swipe goes on to the recognisers of its superviews.
+// Its bounds start at the content offset: subviews lie in content coordinates.
 class UIScrollView : public UIView {
     OBJC_CLASS(UIScrollView, UIView)
 public:
-    UIScrollView() = default;
+    UIScrollView();
     explicit UIScrollView(CGRect f);
     CGPoint contentOffset() const { return offset_; }
     void setContentOffset(CGPoint p);
@@ -41,8 +46,23 @@ public:
     void setDelegate(id d) { delegate_ = d; }
     bool isDragging() const { return dragging_; }
     CGPoint presentationContentOffset(double t) const;
+    bool isScrollEnabled() const { return scrollEnabled_; }
+    void setScrollEnabled(bool e) { scrollEnabled_ = e; }
+    bool alwaysBounceVertical() const { return bounceVertical_; }
+    void setAlwaysBounceVertical(bool b) { bounceVertical_ = b; }
+    UIPanGestureRecognizer* panGestureRecognizer() const { return pan_; }
+    CGPoint contentOrigin() const override { return offset_; }
+
+    // Driven by its pan recogniser.
+    bool canDrag(CGPoint delta) const;  // a first move of this delta starts a drag
+    void dragged(long state, CGPoint translation);
 
 protected:
+    void tellDelegate(const char* sel);
+    UIPanGestureRecognizer* pan_ = nullptr;
+    bool scrollEnabled_ = true, bounceVertical_ = false;
+    CGPoint dragStart_;
+    uint64_t animGeneration_ = 0;
     CGPoint offset_;
     CGSize contentSize_;
     bool vIndicator_ = true, hIndicator_ = true, dragging_ = false;
@@ -71,10 +91,11 @@ public:
     UILabel* detailTextLabel() const;
     UIImageView* imageView() const;
     UIView* selectedBackgroundView() const { return selectedBackground_; }
-    void setSelectedBackgroundView(UIView* v) { selectedBackground_ = v; }
+    void setSelectedBackgroundView(UIView* v);
     NSString* reuseIdentifier() const { return reuse_; }
     bool isSelected() const { return selected_; }
-    void setSelected(bool s) { selected_ = s; }
+    void setSelected(bool s);
+    void setSelected(bool s, bool animated) { setSelected(s); }
     void layoutSubviews() override;
 
 private:
@@ -96,13 +117,13 @@ private:
 class UITableView : public UIScrollView {
     OBJC_CLASS(UITableView, UIScrollView)
 public:
-    UITableView() = default;
+    UITableView();
     explicit UITableView(CGRect f);
     static UITableView* initWithFrame(CGRect f) { return new UITableView(f); }
     id dataSource() const { return dataSource_; }
-    void setDataSource(id d) { dataSource_ = d; }
+    void setDataSource(id d);
     void reloadData();
-    long numberOfSections() const { return long(rows_.size()); }
+    long numberOfSections() const;
     long numberOfRowsInSection(long section) const;
     UITableViewCell* dequeueReusableCellWithIdentifier(NSString* identifier);
     UITableViewCell* cellForRowAtIndexPath(NSIndexPath* ip);  // asks the data source
@@ -121,8 +142,28 @@ public:
     UIView* tableHeaderView() const { return header_; }
     void setTableHeaderView(UIView* v);
     std::vector<NSIndexPath*> indexPathsForVisibleRows() const;
+    std::vector<UITableViewCell*> visibleCells() const;
+    void layoutSubviews() override;
+    void didMoveToSuperview() override;
+    bool isValid(NSIndexPath* ip) const;
+
+    // A finger on a row: a tap when it lifts within 10 points of where it went down.
+    void rowTouchBegan(CGPoint screen);
+    void rowTouchMoved(CGPoint screen);
+    void rowTouchEnded(CGPoint screen);
+    void rowTouchCancelled() { tapRow_ = nullptr; }
 
 private:
+    void ensureLoaded() const;
+    void measureRows();
+    void layoutCells();
+    void scheduleLayout();
+    double headerHeight() const;
+    bool loaded_ = false, layoutScheduled_ = false;
+    std::vector<std::vector<double>> tops_;  // per section: each row's top, then the section's end
+    std::vector<std::pair<NSIndexPath*, UITableViewCell*>> visible_;
+    NSIndexPath* tapRow_ = nullptr;
+    CGPoint tapDown_;
     id dataSource_ = nullptr;
     std::vector<long> rows_;
     std::unordered_map<std::string, std::vector<UITableViewCell*>> reusable_;

@@ -49,7 +49,8 @@ public:
 
     CGRect frame() const { return frame_; }
     virtual void setFrame(CGRect f);
-    CGRect bounds() const { return {{0, 0}, frame_.size}; }
+    // The view's own coordinates: its size, starting at the content offset for a scroll view.
+    CGRect bounds() const { return {contentOrigin(), frame_.size}; }
     CGPoint center() const;
     void setCenter(CGPoint c);
 
@@ -103,6 +104,12 @@ public:
     virtual CGSize sizeThatFits(CGSize s) const { return frame_.size; }
     void sizeToFit();
     virtual void layoutSubviews() {}
+    virtual void didMoveToSuperview() {}
+    // Where the bounds start: the content offset of a scroll view, else zero.
+    virtual CGPoint contentOrigin() const { return {0, 0}; }
+    // This view's local point in its superview's coordinates (transform about the centre).
+    CGPoint pointToSuperview(CGPoint p) const;
+    bool pointFromSuperview(CGPoint p, CGPoint* out) const;  // NO when the transform is singular
 
     // Presentation values for drawing at run-loop time t.
     CGRect presentationFrame(double t) const;
@@ -110,7 +117,10 @@ public:
     bool isAnimating(double t) const;
 
     // Animations, as on the platform: the body runs at once; the completion runs once on
-    // the run loop when the animation ends, with finished = YES.
+    // the run loop when the animation ends (delay + duration; a zero duration: the next
+    // turn), with finished = YES. Frame and alpha show interpolated on the run loop's clock,
+    // ease-in-out by default (the cubic Bézier (0.42, 0) (0.58, 1): halfway in time is
+    // halfway in value), linear with UIViewAnimationOptionCurveLinear.
     static void animateWithDuration(double duration, const std::function<void()>& animations);
     static void animateWithDuration(double duration, const std::function<void()>& animations,
                                     std::function<void(bool)> completion);
@@ -142,6 +152,7 @@ protected:
     std::vector<UIGestureRecognizer*> recognizers_;
     std::vector<PropertyAnimation> animations_;
     friend class UIWindow;
+    void recordAnimation(bool frame, CGRect toFrame, bool alpha, double toAlpha);
 };
 
 constexpr double UIWindowLevelNormal = 0;
@@ -152,7 +163,7 @@ constexpr double UIWindowLevelStatusBar = 1000;
 class UIWindow : public UIView {
     OBJC_CLASS(UIWindow, UIView)
 public:
-    UIWindow() = default;
+    UIWindow();
     explicit UIWindow(CGRect frame);
     static UIWindow* initWithFrame(CGRect frame) { return new UIWindow(frame); }
     double windowLevel() const { return level_; }

@@ -1,0 +1,41 @@
+// The one finger of the device: hit testing, delivery to views and recognisers, and the
+// arbitration between recognisers.
+#pragma once
+
+#include <vector>
+
+#include "platform/uikit/UIGestureRecognizer.h"
+
+class TouchDispatcher {
+public:
+    static TouchDispatcher& shared();
+
+    void down(CGPoint screen);
+    void move(CGPoint screen);
+    void up();
+    bool isDown() const { return touch_ != nullptr; }
+    static UIView* hitTest(CGPoint screen);
+
+    // Asked by a recogniser about to recognise: NO when another one already has the touch
+    // and the two may not recognise together.
+    static bool mayRecognize(UIGestureRecognizer* g);
+    // A recogniser recognised: those that may not go with it fail; its view's touches are
+    // cancelled when it says so.
+    static void didRecognize(UIGestureRecognizer* g);
+
+private:
+    static bool simultaneous(UIGestureRecognizer* a, UIGestureRecognizer* b);
+    static bool live(const UIGestureRecognizer* g);
+    void deliver(const char* sel);
+    void endSequence();
+
+    UITouch* touch_ = nullptr;
+    UIEvent* event_ = nullptr;
+    UIView* hitView_ = nullptr;
+    bool viewTouchesLive_ = false;
+    std::vector<UIGestureRecognizer*> active_;   // deepest view first
+    std::vector<UIGestureRecognizer*> waiting_;  // taps between their taps
+    double lastUp_ = -1;
+    CGPoint lastDown_;
+    long lastTapCount_ = 0;
+};

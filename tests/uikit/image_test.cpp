@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/uikit/UIKit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ImageFixture : ::testing::Test {
+    fs::path root;
+    const std::string folder = "/Library/Application Support/Melodeck/";
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("uikit_image_" + std::to_string(::getpid()));
+        fs::create_directories(root / "Library/Application Support/Melodeck");
+        device::setRoot(root.string());
+    }
+    void TearDown() override { fs::remove_all(root); }
+    std::string host(const std::string& name) { return (root / ("Library/Application Support/Melodeck/" + name)).string(); }
+    // A w x h PNG: red on the left half, blue on the right.
+    void writePNG(const std::string& name, int w, int h) {
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cairo_t* cr = cairo_create(s);
+        cairo_set_source_rgb(cr, 1, 0, 0);
+        cairo_rectangle(cr, 0, 0, w / 2.0, h);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 0, 0, 1);
+        cairo_rectangle(cr, w / 2.0, 0, w / 2.0, h);
+        cairo_fill(cr);
+        cairo_destroy(cr);
+        ASSERT_EQ(cairo_surface_write_to_png(s, host(name).c_str()), CAIRO_STATUS_SUCCESS);
+        cairo_surface_destroy(s);
+    }
+    void writeBytes(const std::string& name, const std::string& bytes) { std::ofstream(host(name)) << bytes; }
+    UIImage* load(const std::string& name) { return UIImage::imageWithContentsOfFile(NSString::with(folder + name)); }
+};
+
+TEST_F(ImageFixture, PNGsLoadWithTheirScaleAndFileName) {
+    writePNG("Play.png", 40, 30);
+    writePNG("search@2x.png", 40, 30);
+    struct Case {
+        const char* name;
+        CGSize size;
+        double scale;
+    };
+    for (Case c : {Case{"Play.png", {40, 30}, 1}, Case{"search@2x.png", {20, 15}, 2}}) {
+        SCOPED_TRACE(c.name);
+        UIImage* img = msg<UIImage*>(UIImage::class_(), "imageWithContentsOfFile:", NSString::with(folder + c.name));
+        ASSERT_NE(img, nullptr);
+        EXPECT_EQ(img->size(), c.size);
+        EXPECT_EQ(img->scale(), c.scale);
+        EXPECT_EQ(img->fileName(), c.name);
+        EXPECT_EQ(img->pixels()->width, 40);
+        EXPECT_EQ(img->renderingMode(), UIImageRenderingModeAutomatic);
+        UIImage* tmpl = msg<UIImage*>(img, "imageWithRenderingMode:", 2L);
+        EXPECT_EQ(tmpl->renderingMode(), UIImageRenderingModeAlwaysTemplate);
+        EXPECT_EQ(tmpl->fileName(), c.name);
+        EXPECT_EQ(tmpl->pixels(), img->pixels());  // the same pixels, not a copy
+    }
+}
+
+TEST_F(ImageFixture, AFileThatIsMissingOrNoPNGGivesNil) {
+    writeBytes("text.png", "this is not an image");
+    writeBytes("empty.png", "");
+    writeBytes("cut.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));  // a PNG that stops short
+    fs::create_directories(root / "Library/Application Support/Melodeck/folder.png");
+    for (const char* name : {"missing.png", "text.png", "empty.png", "cut.png", "folder.png"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(load(name), nullptr);
+    }
+    EXPECT_EQ(UIImage::imageWithContentsOfFile(nullptr), nullptr);
+    EXPECT_EQ(UIImage::imageWithContentsOfFile(NSSTR("/../../etc/passwd")), nullptr);  // outside the device
+}
+
+TEST_F(ImageFixture, ResizingFillsTheSizeKeepingTheAspect) {
+    writePNG("wide.png", 40, 20);
+    UIImage* img = load("wide.png");
+    ASSERT_NE(img, nullptr);
+    UIImage* square = img->resizedTo({10, 10});
+    ASSERT_NE(square, nullptr);
+    EXPECT_EQ(square->size(), (CGSize{10, 10}));
+    // The middle of the wide image fills the square: red left, blue right.
+    auto pixel = [&](int x, int y) {
+        const auto& px = *square->pixels();
+        const uint8_t* p = px.data.data() + y * px.stride + x * 4;  // B G R A in memory
+        return std::array<int, 3>{p[2], p[1], p[0]};
+    };
+    EXPECT_EQ(pixel(1, 5), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_EQ(pixel(8, 5), (std::array<int, 3>{0, 0, 255}));
+    EXPECT_EQ(img->resizedTo({0, 10}), nullptr);
+    EXPECT_EQ(img->resizedTo({1e9, 10}), nullptr);
+
+    auto* view = new UIImageView(img);
+    EXPECT_EQ(view->frame(), CGRectMake(0, 0, 40, 20));
+    EXPECT_FALSE(view->isUserInteractionEnabled());
+    UIColor* pattern = UIColor::colorWithPatternImage(img);
+    EXPECT_EQ(pattern->patternImage(), img);
+}
+
+}  // namespace
