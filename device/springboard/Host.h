@@ -18,6 +18,12 @@ struct Options {
     bool loadLibraries = true;       // run the substrate loader
 };
 
+// One app of the device: what its icon shows.
+struct AppInfo {
+    std::string displayIdentifier;  // "com.apple.Music"
+    std::string name;               // "Music", the icon's label
+};
+
 class Host {
 public:
     static Host& shared();  // the one host of this process
@@ -25,51 +31,102 @@ public:
     void boot(const Options& o);
     // Loads the libraries, then sends applicationDidFinishLaunching: through the runtime.
     void launch();
+    bool booted() const;
     bool launched() const;
+    const Options& options() const;
+    // What the loader did at launch: device paths of the libraries loaded, and of those
+    // that failed (each failure is also in the system log).
+    std::vector<std::string> loadedLibraries() const;
+    std::vector<std::string> failedLibraries() const;
 
     // What the home screen shows.
     id application() const;                     // the SpringBoard instance
-    UIView* iconViewFor(const std::string& displayIdentifier) const;  // nil when none
+    // An app's icon view (or a folder's, by its name); nil when none.
+    UIView* iconViewFor(const std::string& displayIdentifier) const;
     std::vector<std::string> installedApps() const;
+    std::vector<AppInfo> apps() const;          // installed apps, in home-screen order
     std::string frontApp() const;               // "" on the home screen
     bool locked() const;
     bool displayOn() const;
     bool controlCenterOpen() const;
     bool notificationCenterOpen() const;
     bool systemBannerShown() const;
+    std::string systemBannerText() const;       // "" when none shows
+    bool switcherOpen() const;                  // the app switcher of a double press
     bool editing() const;
+    std::string openFolder() const;             // the open folder's name, "" when none
+    std::vector<std::string> folders() const;   // folder names, in home-screen order
+    std::string folderOf(const std::string& displayIdentifier) const;  // "" when not in one
+    bool inDock(const std::string& displayIdentifier) const;
+
+    // The views, for drawing, dumps and finding things to touch. All live in windows
+    // (UIWindow::windowsByLevel), shown or hidden with the state above.
+    UIWindow* homeWindow() const;               // level 0: wallpaper, pages, dots, dock, folders
+    UIWindow* statusBarWindow() const;          // level UIWindowLevelStatusBar
+    UIWindow* appWindow() const;                // the app in front
+    UIWindow* lockScreenWindow() const;
+    UIWindow* notificationCenterWindow() const;
+    UIWindow* controlCenterWindow() const;
+    UIWindow* bannerWindow() const;
+    UIWindow* switcherWindow() const;
+    UIWindow* displayOffWindow() const;         // black, over everything, while the display is off
+    UIView* dockView() const;                   // its frame height is the dock height
+    UIView* pageView(int page) const;           // the icon list of a page; nil past the last
+    int pageCount() const;
+    int currentPage() const;
+    UIView* folderView(const std::string& name) const;  // the sheet shown when it is open
+    std::vector<UIView*> iconViews() const;     // every live icon view (pages, dock, folders)
+    UIColor* wallpaperColor() const;            // under the wallpaper picture
+    UILabel* clockLabel() const;                // the status bar's time
 
     // Hardware buttons and system gestures, each reaching the home screen's hookable method.
     void pressHome();
     void pressHomeTwice();
     void lock();     // display off, lock screen
+    void wake();     // display on; the lock screen stays until unlock
     void unlock();
     void openNotificationCenter();
+    void closeNotificationCenter();
     void openControlCenter();
     void closeControlCenter();
-    void showSystemBanner();
-    void sendActivatorEvent(const std::string& listenerName, const std::string& mode = "springboard");
+    void showSystemBanner(const std::string& text = "Messages: Are we still on for tonight?");
+    // An Activator event for a listener; the mode defaults to the one the device is in
+    // ("lockscreen" while locked, "application" with an app in front, else "springboard").
+    // Answers whether a listener took it.
+    bool sendActivatorEvent(const std::string& listenerName, const std::string& mode = "");
 
     // Home-screen actions.
-    void moveIconIntoFolder(const std::string& displayIdentifier);
+    // Into the named folder (the first folder when none is named); back out to the dock
+    // when it came from there and the dock has room, else to the end of the last page.
+    void moveIconIntoFolder(const std::string& displayIdentifier, const std::string& folder = "");
     void moveIconOutOfFolder(const std::string& displayIdentifier);
     void setEditing(bool on);
     void rebuildIconViews();
     void openApp(const std::string& displayIdentifier);
     void goHome();
+    void openFolderNamed(const std::string& name);
+    void closeFolder();
+    void scrollToPage(int page);
 
     // Playback by another application (a track not in the library); the media controller
-    // reports it while it plays.
+    // reports it while it plays. A track of `seconds` ends by itself.
     void otherAppPlay(const std::string& title, const std::string& artist, const std::string& album,
-                      double seconds);
+                      double seconds, const std::string& artworkDevicePath = "");
     void otherAppStop();
+    bool otherAppPlaying() const;
 
     // The pid file under the device root while a host process runs.
     static constexpr const char* kPidFile = "/var/run/SpringBoard.pid";
+    static constexpr const char* kBundleIdentifier = "com.apple.springboard";
 };
 
 // Copies the built deliverables (library, filter list, support folder, library icon) into
 // a device root, and the demo music library when none is there.
 void installDeliverables(const std::string& deviceRoot);
+
+// What installDeliverables copies from, as the build put it ("" when not built).
+std::string builtLibraryPath();
+std::string builtFilterListPath();
+std::string builtResourcesFolder();
 
 }  // namespace springboard

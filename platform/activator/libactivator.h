@@ -27,7 +27,8 @@ private:
     bool handled_ = false;
 };
 
-// Listeners are asked by selector: activator:receiveEvent:forListenerName:,
+// Listeners are asked by selector: activator:receiveEvent:forListenerName: (or
+// activator:receiveEvent:),
 // activator:requiresLocalizedTitleForListenerName:, ...DescriptionForListenerName:,
 // ...GroupForListenerName:, activator:requiresIconDataForListenerName:scale:,
 // activator:requiresSmallIconDataForListenerName:scale:,
@@ -49,6 +50,11 @@ public:
     NSString* localizedGroupForListenerName(NSString* name) const;
     NSData* iconDataForListenerName(NSString* name, double scale) const;
     NSData* smallIconDataForListenerName(NSString* name, double scale) const;
+    // The pictures of listeners that answer activator:requiresIconForListenerName:scale: and
+    // activator:requiresSmallIconForListenerName:scale: (the scale passed as a double or a
+    // pointer to one, as the listener's method takes it).
+    UIImage* iconForListenerName(NSString* name, double scale) const;
+    UIImage* smallIconForListenerName(NSString* name, double scale) const;
     NSArray* compatibleEventModesForListenerWithName(NSString* name) const;
 
 private:

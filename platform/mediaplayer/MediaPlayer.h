@@ -2,6 +2,7 @@
 // music player (one per process), whose playback time advances on the run loop's clock.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,9 @@ public:
     double currentPlaybackTime() const;
     void setCurrentPlaybackTime(double t);
     NSArray* queue() const { return queue_; }
+    // Called after every change of the playback state (the home screen keeps its media
+    // controller in step through it, as the phone's does through notifications).
+    void setStateObserver(std::function<void(long state)> fn) { observer_ = std::move(fn); }
 
 private:
     void advanceToTime();  // catches playback up with the clock: track ends move on
@@ -101,4 +105,6 @@ private:
     long state_ = MPMusicPlaybackStateStopped;
     double elapsedAtMark_ = 0, markTime_ = 0;
     uint64_t endToken_ = 0;
+    std::function<void(long)> observer_;
+    void changeState(long s);
 };

@@ -1,0 +1,433 @@
+#include "device/springboard/Art.h"
+
+#include <cairo.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+
+namespace springboard::art {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -kPi / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, kPi / 2);
+    cairo_arc(cr, x + r, y + h - r, r, kPi / 2, kPi);
+    cairo_arc(cr, x + r, y + r, r, kPi, 3 * kPi / 2);
+    cairo_close_path(cr);
+}
+
+void setRGB(cairo_t* cr, RGB c, double a = 1) { cairo_set_source_rgba(cr, c.r, c.g, c.b, a); }
+
+void centredText(cairo_t* cr, const std::string& text, double cx, double cy, double size, bool bold) {
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
+                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, size);
+    cairo_text_extents_t e;
+    cairo_text_extents(cr, text.c_str(), &e);
+    cairo_move_to(cr, cx - e.width / 2 - e.x_bearing, cy - e.height / 2 - e.y_bearing);
+    cairo_show_text(cr, text.c_str());
+}
+
+// Every glyph is drawn in a unit square (0..1), already scaled to the icon.
+void drawGlyph(cairo_t* cr, const IconStyle& s) {
+    setRGB(cr, s.ink);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    switch (s.glyph) {
+    case Glyph::Letter:
+        centredText(cr, s.letter, 0.5, 0.5, s.letter.size() > 1 ? 0.3 : 0.55, true);
+        break;
+    case Glyph::Note:  // two beamed eighth notes
+        cairo_save(cr);
+        cairo_translate(cr, 0.34, 0.7);
+        cairo_scale(cr, 1.25, 1);
+        cairo_arc(cr, 0, 0, 0.085, 0, 2 * kPi);
+        cairo_restore(cr);
+        cairo_fill(cr);
+        cairo_save(cr);
+        cairo_translate(cr, 0.66, 0.62);
+        cairo_scale(cr, 1.25, 1);
+        cairo_arc(cr, 0, 0, 0.085, 0, 2 * kPi);
+        cairo_restore(cr);
+        cairo_fill(cr);
+        cairo_set_line_width(cr, 0.045);
+        cairo_move_to(cr, 0.43, 0.7);
+        cairo_line_to(cr, 0.43, 0.28);
+        cairo_move_to(cr, 0.75, 0.62);
+        cairo_line_to(cr, 0.75, 0.2);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 0.41, 0.26);
+        cairo_line_to(cr, 0.77, 0.18);
+        cairo_line_to(cr, 0.77, 0.3);
+        cairo_line_to(cr, 0.41, 0.38);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        break;
+    case Glyph::Envelope:
+        cairo_set_line_width(cr, 0.045);
+        cairo_rectangle(cr, 0.2, 0.3, 0.6, 0.4);
+        cairo_fill(cr);
+        setRGB(cr, s.bottom);
+        cairo_move_to(cr, 0.22, 0.32);
+        cairo_line_to(cr, 0.5, 0.54);
+        cairo_line_to(cr, 0.78, 0.32);
+        cairo_stroke(cr);
+        break;
+    case Glyph::Compass:
+        cairo_set_line_width(cr, 0.04);
+        cairo_arc(cr, 0.5, 0.5, 0.34, 0, 2 * kPi);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 0.66, 0.34);
+        cairo_line_to(cr, 0.54, 0.54);
+        cairo_line_to(cr, 0.46, 0.46);
+        cairo_close_path(cr);
+        cairo_set_source_rgb(cr, 0.95, 0.25, 0.2);
+        cairo_fill(cr);
+        setRGB(cr, s.ink);
+        cairo_move_to(cr, 0.34, 0.66);
+        cairo_line_to(cr, 0.46, 0.46);
+        cairo_line_to(cr, 0.54, 0.54);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        break;
+    case Glyph::Bubble:
+        cairo_save(cr);
+        cairo_translate(cr, 0.5, 0.47);
+        cairo_scale(cr, 1.2, 1);
+        cairo_arc(cr, 0, 0, 0.27, 0, 2 * kPi);
+        cairo_restore(cr);
+        cairo_fill(cr);
+        cairo_move_to(cr, 0.28, 0.6);
+        cairo_line_to(cr, 0.22, 0.76);
+        cairo_line_to(cr, 0.42, 0.66);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        break;
+    case Glyph::Handset:
+        cairo_set_line_width(cr, 0.13);
+        cairo_arc(cr, 0.5, 0.58, 0.24, kPi * 1.05, kPi * 1.95);
+        cairo_stroke(cr);
+        roundedRect(cr, 0.18, 0.46, 0.16, 0.16, 0.04);
+        roundedRect(cr, 0.66, 0.46, 0.16, 0.16, 0.04);
+        cairo_fill(cr);
+        break;
+    case Glyph::Gear:
+        for (int i = 0; i < 8; ++i) {
+            cairo_save(cr);
+            cairo_translate(cr, 0.5, 0.5);
+            cairo_rotate(cr, i * kPi / 4);
+            cairo_rectangle(cr, -0.06, -0.36, 0.12, 0.16);
+            cairo_restore(cr);
+            cairo_fill(cr);
+        }
+        cairo_set_line_width(cr, 0.1);
+        cairo_arc(cr, 0.5, 0.5, 0.2, 0, 2 * kPi);
+        cairo_stroke(cr);
+        break;
+    case Glyph::ClockFace:
+        cairo_arc(cr, 0.5, 0.5, 0.36, 0, 2 * kPi);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+        cairo_set_line_width(cr, 0.04);
+        cairo_move_to(cr, 0.5, 0.5);
+        cairo_line_to(cr, 0.5, 0.24);
+        cairo_move_to(cr, 0.5, 0.5);
+        cairo_line_to(cr, 0.68, 0.58);
+        cairo_stroke(cr);
+        break;
+    case Glyph::Camera:
+        roundedRect(cr, 0.16, 0.32, 0.68, 0.42, 0.06);
+        cairo_rectangle(cr, 0.38, 0.25, 0.24, 0.1);
+        cairo_fill(cr);
+        setRGB(cr, s.bottom);
+        cairo_arc(cr, 0.5, 0.53, 0.14, 0, 2 * kPi);
+        cairo_fill(cr);
+        break;
+    case Glyph::Sun:
+        cairo_arc(cr, 0.5, 0.5, 0.16, 0, 2 * kPi);
+        cairo_fill(cr);
+        cairo_set_line_width(cr, 0.05);
+        for (int i = 0; i < 8; ++i) {
+            double a = i * kPi / 4;
+            cairo_move_to(cr, 0.5 + 0.24 * cos(a), 0.5 + 0.24 * sin(a));
+            cairo_line_to(cr, 0.5 + 0.34 * cos(a), 0.5 + 0.34 * sin(a));
+        }
+        cairo_stroke(cr);
+        break;
+    case Glyph::Flower: {
+        const RGB petals[] = {{0.98, 0.75, 0.1}, {0.95, 0.45, 0.1}, {0.9, 0.2, 0.35}, {0.6, 0.3, 0.8},
+                              {0.25, 0.5, 0.95}, {0.2, 0.75, 0.85}, {0.3, 0.8, 0.35}, {0.7, 0.85, 0.2}};
+        for (int i = 0; i < 8; ++i) {
+            cairo_save(cr);
+            cairo_translate(cr, 0.5, 0.5);
+            cairo_rotate(cr, i * kPi / 4);
+            cairo_scale(cr, 0.5, 1);
+            cairo_arc(cr, 0, -0.2, 0.16, 0, 2 * kPi);
+            cairo_restore(cr);
+            setRGB(cr, petals[i], 0.8);
+            cairo_fill(cr);
+        }
+        break;
+    }
+    case Glyph::CalendarDay:
+        cairo_set_source_rgb(cr, 0.95, 0.2, 0.2);
+        centredText(cr, "Tuesday", 0.5, 0.24, 0.13, false);
+        cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+        centredText(cr, "14", 0.5, 0.6, 0.46, false);
+        break;
+    case Glyph::Pin:
+        cairo_arc(cr, 0.5, 0.4, 0.18, kPi * 0.85, kPi * 2.15);
+        cairo_line_to(cr, 0.5, 0.8);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        setRGB(cr, s.bottom);
+        cairo_arc(cr, 0.5, 0.4, 0.07, 0, 2 * kPi);
+        cairo_fill(cr);
+        break;
+    case Glyph::Lines:
+        cairo_set_line_width(cr, 0.035);
+        for (int i = 0; i < 5; ++i) {
+            cairo_move_to(cr, 0.2, 0.34 + i * 0.11);
+            cairo_line_to(cr, 0.8, 0.34 + i * 0.11);
+        }
+        cairo_stroke(cr);
+        break;
+    case Glyph::Grid:
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) {
+                roundedRect(cr, 0.2 + c * 0.21, 0.2 + r * 0.21, 0.17, 0.17, 0.04);
+                cairo_fill(cr);
+            }
+        break;
+    case Glyph::Play:
+        cairo_move_to(cr, 0.38, 0.28);
+        cairo_line_to(cr, 0.74, 0.5);
+        cairo_line_to(cr, 0.38, 0.72);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        break;
+    case Glyph::Wave:
+        cairo_set_line_width(cr, 0.05);
+        for (int i = 0; i < 7; ++i) {
+            double h = 0.1 + 0.25 * fabs(sin(i * 1.3 + 0.4));
+            cairo_move_to(cr, 0.22 + i * 0.094, 0.5 - h);
+            cairo_line_to(cr, 0.22 + i * 0.094, 0.5 + h);
+        }
+        cairo_stroke(cr);
+        break;
+    case Glyph::Person:
+        cairo_arc(cr, 0.5, 0.36, 0.12, 0, 2 * kPi);
+        cairo_fill(cr);
+        cairo_arc(cr, 0.5, 0.78, 0.24, kPi, 2 * kPi);
+        cairo_fill(cr);
+        break;
+    case Glyph::Bars:
+        for (int i = 0; i < 4; ++i) {
+            double h = 0.12 + i * 0.1;
+            cairo_rectangle(cr, 0.22 + i * 0.15, 0.75 - h, 0.1, h);
+        }
+        cairo_fill(cr);
+        break;
+    }
+}
+
+bool writePNG(cairo_surface_t* s, const std::string& hostPath) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(hostPath).parent_path(), ec);
+    // Written beside, then renamed, so that a reader never sees half a picture.
+    std::string tmp = hostPath + "." + std::to_string(getpid()) + ".tmp";
+    bool ok = cairo_surface_write_to_png(s, tmp.c_str()) == CAIRO_STATUS_SUCCESS;
+    if (ok) std::filesystem::rename(tmp, hostPath, ec);
+    return ok && !ec;
+}
+
+}  // namespace
+
+namespace {
+
+// Bump when the drawing itself changes, so that no machine keeps old pictures.
+constexpr const char* kArtVersion = "art-1";
+
+std::filesystem::path cacheFolder() {
+    std::error_code ec;
+    auto base = std::filesystem::temp_directory_path(ec);
+    if (ec) base = "/tmp";
+    return base / ("melodeck-" + std::to_string(getuid())) / kArtVersion;
+}
+
+std::string safeName(const std::string& key) {
+    // Readable where it can be, and a hash so that different keys never share a file.
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : key) h = (h ^ c) * 1099511628211ull;
+    std::string out;
+    for (char c : key) out += (isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.') ? c : '_';
+    if (out.size() > 80) out.resize(80);
+    char hex[20];
+    snprintf(hex, sizeof hex, "-%016llx", static_cast<unsigned long long>(h));
+    return out + hex + ".png";
+}
+
+}  // namespace
+
+std::string keyOf(const IconStyle& s) {
+    char buf[256];
+    snprintf(buf, sizeof buf, "%.3f,%.3f,%.3f-%.3f,%.3f,%.3f-%d-%.3f,%.3f,%.3f-", s.top.r, s.top.g, s.top.b,
+             s.bottom.r, s.bottom.g, s.bottom.b, int(s.glyph), s.ink.r, s.ink.g, s.ink.b);
+    return buf + s.letter;
+}
+
+bool placeCached(const std::string& key, const std::string& hostPath,
+                 const std::function<bool(const std::string&)>& draw) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path cached = cacheFolder() / safeName(key);
+    if (!fs::is_regular_file(cached, ec)) {
+        fs::create_directories(cached.parent_path(), ec);
+        if (ec || !draw(cached.string())) return draw(hostPath);  // no cache: draw in place
+    }
+    fs::create_directories(fs::path(hostPath).parent_path(), ec);
+    fs::remove(hostPath, ec);
+    fs::create_hard_link(cached, hostPath, ec);
+    if (!ec) return true;
+    ec.clear();
+    fs::copy_file(cached, hostPath, fs::copy_options::overwrite_existing, ec);
+    return !ec || draw(hostPath);
+}
+
+bool writeIcon(const IconStyle& style, const std::string& hostPath, int px) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, px, px);
+    cairo_t* cr = cairo_create(s);
+    cairo_scale(cr, px, px);
+    roundedRect(cr, 0, 0, 1, 1, 0.225);
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, 1);
+    cairo_pattern_add_color_stop_rgb(g, 0, style.top.r, style.top.g, style.top.b);
+    cairo_pattern_add_color_stop_rgb(g, 1, style.bottom.r, style.bottom.g, style.bottom.b);
+    cairo_set_source(cr, g);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+    drawGlyph(cr, style);
+    cairo_destroy(cr);
+    bool ok = writePNG(s, hostPath);
+    cairo_surface_destroy(s);
+    return ok;
+}
+
+std::shared_ptr<const ImagePixels> folderIcon(const std::vector<RGB>& contents, int px) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, px, px);
+    cairo_t* cr = cairo_create(s);
+    cairo_scale(cr, px, px);
+    roundedRect(cr, 0, 0, 1, 1, 0.225);
+    cairo_set_source_rgba(cr, 0.85, 0.88, 0.92, 0.55);
+    cairo_fill(cr);
+    for (size_t i = 0; i < contents.size() && i < 9; ++i) {
+        double x = 0.14 + (i % 3) * 0.25, y = 0.14 + (i / 3) * 0.25;
+        roundedRect(cr, x, y, 0.2, 0.2, 0.045);
+        setRGB(cr, contents[i]);
+        cairo_fill(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    auto out = std::make_shared<ImagePixels>();
+    out->width = px;
+    out->height = px;
+    out->stride = cairo_image_surface_get_stride(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    out->data.assign(data, data + size_t(out->stride) * px);
+    cairo_surface_destroy(s);
+    return out;
+}
+
+bool writeWallpaper(const std::string& hostPath, int w, int h) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = cairo_create(s);
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, w * 0.3, h);
+    cairo_pattern_add_color_stop_rgb(g, 0, 0.16, 0.36, 0.62);
+    cairo_pattern_add_color_stop_rgb(g, 0.55, 0.35, 0.27, 0.58);
+    cairo_pattern_add_color_stop_rgb(g, 1, 0.86, 0.45, 0.42);
+    cairo_set_source(cr, g);
+    cairo_paint(cr);
+    cairo_pattern_destroy(g);
+    // Soft spots of light, placed by a fixed sequence so that every device looks the same.
+    unsigned seed = 7;
+    for (int i = 0; i < 9; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        double x = (seed % 1000) / 1000.0 * w;
+        seed = seed * 1103515245u + 12345u;
+        double y = (seed % 1000) / 1000.0 * h;
+        double r = (0.08 + (i % 4) * 0.05) * w;
+        cairo_pattern_t* spot = cairo_pattern_create_radial(x, y, 0, x, y, r);
+        cairo_pattern_add_color_stop_rgba(spot, 0, 1, 1, 1, 0.22);
+        cairo_pattern_add_color_stop_rgba(spot, 1, 1, 1, 1, 0);
+        cairo_set_source(cr, spot);
+        cairo_arc(cr, x, y, r, 0, 2 * kPi);
+        cairo_fill(cr);
+        cairo_pattern_destroy(spot);
+    }
+    cairo_destroy(cr);
+    bool ok = writePNG(s, hostPath);
+    cairo_surface_destroy(s);
+    return ok;
+}
+
+bool writeCover(const std::string& hostPath, int px, RGB a, RGB b, int seed, const std::string& album,
+                const std::string& artist) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, px, px);
+    cairo_t* cr = cairo_create(s);
+    cairo_scale(cr, px, px);
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 1, 1);
+    cairo_pattern_add_color_stop_rgb(g, 0, a.r, a.g, a.b);
+    cairo_pattern_add_color_stop_rgb(g, 1, b.r, b.g, b.b);
+    cairo_set_source(cr, g);
+    cairo_paint(cr);
+    cairo_pattern_destroy(g);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.55);
+    cairo_set_line_width(cr, 0.02);
+    switch (seed % 4) {
+    case 0:  // rings
+        for (int i = 1; i <= 5; ++i) {
+            cairo_arc(cr, 0.5, 0.42, 0.06 * i, 0, 2 * kPi);
+            cairo_stroke(cr);
+        }
+        break;
+    case 1:  // a sun over stripes
+        cairo_arc(cr, 0.5, 0.4, 0.2, 0, 2 * kPi);
+        cairo_fill(cr);
+        for (int i = 0; i < 4; ++i) {
+            cairo_rectangle(cr, 0, 0.5 + i * 0.06, 1, 0.025);
+            cairo_fill(cr);
+        }
+        break;
+    case 2:  // a mountain line
+        cairo_move_to(cr, 0, 0.62);
+        cairo_line_to(cr, 0.3, 0.28);
+        cairo_line_to(cr, 0.5, 0.48);
+        cairo_line_to(cr, 0.68, 0.22);
+        cairo_line_to(cr, 1, 0.62);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        break;
+    default:  // a grid of dots
+        for (int r = 0; r < 5; ++r)
+            for (int c = 0; c < 5; ++c) {
+                cairo_arc(cr, 0.18 + c * 0.16, 0.12 + r * 0.12, 0.025 + 0.01 * ((r + c + seed) % 3), 0, 2 * kPi);
+                cairo_fill(cr);
+            }
+        break;
+    }
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    centredText(cr, album, 0.5, 0.8, album.size() > 18 ? 0.055 : 0.075, true);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.8);
+    centredText(cr, artist, 0.5, 0.9, 0.045, false);
+    cairo_destroy(cr);
+    bool ok = writePNG(s, hostPath);
+    cairo_surface_destroy(s);
+    return ok;
+}
+
+}  // namespace springboard::art

@@ -1,0 +1,163 @@
+#include "device/springboard/Library.h"
+
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+
+#include "device/springboard/Art.h"
+#include "platform/foundation/Foundation.h"
+#include "platform/mediaplayer/MediaPlayer.h"
+
+namespace fs = std::filesystem;
+
+namespace springboard {
+
+bool writeLibrary(const std::string& hostPath, const std::vector<LibraryEntry>& entries) {
+    auto* items = NSMutableArray::array();
+    for (const LibraryEntry& e : entries) {
+        auto* d = NSMutableDictionary::dictionary();
+        if (e.title) d->setObject(NSString::with(*e.title), "title");
+        if (e.artist) d->setObject(NSString::with(*e.artist), "artist");
+        if (e.album) d->setObject(NSString::with(*e.album), "album");
+        if (e.duration) d->setObject(NSNumber::numberWithDouble(*e.duration), "duration");
+        if (e.cloud) d->setObject(NSNumber::numberWithBool(true), "cloud");
+        if (!e.artwork.empty()) d->setObject(NSString::with(e.artwork), "artwork");
+        items->addObject(d);
+    }
+    auto* root = NSMutableDictionary::dictionary();
+    root->setObject(items, "items");
+    std::error_code ec;
+    fs::create_directories(fs::path(hostPath).parent_path(), ec);
+    return plist::writeHostFileAtomically(hostPath, root);
+}
+
+std::string pathInRoot(const std::string& deviceRoot, const std::string& devicePath) {
+    fs::path rel = fs::path(devicePath).relative_path().lexically_normal();
+    if (!rel.empty() && *rel.begin() == "..")
+        throw device::PathError("the device path \"" + devicePath + "\" leaves the device root");
+    return (fs::path(deviceRoot) / rel).string();
+}
+
+namespace {
+
+struct Album {
+    const char* title;
+    const char* artist;
+    art::RGB a, b;
+    bool artwork;
+    bool cloud;
+};
+
+// The albums of the demo library and their songs: made-up artists, a few dozen songs, with
+// the awkward cases a library has (no title, no artist, no cover, cloud items, one album
+// title used by two artists, non-ASCII text).
+const std::vector<Album>& albums() {
+    static const std::vector<Album> all = {
+        {"Greatest Hits", "Marta Vance", {0.95, 0.45, 0.3}, {0.6, 0.15, 0.35}, true, false},
+        {"Greatest Hits", "The Harbour Lights", {0.2, 0.5, 0.8}, {0.1, 0.15, 0.4}, true, false},
+        {"Paper Hearts", "Love", {0.95, 0.6, 0.75}, {0.7, 0.25, 0.5}, true, false},
+        {"夜の散歩", "Kenji Mori", {0.15, 0.15, 0.35}, {0.5, 0.3, 0.7}, true, false},
+        {"Nuit Étoilée", "Élodie Marchand", {0.1, 0.2, 0.45}, {0.85, 0.75, 0.4}, true, false},
+        {"Canción del Río", "Los Ríos", {0.3, 0.7, 0.6}, {0.1, 0.35, 0.3}, true, false},
+        {"Demo Tapes", "The Quiet Engines", {0, 0, 0}, {0, 0, 0}, false, false},
+        {"Live at the Lantern", "The Harbour Lights", {0.9, 0.7, 0.2}, {0.5, 0.25, 0.1}, true, true},
+        {"Field Recordings", "", {0.4, 0.55, 0.35}, {0.2, 0.3, 0.2}, true, false},
+    };
+    return all;
+}
+
+struct Song {
+    int album;            // index into albums()
+    const char* title;    // nullptr: no title
+    const char* artist;   // nullptr: the album's; "": no artist
+    double seconds;
+    bool cloud = false;
+};
+
+const std::vector<Song>& songs() {
+    static const std::vector<Song> all = {
+        {0, "Love Song", nullptr, 214},
+        {0, "Paper Planes Over Lisbon", nullptr, 187},
+        {0, "Night Train", nullptr, 243},
+        {0, "Quiet Storm", nullptr, 199},
+        {0, "Salt and Honey", nullptr, 226},
+        {1, "Lighthouse", nullptr, 205},
+        {1, "Night Train", nullptr, 261},
+        {1, "Tides", nullptr, 232},
+        {1, "Harbour Wall", nullptr, 178},
+        {2, "Glove", nullptr, 196},
+        {2, "Paper Hearts", nullptr, 221},
+        {2, "Lovely Day Again", nullptr, 184},
+        {2, "Second Chances", nullptr, 250},
+        {3, "夜の散歩", nullptr, 238},
+        {3, "雨のあと", nullptr, 201},
+        {3, "Neon Rain", nullptr, 266},
+        {4, "Café Crème", nullptr, 174},
+        {4, "Rêverie", nullptr, 229},
+        {4, "Ça ira", nullptr, 193},
+        {4, "Interlude", nullptr, 30},
+        {5, "Canción del Río", nullptr, 247},
+        {5, "Mañana", nullptr, 208},
+        {5, "Corazón Abierto", nullptr, 219},
+        {6, "Glovebox", nullptr, 162},
+        {6, "Untitled Sketch", "", 95},
+        {6, nullptr, nullptr, 121},
+        {6, "Engine Room", nullptr, 233},
+        {7, "Lighthouse (Live)", nullptr, 284, true},
+        {7, "Tides (Live)", nullptr, 301, true},
+        {7, "Encore", nullptr, 256, true},
+        {8, "Morning Birds", "", 180},
+        {8, nullptr, "", 140},
+        {8, "Creek", "", 155},
+        {0, "Evergreen", nullptr, 211, true},
+        {3, "Tokyo Lullaby", nullptr, 189},
+        {5, "Río Abajo", nullptr, 198},
+    };
+    return all;
+}
+
+std::string coverName(int album) {
+    char buf[32];
+    snprintf(buf, sizeof buf, "Artwork/demo-%02d.png", album + 1);
+    return buf;
+}
+
+}  // namespace
+
+std::vector<LibraryEntry> demoLibrary() {
+    std::vector<LibraryEntry> out;
+    for (const Song& s : songs()) {
+        const Album& a = albums()[s.album];
+        LibraryEntry e;
+        if (s.title) e.title = s.title;
+        std::string artist = s.artist ? s.artist : a.artist;
+        if (!artist.empty()) e.artist = artist;
+        e.album = a.title;
+        e.duration = s.seconds;
+        e.cloud = s.cloud || a.cloud;
+        if (a.artwork) e.artwork = coverName(s.album);
+        out.push_back(e);
+    }
+    return out;
+}
+
+bool writeDemoLibrary(const std::string& deviceRoot) {
+    std::string library = pathInRoot(deviceRoot, medialibrary::kLibraryPath);
+    std::string folder = fs::path(library).parent_path().string();
+    bool ok = true;
+    for (size_t i = 0; i < albums().size(); ++i) {
+        const Album& a = albums()[i];
+        if (!a.artwork) continue;
+        const char* artist = *a.artist ? a.artist : "Various";
+        char colours[96];
+        snprintf(colours, sizeof colours, "%.3f,%.3f,%.3f-%.3f,%.3f,%.3f", a.a.r, a.a.g, a.a.b, a.b.r, a.b.g, a.b.b);
+        std::string key = "cover-" + std::to_string(i) + "-" + colours + "-" + a.title + "-" + artist;
+        ok &= art::placeCached(key, folder + "/" + coverName(int(i)),
+                               [&](const std::string& path) {
+                                   return art::writeCover(path, 300, a.a, a.b, int(i), a.title, artist);
+                               });
+    }
+    return writeLibrary(library, demoLibrary()) && ok;
+}
+
+}  // namespace springboard

@@ -1,0 +1,30 @@
+// Writing the device's music library file (the format MediaPlayer reads), the demo
+// library that a new device gets, and host paths inside a device root.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace springboard {
+
+struct LibraryEntry {
+    std::optional<std::string> title, artist, album;
+    std::optional<double> duration;  // seconds
+    bool cloud = false;
+    std::string artwork;             // relative to the library file; "" for none
+};
+
+// Writes the property list {"items": [...]} atomically at a host path.
+bool writeLibrary(const std::string& hostPath, const std::vector<LibraryEntry>& entries);
+
+// The host path of a device path inside a given device root (not necessarily this
+// process's root); refuses a path that climbs out of it.
+std::string pathInRoot(const std::string& deviceRoot, const std::string& devicePath);
+
+// The demo library: its entries, and the whole of it (file and artwork) written into a
+// device root.
+std::vector<LibraryEntry> demoLibrary();
+bool writeDemoLibrary(const std::string& deviceRoot);
+
+}  // namespace springboard

@@ -1,0 +1,189 @@
+#include "device/springboard/Scanner.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <taglib/aifffile.h>
+#include <taglib/attachedpictureframe.h>
+#include <taglib/fileref.h>
+#include <taglib/flacfile.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mp4file.h>
+#include <taglib/mpegfile.h>
+#include <taglib/opusfile.h>
+#include <taglib/tdebuglistener.h>
+#include <taglib/vorbisfile.h>
+#include <taglib/wavfile.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <set>
+
+#include "device/springboard/Library.h"
+
+namespace fs = std::filesystem;
+
+namespace springboard {
+namespace {
+
+const std::set<std::string>& audioExtensions() {
+    static const std::set<std::string> e = {".mp3", ".m4a", ".m4b", ".mp4", ".aac", ".flac", ".ogg", ".oga",
+                                            ".opus", ".wav", ".aif", ".aiff", ".wv", ".ape", ".mpc", ".wma"};
+    return e;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s) c = char(tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// TagLib reports damaged files on standard error; the scanner says it once, its own way.
+class Quiet : public TagLib::DebugListener {
+public:
+    void printMessage(const TagLib::String&) override {}
+};
+
+std::optional<std::string> text(const TagLib::String& s) {
+    if (s.isEmpty()) return std::nullopt;
+    return s.to8Bit(true);
+}
+
+TagLib::ByteVector pictureOf(TagLib::ID3v2::Tag* tag) {
+    if (!tag) return {};
+    const auto& frames = tag->frameListMap()["APIC"];
+    TagLib::ByteVector any;
+    for (auto* f : frames)
+        if (auto* p = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(f)) {
+            if (p->type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover) return p->picture();
+            if (any.isEmpty()) any = p->picture();
+        }
+    return any;
+}
+
+TagLib::ByteVector pictureOf(const TagLib::List<TagLib::FLAC::Picture*>& list) {
+    TagLib::ByteVector any;
+    for (auto* p : list) {
+        if (p->type() == TagLib::FLAC::Picture::FrontCover) return p->data();
+        if (any.isEmpty()) any = p->data();
+    }
+    return any;
+}
+
+// The embedded cover of a file, in whatever image format it was stored.
+TagLib::ByteVector coverOf(TagLib::File* file) {
+    if (auto* f = dynamic_cast<TagLib::MPEG::File*>(file)) return pictureOf(f->ID3v2Tag());
+    if (auto* f = dynamic_cast<TagLib::FLAC::File*>(file)) return pictureOf(f->pictureList());
+    if (auto* f = dynamic_cast<TagLib::MP4::File*>(file)) {
+        if (!f->tag() || !f->tag()->contains("covr")) return {};
+        auto covers = f->tag()->item("covr").toCoverArtList();
+        return covers.isEmpty() ? TagLib::ByteVector() : covers.front().data();
+    }
+    if (auto* f = dynamic_cast<TagLib::Ogg::Vorbis::File*>(file)) return f->tag() ? pictureOf(f->tag()->pictureList()) : TagLib::ByteVector();
+    if (auto* f = dynamic_cast<TagLib::Ogg::Opus::File*>(file)) return f->tag() ? pictureOf(f->tag()->pictureList()) : TagLib::ByteVector();
+    if (auto* f = dynamic_cast<TagLib::RIFF::WAV::File*>(file)) return pictureOf(f->ID3v2Tag());
+    if (auto* f = dynamic_cast<TagLib::RIFF::AIFF::File*>(file)) return pictureOf(f->tag());
+    return {};
+}
+
+uint64_t fnv1a(const TagLib::ByteVector& b) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned i = 0; i < b.size(); ++i) h = (h ^ static_cast<unsigned char>(b[i])) * 1099511628211ull;
+    return h;
+}
+
+// Decodes the cover and writes it as a PNG (at most 600 pixels a side) under the artwork
+// folder; answers its path relative to the library file, or "" when it cannot be read.
+std::string writeCover(const TagLib::ByteVector& bytes, const fs::path& libraryFolder) {
+    if (bytes.isEmpty()) return "";
+    char name[32];
+    snprintf(name, sizeof name, "%016llx.png", static_cast<unsigned long long>(fnv1a(bytes)));
+    std::string rel = std::string("Artwork/") + name;
+    fs::path out = libraryFolder / rel;
+    std::error_code ec;
+    if (fs::is_regular_file(out, ec)) return rel;  // the same picture of another song
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    GError* err = nullptr;
+    bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &err);
+    if (err) g_clear_error(&err);
+    ok = gdk_pixbuf_loader_close(loader, &err) && ok;
+    if (err) g_clear_error(&err);
+    GdkPixbuf* pb = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    std::string result;
+    if (pb) {
+        int w = gdk_pixbuf_get_width(pb), h = gdk_pixbuf_get_height(pb);
+        double k = std::min(1.0, 600.0 / std::max(w, h));
+        GdkPixbuf* scaled = k < 1 ? gdk_pixbuf_scale_simple(pb, std::max(1, int(w * k)), std::max(1, int(h * k)),
+                                                            GDK_INTERP_BILINEAR)
+                                  : GDK_PIXBUF(g_object_ref(pb));
+        fs::create_directories(out.parent_path(), ec);
+        fs::path tmp = out;
+        tmp += ".tmp";
+        if (gdk_pixbuf_save(scaled, tmp.c_str(), "png", &err, nullptr)) {
+            fs::rename(tmp, out, ec);
+            if (!ec) result = rel;
+        }
+        if (err) g_clear_error(&err);
+        g_object_unref(scaled);
+    }
+    g_object_unref(loader);
+    return result;
+}
+
+}  // namespace
+
+ScanResult scanFolder(const std::string& folder, const std::string& libraryPath,
+                      const std::function<void(const ScanEvent&)>& progress) {
+    ScanResult r;
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        r.error = "\"" + folder + "\" is not a folder";
+        return r;
+    }
+    std::vector<fs::path> files;
+    for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        std::error_code fe;
+        if (it->is_regular_file(fe) && audioExtensions().count(lower(it->path().extension().string())))
+            files.push_back(it->path());
+    }
+    std::sort(files.begin(), files.end());
+
+    static Quiet quiet;
+    TagLib::setDebugListener(&quiet);
+    const fs::path libraryFolder = fs::path(libraryPath).parent_path();
+    std::vector<LibraryEntry> entries;
+    size_t done = 0;
+    for (const fs::path& p : files) {
+        ++done;
+        std::string why;
+        TagLib::FileRef ref(p.c_str(), true, TagLib::AudioProperties::Average);
+        if (ref.isNull() || !ref.file() || !ref.file()->isValid()) {
+            why = "not a readable audio file";
+        } else if (!ref.audioProperties() || ref.audioProperties()->lengthInMilliseconds() <= 0) {
+            why = "no audio found in it";
+        }
+        if (!why.empty()) {
+            r.skipped.push_back({p.string(), why});
+            if (progress) progress({ScanEvent::Kind::Skipped, done, files.size(), p.string(), why});
+            continue;
+        }
+        LibraryEntry e;
+        if (TagLib::Tag* tag = ref.tag()) {
+            e.title = text(tag->title());
+            e.artist = text(tag->artist());
+            e.album = text(tag->album());
+        }
+        if (!e.title) e.title = p.stem().string();  // as the phone's library does for an untagged file
+        e.duration = ref.audioProperties()->lengthInMilliseconds() / 1000.0;
+        e.artwork = writeCover(coverOf(ref.file()), libraryFolder);
+        entries.push_back(std::move(e));
+        if (progress) progress({ScanEvent::Kind::Progress, done, files.size(), p.string(), ""});
+    }
+    TagLib::setDebugListener(nullptr);
+    r.added = entries.size();
+    fs::create_directories(libraryFolder, ec);
+    r.ok = writeLibrary(libraryPath, entries);
+    if (!r.ok) r.error = "cannot write the library file \"" + libraryPath + "\"";
+    return r;
+}
+
+}  // namespace springboard

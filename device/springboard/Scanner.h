@@ -1,0 +1,32 @@
+// Building the device's music library from a real folder of audio files: tags, durations
+// and embedded cover art (written out beside the library as PNG files).
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace springboard {
+
+struct ScanEvent {
+    enum class Kind { Progress, Skipped } kind = Kind::Progress;
+    size_t done = 0, total = 0;  // audio files looked at so far, and in all
+    std::string file;            // the file just looked at
+    std::string reason;          // why it was skipped
+};
+
+struct ScanResult {
+    bool ok = false;             // the library file was written
+    std::string error;           // why not
+    size_t added = 0;
+    std::vector<std::pair<std::string, std::string>> skipped;  // file, reason
+};
+
+// Audio files (by extension) under `folder`, in path order, become the items of the
+// library file at the host path `libraryPath`; artwork goes to its "Artwork" folder. A file
+// that cannot be read is skipped and reported, never fatal.
+ScanResult scanFolder(const std::string& folder, const std::string& libraryPath,
+                      const std::function<void(const ScanEvent&)>& progress = {});
+
+}  // namespace springboard

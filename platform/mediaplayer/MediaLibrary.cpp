@@ -1,0 +1,100 @@
+// The device's music library file, read once per process.
+#include <cmath>
+
+#include "platform/mediaplayer/MediaPlayer.h"
+
+namespace medialibrary {
+namespace {
+
+NSArray*& cache() {
+    static NSArray* items = nullptr;
+    return items;
+}
+
+// The folder of the library file, as a device path ending without a slash.
+std::string libraryFolder() {
+    std::string p = kLibraryPath;
+    return p.substr(0, p.rfind('/'));
+}
+
+// One entry, or nothing (with the reason) when it is not a well-formed item.
+MPMediaItem* readEntry(id entry, std::string& why) {
+    auto* d = dynamic_cast<NSDictionary*>(entry);
+    if (!d) {
+        why = "not a dictionary";
+        return nullptr;
+    }
+    auto* item = new MPMediaItem();
+    struct Text { const char* key; NSString** slot; };
+    for (Text t : {Text{"title", &item->title}, Text{"artist", &item->artist}, Text{"album", &item->album}}) {
+        id v = d->objectForKey(t.key);
+        if (!v) continue;
+        auto* s = dynamic_cast<NSString*>(v);
+        if (!s) {
+            why = std::string("\"") + t.key + "\" is not a string";
+            return nullptr;
+        }
+        *t.slot = s;
+    }
+    if (id v = d->objectForKey("duration")) {
+        auto* n = dynamic_cast<NSNumber*>(v);
+        if (!n || n->kind() == NSNumber::Kind::Bool || !std::isfinite(n->doubleValue()) || n->doubleValue() < 0) {
+            why = "\"duration\" is not a number of seconds";
+            return nullptr;
+        }
+        item->duration = n->doubleValue();
+    }
+    if (id v = d->objectForKey("cloud")) {
+        auto* n = dynamic_cast<NSNumber*>(v);
+        if (!n || n->kind() != NSNumber::Kind::Bool) {
+            why = "\"cloud\" is not a boolean";
+            return nullptr;
+        }
+        item->cloud = n->boolValue();
+    }
+    if (id v = d->objectForKey("artwork")) {
+        auto* s = dynamic_cast<NSString*>(v);
+        if (!s || s->str().empty()) {
+            why = "\"artwork\" is not a file path";
+            return nullptr;
+        }
+        // Relative to the library file; an absolute path is a device path as it stands.
+        std::string path = s->str()[0] == '/' ? s->str() : libraryFolder() + "/" + s->str();
+        item->artwork = new MPMediaItemArtwork(path);
+    }
+    return item;
+}
+
+NSArray* load() {
+    auto* items = NSMutableArray::array();
+    NSString* path = NSSTR(kLibraryPath);
+    if (!NSFileManager::defaultManager()->fileExistsAtPath(path)) return items;
+    NSDictionary* root = NSDictionary::dictionaryWithContentsOfFile(path);
+    auto* list = root ? dynamic_cast<NSArray*>(root->objectForKey("items")) : nullptr;
+    if (!list) {
+        NSLog("MediaPlayer: the music library %@ is not a property list with an \"items\" list; it is empty",
+              path);
+        return items;
+    }
+    unsigned long index = 0;
+    for (id entry : *list) {
+        std::string why;
+        if (MPMediaItem* item = readEntry(entry, why))
+            items->addObject(item);
+        else
+            NSLog("MediaPlayer: item %lu of the music library skipped: %@", index, NSString::with(why));
+        ++index;
+    }
+    return items;
+}
+
+}  // namespace
+
+NSArray* allItems() {
+    if (!cache()) cache() = load();
+    return cache();
+}
+
+void reload() { cache() = nullptr; }
+
+}  // namespace medialibrary

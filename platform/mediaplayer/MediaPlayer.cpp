@@ -1,0 +1,221 @@
+#include "platform/mediaplayer/MediaPlayer.h"
+
+#include <algorithm>
+#include <cmath>
+
+NSString* const MPMediaItemPropertyTitle = NSSTR("title");
+NSString* const MPMediaItemPropertyArtist = NSSTR("artist");
+NSString* const MPMediaItemPropertyAlbumTitle = NSSTR("albumTitle");
+NSString* const MPMediaItemPropertyArtwork = NSSTR("artwork");
+NSString* const MPMediaItemPropertyIsCloudItem = NSSTR("isCloudItem");
+NSString* const MPMediaItemPropertyPlaybackDuration = NSSTR("playbackDuration");
+
+// ---- items -------------------------------------------------------------------
+
+void MPMediaItemArtwork::objcMethods(Class c) {
+    objc::addMethod(c, "imageWithSize:", [](MPMediaItemArtwork* self, SEL, CGSize s) {
+        return static_cast<id>(self->imageWithSize(s));
+    });
+}
+
+UIImage* MPMediaItemArtwork::imageWithSize(CGSize size) const {
+    if (path_.empty()) return nullptr;
+    UIImage* image = UIImage::imageWithContentsOfFile(NSString::with(path_));
+    if (!image) return nullptr;
+    if (size.width <= 0 || size.height <= 0) return image;
+    return image->resizedTo(size);
+}
+
+void MPMediaItem::objcMethods(Class c) {
+    objc::addMethod(c, "valueForProperty:", [](MPMediaItem* self, SEL, NSString* property) {
+        return self->valueForProperty(property);
+    });
+}
+
+id MPMediaItem::valueForProperty(NSString* property) const {
+    if (!property) return nullptr;
+    const std::string& p = property->str();
+    if (p == MPMediaItemPropertyTitle->str()) return title;
+    if (p == MPMediaItemPropertyArtist->str()) return artist;
+    if (p == MPMediaItemPropertyAlbumTitle->str()) return album;
+    if (p == MPMediaItemPropertyArtwork->str()) return artwork;
+    if (p == MPMediaItemPropertyIsCloudItem->str()) return NSNumber::numberWithBool(cloud);
+    if (p == MPMediaItemPropertyPlaybackDuration->str()) return NSNumber::numberWithDouble(duration);
+    return nullptr;
+}
+
+std::string MPMediaItem::description() const {
+    auto text = [](NSString* s) { return s ? "\"" + s->str() + "\"" : std::string("none"); };
+    return "<MPMediaItem title " + text(title) + ", artist " + text(artist) + ", album " + text(album) + ">";
+}
+
+void MPMediaQuery::objcMethods(Class c) {
+    objc::addMethod(c, "items", [](MPMediaQuery* self, SEL) { return static_cast<id>(self->items()); });
+    objc::addMethod(object_getClass(c), "songsQuery",
+                    [](NSObject*, SEL) { return static_cast<id>(MPMediaQuery::songsQuery()); });
+}
+
+NSArray* MPMediaQuery::items() const { return NSArray::arrayWithArray(medialibrary::allItems()); }
+
+// ---- the player ----------------------------------------------------------------
+
+void MPMusicPlayerController::objcMethods(Class c) {
+    using P = MPMusicPlayerController;
+    objc::addMethod(object_getClass(c), "iPodMusicPlayer",
+                    [](NSObject*, SEL) { return static_cast<id>(P::iPodMusicPlayer()); });
+    objc::addMethod(c, "setQueueWithQuery:", [](P* self, SEL, MPMediaQuery* q) { self->setQueueWithQuery(q); });
+    objc::addMethod(c, "setNowPlayingItem:", [](P* self, SEL, MPMediaItem* i) { self->setNowPlayingItem(i); });
+    objc::addMethod(c, "nowPlayingItem", [](P* self, SEL) { return static_cast<id>(self->nowPlayingItem()); });
+    objc::addMethod(c, "prepareToPlay", [](P* self, SEL) { self->prepareToPlay(); });
+    objc::addMethod(c, "play", [](P* self, SEL) { self->play(); });
+    objc::addMethod(c, "pause", [](P* self, SEL) { self->pause(); });
+    objc::addMethod(c, "stop", [](P* self, SEL) { self->stop(); });
+    objc::addMethod(c, "skipToNextItem", [](P* self, SEL) { self->skipToNextItem(); });
+    objc::addMethod(c, "skipToPreviousItem", [](P* self, SEL) { self->skipToPreviousItem(); });
+    objc::addMethod(c, "playbackState", [](P* self, SEL) { return self->playbackState(); });
+    objc::addMethod(c, "currentPlaybackTime", [](P* self, SEL) { return self->currentPlaybackTime(); });
+}
+
+MPMusicPlayerController* MPMusicPlayerController::iPodMusicPlayer() {
+    static MPMusicPlayerController* player = new MPMusicPlayerController();
+    return player;
+}
+
+namespace {
+double now() { return NSRunLoop::mainRunLoop()->now(); }
+bool timeRuns(long state) { return state == MPMusicPlaybackStatePlaying; }
+}  // namespace
+
+void MPMusicPlayerController::setQueueWithQuery(MPMediaQuery* q) { setQueueWithItems(q ? q->items() : nullptr); }
+
+void MPMusicPlayerController::setQueueWithItems(NSArray* items) {
+    // The item that plays goes on playing; the queue only decides what follows it.
+    queue_ = NSArray::arrayWithArray(items);
+}
+
+void MPMusicPlayerController::setNowPlayingItem(MPMediaItem* item) {
+    if (!item) {
+        stop();
+        nowPlaying_ = nullptr;
+        return;
+    }
+    nowPlaying_ = item;
+    elapsedAtMark_ = 0;
+    markTime_ = now();
+    scheduleEnd();
+    if (observer_) observer_(state_);
+}
+
+void MPMusicPlayerController::play() {
+    if (!nowPlaying_) {
+        nowPlaying_ = queue_ ? dynamic_cast<MPMediaItem*>(queue_->firstObject()) : nullptr;
+        elapsedAtMark_ = 0;
+        if (!nowPlaying_) return;
+    }
+    if (state_ == MPMusicPlaybackStatePlaying) return;
+    markTime_ = now();
+    changeState(MPMusicPlaybackStatePlaying);
+    scheduleEnd();
+}
+
+void MPMusicPlayerController::pause() {
+    if (!nowPlaying_ || state_ == MPMusicPlaybackStatePaused) return;
+    elapsedAtMark_ = currentPlaybackTime();
+    markTime_ = now();
+    changeState(MPMusicPlaybackStatePaused);
+    scheduleEnd();
+}
+
+void MPMusicPlayerController::stop() {
+    elapsedAtMark_ = 0;
+    markTime_ = now();
+    changeState(MPMusicPlaybackStateStopped);
+    scheduleEnd();
+}
+
+void MPMusicPlayerController::setPlaybackState(long s) {
+    if (s < MPMusicPlaybackStateStopped || s > MPMusicPlaybackStateSeekingBackward) return;
+    elapsedAtMark_ = currentPlaybackTime();
+    markTime_ = now();
+    changeState(s);
+    scheduleEnd();
+}
+
+void MPMusicPlayerController::changeState(long s) {
+    state_ = s;
+    if (observer_) observer_(s);
+}
+
+double MPMusicPlayerController::currentPlaybackTime() const {
+    if (!nowPlaying_) return 0;
+    double t = elapsedAtMark_;
+    if (timeRuns(state_)) t += now() - markTime_;
+    return std::clamp(t, 0.0, std::max(0.0, nowPlaying_->duration));
+}
+
+void MPMusicPlayerController::setCurrentPlaybackTime(double t) {
+    if (!nowPlaying_ || !std::isfinite(t)) return;
+    elapsedAtMark_ = std::clamp(t, 0.0, std::max(0.0, nowPlaying_->duration));
+    markTime_ = now();
+    scheduleEnd();
+}
+
+void MPMusicPlayerController::skipToNextItem() {
+    if (!nowPlaying_) return;
+    unsigned long i = queue_ ? queue_->indexOfObject(nowPlaying_) : NSNotFound;
+    auto* next = (i == NSNotFound) ? nullptr : dynamic_cast<MPMediaItem*>(queue_->objectAtIndex(i + 1));
+    if (!next) {
+        // After the last item the player stops, rewound to the start of its queue.
+        nowPlaying_ = nullptr;
+        stop();
+        return;
+    }
+    nowPlaying_ = next;
+    elapsedAtMark_ = 0;
+    markTime_ = now();
+    scheduleEnd();
+    if (observer_) observer_(state_);
+}
+
+void MPMusicPlayerController::skipToPreviousItem() {
+    if (!nowPlaying_) return;
+    unsigned long i = queue_ ? queue_->indexOfObject(nowPlaying_) : NSNotFound;
+    if (i != NSNotFound && i > 0) nowPlaying_ = dynamic_cast<MPMediaItem*>(queue_->objectAtIndex(i - 1));
+    elapsedAtMark_ = 0;
+    markTime_ = now();
+    scheduleEnd();
+    if (observer_) observer_(state_);
+}
+
+void MPMusicPlayerController::scheduleEnd() {
+    auto* loop = NSRunLoop::mainRunLoop();
+    if (endToken_) loop->cancel(endToken_);
+    endToken_ = 0;
+    if (!nowPlaying_ || !timeRuns(state_)) return;
+    double left = std::max(0.0, nowPlaying_->duration - currentPlaybackTime());
+    endToken_ = loop->performAfter(left, [this] {
+        endToken_ = 0;
+        advanceToTime();
+    });
+}
+
+void MPMusicPlayerController::advanceToTime() {
+    if (!nowPlaying_ || !timeRuns(state_)) return;
+    // A rounding hair short of the end is the end, or the call would chase itself.
+    if (currentPlaybackTime() < nowPlaying_->duration - 1e-6) {
+        scheduleEnd();
+        return;
+    }
+    skipToNextItem();
+}
+
+namespace {
+// The framework's classes are there by name as soon as it is loaded, as on the phone.
+const bool registered = [] {
+    MPMediaItemArtwork::class_();
+    MPMediaItem::class_();
+    MPMediaQuery::class_();
+    MPMusicPlayerController::class_();
+    return true;
+}();
+}  // namespace

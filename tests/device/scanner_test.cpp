@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "device/springboard/Library.h"
+#include "device/springboard/Scanner.h"
+#include "platform/mediaplayer/MediaPlayer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string run(const std::string& command, int* status = nullptr) {
+    std::string out;
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    int s = pclose(p);
+    if (status) *status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+    return out;
+}
+
+// A folder of real audio files made with ffmpeg, and a device root to scan them into.
+class ScannerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        char tmpl[] = "/tmp/melodeck-music-XXXXXX";
+        ASSERT_TRUE(mkdtemp(tmpl));
+        music = tmpl;
+        fs::create_directories(music + "/Test Artist/Test Album");
+        fs::create_directories(music + "/Loose");
+        const std::string ff = "ffmpeg -nostdin -loglevel error -y ";
+        const std::string tone = "-f lavfi -i sine=frequency=440:duration=1 ";
+        int s = 0;
+        std::string out;
+        out += run(ff + "-f lavfi -i color=c=red:s=64x64 -frames:v 1 '" + music + "/cover.jpg'", &s);
+        ASSERT_EQ(s, 0) << out;
+        out += run(ff + tone + "-metadata title='First Light' -metadata artist='Test Artist' "
+                   "-metadata album='Test Album' '" + music + "/Test Artist/Test Album/01 First Light.mp3'", &s);
+        ASSERT_EQ(s, 0) << out;
+        out += run(ff + tone + "-i '" + music + "/cover.jpg' -map 0:a -map 1:v -c:v copy -id3v2_version 3 "
+                   "-disposition:v attached_pic -metadata title='Café Noir' -metadata artist='Test Artist' "
+                   "-metadata album='Test Album' '" + music + "/Test Artist/Test Album/02 Cafe Noir.mp3'", &s);
+        ASSERT_EQ(s, 0) << out;
+        out += run(ff + tone + "-metadata title='Lossless' -metadata artist='Other' '" + music + "/Loose/lossless.flac'", &s);
+        ASSERT_EQ(s, 0) << out;
+        out += run(ff + tone + "-c:a libvorbis '" + music + "/Loose/untagged.ogg'", &s);
+        ASSERT_EQ(s, 0) << out;
+        std::ofstream(music + "/Loose/broken.mp3") << "this is not audio at all, only text pretending";
+        std::ofstream(music + "/Loose/notes.txt") << "not music";
+    }
+    static void TearDownTestSuite() { fs::remove_all(music); }
+    void SetUp() override {
+        char tmpl[] = "/tmp/melodeck-scanroot-XXXXXX";
+        ASSERT_TRUE(mkdtemp(tmpl));
+        root = tmpl;
+        library = springboard::pathInRoot(root, medialibrary::kLibraryPath);
+    }
+    void TearDown() override { fs::remove_all(root); }
+    static std::string text(NSString* s) { return s ? s->str() : "<none>"; }
+
+    static std::string music;
+    std::string root, library;
+};
+std::string ScannerTest::music;
+
+TEST_F(ScannerTest, TagsDurationsAndCoversBecomeTheDevicesLibrary) {
+    std::vector<springboard::ScanEvent> events;
+    auto r = springboard::scanFolder(music, library, [&](const springboard::ScanEvent& e) { events.push_back(e); });
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.added, 4u);
+    ASSERT_EQ(r.skipped.size(), 1u);
+    EXPECT_EQ(fs::path(r.skipped[0].first).filename(), "broken.mp3");
+    EXPECT_FALSE(r.skipped[0].second.empty());
+    ASSERT_EQ(events.size(), 5u);  // every audio file, the text file not among them
+    EXPECT_EQ(events.back().done, 5u);
+    EXPECT_EQ(events.back().total, 5u);
+
+    // Read back the way the home screen reads it.
+    device::setRoot(root);
+    medialibrary::reload();
+    NSArray* items = medialibrary::allItems();
+    ASSERT_EQ(items->count(), 4u);
+    struct Row { const char* title; const char* artist; const char* album; bool cover; };
+    // Path order, Loose/ before Test Artist/; an untagged file is named by its file name.
+    const Row rows[] = {{"Lossless", "Other", "<none>", false},
+                        {"untagged", "<none>", "<none>", false},
+                        {"First Light", "Test Artist", "Test Album", false},
+                        {"Café Noir", "Test Artist", "Test Album", true}};
+    for (size_t i = 0; i < 4; ++i) {
+        auto* item = static_cast<MPMediaItem*>(items->objectAtIndex(i));
+        EXPECT_EQ(text(item->title), rows[i].title) << i;
+        EXPECT_EQ(text(item->artist), rows[i].artist) << i;
+        EXPECT_EQ(text(item->album), rows[i].album) << i;
+        EXPECT_NEAR(item->duration, 1.0, 0.1) << i;
+        EXPECT_FALSE(item->cloud);
+        EXPECT_EQ(item->artwork != nullptr, rows[i].cover) << i;
+    }
+    // The embedded JPEG, written out as a picture the device can show: red all over.
+    UIImage* cover = static_cast<MPMediaItem*>(items->objectAtIndex(3))->artwork->imageWithSize({0, 0});
+    ASSERT_NE(cover, nullptr);
+    EXPECT_DOUBLE_EQ(cover->size().width, 64);
+    const auto& px = *cover->pixels();
+    const uint8_t* mid = px.data.data() + (px.height / 2) * px.stride + (px.width / 2) * 4;
+    EXPECT_GT(mid[2], 220);  // red (ARGB32 in memory order B, G, R, A)
+    EXPECT_LT(mid[1], 40);
+    EXPECT_LT(mid[0], 40);
+}
+
+TEST_F(ScannerTest, TheCommandLineToolReportsWhatItSkipped) {
+    int status = -1;
+    std::string out = run(std::string(SCAN_TOOL_PATH) + " '" + music + "' --device-root '" + root + "'", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("broken.mp3"), std::string::npos) << out;
+    EXPECT_NE(out.find("4 songs"), std::string::npos) << out;
+    EXPECT_NE(out.find("1 file skipped"), std::string::npos) << out;
+    EXPECT_TRUE(fs::is_regular_file(library));
+
+    out = run(std::string(SCAN_TOOL_PATH) + " '" + music + "/nowhere' --device-root '" + root + "'", &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(out.find("nowhere"), std::string::npos) << out;
+    out = run(std::string(SCAN_TOOL_PATH), &status);
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(out.find("usage"), std::string::npos) << out;
+}
+
+}  // namespace
