@@ -20,6 +20,10 @@ UIImage* iconImageViewContentsImage(UIView* imageView);  // contentsImage
 CGRect frameOf(UIView* v);                             // frame, by message send
 void setFrameOf(UIView* v, CGRect f);                  // setFrame:
 UIView* superviewOf(UIView* v);
+NSArray* gestureRecognizersOf(UIView* v);             // gestureRecognizers
+void addGestureRecognizerTo(UIView* v, UIGestureRecognizer* g);
+void removeGestureRecognizerFrom(UIView* v, UIGestureRecognizer* g);
+void setUserInteractionEnabledOf(UIView* v, bool enabled);
 // SpringBoard _accessibilityFrontMostApplication displayIdentifier (nil on the home screen)
 NSString* frontMostApplicationIdentifier(id springBoard);
 // UIApplication sharedApplication displayIdentifier

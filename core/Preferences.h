@@ -18,4 +18,13 @@ bool getPrefBool(NSString* key, bool def);
 // The colour named by the preference `key` ("tint", "font_tint").
 UIColor* color(NSString* key);
 
+// The Activator listener's name; the Settings side shows the listener's page under it.
+extern const char* const ListenerName;
+
+// The Settings side's write: read the whole file (empty when missing), set `key` (nil
+// removes it), set "checked" = NO when `markChanged`, write the whole file atomically —
+// under the preferences file's lock, so that a write racing the home screen's poll is
+// never lost. "apex" is written with `markChanged` = NO.
+bool writePreference(NSString* key, id value, bool markChanged = true);
+
 }  // namespace md

@@ -1,0 +1,77 @@
+// The preferences poll runs ten times a second for the life of the home screen: its common
+// tick (read, compare, no write) beside the plain read-and-parse it is built on, and a full
+// application of the settings on a library of 10,000 songs.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "device/springboard/Host.h"
+#include "platform/mediaplayer/MediaPlayer.h"
+#include "tests/support/MelodeckTest.h"
+
+namespace {
+
+void writeLibrary(int songs) {
+    auto* items = NSMutableArray::array();
+    for (int i = 0; i < songs; ++i) {
+        auto* item = NSMutableDictionary::dictionary();
+        item->setObject(NSString::stringWithFormat("Song %d", i), "title");
+        item->setObject(NSString::stringWithFormat("Artist %d", i % 97), "artist");
+        item->setObject(NSString::stringWithFormat("Album %d", i % 501), "album");
+        item->setObject(NSNumber::numberWithDouble(180 + i % 60), "duration");
+        item->setObject(NSNumber::numberWithBool(i % 10 == 0), "cloud");
+        items->addObject(item);
+    }
+    auto* library = NSMutableDictionary::dictionary();
+    library->setObject(items, "items");
+    NSString* path = NSSTR(medialibrary::kLibraryPath);
+    NSFileManager::defaultManager()->createDirectoryAtPath(path->stringByDeletingLastPathComponent(), true);
+    library->writeToFile(path, true);
+}
+
+// One home screen for the whole run, launched with the library loaded and settings applied.
+id springBoard() {
+    static id app = [] {
+        char tmpl[] = "/tmp/md-core-bench-XXXXXX";
+        std::string root = mkdtemp(tmpl);
+        device::setRoot(root);
+        writeLibrary(10000);
+        springboard::installDeliverables(root);
+        springboard::Options o;
+        o.deviceRoot = root;
+        springboard::Host::shared().boot(o);
+        md_test_writePref("enable", true);
+        md_test_writePref("tint", "white");
+        md_test_writePref("font_tint", "red");
+        md_test_writePref("blur", "light_keyboard");  // the last row of the style table
+        springboard::Host::shared().launch();
+        return springboard::Host::shared().application();
+    }();
+    return app;
+}
+
+void BM_ReadAndParseBaseline(benchmark::State& state) {
+    springBoard();
+    NSString* path = NSSTR(md_test_preferencesPath().c_str());
+    for (auto _ : state) benchmark::DoNotOptimize(NSDictionary::dictionaryWithContentsOfFile(path));
+}
+BENCHMARK(BM_ReadAndParseBaseline);
+
+void BM_PollTickUnchanged(benchmark::State& state) {
+    id app = springBoard();
+    msg<void>(app, "changePreferences");  // applies anything pending; "checked" is YES after
+    for (auto _ : state) msg<void>(app, "changePreferences");
+}
+BENCHMARK(BM_PollTickUnchanged);
+
+void BM_ChangesPrefs10000Songs(benchmark::State& state) {
+    id app = springBoard();
+    md_test_writePref("cloud", state.range(0) != 0);
+    msg<void>(app, "changePreferences");
+    for (auto _ : state) msg<void>(app, "changesPrefs");
+    state.SetLabel(state.range(0) ? "cloud on: the list replaced" : "cloud off: refilled without cloud items");
+}
+BENCHMARK(BM_ChangesPrefs10000Songs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

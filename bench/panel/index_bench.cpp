@@ -1,0 +1,80 @@
+// One keystroke's scan of the title index, beside a plain memchr scan of the same bytes.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "bench/panel/Library.h"
+#include "panel/TitleIndex.h"
+#include "platform/mediaplayer/MediaPlayer.h"
+
+namespace {
+
+struct Fixture {
+    NSMutableArray* list = NSMutableArray::array();
+    std::string bytes;  // the lower-cased titles, NUL after each
+};
+
+Fixture& library(size_t n) {
+    static std::map<size_t, Fixture*> made;
+    Fixture*& f = made[n];
+    if (!f) {
+        f = new Fixture();
+        for (const mdbench::Song& s : mdbench::generateSongs(n)) {
+            auto* item = new MPMediaItem();
+            item->title = NSString::with(s.title);
+            item->artist = NSString::with(s.artist);
+            item->album = NSString::with(s.album);
+            f->list->addObject(item);
+            f->bytes += lowercaseUTF8(s.title);
+            f->bytes += '\0';
+        }
+    }
+    return *f;
+}
+
+// The query; Q=... in the environment measures another one.
+const char* const kQuery = getenv("Q") ? getenv("Q") : "love";
+
+// The plain scan: memchr for the first byte, memcmp for the rest, next title on a match.
+void BM_KeystrokeBaselineScan(benchmark::State& state) {
+    Fixture& f = library(size_t(state.range(0)));
+    const size_t n = std::strlen(kQuery);
+    for (auto _ : state) {
+        const char* p = f.bytes.data();
+        const char* end = p + f.bytes.size();
+        size_t found = 0;
+        while (p < end) {
+            const char* hit = static_cast<const char*>(std::memchr(p, kQuery[0], size_t(end - p)));
+            if (!hit) break;
+            if (size_t(end - hit) >= n && std::memcmp(hit, kQuery, n) == 0) {
+                ++found;
+                hit = static_cast<const char*>(std::memchr(hit, '\0', size_t(end - hit)));
+                if (!hit) break;
+            }
+            p = hit + 1;
+        }
+        benchmark::DoNotOptimize(found);
+        state.counters["matches"] = double(found);
+    }
+}
+
+void BM_KeystrokeIndexSearch(benchmark::State& state) {
+    Fixture& f = library(size_t(state.range(0)));
+    md::TitleIndex index;
+    NSMutableArray* out = NSMutableArray::array();
+    index.search(f.list, kQuery, out);  // built once, as the first keystroke does
+    for (auto _ : state) {
+        out->removeAllObjects();
+        index.search(f.list, kQuery, out);
+        benchmark::DoNotOptimize(out->count());
+    }
+    state.counters["matches"] = double(out->count());
+    state.counters["bytes"] = double(f.bytes.size());
+}
+
+BENCHMARK(BM_KeystrokeBaselineScan)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeystrokeIndexSearch)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,269 @@
+// The inspection entry: every shared global by its name, for the simulator's dump and the
+// tests. Read-only; nothing here changes the panel.
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/Identifiers.h"
+#include "core/Preferences.h"
+#include "core/State.h"
+#include "platform/mediaplayer/MediaPlayer.h"
+
+#define MD_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+enum class Kind { Bool, Float, Int, Rect, List, View, Object };
+
+struct Entry {
+    const char* name;
+    Kind kind;
+    void* address;
+};
+
+template <class T>
+void* addr(T& v) { return static_cast<void*>(&v); }
+
+const std::vector<Entry>& entries() {
+    using namespace md;
+    static const std::vector<Entry> e = {
+        {"enabled", Kind::Bool, addr(enabled)},
+        {"max", Kind::Float, addr(md::max)},
+        {"time_wait", Kind::Float, addr(time_wait)},
+        {"rect", Kind::Rect, addr(rect)},
+        {"Spring", Kind::Object, addr(Spring)},
+        {"musicPlayer", Kind::Object, addr(musicPlayer)},
+        {"fullList", Kind::Object, addr(fullList)},
+        {"songList", Kind::List, addr(songList)},
+        {"songArtist", Kind::List, addr(songArtist)},
+        {"result", Kind::List, addr(result)},
+        {"musicIcon", Kind::View, addr(musicIcon)},
+        {"window", Kind::View, addr(window)},
+        {"cover", Kind::View, addr(cover)},
+        {"main", Kind::View, addr(md::main)},
+        {"grabbers", Kind::View, addr(grabbers)},
+        {"grabs", Kind::View, addr(grabs)},
+        {"music", Kind::View, addr(music)},
+        {"container", Kind::View, addr(container)},
+        {"art", Kind::View, addr(art)},
+        {"blurTable", Kind::View, addr(blurTable)},
+        {"tablev", Kind::View, addr(tablev)},
+        {"container1", Kind::View, addr(container1)},
+        {"title", Kind::View, addr(title)},
+        {"artist", Kind::View, addr(artist)},
+        {"play", Kind::View, addr(play)},
+        {"back", Kind::View, addr(back)},
+        {"next", Kind::View, addr(next)},
+        {"ring", Kind::View, addr(ring)},
+        {"tableView", Kind::View, addr(tableView)},
+        {"top", Kind::View, addr(top)},
+        {"bottom", Kind::View, addr(bottom)},
+        {"searchCont", Kind::View, addr(searchCont)},
+        {"searchBar", Kind::View, addr(searchBar)},
+        {"search_icon", Kind::View, addr(search_icon)},
+        {"isShow", Kind::Bool, addr(isShow)},
+        {"isBanner", Kind::Bool, addr(isBanner)},
+        {"tabled", Kind::Bool, addr(tabled)},
+        {"isGrabbing", Kind::Bool, addr(isGrabbing)},
+        {"isSearching", Kind::Bool, addr(isSearching)},
+        {"added", Kind::Bool, addr(added)},
+        {"hide", Kind::Bool, addr(hide)},
+        {"changeTrack", Kind::Bool, addr(changeTrack)},
+        {"p", Kind::Int, addr(p)},
+        {"saved", Kind::Rect, addr(saved)},
+        {"firstPos", Kind::Rect, addr(firstPos)},
+        {"firstMusic", Kind::Rect, addr(firstMusic)},
+        {"firstMusicIcon", Kind::Rect, addr(firstMusicIcon)},
+        {"firstContainer", Kind::Rect, addr(firstContainer)},
+        {"firstPlay", Kind::Rect, addr(firstPlay)},
+        {"firstBack", Kind::Rect, addr(firstBack)},
+        {"firstNext", Kind::Rect, addr(firstNext)},
+        {"firstArt", Kind::Rect, addr(firstArt)},
+        {"firstPosBanner", Kind::Float, addr(firstPosBanner)},
+        {"firstContainer1", Kind::Float, addr(firstContainer1)},
+        {"firstPlay1", Kind::Float, addr(firstPlay1)},
+        {"firstBack1", Kind::Float, addr(firstBack1)},
+        {"firstNext1", Kind::Float, addr(firstNext1)},
+        {"where", Kind::Object, addr(where)},
+        {"value1", Kind::Object, addr(value1)},
+    };
+    return e;
+}
+
+const Entry* find(const std::string& name) {
+    for (auto& e : entries())
+        if (name == e.name) return &e;
+    return nullptr;
+}
+
+void number(std::string& out, double v) {
+    if (!std::isfinite(v)) { out += "null"; return; }
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+void string(std::string& out, const std::string& s) {
+    out += '"';
+    for (unsigned char c : s) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    char buf[8];
+                    snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += char(c);
+                }
+        }
+    }
+    out += '"';
+}
+
+void rectValue(std::string& out, CGRect r) {
+    out += '[';
+    number(out, r.origin.x); out += ',';
+    number(out, r.origin.y); out += ',';
+    number(out, r.size.width); out += ',';
+    number(out, r.size.height);
+    out += ']';
+}
+
+void colorValue(std::string& out, const UIColor* c) {
+    if (!c) { out += "null"; return; }
+    out += '[';
+    number(out, c->red()); out += ',';
+    number(out, c->green()); out += ',';
+    number(out, c->blue()); out += ',';
+    number(out, c->alpha());
+    out += ']';
+}
+
+void cgColorValue(std::string& out, const CGColor* c) {
+    if (!c) { out += "null"; return; }
+    out += '[';
+    number(out, c->r); out += ',';
+    number(out, c->g); out += ',';
+    number(out, c->b); out += ',';
+    number(out, c->a);
+    out += ']';
+}
+
+void textValue(std::string& out, const NSString* s) {
+    if (s) string(out, s->str()); else out += "null";
+}
+
+void listValue(std::string& out, const NSArray* list) {
+    if (!list) { out += "null"; return; }
+    out += '[';
+    bool first = true;
+    for (id item : *list) {
+        if (!first) out += ',';
+        first = false;
+        auto* media = dynamic_cast<MPMediaItem*>(item);
+        auto* t = media ? dynamic_cast<NSString*>(media->valueForProperty(MPMediaItemPropertyTitle)) : nullptr;
+        textValue(out, t);
+    }
+    out += ']';
+}
+
+void viewValue(std::string& out, const UIView* v) {
+    if (!v) { out += "null"; return; }
+    out += "{\"frame\":"; rectValue(out, v->frame());
+    out += ",\"alpha\":"; number(out, v->alpha());
+    out += ",\"hidden\":"; out += v->isHidden() ? "true" : "false";
+    out += ",\"userInteraction\":"; out += v->isUserInteractionEnabled() ? "true" : "false";
+
+    const UIImage* image = nullptr;
+    if (auto* iv = dynamic_cast<const UIImageView*>(v)) image = iv->image();
+    else if (auto* b = dynamic_cast<const UIButton*>(v)) image = b->imageForState(UIControlStateNormal);
+    out += ",\"image\":";
+    if (image && !image->fileName().empty()) string(out, image->fileName()); else out += "null";
+
+    const NSString* text = nullptr;
+    const UIColor* textColor = nullptr;
+    if (auto* l = dynamic_cast<const UILabel*>(v)) { text = l->text(); textColor = l->textColor(); }
+    else if (auto* f = dynamic_cast<const UITextField*>(v)) { text = f->text(); textColor = f->textColor(); }
+    out += ",\"text\":"; textValue(out, text);
+    out += ",\"tint\":"; colorValue(out, v->tintColor());
+    out += ",\"textColor\":"; colorValue(out, textColor);
+    out += ",\"background\":"; colorValue(out, v->backgroundColor());
+    const CALayer* layer = v->layer();
+    out += ",\"cornerRadius\":"; number(out, layer ? layer->cornerRadius() : 0);
+    out += ",\"borderWidth\":"; number(out, layer ? layer->borderWidth() : 0);
+    out += ",\"borderColor\":"; cgColorValue(out, layer ? layer->borderColor() : nullptr);
+    if (auto* t = dynamic_cast<const UITableView*>(v)) {
+        out += ",\"selectedRow\":";
+        if (auto* ip = t->indexPathForSelectedRow()) number(out, double(ip->row())); else out += "null";
+        out += ",\"contentOffset\":[";
+        number(out, t->contentOffset().x); out += ',';
+        number(out, t->contentOffset().y); out += ']';
+    }
+    out += '}';
+}
+
+void value(std::string& out, const Entry& e) {
+    switch (e.kind) {
+        case Kind::Bool: out += *static_cast<bool*>(e.address) ? "true" : "false"; break;
+        case Kind::Float: number(out, *static_cast<float*>(e.address)); break;
+        case Kind::Int: number(out, *static_cast<int32_t*>(e.address)); break;
+        case Kind::Rect: rectValue(out, *static_cast<CGRect*>(e.address)); break;
+        case Kind::List: listValue(out, *static_cast<NSMutableArray**>(e.address)); break;
+        case Kind::View: viewValue(out, *static_cast<UIView**>(e.address)); break;
+        case Kind::Object: {
+            id o = *static_cast<id*>(e.address);
+            if (o) string(out, class_getName(object_getClass(o))); else out += "null";
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+MD_EXPORT void* melodeck_global(const char* name) {
+    if (!name) return nullptr;
+    const Entry* e = find(name);
+    return e ? e->address : nullptr;
+}
+
+MD_EXPORT UIView* melodeck_view(const char* name) {
+    if (!name) return nullptr;
+    const Entry* e = find(name);
+    if (!e || e->kind != Kind::View) return nullptr;
+    return *static_cast<UIView**>(e->address);
+}
+
+MD_EXPORT const char* melodeck_inspect(const char* names) {
+    static std::string out;
+    out.clear();
+    std::vector<const Entry*> asked;
+    if (names && *names) {
+        std::istringstream in(names);
+        std::string n;
+        while (in >> n)
+            if (const Entry* e = find(n)) asked.push_back(e);
+    } else {
+        for (auto& e : entries()) asked.push_back(&e);
+    }
+    out += '{';
+    bool first = true;
+    for (const Entry* e : asked) {
+        if (!first) out += ',';
+        first = false;
+        string(out, e->name);
+        out += ':';
+        value(out, *e);
+    }
+    out += '}';
+    return out.c_str();
+}
+
+MD_EXPORT const char* melodeck_preferences_domain() { return md::PreferencesDomain; }

@@ -1,0 +1,212 @@
+// The preferences file shared with the Settings side: lookups, the change poll and the
+// application of every setting to the live panel.
+#include "core/Preferences.h"
+
+#include <cstring>
+
+#include "core/Identifiers.h"
+#include "core/Methods.h"
+#include "core/State.h"
+#include "platform/mediaplayer/MediaPlayer.h"
+#include "presentation/IconUpkeep.h"
+
+namespace md {
+
+const char* const PreferencesDomain = MELODECK_PREFERENCES_DOMAIN;
+const char* const ListenerName = MELODECK_LISTENER_NAME;
+
+NSString* preferencesPath() {
+    static NSString* const path =
+        NSString::stringWithFormat("%s%s.plist", MELODECK_PREFERENCES_FOLDER, PreferencesDomain);
+    return path;
+}
+
+namespace {
+
+NSDictionary* readPreferences() { return NSDictionary::dictionaryWithContentsOfFile(preferencesPath()); }
+
+// Only a stored boolean counts; a number or a text under a boolean key is a value of the
+// wrong type and reads as none.
+bool isTrueBoolean(id v) {
+    auto* n = dynamic_cast<NSNumber*>(v);
+    return n && n->kind() == NSNumber::Kind::Bool && n->boolValue();
+}
+
+bool stringEquals(id v, const char* s) {
+    auto* str = dynamic_cast<NSString*>(v);
+    return str && str->str() == s;
+}
+
+struct NamedColor {
+    const char* name;
+    UIColor* (*make)();
+};
+
+UIColor* clearTint() { return UIColor::colorWithWhite(0.0, 0.45); }
+
+const NamedColor kColors[] = {
+    {"black", &UIColor::blackColor},     {"white", &UIColor::whiteColor},   {"gray", &UIColor::grayColor},
+    {"red", &UIColor::redColor},         {"green", &UIColor::greenColor},   {"blue", &UIColor::blueColor},
+    {"cyan", &UIColor::cyanColor},       {"magenta", &UIColor::magentaColor}, {"orange", &UIColor::orangeColor},
+    {"purple", &UIColor::purpleColor},   {"brown", &UIColor::brownColor},   {"clear", &clearTint},
+};
+
+struct NamedStyle {
+    const char* key;
+    const char* settingsClass;
+    long style;
+};
+
+const NamedStyle kStyles[] = {
+    {"adaptive_light", "_UIBackdropViewSettingsAdaptiveLight", 2060},
+    {"dark", "_UIBackdropViewSettingsDark", 2030},
+    {"ultra_light", "_UIBackdropViewSettingsUltraLight", 2010},
+    {"light_low", "_UIBackdropViewSettingsLightLow", 2029},
+    {"dark_low", "_UIBackdropViewSettingsDarkLow", 2039},
+    {"ultra_dark", "_UIBackdropViewSettingsUltraDark", 2050},
+    {"passcode", "_UIBackdropViewSettingsPasscodePaddle", 3900},
+    {"light", "_UIBackdropViewSettingsLight", 2020},
+    {"colored", "_UIBackdropViewSettingsColored", 2040},
+    {"semi_light", "_UIBackdropViewSettingsSemiLight", 2070},
+    {"flat_semi_light", "_UIBackdropViewSettingsFlatSemiLight", 2071},
+    {"ultra_colored", "_UIBackdropViewSettingsUltraColored", 2080},
+    {"light_keyboard", "_UIBackdropViewSettingsLightKeyboard", 3901},
+};
+const NamedStyle kDefaultStyle = {"", "_UIBackdropViewSettingsAdaptiveLight", 2060};
+
+_UIBackdropViewSettings* settingsOf(const NamedStyle& s) {
+    return dynamic_cast<_UIBackdropViewSettings*>(
+        msg<id>(objc_getClass(s.settingsClass), "settingsForStyle:", s.style));
+}
+
+}  // namespace
+
+id getPref(NSString* key, id def) {
+    NSString* path = preferencesPath();
+    if (!NSFileManager::defaultManager()->fileExistsAtPath(path)) return def;
+    NSDictionary* d = NSDictionary::dictionaryWithContentsOfFile(path);
+    return d ? d->objectForKey(key) : nil;
+}
+
+bool getPrefBool(NSString* key, bool def) { return isTrueBoolean(getPref(key, NSNumber::numberWithBool(def))); }
+
+UIColor* color(NSString* key) {
+    id name = getPref(key, NSSTR("clear"));
+    for (const auto& c : kColors)
+        if (stringEquals(name, c.name)) return c.make();
+    return UIColor::blackColor();
+}
+
+bool writePreference(NSString* key, id value, bool markChanged) {
+    NSString* path = preferencesPath();
+    FileLock lock(path->str());
+    NSMutableDictionary* d = NSMutableDictionary::dictionaryWithContentsOfFile(path);
+    if (!d) d = NSMutableDictionary::dictionary();
+    d->setObject(value, key);  // nil removes
+    if (markChanged) d->setObject(NSNumber::numberWithBool(false), "checked");
+    return d->writeToFile(path, true);
+}
+
+void changePreferences(id self, SEL cmd) {
+    NSString* path = preferencesPath();
+    NSDictionary* current = readPreferences();
+    if (isTrueBoolean(current ? current->objectForKey("checked") : nil)) return;
+    {
+        // Read again under the lock: a settings write between our read and our write would
+        // otherwise be overwritten with the older contents.
+        FileLock lock(path->str());
+        NSDictionary* read = readPreferences();
+        NSMutableDictionary* d = NSMutableDictionary::dictionaryWithDictionary(read);
+        d->setObject(NSNumber::numberWithBool(true), "checked");
+        d->writeToFile(path, true);
+    }
+    msg<void>(self, "changesPrefs");
+}
+
+void changesPrefs(id self, SEL cmd) {
+    NSArray* items = fullList ? fullList->items() : nil;
+    if (getPrefBool(NSSTR("cloud"), NO)) {
+        songList = NSMutableArray::arrayWithArray(items);
+    } else if (songList) {
+        // Refilled in place: the tables keep their reference to the list object.
+        songList->removeAllObjects();
+        if (items)
+            for (id item : *items) {
+                auto* media = dynamic_cast<MPMediaItem*>(item);
+                if (!media || !isTrueBoolean(media->valueForProperty(MPMediaItemPropertyIsCloudItem)))
+                    songList->addObject(item);
+            }
+    }
+    if (tableView) tableView->reloadData();
+
+    if (!getPrefBool(NSSTR("apex"), NO)) {
+        NSDictionary* d = readPreferences();
+        if (isTrueBoolean(d ? d->objectForKey("enable") : nil)) {
+            enabled = YES;
+            attachDragRecognizer();
+        } else {
+            enabled = NO;
+            stripIconRecognizers();
+        }
+    }
+
+    // The key is read afresh for every row compared, as every lookup goes back to the file.
+    const NamedStyle* row = &kDefaultStyle;
+    for (const auto& s : kStyles)
+        if (stringEquals(getPref(NSSTR("blur"), NSSTR("adaptive_light")), s.key)) {
+            row = &s;
+            break;
+        }
+    _UIBackdropViewSettings* settings = settingsOf(*row);
+
+    if (art) art->layer()->setCornerRadius(getPrefBool(NSSTR("square"), NO) ? 0.0 : 50.0);
+
+    NSString* tint = NSSTR("tint");
+    NSString* fontTint = NSSTR("font_tint");
+    if (art) art->layer()->setBorderColor(color(tint)->CGColor());
+    for (UIView* v : {static_cast<UIView*>(back), static_cast<UIView*>(play), static_cast<UIView*>(next),
+                      static_cast<UIView*>(search_icon)}) {
+        UIColor* c = color(tint);
+        if (v) v->setTintColor(c);
+    }
+    {
+        UIColor* c = color(fontTint);
+        if (searchBar) searchBar->setTextColor(c);
+        c = color(fontTint);
+        if (title) title->setTextColor(c);
+        c = color(fontTint);
+        if (artist) artist->setTextColor(c);
+    }
+    {
+        NSMutableDictionary* attrs = NSMutableDictionary::dictionary();
+        attrs->setObject(color(fontTint), NSForegroundColorAttributeName);
+        if (searchBar) searchBar->setAttributedPlaceholder(NSAttributedString::initWithString(NSSTR("Search"), attrs));
+    }
+    for (UITableView* t : {tableView, tablev}) {
+        UIColor* c = color(tint);
+        if (t) t->setSeparatorColor(c);
+    }
+    for (UIView* v : {top, bottom}) {
+        UIColor* c = color(tint);
+        if (v) v->setBackgroundColor(c);
+    }
+    {
+        UIColor* c = color(tint);
+        if (ring) ring->setPrimaryColor(c);
+        c = color(tint);
+        if (ring) ring->setSecondaryColor(c);
+    }
+    {
+        UIColor* c = color(tint);
+        if (grabs) grabs->setTintColor(c);
+    }
+
+    for (_UIBackdropView* b : {md::main, blurTable})
+        if (b) b->setStyle(row->style);
+    for (_UIBackdropView* b : {md::main, blurTable})
+        if (b) b->setInputSettings(settings);
+    for (_UIBackdropView* b : {md::main, blurTable})
+        if (b) b->applySettings(settings);
+}
+
+}  // namespace md

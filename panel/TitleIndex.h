@@ -1,0 +1,36 @@
+// The lower-cased titles of a list laid end to end, so that one keystroke of the search is
+// one scan of contiguous bytes. Rebuilt whenever the list's items are not those it was
+// built from; an item's title is taken as fixed for the item's life (library items are
+// read once).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/foundation/Foundation.h"
+
+namespace md {
+
+class TitleIndex {
+public:
+    // Appends to `out`, in the list's order and each at most once, every item of `list`
+    // whose lower-cased title contains `loweredQuery` (non-empty).
+    void search(const NSArray* list, std::string_view loweredQuery, NSMutableArray* out);
+
+    // The index of the song list, shared by the search field's handlers.
+    static TitleIndex& songs();
+
+private:
+    bool builtFrom(const NSArray* list) const;
+    void rebuild(const NSArray* list);
+    void scanSegments(std::string_view q, NSMutableArray* out) const;
+
+    std::vector<id> items_;
+    std::vector<size_t> ends_;  // end of each item's title in text_; a NUL follows each
+    std::string text_;          // padded with NULs past `textLength_`
+    size_t textLength_ = 0;
+    bool built_ = false;
+};
+
+}  // namespace md

@@ -1,0 +1,133 @@
+// The title index must answer exactly what a title-by-title scan answers, whatever the list
+// holds and however it changes between keystrokes.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "panel/TitleIndex.h"
+#include "platform/mediaplayer/MediaPlayer.h"
+
+namespace {
+
+MPMediaItem* song(const char* title, const char* artist = "Someone") {
+    auto* item = new MPMediaItem();
+    item->title = NSString::stringWithUTF8String(title);
+    item->artist = NSString::stringWithUTF8String(artist);
+    return item;
+}
+
+// The plain reading: each title lower-cased, searched for the lower-cased query.
+std::vector<id> reference(const NSArray* list, const std::string& query) {
+    std::vector<id> out;
+    const std::string q = lowercaseUTF8(query);
+    for (id obj : *list) {
+        auto* t = dynamic_cast<NSString*>(
+            static_cast<MPMediaItem*>(obj)->valueForProperty(MPMediaItemPropertyTitle));
+        if (t && t->length() > 0 && lowercaseUTF8(t->str()).find(q) != std::string::npos) out.push_back(obj);
+    }
+    return out;
+}
+
+std::vector<id> indexed(md::TitleIndex& index, const NSArray* list, const std::string& query) {
+    NSMutableArray* out = NSMutableArray::array();
+    index.search(list, lowercaseUTF8(query), out);
+    return out->items();
+}
+
+TEST(TitleIndex, MatchesTheTitleByTitleScan) {
+    NSMutableArray* list = NSMutableArray::array();
+    for (const char* t :
+         {"Love Song", "Glove", "", "ÉTÉ d'amour", "naïve", "LOVELOVE love", "ab", "cd",
+          "A title well past sixteen bytes that ends in love", "Ünïcödé Straße", "halo", "vex", "x love"})
+        list->addObject(song(t));
+    list->addObject(song(nullptr, "Love"));  // no title: never matches, even by its artist
+    md::TitleIndex index;
+    const std::vector<std::string> queries = {"LOVE",
+                                              "love",
+                                              "e",
+                                              "ve s",
+                                              "bc",
+                                              "ov",
+                                              "ÉTÉ",
+                                              "été",
+                                              "Ï",
+                                              "STRASSE",
+                                              "straße",
+                                              "lo",
+                                              "xyz",
+                                              "x love",
+                                              "A title well past "
+                                              "sixteen bytes that ends in love and more",
+                                              "d'",
+                                              " ",
+                                              "Love Song",
+                                              std::string("g\0g", 3),
+                                              std::string("\0", 1)};
+    for (const std::string& q : queries)
+        EXPECT_EQ(indexed(index, list, q), reference(list, q)) << "query " << q;
+    // The cases the search field is known by.
+    std::vector<id> love = indexed(index, list, "LOVE");
+    ASSERT_GE(love.size(), 2u);
+    EXPECT_EQ(love[0], list->objectAtIndex(0));              // Love Song
+    EXPECT_EQ(love[1], list->objectAtIndex(1));              // Glove
+    EXPECT_EQ(indexed(index, list, "LOVELOVE").size(), 1u);  // each item at most once
+}
+
+TEST(TitleIndex, FollowsEveryChangeOfTheList) {
+    NSMutableArray* list = NSMutableArray::array();
+    for (const char* t : {"Love Song", "Glove", "Rain", "Blue Love"}) list->addObject(song(t));
+    md::TitleIndex index;
+    ASSERT_EQ(indexed(index, list, "love"), reference(list, "love"));
+
+    struct Change {
+        const char* what;
+        void (*apply)(NSMutableArray*);
+    };
+    const Change changes[] = {
+        {"an item removed", [](NSMutableArray* l) { l->removeObjectAtIndex(0); }},
+        {"an item added", [](NSMutableArray* l) { l->addObject(song("Lovely Day")); }},
+        {"the same count, another item",
+         [](NSMutableArray* l) { l->mutableItems()[1] = song("No match here"); }},
+        {"reordered",
+         [](NSMutableArray* l) { std::swap(l->mutableItems().front(), l->mutableItems().back()); }},
+        {"emptied", [](NSMutableArray* l) { l->removeAllObjects(); }},
+        {"refilled",
+         [](NSMutableArray* l) {
+             for (const char* t : {"glove box", "LOVE"}) l->addObject(song(t));
+         }},
+    };
+    for (const Change& c : changes) {
+        c.apply(list);
+        EXPECT_EQ(indexed(index, list, "love"), reference(list, "love")) << c.what;
+    }
+    // Another list object of the same items answers the same.
+    NSMutableArray* copy = NSMutableArray::arrayWithArray(list);
+    EXPECT_EQ(indexed(index, copy, "love"), reference(copy, "love"));
+}
+
+TEST(TitleIndex, AgreesWithTheScanOnAGeneratedLibrary) {
+    const char* words[] = {"Love", "song",  "NIGHT", "the",   "été",  "Café", "naïve", "Ñandú",  "Δέλτα",
+                           "日本", "dream", "o",     "Heart", "blue", "x",    "ÆON",   "straße", "ﬁre"};
+    std::mt19937 rng(7);
+    NSMutableArray* list = NSMutableArray::array();
+    std::vector<std::string> titles;
+    for (int i = 0; i < 2000; ++i) {
+        std::string t;
+        for (int w = 0, n = 1 + int(rng() % 5); w < n; ++w)
+            t += (w ? " " : "") + std::string(words[rng() % 18]);
+        titles.push_back(t);
+        list->addObject(rng() % 50 == 0 ? song(nullptr) : song(t.c_str()));
+    }
+    md::TitleIndex index;
+    for (int i = 0; i < 300; ++i) {
+        const std::string& t = titles[rng() % titles.size()];
+        size_t from = rng() % t.size(), len = 1 + rng() % 12;
+        std::string q = t.substr(from, len);
+        if (i % 3 == 0) q = uppercaseUTF8(q);
+        EXPECT_EQ(indexed(index, list, q), reference(list, q)) << "query " << q;
+    }
+}
+
+}  // namespace
