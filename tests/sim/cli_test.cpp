@@ -1,0 +1,288 @@
+// melodeck-sim as a user runs it: scripts, the tour, the window without a display.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+    bool groupGone = false;  // nothing of the run's process group was left running
+};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class SimTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/melodeck-sim-test-XXXXXX";
+        ASSERT_TRUE(mkdtemp(tmpl));
+        dir = tmpl;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    // Runs the simulator in its own process group with `input` on standard input.
+    Result sim(const std::vector<std::string>& args, const std::string& input = "",
+               const std::vector<std::string>& env = {}) {
+        fs::path in = dir / "stdin", out = dir / "stdout", err = dir / "stderr";
+        std::ofstream(in, std::ios::binary) << input;
+        pid_t pid = fork();
+        if (pid == 0) {
+            setpgid(0, 0);
+            int fi = open(in.c_str(), O_RDONLY), fo = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+                fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fi, 0), dup2(fo, 1), dup2(fe, 2);
+            for (const auto& e : env) putenv(strdup(e.c_str()));
+            std::vector<char*> argv{const_cast<char*>(MELODECK_SIM)};
+            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(MELODECK_SIM, argv.data());
+            _exit(127);
+        }
+        Result r;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        r.groupGone = kill(-pid, 0) != 0 && errno == ESRCH;
+        if (!r.groupGone) kill(-pid, SIGKILL);
+        r.out = slurp(out);
+        r.err = slurp(err);
+        return r;
+    }
+    Result script(const std::string& text) { return sim({"run", "-", "--device-root", (dir / "device").string()}, text); }
+
+    fs::path dir;
+};
+
+// Reads a PNG snapshot.
+struct Picture {
+    explicit Picture(const fs::path& p) : s(cairo_image_surface_create_from_png(p.c_str())) {}
+    ~Picture() { cairo_surface_destroy(s); }
+    bool ok() const { return cairo_surface_status(s) == CAIRO_STATUS_SUCCESS; }
+    int width() const { return cairo_image_surface_get_width(s); }
+    int height() const { return cairo_image_surface_get_height(s); }
+    uint32_t at(int x, int y) const {
+        cairo_surface_flush(s);
+        return reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
+                                                 size_t(y) * cairo_image_surface_get_stride(s))[x];
+    }
+    // Mean absolute channel difference over a rectangle of pixels.
+    double difference(const Picture& o, int x0, int y0, int x1, int y1) const {
+        double sum = 0;
+        long n = 0;
+        for (int y = y0; y < y1; y += 2)
+            for (int x = x0; x < x1; x += 2) {
+                uint32_t a = at(x, y), b = o.at(x, y);
+                for (int sh = 0; sh < 24; sh += 8) sum += std::abs(int(a >> sh & 0xff) - int(b >> sh & 0xff));
+                ++n;
+            }
+        return n ? sum / (3.0 * n) : 0;
+    }
+    cairo_surface_t* s;
+};
+
+TEST_F(SimTest, HelpAndVersionAndUsageErrors) {
+    Result r = sim({"--help"});
+    EXPECT_EQ(r.status, 0);
+    for (const char* word : {"run SCRIPT", "tour", "window", "scan FOLDER", "expect NAME[.FIELD]", "F1"})
+        EXPECT_NE(r.out.find(word), std::string::npos) << word;
+    r = sim({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("melodeck-sim ", 0), 0u);
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{}, "no command given"},
+        {{"fly"}, "unknown command \"fly\""},
+        {{"run"}, "run needs one SCRIPT"},
+        {{"run", "x", "--colour", "red"}, "unknown option --colour"},
+        {{"window", "--seconds"}, "--seconds needs a value"},
+        {{"run", (fs::temp_directory_path() / "no-such-script").string()}, "cannot read the script"},
+    };
+    for (const Case& c : cases) {
+        r = sim(c.args);
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+}
+
+// A bad line fails the run with its number and the problem, before or while it runs, and
+// leaves nothing running.
+TEST_F(SimTest, BadScriptsFailAtTheirLine) {
+    struct Case {
+        const char* script;
+        int line;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"launch\nwait 1\nfly away\n", 3, "unknown command \"fly\""},
+        {"launch\nwait 0.5s\n", 2, "bad number \"0.5s\""},
+        {"pref enable true\nlaunch\ntap icon:com.example.Nothing\n", 3, "unknown icon \"com.example.Nothing\""},
+        {"launch\nwait 1\ntap view:nothingHere\n", 3, "unknown view \"nothingHere\""},
+        {"launch\n\nplay 999\n", 3, "there is no item 999"},
+        {"launch\ntype \"hello\"\n", 2, "no text field has the focus"},
+        {"launch\nexpect isShow == true\n", 2, "isShow == true does not hold: isShow is false"},
+        {"launch\nexpect nosuchname == 1\n", 2, "unknown name \"nosuchname\""},
+        {"launch\nexpect art.frame.q == 1\n", 2, "has no field \"q\""},
+        {"launch\nfinger up\n", 2, "the finger is not down"},
+        {"launch\nopen com.example.Nothing\n", 2, "unknown app"},
+        {"library folder /no/such/folder\nlaunch\n", 1, "is not a folder"},
+    };
+    for (const Case& c : cases) {
+        Result r = script(c.script);
+        EXPECT_EQ(r.status, 1) << c.script << r.err;
+        std::string want = "line " + std::to_string(c.line) + ": ";
+        EXPECT_NE(r.err.find(want), std::string::npos) << c.script << " → " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.script << " → " << r.err;
+        EXPECT_TRUE(r.groupGone) << c.script;
+    }
+}
+
+TEST_F(SimTest, DumpsAndExpectsReadTheSystem) {
+    Result r = script(R"(pref enable true
+launch
+wait 1
+expect isShow == false
+expect art.frame.w ~= 213.33
+expect art.cornerRadius == 50
+expect locked == false
+expect frontApp == ""
+expect songList.count > 0
+play 0
+wait 1.5
+expect nowPlaying.playing == true
+dump isShow time_wait nowPlaying
+lock
+expect locked == true
+)");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::string line, dump;
+    while (std::getline(lines, line))
+        if (line.rfind("{\"t\"", 0) == 0) dump = line;
+    ASSERT_FALSE(dump.empty()) << r.out;
+    EXPECT_NE(dump.find("\"isShow\": false"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\"time_wait\": 1"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\"playing\": true"), std::string::npos) << dump;
+}
+
+// The preference writer takes the lock, keeps the other keys and marks the file changed;
+// the home screen applies it within a tenth of a second.
+TEST_F(SimTest, PrefsReachTheHomeScreen) {
+    Result r = script(R"(pref enable true
+pref square true
+launch
+wait 0.5
+expect art.cornerRadius == 0
+pref square false
+wait 0.2
+expect art.cornerRadius == 50
+)");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST_F(SimTest, TourWritesDistinctPicturesShowingThePanel) {
+    fs::path out = dir / "tour";
+    Result r = sim({"tour", "--out", out.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(fs::absolute(out).string()), std::string::npos) << "the tour says where: " << r.out;
+    std::vector<fs::path> pictures;
+    for (const auto& e : fs::directory_iterator(out))
+        if (e.path().extension() == ".png") pictures.push_back(e.path());
+    std::sort(pictures.begin(), pictures.end());
+    ASSERT_GE(pictures.size(), 10u);
+    EXPECT_TRUE(fs::file_size(out / "tour.gif") > 10000);
+    for (size_t i = 1; i < pictures.size(); ++i) {
+        Picture a(pictures[i - 1]), b(pictures[i]);
+        ASSERT_TRUE(a.ok() && b.ok());
+        EXPECT_EQ(b.width(), 640);
+        EXPECT_GT(a.difference(b, 0, 0, 640, 1136), 0.5) << pictures[i - 1] << " and " << pictures[i] << " look the same";
+    }
+    // The panel: the artwork region (art, inside the container at 142 points) differs from the
+    // home screen before the drag, and the whole screen is blurred over.
+    Picture home(out / "01-home.png"), panel(out / "04-panel.png");
+    ASSERT_TRUE(home.ok() && panel.ok());
+    EXPECT_GT(panel.difference(home, 2 * 60, 2 * 160, 2 * 260, 2 * 360), 20);
+    EXPECT_GT(panel.difference(home, 0, 2 * 450, 640, 2 * 560), 10) << "the backdrop covers the dock too";
+}
+
+TEST_F(SimTest, WindowRunsWithoutADisplayAndTakesADrag) {
+    fs::path s = dir / "drag.txt";
+    std::ofstream(s) << "pref enable true\nlaunch\nwait 0.5\ndrag icon:com.apple.Music by 0,-200 over 0.5\nwait 0.5\n"
+                        "snapshot after-drag.png\n";
+    auto start = std::chrono::steady_clock::now();
+    Result r = sim({"window", s.string(), "--seconds", "3", "--out", dir.string(), "--device-root", (dir / "device").string()},
+                   "", {"SDL_VIDEODRIVER=dummy", "DISPLAY="});
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("F1"), std::string::npos) << "the key map is printed";
+    EXPECT_TRUE(r.groupGone);
+    EXPECT_GE(took, 2.5);
+    EXPECT_LT(took, 30);
+    Picture after(dir / "after-drag.png");
+    EXPECT_TRUE(after.ok());
+}
+
+TEST_F(SimTest, LibraryFileAndScan) {
+    // A library file of our own: one song, its artwork beside it.
+    fs::path lib = dir / "lib";
+    fs::create_directories(lib);
+    std::ofstream(lib / "Library.plist") << R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0"><dict><key>items</key><array>
+<dict><key>title</key><string>Only Song</string><key>artist</key><string>Someone</string>
+<key>album</key><string>Alone</string><key>duration</key><real>120</real></dict>
+</array></dict></plist>
+)";
+    Result r = script("library file " + (lib / "Library.plist").string() + "\nlaunch\nexpect songList.count == 1\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = script("library file " + (dir / "nothing.plist").string() + "\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("line 1"), std::string::npos) << r.err;
+    // A folder without audio files gives an empty library, and says so.
+    fs::create_directories(dir / "music");
+    r = sim({"scan", (dir / "music").string(), "--device-root", (dir / "scanned").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("0 songs"), std::string::npos) << r.out;
+    // A real audio file with its tags, scanned, then used by a run on that device root and
+    // read by a script from the folder directly.
+    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
+    std::string make = "ffmpeg -v error -f lavfi -i sine=frequency=440:duration=1 -metadata title='Test Tone' "
+                       "-metadata artist=Lab -metadata album=Signals -y '" + (dir / "music" / "tone.flac").string() + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    r = sim({"scan", (dir / "music").string(), "--device-root", (dir / "scanned").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("1 song "), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("1/1"), std::string::npos) << "a progress bar: " << r.err;
+    r = sim({"run", "-", "--device-root", (dir / "scanned").string()},
+            "launch\nexpect songList.count == 1\nexpect songList.0 == \"Test Tone\"\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = script("library folder " + (dir / "music").string() + "\nlaunch\nplay 0\nwait 0.5\nexpect nowPlaying.title == \"Test Tone\"\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+// The script language: what a line means, and what is wrong with a bad one.
+#include <gtest/gtest.h>
+
+#include "device/sim/Json.h"
+#include "device/sim/Script.h"
+
+namespace {
+
+using sim::Command;
+using sim::parseLine;
+using sim::parseScript;
+using sim::ScriptError;
+using sim::Target;
+
+TEST(ScriptTest, LinesMeanWhatTheySay) {
+    Command c = parseLine("drag icon:com.apple.Music by 0,-150 over 0.6", 3);
+    EXPECT_EQ(c.kind, Command::Drag);
+    EXPECT_EQ(c.line, 3);
+    EXPECT_EQ(c.from.kind, Target::Icon);
+    EXPECT_EQ(c.from.name, "com.apple.Music");
+    EXPECT_EQ(c.by.y, -150);
+    EXPECT_DOUBLE_EQ(c.over, 0.6);
+
+    c = parseLine("drag view:music to 160,40", 1);
+    EXPECT_TRUE(c.toTarget);
+    EXPECT_EQ(c.from.kind, Target::View);
+    EXPECT_EQ(c.to.kind, Target::At);
+    EXPECT_EQ(c.to.at.x, 160);
+    EXPECT_DOUBLE_EQ(c.over, 0.3) << "the default duration";
+
+    c = parseLine("tap 10.5,20 twice   # the artwork", 1);
+    EXPECT_EQ(c.kind, Command::Tap);
+    EXPECT_TRUE(c.flag);
+    EXPECT_EQ(c.from.at.x, 10.5);
+    EXPECT_EQ(c.text, "tap 10.5,20 twice") << "the comment is not part of the line";
+
+    c = parseLine("play other \"Song \\\"One\\\"\" \"The Band\" \"Album # 2\" 30", 1);
+    EXPECT_EQ(c.kind, Command::PlayOther);
+    ASSERT_EQ(c.words.size(), 3u);
+    EXPECT_EQ(c.words[0], "Song \"One\"");
+    EXPECT_EQ(c.words[2], "Album # 2") << "a # inside a text is no comment";
+    EXPECT_EQ(c.number, 30);
+
+    c = parseLine("expect art.frame.x ~= 53.33", 1);
+    EXPECT_EQ(c.name, "art");
+    EXPECT_EQ(c.field, "frame.x");
+    EXPECT_EQ(c.op, "~=");
+    EXPECT_EQ(c.value.n, 53.33);
+
+    struct Pref {
+        const char* line;
+        sim::Json::Type type;
+    };
+    for (Pref p : {Pref{"pref enable true", sim::Json::Bool}, Pref{"pref blur \"dark\"", sim::Json::String},
+                   Pref{"pref size 2.5", sim::Json::Number}}) {
+        c = parseLine(p.line, 1);
+        EXPECT_EQ(c.kind, Command::Pref) << p.line;
+        EXPECT_EQ(c.value.type, p.type) << p.line;
+    }
+    EXPECT_EQ(parseLine("gesture", 1).word, "springboard");
+    EXPECT_EQ(parseLine("dump isShow art", 1).words.size(), 2u);
+    EXPECT_TRUE(parseLine("folder com.apple.Music in", 1).flag);
+}
+
+TEST(ScriptTest, BadLinesNameTheirProblem) {
+    struct Case {
+        const char* line;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"jump 10,10", "unknown command \"jump\""},
+        {"wait soon", "bad number \"soon\""},
+        {"wait -1", "must not be negative"},
+        {"wait 1e999", "bad number"},
+        {"tap 10;20", "bad point \"10;20\""},
+        {"tap 10,x", "bad number in \"10,x\""},
+        {"tap icon:", "names nothing"},
+        {"tap", "the target is missing"},
+        {"tap 1,1 thrice", "expected \"twice\""},
+        {"drag 1,1 over 2", "expected \"by\" or \"to\""},
+        {"drag 1,1 by 5,5 over", "the duration is missing"},
+        {"swipe 1,1 to 2,2", "expected \"by\""},
+        {"profile iphone9", "unknown profile \"iphone9\""},
+        {"library cloud", "unknown library \"cloud\""},
+        {"pref enable yes", "bad value \"yes\""},
+        {"expect isShow = true", "unknown comparison \"=\""},
+        {"expect .x == 1", "bad name"},
+        {"expect isShow ==", "the value is missing"},
+        {"snapshot home.jpg", "must end in .png"},
+        {"type \"open", "unterminated text"},
+        {"key escape", "unknown key \"escape\""},
+        {"play 1.5", "whole number"},
+        {"play other \"a\" \"b\" \"c\" 0", "above 0 seconds"},
+        {"home now", "expected \"twice\""},
+        {"gesture sideways", "unknown mode"},
+        {"editing maybe", "expected on or off"},
+        {"launch now", "unexpected \"now\""},
+        {"finger sideways", "expected down, move or up"},
+    };
+    for (const Case& c : cases) {
+        try {
+            parseLine(c.line, 7);
+            ADD_FAILURE() << "accepted: " << c.line;
+        } catch (const ScriptError& e) {
+            EXPECT_EQ(e.line, 7) << c.line;
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos)
+                << c.line << " → " << e.what() << " (wanted: " << c.says << ")";
+        }
+    }
+}
+
+TEST(ScriptTest, ScriptsCheckTheOrderOfLaunch) {
+    struct Case {
+        const char* script;
+        int line;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"pref enable true\n\n# tap first\ntap 1,1\nlaunch\n", 4, "needs the device launched"},
+        {"launch\nprofile iphone4\n", 2, "must come before launch"},
+        {"launch\nwait 1\nlaunch\n", 3, "launched already"},
+        {"profile ipad3\nlaunch\nwait 1\nwait x\n", 4, "bad number"},
+    };
+    for (const Case& c : cases) {
+        try {
+            parseScript(c.script);
+            ADD_FAILURE() << "accepted: " << c.script;
+        } catch (const ScriptError& e) {
+            EXPECT_EQ(e.line, c.line) << c.script;
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << c.script << " → " << e.what();
+        }
+    }
+    auto ok = parseScript("# a comment\nprofile iphone4\nuninstall com.apple.Music\nlibrary demo\nlaunch\nwait 1\n");
+    ASSERT_EQ(ok.size(), 5u);
+    EXPECT_EQ(ok[4].line, 6);
+}
+
+TEST(ScriptTest, JsonRoundTrips) {
+    const char* text = R"({"t": 1.5, "art": {"frame": [53.33, 11, 213.33, 213.33], "hidden": false, "text": null},)"
+                       R"( "songList": ["A \"quoted\" title", "\u00e8"]})";
+    auto j = sim::parseJson(text);
+    ASSERT_TRUE(j);
+    EXPECT_EQ(j->find("art")->find("frame")->items[2].n, 213.33);
+    EXPECT_EQ(j->find("songList")->items[1].s, "\xc3\xa8");
+    auto again = sim::parseJson(j->dump());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->dump(), j->dump());
+    for (const char* bad : {"{", "[1,]", "{\"a\" 1}", "tru", "\"open", "1 2"}) EXPECT_FALSE(sim::parseJson(bad)) << bad;
+}
+
+}  // namespace
