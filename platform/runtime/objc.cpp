@@ -1,12 +1,19 @@
 #include "objc.h"
 
-#include <mutex>
+#include <cstring>
+#include <string_view>
 
 namespace {
 
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
+
 struct Registry {
     std::unordered_map<std::string, Class> classes;
-    std::unordered_map<std::string, std::unique_ptr<objc_selector>> selectors;
+    std::unordered_map<std::string, std::unique_ptr<objc_selector>, TextHash, std::equal_to<>> selectors;
+    uint64_t generation = 1;  // bumped by every change of a method table
 };
 
 Registry& registry() {
@@ -131,12 +138,28 @@ const char* class_getName(Class cls) { return cls ? cls->name.c_str() : "nil"; }
 bool class_isMetaClass(Class cls) { return cls && cls->isMeta; }
 
 Method class_getInstanceMethod(Class cls, SEL sel) {
-    for (Class c = cls; c; c = c->superclass) {
-        auto it = c->methods.find(sel);
-        if (it != c->methods.end()) return it->second.get();
+    if (!cls) return nullptr;
+    uint64_t gen = registry().generation;
+    if (cls->cacheGeneration != gen) {
+        cls->cache.clear();
+        cls->cacheGeneration = gen;
     }
-    return nullptr;
+    auto hit = cls->cache.find(sel);
+    if (hit != cls->cache.end()) return hit->second;
+    Method found = nullptr;
+    for (Class c = cls; c && !found; c = c->superclass) {
+        auto it = c->methods.find(sel);
+        if (it != c->methods.end()) found = it->second.get();
+    }
+    cls->cache.emplace(sel, found);
+    return found;
 }
+
+namespace objc {
+void methodTablesChanged() { ++registry().generation; }
+}  // namespace objc
+
+static SEL internSelector(const char* name);
 
 bool class_respondsToSelector(Class cls, SEL sel) { return class_getInstanceMethod(cls, sel) != nullptr; }
 
@@ -153,6 +176,7 @@ bool class_addMethod(Class cls, SEL sel, IMP imp, const char* types) {
     m->imp = std::move(imp);
     cls->methods[sel] = std::move(m);
     cls->order.push_back(sel);
+    objc::methodTablesChanged();
     return true;
 }
 
@@ -160,14 +184,26 @@ IMP method_getImplementation(Method m) { return m ? m->imp : nullptr; }
 const char* method_getTypeEncoding(Method m) { return m ? m->types.c_str() : nullptr; }
 
 SEL sel_registerName(const char* name) {
+    // Most names are literals at a call site: a small cache by address, checked by content
+    // so that a reused buffer with another name never answers the old selector.
+    struct Entry { const char* text; SEL sel; };
+    static Entry recent[256];
+    Entry& e = recent[(reinterpret_cast<uintptr_t>(name) >> 3) & 255];
+    if (name && e.text == name && strcmp(e.sel->name.c_str(), name) == 0) return e.sel;
+    SEL found = internSelector(name);
+    if (name) e = {name, found};
+    return found;
+}
+
+static SEL internSelector(const char* name) {
     auto& sels = registry().selectors;
-    std::string key(name ? name : "");
+    std::string_view key(name ? name : "");
     auto it = sels.find(key);
     if (it != sels.end()) return it->second.get();
     auto s = std::make_unique<objc_selector>();
-    s->name = key;
+    s->name = std::string(key);
     SEL p = s.get();
-    sels.emplace(std::move(key), std::move(s));
+    sels.emplace(s->name, std::move(s));
     return p;
 }
 

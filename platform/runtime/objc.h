@@ -83,14 +83,18 @@ template <> struct Canon<Class> { using type = Class; };
 template <class T> using canon_t = typename Canon<std::decay_t<T>>::type;
 
 template <class R, class... A>
-std::string encodingOf() {
-    std::string s = Enc<canon_t<R>>::get();
-    s += "@:";
-    ((s += Enc<canon_t<A>>::get()), ...);
+const std::string& encodingOf() {
+    static const std::string s = [] {
+        std::string e = Enc<canon_t<R>>::get();
+        e += "@:";
+        ((e += Enc<canon_t<A>>::get()), ...);
+        return e;
+    }();
     return s;
 }
 
 std::string describeClass(id obj);  // class name of an object, "nil" for none
+void methodTablesChanged();        // drops every class's lookup cache
 
 template <class T>
 T fromCanon(canon_t<T> v, SEL cmd, const char* what);
@@ -178,6 +182,9 @@ struct objc_class : NSObject {
     std::unordered_map<SEL, std::unique_ptr<objc_method>> methods;
     std::vector<SEL> order;                  // selectors in the order they were added
     std::function<NSObject*()> factory;      // storage for instances; inherited when absent
+    // Lookups through the superclasses, kept until any method table changes.
+    mutable std::unordered_map<SEL, objc_method*> cache;
+    mutable uint64_t cacheGeneration = 0;
     std::string description() const override { return name; }
 };
 
@@ -238,7 +245,9 @@ namespace objc {
 
 template <class T>
 T fromCanon(canon_t<T> v, SEL cmd, const char* what) {
-    if constexpr (std::is_pointer_v<T> && std::is_base_of_v<NSObject, std::remove_pointer_t<T>>) {
+    if constexpr (std::is_same_v<T, id>) {
+        return v;
+    } else if constexpr (std::is_pointer_v<T> && std::is_base_of_v<NSObject, std::remove_pointer_t<T>>) {
         if (!v) return nullptr;
         auto* p = dynamic_cast<T>(v);
         if (!p)
@@ -304,7 +313,7 @@ IMP makeIMPFrom(F f) { return LambdaIMP<Sig>::make(std::move(f)); }
 // Calls an implementation with a receiver and arguments, checked against its encoding.
 template <class R, class... A>
 R callIMP(const IMP& imp, id self, SEL sel, A... args) {
-    const std::string called = encodingOf<R, A...>();
+    const std::string& called = encodingOf<R, A...>();
     if (!imp || imp->types != called) throwMismatch(self, sel, imp ? imp->types : "", called);
     using Fn = std::function<canon_t<R>(id, SEL, canon_t<A>...)>;
     const Fn& fn = std::any_cast<const Fn&>(imp->fn);

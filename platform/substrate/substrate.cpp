@@ -12,6 +12,7 @@ void MSHookMessageEx(Class cls, SEL sel, IMP replacement, IMP* slot) {
     auto own = cls->methods.find(sel);
     if (own != cls->methods.end()) {
         own->second->imp = replacement;
+        objc::methodTablesChanged();
     } else {
         // Inherited: the subclass gets its own entry, the superclass keeps its method.
         class_addMethod(cls, sel, replacement, m->types.c_str());
