@@ -26,7 +26,8 @@ std::vector<std::string> librariesFor(const std::string& bundleIdentifier) {
     const std::string ext = ".dylib";
     for (id n : *names) {
         const std::string& name = static_cast<NSString*>(n)->str();
-        if (name.size() <= ext.size() || name.compare(name.size() - ext.size(), ext.size(), ext) != 0) continue;
+        if (name.size() <= ext.size() || name.compare(name.size() - ext.size(), ext.size(), ext) != 0)
+            continue;
         std::string base = std::string(kLibraryFolder) + name.substr(0, name.size() - ext.size());
         if (filterNames(base + ".plist", bundleIdentifier)) out.push_back(base + ext);
     }

@@ -9,9 +9,9 @@ namespace loader {
 constexpr const char* kLibraryFolder = "/Library/MobileSubstrate/DynamicLibraries/";
 
 struct Library {
-    std::string path;    // device path of the .dylib
+    std::string path;  // device path of the .dylib
     bool loaded = false;
-    std::string error;   // why it did not load ("" when it did)
+    std::string error;  // why it did not load ("" when it did)
 };
 
 // The libraries of the folder whose filter list's Filter → Bundles holds `bundleIdentifier`,

@@ -29,8 +29,8 @@ const char* const kScriptHelp = R"(Scripts: one command a line; "#" starts a com
   type "TEXT" | key return | key backspace
                                         the keyboard of the focused text field
   home [twice] | lock | unlock | notification-centre | control-centre | system-banner
-  gesture [MODE]                        the Activator event (MODE: springboard, application,
-                                        lockscreen; default springboard)
+  gesture [MODE]                        the Activator event (MODE: springboard, application or
+                                        lockscreen; default: the mode the device is in)
   folder APP_ID in|out | editing on|off | rebuild-icons | open APP_ID | go-home
   dump [NAME ...]                       prints {"t": seconds, "NAME": value, ...} on one line
   expect NAME[.FIELD] ==|!=|<|<=|>|>=|~= VALUE
@@ -306,8 +306,8 @@ Command parseLine(const std::string& text, int number) {
         c.kind = K::SystemBanner;
     } else if (w == "gesture") {
         c.kind = K::Gesture;
-        c.word = p.more() ? p.next("the mode") : "springboard";
-        if (c.word != "springboard" && c.word != "application" && c.word != "lockscreen")
+        c.word = p.more() ? p.next("the mode") : "";  // none: the mode the device is in
+        if (!c.word.empty() && c.word != "springboard" && c.word != "application" && c.word != "lockscreen")
             p.fail("gesture: unknown mode \"" + c.word + "\" (springboard, application or lockscreen)");
     } else if (w == "folder") {
         c.kind = K::Folder;

@@ -40,200 +40,200 @@ void drawGlyph(cairo_t* cr, const IconStyle& s) {
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     switch (s.glyph) {
-    case Glyph::Letter:
-        centredText(cr, s.letter, 0.5, 0.5, s.letter.size() > 1 ? 0.3 : 0.55, true);
-        break;
-    case Glyph::Note:  // two beamed eighth notes
-        cairo_save(cr);
-        cairo_translate(cr, 0.34, 0.7);
-        cairo_scale(cr, 1.25, 1);
-        cairo_arc(cr, 0, 0, 0.085, 0, 2 * kPi);
-        cairo_restore(cr);
-        cairo_fill(cr);
-        cairo_save(cr);
-        cairo_translate(cr, 0.66, 0.62);
-        cairo_scale(cr, 1.25, 1);
-        cairo_arc(cr, 0, 0, 0.085, 0, 2 * kPi);
-        cairo_restore(cr);
-        cairo_fill(cr);
-        cairo_set_line_width(cr, 0.045);
-        cairo_move_to(cr, 0.43, 0.7);
-        cairo_line_to(cr, 0.43, 0.28);
-        cairo_move_to(cr, 0.75, 0.62);
-        cairo_line_to(cr, 0.75, 0.2);
-        cairo_stroke(cr);
-        cairo_move_to(cr, 0.41, 0.26);
-        cairo_line_to(cr, 0.77, 0.18);
-        cairo_line_to(cr, 0.77, 0.3);
-        cairo_line_to(cr, 0.41, 0.38);
-        cairo_close_path(cr);
-        cairo_fill(cr);
-        break;
-    case Glyph::Envelope:
-        cairo_set_line_width(cr, 0.045);
-        cairo_rectangle(cr, 0.2, 0.3, 0.6, 0.4);
-        cairo_fill(cr);
-        setRGB(cr, s.bottom);
-        cairo_move_to(cr, 0.22, 0.32);
-        cairo_line_to(cr, 0.5, 0.54);
-        cairo_line_to(cr, 0.78, 0.32);
-        cairo_stroke(cr);
-        break;
-    case Glyph::Compass:
-        cairo_set_line_width(cr, 0.04);
-        cairo_arc(cr, 0.5, 0.5, 0.34, 0, 2 * kPi);
-        cairo_stroke(cr);
-        cairo_move_to(cr, 0.66, 0.34);
-        cairo_line_to(cr, 0.54, 0.54);
-        cairo_line_to(cr, 0.46, 0.46);
-        cairo_close_path(cr);
-        cairo_set_source_rgb(cr, 0.95, 0.25, 0.2);
-        cairo_fill(cr);
-        setRGB(cr, s.ink);
-        cairo_move_to(cr, 0.34, 0.66);
-        cairo_line_to(cr, 0.46, 0.46);
-        cairo_line_to(cr, 0.54, 0.54);
-        cairo_close_path(cr);
-        cairo_fill(cr);
-        break;
-    case Glyph::Bubble:
-        cairo_save(cr);
-        cairo_translate(cr, 0.5, 0.47);
-        cairo_scale(cr, 1.2, 1);
-        cairo_arc(cr, 0, 0, 0.27, 0, 2 * kPi);
-        cairo_restore(cr);
-        cairo_fill(cr);
-        cairo_move_to(cr, 0.28, 0.6);
-        cairo_line_to(cr, 0.22, 0.76);
-        cairo_line_to(cr, 0.42, 0.66);
-        cairo_close_path(cr);
-        cairo_fill(cr);
-        break;
-    case Glyph::Handset:
-        cairo_set_line_width(cr, 0.13);
-        cairo_arc(cr, 0.5, 0.58, 0.24, kPi * 1.05, kPi * 1.95);
-        cairo_stroke(cr);
-        roundedRect(cr, 0.18, 0.46, 0.16, 0.16, 0.04);
-        roundedRect(cr, 0.66, 0.46, 0.16, 0.16, 0.04);
-        cairo_fill(cr);
-        break;
-    case Glyph::Gear:
-        for (int i = 0; i < 8; ++i) {
+        case Glyph::Letter:
+            centredText(cr, s.letter, 0.5, 0.5, s.letter.size() > 1 ? 0.3 : 0.55, true);
+            break;
+        case Glyph::Note:  // two beamed eighth notes
             cairo_save(cr);
-            cairo_translate(cr, 0.5, 0.5);
-            cairo_rotate(cr, i * kPi / 4);
-            cairo_rectangle(cr, -0.06, -0.36, 0.12, 0.16);
+            cairo_translate(cr, 0.34, 0.7);
+            cairo_scale(cr, 1.25, 1);
+            cairo_arc(cr, 0, 0, 0.085, 0, 2 * kPi);
             cairo_restore(cr);
             cairo_fill(cr);
-        }
-        cairo_set_line_width(cr, 0.1);
-        cairo_arc(cr, 0.5, 0.5, 0.2, 0, 2 * kPi);
-        cairo_stroke(cr);
-        break;
-    case Glyph::ClockFace:
-        cairo_arc(cr, 0.5, 0.5, 0.36, 0, 2 * kPi);
-        cairo_fill(cr);
-        cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
-        cairo_set_line_width(cr, 0.04);
-        cairo_move_to(cr, 0.5, 0.5);
-        cairo_line_to(cr, 0.5, 0.24);
-        cairo_move_to(cr, 0.5, 0.5);
-        cairo_line_to(cr, 0.68, 0.58);
-        cairo_stroke(cr);
-        break;
-    case Glyph::Camera:
-        roundedRect(cr, 0.16, 0.32, 0.68, 0.42, 0.06);
-        cairo_rectangle(cr, 0.38, 0.25, 0.24, 0.1);
-        cairo_fill(cr);
-        setRGB(cr, s.bottom);
-        cairo_arc(cr, 0.5, 0.53, 0.14, 0, 2 * kPi);
-        cairo_fill(cr);
-        break;
-    case Glyph::Sun:
-        cairo_arc(cr, 0.5, 0.5, 0.16, 0, 2 * kPi);
-        cairo_fill(cr);
-        cairo_set_line_width(cr, 0.05);
-        for (int i = 0; i < 8; ++i) {
-            double a = i * kPi / 4;
-            cairo_move_to(cr, 0.5 + 0.24 * cos(a), 0.5 + 0.24 * sin(a));
-            cairo_line_to(cr, 0.5 + 0.34 * cos(a), 0.5 + 0.34 * sin(a));
-        }
-        cairo_stroke(cr);
-        break;
-    case Glyph::Flower: {
-        const RGB petals[] = {{0.98, 0.75, 0.1}, {0.95, 0.45, 0.1}, {0.9, 0.2, 0.35}, {0.6, 0.3, 0.8},
-                              {0.25, 0.5, 0.95}, {0.2, 0.75, 0.85}, {0.3, 0.8, 0.35}, {0.7, 0.85, 0.2}};
-        for (int i = 0; i < 8; ++i) {
             cairo_save(cr);
-            cairo_translate(cr, 0.5, 0.5);
-            cairo_rotate(cr, i * kPi / 4);
-            cairo_scale(cr, 0.5, 1);
-            cairo_arc(cr, 0, -0.2, 0.16, 0, 2 * kPi);
+            cairo_translate(cr, 0.66, 0.62);
+            cairo_scale(cr, 1.25, 1);
+            cairo_arc(cr, 0, 0, 0.085, 0, 2 * kPi);
             cairo_restore(cr);
-            setRGB(cr, petals[i], 0.8);
             cairo_fill(cr);
-        }
-        break;
-    }
-    case Glyph::CalendarDay:
-        cairo_set_source_rgb(cr, 0.95, 0.2, 0.2);
-        centredText(cr, "Tuesday", 0.5, 0.24, 0.13, false);
-        cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
-        centredText(cr, "14", 0.5, 0.6, 0.46, false);
-        break;
-    case Glyph::Pin:
-        cairo_arc(cr, 0.5, 0.4, 0.18, kPi * 0.85, kPi * 2.15);
-        cairo_line_to(cr, 0.5, 0.8);
-        cairo_close_path(cr);
-        cairo_fill(cr);
-        setRGB(cr, s.bottom);
-        cairo_arc(cr, 0.5, 0.4, 0.07, 0, 2 * kPi);
-        cairo_fill(cr);
-        break;
-    case Glyph::Lines:
-        cairo_set_line_width(cr, 0.035);
-        for (int i = 0; i < 5; ++i) {
-            cairo_move_to(cr, 0.2, 0.34 + i * 0.11);
-            cairo_line_to(cr, 0.8, 0.34 + i * 0.11);
-        }
-        cairo_stroke(cr);
-        break;
-    case Glyph::Grid:
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) {
-                roundedRect(cr, 0.2 + c * 0.21, 0.2 + r * 0.21, 0.17, 0.17, 0.04);
+            cairo_set_line_width(cr, 0.045);
+            cairo_move_to(cr, 0.43, 0.7);
+            cairo_line_to(cr, 0.43, 0.28);
+            cairo_move_to(cr, 0.75, 0.62);
+            cairo_line_to(cr, 0.75, 0.2);
+            cairo_stroke(cr);
+            cairo_move_to(cr, 0.41, 0.26);
+            cairo_line_to(cr, 0.77, 0.18);
+            cairo_line_to(cr, 0.77, 0.3);
+            cairo_line_to(cr, 0.41, 0.38);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+            break;
+        case Glyph::Envelope:
+            cairo_set_line_width(cr, 0.045);
+            cairo_rectangle(cr, 0.2, 0.3, 0.6, 0.4);
+            cairo_fill(cr);
+            setRGB(cr, s.bottom);
+            cairo_move_to(cr, 0.22, 0.32);
+            cairo_line_to(cr, 0.5, 0.54);
+            cairo_line_to(cr, 0.78, 0.32);
+            cairo_stroke(cr);
+            break;
+        case Glyph::Compass:
+            cairo_set_line_width(cr, 0.04);
+            cairo_arc(cr, 0.5, 0.5, 0.34, 0, 2 * kPi);
+            cairo_stroke(cr);
+            cairo_move_to(cr, 0.66, 0.34);
+            cairo_line_to(cr, 0.54, 0.54);
+            cairo_line_to(cr, 0.46, 0.46);
+            cairo_close_path(cr);
+            cairo_set_source_rgb(cr, 0.95, 0.25, 0.2);
+            cairo_fill(cr);
+            setRGB(cr, s.ink);
+            cairo_move_to(cr, 0.34, 0.66);
+            cairo_line_to(cr, 0.46, 0.46);
+            cairo_line_to(cr, 0.54, 0.54);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+            break;
+        case Glyph::Bubble:
+            cairo_save(cr);
+            cairo_translate(cr, 0.5, 0.47);
+            cairo_scale(cr, 1.2, 1);
+            cairo_arc(cr, 0, 0, 0.27, 0, 2 * kPi);
+            cairo_restore(cr);
+            cairo_fill(cr);
+            cairo_move_to(cr, 0.28, 0.6);
+            cairo_line_to(cr, 0.22, 0.76);
+            cairo_line_to(cr, 0.42, 0.66);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+            break;
+        case Glyph::Handset:
+            cairo_set_line_width(cr, 0.13);
+            cairo_arc(cr, 0.5, 0.58, 0.24, kPi * 1.05, kPi * 1.95);
+            cairo_stroke(cr);
+            roundedRect(cr, 0.18, 0.46, 0.16, 0.16, 0.04);
+            roundedRect(cr, 0.66, 0.46, 0.16, 0.16, 0.04);
+            cairo_fill(cr);
+            break;
+        case Glyph::Gear:
+            for (int i = 0; i < 8; ++i) {
+                cairo_save(cr);
+                cairo_translate(cr, 0.5, 0.5);
+                cairo_rotate(cr, i * kPi / 4);
+                cairo_rectangle(cr, -0.06, -0.36, 0.12, 0.16);
+                cairo_restore(cr);
                 cairo_fill(cr);
             }
-        break;
-    case Glyph::Play:
-        cairo_move_to(cr, 0.38, 0.28);
-        cairo_line_to(cr, 0.74, 0.5);
-        cairo_line_to(cr, 0.38, 0.72);
-        cairo_close_path(cr);
-        cairo_fill(cr);
-        break;
-    case Glyph::Wave:
-        cairo_set_line_width(cr, 0.05);
-        for (int i = 0; i < 7; ++i) {
-            double h = 0.1 + 0.25 * fabs(sin(i * 1.3 + 0.4));
-            cairo_move_to(cr, 0.22 + i * 0.094, 0.5 - h);
-            cairo_line_to(cr, 0.22 + i * 0.094, 0.5 + h);
+            cairo_set_line_width(cr, 0.1);
+            cairo_arc(cr, 0.5, 0.5, 0.2, 0, 2 * kPi);
+            cairo_stroke(cr);
+            break;
+        case Glyph::ClockFace:
+            cairo_arc(cr, 0.5, 0.5, 0.36, 0, 2 * kPi);
+            cairo_fill(cr);
+            cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+            cairo_set_line_width(cr, 0.04);
+            cairo_move_to(cr, 0.5, 0.5);
+            cairo_line_to(cr, 0.5, 0.24);
+            cairo_move_to(cr, 0.5, 0.5);
+            cairo_line_to(cr, 0.68, 0.58);
+            cairo_stroke(cr);
+            break;
+        case Glyph::Camera:
+            roundedRect(cr, 0.16, 0.32, 0.68, 0.42, 0.06);
+            cairo_rectangle(cr, 0.38, 0.25, 0.24, 0.1);
+            cairo_fill(cr);
+            setRGB(cr, s.bottom);
+            cairo_arc(cr, 0.5, 0.53, 0.14, 0, 2 * kPi);
+            cairo_fill(cr);
+            break;
+        case Glyph::Sun:
+            cairo_arc(cr, 0.5, 0.5, 0.16, 0, 2 * kPi);
+            cairo_fill(cr);
+            cairo_set_line_width(cr, 0.05);
+            for (int i = 0; i < 8; ++i) {
+                double a = i * kPi / 4;
+                cairo_move_to(cr, 0.5 + 0.24 * cos(a), 0.5 + 0.24 * sin(a));
+                cairo_line_to(cr, 0.5 + 0.34 * cos(a), 0.5 + 0.34 * sin(a));
+            }
+            cairo_stroke(cr);
+            break;
+        case Glyph::Flower: {
+            const RGB petals[] = {{0.98, 0.75, 0.1}, {0.95, 0.45, 0.1}, {0.9, 0.2, 0.35}, {0.6, 0.3, 0.8},
+                                  {0.25, 0.5, 0.95}, {0.2, 0.75, 0.85}, {0.3, 0.8, 0.35}, {0.7, 0.85, 0.2}};
+            for (int i = 0; i < 8; ++i) {
+                cairo_save(cr);
+                cairo_translate(cr, 0.5, 0.5);
+                cairo_rotate(cr, i * kPi / 4);
+                cairo_scale(cr, 0.5, 1);
+                cairo_arc(cr, 0, -0.2, 0.16, 0, 2 * kPi);
+                cairo_restore(cr);
+                setRGB(cr, petals[i], 0.8);
+                cairo_fill(cr);
+            }
+            break;
         }
-        cairo_stroke(cr);
-        break;
-    case Glyph::Person:
-        cairo_arc(cr, 0.5, 0.36, 0.12, 0, 2 * kPi);
-        cairo_fill(cr);
-        cairo_arc(cr, 0.5, 0.78, 0.24, kPi, 2 * kPi);
-        cairo_fill(cr);
-        break;
-    case Glyph::Bars:
-        for (int i = 0; i < 4; ++i) {
-            double h = 0.12 + i * 0.1;
-            cairo_rectangle(cr, 0.22 + i * 0.15, 0.75 - h, 0.1, h);
-        }
-        cairo_fill(cr);
-        break;
+        case Glyph::CalendarDay:
+            cairo_set_source_rgb(cr, 0.95, 0.2, 0.2);
+            centredText(cr, "Tuesday", 0.5, 0.24, 0.13, false);
+            cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+            centredText(cr, "14", 0.5, 0.6, 0.46, false);
+            break;
+        case Glyph::Pin:
+            cairo_arc(cr, 0.5, 0.4, 0.18, kPi * 0.85, kPi * 2.15);
+            cairo_line_to(cr, 0.5, 0.8);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+            setRGB(cr, s.bottom);
+            cairo_arc(cr, 0.5, 0.4, 0.07, 0, 2 * kPi);
+            cairo_fill(cr);
+            break;
+        case Glyph::Lines:
+            cairo_set_line_width(cr, 0.035);
+            for (int i = 0; i < 5; ++i) {
+                cairo_move_to(cr, 0.2, 0.34 + i * 0.11);
+                cairo_line_to(cr, 0.8, 0.34 + i * 0.11);
+            }
+            cairo_stroke(cr);
+            break;
+        case Glyph::Grid:
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c) {
+                    roundedRect(cr, 0.2 + c * 0.21, 0.2 + r * 0.21, 0.17, 0.17, 0.04);
+                    cairo_fill(cr);
+                }
+            break;
+        case Glyph::Play:
+            cairo_move_to(cr, 0.38, 0.28);
+            cairo_line_to(cr, 0.74, 0.5);
+            cairo_line_to(cr, 0.38, 0.72);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+            break;
+        case Glyph::Wave:
+            cairo_set_line_width(cr, 0.05);
+            for (int i = 0; i < 7; ++i) {
+                double h = 0.1 + 0.25 * fabs(sin(i * 1.3 + 0.4));
+                cairo_move_to(cr, 0.22 + i * 0.094, 0.5 - h);
+                cairo_line_to(cr, 0.22 + i * 0.094, 0.5 + h);
+            }
+            cairo_stroke(cr);
+            break;
+        case Glyph::Person:
+            cairo_arc(cr, 0.5, 0.36, 0.12, 0, 2 * kPi);
+            cairo_fill(cr);
+            cairo_arc(cr, 0.5, 0.78, 0.24, kPi, 2 * kPi);
+            cairo_fill(cr);
+            break;
+        case Glyph::Bars:
+            for (int i = 0; i < 4; ++i) {
+                double h = 0.12 + i * 0.1;
+                cairo_rectangle(cr, 0.22 + i * 0.15, 0.75 - h, 0.1, h);
+            }
+            cairo_fill(cr);
+            break;
     }
 }
 
@@ -291,11 +291,8 @@ bool placeCached(const std::string& key, const std::string& hostPath,
         fs::create_directories(cached.parent_path(), ec);
         if (ec || !draw(cached.string())) return draw(hostPath);  // no cache: draw in place
     }
+    // A copy, not a link: a device may change its pictures, the cache must not change.
     fs::create_directories(fs::path(hostPath).parent_path(), ec);
-    fs::remove(hostPath, ec);
-    fs::create_hard_link(cached, hostPath, ec);
-    if (!ec) return true;
-    ec.clear();
     fs::copy_file(cached, hostPath, fs::copy_options::overwrite_existing, ec);
     return !ec || draw(hostPath);
 }
@@ -389,36 +386,37 @@ bool writeCover(const std::string& hostPath, int px, RGB a, RGB b, int seed, con
     cairo_set_source_rgba(cr, 1, 1, 1, 0.55);
     cairo_set_line_width(cr, 0.02);
     switch (seed % 4) {
-    case 0:  // rings
-        for (int i = 1; i <= 5; ++i) {
-            cairo_arc(cr, 0.5, 0.42, 0.06 * i, 0, 2 * kPi);
-            cairo_stroke(cr);
-        }
-        break;
-    case 1:  // a sun over stripes
-        cairo_arc(cr, 0.5, 0.4, 0.2, 0, 2 * kPi);
-        cairo_fill(cr);
-        for (int i = 0; i < 4; ++i) {
-            cairo_rectangle(cr, 0, 0.5 + i * 0.06, 1, 0.025);
+        case 0:  // rings
+            for (int i = 1; i <= 5; ++i) {
+                cairo_arc(cr, 0.5, 0.42, 0.06 * i, 0, 2 * kPi);
+                cairo_stroke(cr);
+            }
+            break;
+        case 1:  // a sun over stripes
+            cairo_arc(cr, 0.5, 0.4, 0.2, 0, 2 * kPi);
             cairo_fill(cr);
-        }
-        break;
-    case 2:  // a mountain line
-        cairo_move_to(cr, 0, 0.62);
-        cairo_line_to(cr, 0.3, 0.28);
-        cairo_line_to(cr, 0.5, 0.48);
-        cairo_line_to(cr, 0.68, 0.22);
-        cairo_line_to(cr, 1, 0.62);
-        cairo_close_path(cr);
-        cairo_fill(cr);
-        break;
-    default:  // a grid of dots
-        for (int r = 0; r < 5; ++r)
-            for (int c = 0; c < 5; ++c) {
-                cairo_arc(cr, 0.18 + c * 0.16, 0.12 + r * 0.12, 0.025 + 0.01 * ((r + c + seed) % 3), 0, 2 * kPi);
+            for (int i = 0; i < 4; ++i) {
+                cairo_rectangle(cr, 0, 0.5 + i * 0.06, 1, 0.025);
                 cairo_fill(cr);
             }
-        break;
+            break;
+        case 2:  // a mountain line
+            cairo_move_to(cr, 0, 0.62);
+            cairo_line_to(cr, 0.3, 0.28);
+            cairo_line_to(cr, 0.5, 0.48);
+            cairo_line_to(cr, 0.68, 0.22);
+            cairo_line_to(cr, 1, 0.62);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+            break;
+        default:  // a grid of dots
+            for (int r = 0; r < 5; ++r)
+                for (int c = 0; c < 5; ++c) {
+                    cairo_arc(cr, 0.18 + c * 0.16, 0.12 + r * 0.12, 0.025 + 0.01 * ((r + c + seed) % 3), 0,
+                              2 * kPi);
+                    cairo_fill(cr);
+                }
+            break;
     }
     cairo_set_source_rgb(cr, 1, 1, 1);
     centredText(cr, album, 0.5, 0.8, album.size() > 18 ? 0.055 : 0.075, true);

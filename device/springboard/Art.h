@@ -16,15 +16,32 @@ struct RGB {
 };
 
 enum class Glyph {
-    Letter, Note, Envelope, Compass, Bubble, Handset, Gear, ClockFace, Camera, Sun, Flower,
-    CalendarDay, Pin, Lines, Grid, Play, Wave, Person, Bars
+    Letter,
+    Note,
+    Envelope,
+    Compass,
+    Bubble,
+    Handset,
+    Gear,
+    ClockFace,
+    Camera,
+    Sun,
+    Flower,
+    CalendarDay,
+    Pin,
+    Lines,
+    Grid,
+    Play,
+    Wave,
+    Person,
+    Bars
 };
 
 struct IconStyle {
-    RGB top, bottom;      // the background gradient
+    RGB top, bottom;  // the background gradient
     Glyph glyph = Glyph::Letter;
-    std::string letter;   // for Glyph::Letter
-    RGB ink{1, 1, 1};     // the glyph's colour
+    std::string letter;  // for Glyph::Letter
+    RGB ink{1, 1, 1};    // the glyph's colour
 };
 
 // An app icon of `px` pixels square, as a PNG at a host path. False when it cannot be written.
@@ -39,7 +56,7 @@ bool writeCover(const std::string& hostPath, int px, RGB a, RGB b, int seed, con
 
 // Puts a picture at a host path, drawn once per machine: `draw` writes it into a cache
 // (keyed by `key`, which names everything the picture depends on) and the cached file is
-// linked or copied into place. False when it cannot be made.
+// copied into place. False when it cannot be made.
 bool placeCached(const std::string& key, const std::string& hostPath,
                  const std::function<bool(const std::string& hostPath)>& draw);
 

@@ -19,15 +19,19 @@ void SpringBoard::objcMethods(Class c) {
         home().showHomeScreen();
         self->finishedLaunching = true;
     });
-    objc::addMethod(c, "_accessibilityFrontMostApplication", [](SpringBoard*, SEL) { return obj(home().front); });
-    objc::addMethod(c, "displayIdentifier", [](SpringBoard*, SEL) { return obj(NSSTR("com.apple.springboard")); });
+    objc::addMethod(c, "_accessibilityFrontMostApplication",
+                    [](SpringBoard*, SEL) { return obj(home().front); });
+    objc::addMethod(c, "displayIdentifier",
+                    [](SpringBoard*, SEL) { return obj(NSSTR("com.apple.springboard")); });
 }
 
 // ---- applications --------------------------------------------------------------------
 
 void SBApplication::objcMethods(Class c) {
-    objc::addMethod(c, "bundleIdentifier", [](SBApplication* self, SEL) { return obj(str(self->bundleIdentifier)); });
-    objc::addMethod(c, "displayIdentifier", [](SBApplication* self, SEL) { return obj(str(self->bundleIdentifier)); });
+    objc::addMethod(c, "bundleIdentifier",
+                    [](SBApplication* self, SEL) { return obj(str(self->bundleIdentifier)); });
+    objc::addMethod(c, "displayIdentifier",
+                    [](SBApplication* self, SEL) { return obj(str(self->bundleIdentifier)); });
     objc::addMethod(c, "displayName", [](SBApplication* self, SEL) { return obj(str(self->displayName)); });
 }
 
@@ -44,9 +48,10 @@ SBApplication* SBApplicationController::applicationWithDisplayIdentifier(const s
 
 void SBApplicationController::objcMethods(Class c) {
     objc::addMethod(object_getClass(c), "sharedInstance", [](NSObject*, SEL) { return obj(shared()); });
-    objc::addMethod(c, "applicationWithDisplayIdentifier:", [](SBApplicationController* self, SEL, NSString* id) {
-        return obj(id ? self->applicationWithDisplayIdentifier(id->str()) : nullptr);
-    });
+    objc::addMethod(
+        c, "applicationWithDisplayIdentifier:", [](SBApplicationController* self, SEL, NSString* id) {
+            return obj(id ? self->applicationWithDisplayIdentifier(id->str()) : nullptr);
+        });
 }
 
 // ---- icons ---------------------------------------------------------------------------
@@ -101,28 +106,29 @@ void SBIconController::objcMethods(Class c) {
         }
         msg<void>(SBUIController::shared(), "activateApplicationAnimated:", obj(v->icon->application));
     });
-    objc::addMethod(c, "_folderDimmerTapped:", [](C*, SEL, UIGestureRecognizer*) { home().closeFolderView(); });
+    objc::addMethod(c,
+                    "_folderDimmerTapped:", [](C*, SEL, UIGestureRecognizer*) { home().closeFolderView(); });
     objc::addMethod(c, "_scrollPan:", [](C*, SEL, UIGestureRecognizer* g) {
         auto* pan = dynamic_cast<UIPanGestureRecognizer*>(g);
         if (!pan) return;
         auto& h = home();
         double dx = pan->translationInView(nullptr).x;
         switch (pan->state()) {
-        case UIGestureRecognizerStateBegan:
-        case UIGestureRecognizerStateChanged:
-            h.followPan(dx);
-            break;
-        case UIGestureRecognizerStateEnded: {
-            // A quarter of the screen, or a flick, turns the page.
-            double v = pan->velocityInView(nullptr).x;
-            int to = h.page;
-            if (dx < -h.layout.width / 4 || v < -500) ++to;
-            if (dx > h.layout.width / 4 || v > 500) --to;
-            h.scrollTo(to);
-            break;
-        }
-        default:
-            h.scrollTo(h.page);
+            case UIGestureRecognizerStateBegan:
+            case UIGestureRecognizerStateChanged:
+                h.followPan(dx);
+                break;
+            case UIGestureRecognizerStateEnded: {
+                // A quarter of the screen, or a flick, turns the page.
+                double v = pan->velocityInView(nullptr).x;
+                int to = h.page;
+                if (dx < -h.layout.width / 4 || v < -500) ++to;
+                if (dx > h.layout.width / 4 || v > 500) --to;
+                h.scrollTo(to);
+                break;
+            }
+            default:
+                h.scrollTo(h.page);
         }
     });
 }
@@ -159,11 +165,13 @@ void SBIconView::objcMethods(Class c) {
     objc::addMethod(c, "isEditing", [](SBIconView*, SEL) { return SBIconController::shared()->editing; });
     objc::addMethod(c, "_iconImageView", [](SBIconView* self, SEL) { return obj(self->imageView); });
     // Registered on SBIconView itself, so that a replacement here is what a touch reaches.
-    objc::addMethod(c, "touchesBegan:withEvent:", [](SBIconView* self, SEL cmd, NSSet* touches, UIEvent* event) {
-        self->lastTouchDown = NSRunLoop::mainRunLoop()->now();
-        Method inherited = class_getInstanceMethod(class_getSuperclass(SBIconView::class_()), cmd);
-        if (inherited) objc::callIMP<void>(method_getImplementation(inherited), self, cmd, touches, event);
-    });
+    objc::addMethod(
+        c, "touchesBegan:withEvent:", [](SBIconView* self, SEL cmd, NSSet* touches, UIEvent* event) {
+            self->lastTouchDown = NSRunLoop::mainRunLoop()->now();
+            Method inherited = class_getInstanceMethod(class_getSuperclass(SBIconView::class_()), cmd);
+            if (inherited)
+                objc::callIMP<void>(method_getImplementation(inherited), self, cmd, touches, event);
+        });
 }
 
 void SBIconListView::objcMethods(Class) {}
@@ -256,7 +264,8 @@ void SBBannerController::objcMethods(Class c) {
         auto* ctx = dynamic_cast<SBBannerContext*>(context);
         home().presentBanner(ctx ? ctx->text : std::string("Notification"));
     });
-    objc::addMethod(c, "_bannerTapped:", [](SBBannerController*, SEL, UIGestureRecognizer*) { home().hideBanner(); });
+    objc::addMethod(
+        c, "_bannerTapped:", [](SBBannerController*, SEL, UIGestureRecognizer*) { home().hideBanner(); });
 }
 
 SBLockScreenViewController* SBLockScreenViewController::shared() {
@@ -286,7 +295,8 @@ void SBLockScreenViewController::objcMethods(Class c) {
     objc::addMethod(c, "_slideToUnlock:", [](C* self, SEL, UIGestureRecognizer* g) {
         auto* pan = dynamic_cast<UIPanGestureRecognizer*>(g);
         if (!pan || pan->state() != UIGestureRecognizerStateEnded) return;
-        if (pan->translationInView(pan->view()).x >= home().layout.width / 3) msg<void>(self, "prepareForUIUnlock");
+        if (pan->translationInView(pan->view()).x >= home().layout.width / 3)
+            msg<void>(self, "prepareForUIUnlock");
     });
 }
 
@@ -305,7 +315,8 @@ void SBNotificationCenterViewController::objcMethods(Class c) {
         h.ncWindow->setFrame(CGRectMake(0, -h.layout.height, h.layout.width, h.layout.height));
         h.ncWindow->setHidden(false);
     });
-    objc::addMethod(c, "_grabberTapped:", [](C*, SEL, UIGestureRecognizer*) { home().showNotificationCenter(false); });
+    objc::addMethod(
+        c, "_grabberTapped:", [](C*, SEL, UIGestureRecognizer*) { home().showNotificationCenter(false); });
 }
 
 void SBControlCenterContainerView::objcMethods(Class c) {
@@ -357,13 +368,27 @@ void SBControlCenterController::objcMethods(Class c) {
 }
 
 void registerSpringBoardClasses() {
-    for (Class c : {SpringBoard::class_(), SBApplication::class_(), SBApplicationController::class_(),
-                    SBIcon::class_(), SBFolderIcon::class_(), SBIconModel::class_(), SBIconController::class_(),
-                    SBIconViewMap::class_(), SBIconImageView::class_(), SBIconView::class_(),
-                    SBIconListView::class_(), SBDockIconListView::class_(), SBFolderIconListView::class_(),
-                    SBFolderView::class_(), SBUIController::class_(), SBBannerContext::class_(),
-                    SBBannerController::class_(), SBLockScreenViewController::class_(),
-                    SBNotificationCenterViewController::class_(), SBControlCenterContainerView::class_(),
-                    SBControlCenterController::class_(), SBMediaController::class_()})
+    for (Class c : {SpringBoard::class_(),
+                    SBApplication::class_(),
+                    SBApplicationController::class_(),
+                    SBIcon::class_(),
+                    SBFolderIcon::class_(),
+                    SBIconModel::class_(),
+                    SBIconController::class_(),
+                    SBIconViewMap::class_(),
+                    SBIconImageView::class_(),
+                    SBIconView::class_(),
+                    SBIconListView::class_(),
+                    SBDockIconListView::class_(),
+                    SBFolderIconListView::class_(),
+                    SBFolderView::class_(),
+                    SBUIController::class_(),
+                    SBBannerContext::class_(),
+                    SBBannerController::class_(),
+                    SBLockScreenViewController::class_(),
+                    SBNotificationCenterViewController::class_(),
+                    SBControlCenterContainerView::class_(),
+                    SBControlCenterController::class_(),
+                    SBMediaController::class_()})
         (void)c;
 }

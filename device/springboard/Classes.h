@@ -92,8 +92,8 @@ public:
     SBIcon* icon = nullptr;
     SBIconImageView* imageView = nullptr;
     UILabel* label = nullptr;
-    UIView* badge = nullptr;      // the "x" of editing mode
-    double lastTouchDown = -1;    // run-loop time of the last touch that began on it
+    UIView* badge = nullptr;    // the "x" of editing mode
+    double lastTouchDown = -1;  // run-loop time of the last touch that began on it
     bool isInDock() const;
 };
 

@@ -20,8 +20,8 @@ namespace springboard {
 
 struct FixtureOptions {
     std::string profile = "iphone5s";
-    std::vector<std::string> uninstalled;      // e.g. {"com.apple.Music"}
-    bool deliverables = true;                  // install the built Melodeck and its files
+    std::vector<std::string> uninstalled;  // e.g. {"com.apple.Music"}
+    bool deliverables = true;              // install the built Melodeck and its files
     // Extra libraries for DynamicLibraries/: a built .dylib and the bundle identifiers of
     // its filter list.
     struct Dylib {
@@ -44,8 +44,10 @@ public:
         root_ = tmpl;
         namespace fs = std::filesystem;
         if (options_.library) writeLibrary(pathInRoot(root_, medialibrary::kLibraryPath), *options_.library);
-        if (options_.deliverables) installDeliverables(root_);
-        else if (!options_.library) writeDemoLibrary(root_);
+        if (options_.deliverables)
+            installDeliverables(root_);
+        else if (!options_.library)
+            writeDemoLibrary(root_);
         for (const auto& d : options_.dylibs) installDylib(d);
         for (const auto& [devicePath, contents] : options_.files) {
             fs::path p = pathInRoot(root_, devicePath);
@@ -79,7 +81,9 @@ public:
     double now() const { return NSRunLoop::mainRunLoop()->now(); }
     // An exported function of a loaded library (nullptr when none exports it).
     template <class F>
-    F* symbol(const char* name) const { return reinterpret_cast<F*>(dlsym(RTLD_DEFAULT, name)); }
+    F* symbol(const char* name) const {
+        return reinterpret_cast<F*>(dlsym(RTLD_DEFAULT, name));
+    }
 
 private:
     void installDylib(const FixtureOptions::Dylib& d) {
@@ -89,7 +93,8 @@ private:
         std::string base = fs::path(d.path).stem().string();
         fs::copy_file(d.path, folder / (base + ".dylib"), fs::copy_options::overwrite_existing);
         std::string xml =
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n  <key>Filter</key>\n"
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n  "
+            "<key>Filter</key>\n"
             "  <dict>\n    <key>Bundles</key>\n    <array>\n";
         for (const auto& b : d.bundles) xml += "      <string>" + b + "</string>\n";
         xml += "    </array>\n  </dict>\n</dict>\n</plist>\n";

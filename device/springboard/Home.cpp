@@ -54,8 +54,8 @@ namespace {
 
 SBIconModel* model() { return SBIconController::shared()->model; }
 
-UILabel* label(CGRect f, const std::string& text, double size, UIColor* color, long align = NSTextAlignmentCenter,
-               bool bold = false) {
+UILabel* label(CGRect f, const std::string& text, double size, UIColor* color,
+               long align = NSTextAlignmentCenter, bool bold = false) {
     auto* l = new UILabel(f);
     l->setText(NSString::with(text));
     l->setFont(bold ? UIFont::boldSystemFontOfSize(size) : UIFont::systemFontOfSize(size));
@@ -82,7 +82,8 @@ std::vector<art::RGB> contentColours(const SBFolderIcon* f) {
     std::vector<art::RGB> out;
     for (SBIcon* i : f->icons)
         if (i->application)
-            if (const DeviceApp* a = findDeviceApp(i->application->bundleIdentifier)) out.push_back(a->style.bottom);
+            if (const DeviceApp* a = findDeviceApp(i->application->bundleIdentifier))
+                out.push_back(a->style.bottom);
     return out;
 }
 
@@ -130,7 +131,8 @@ void Home::buildModel() {
     const std::string& md = device::profile().model;
     auto uninstalled = [&](const std::string& id) {
         if (md != "iPhone" && id == "com.apple.mobilephone") return true;  // no phone on an iPod or iPad
-        return std::find(options.uninstalled.begin(), options.uninstalled.end(), id) != options.uninstalled.end();
+        return std::find(options.uninstalled.begin(), options.uninstalled.end(), id) !=
+               options.uninstalled.end();
     };
     std::vector<SBIcon*> dockIcons;
     for (const DeviceApp& a : deviceApps()) {
@@ -146,29 +148,29 @@ void Home::buildModel() {
         // Without a phone, Messages takes its place in the dock, as on an iPod touch.
         if (md != "iPhone" && a.identifier == "com.apple.MobileSMS") place = DeviceApp::Place::Dock;
         switch (place) {
-        case DeviceApp::Place::Dock:
-            if (a.identifier == "com.apple.MobileSMS")
-                dock.insert(dock.begin(), icon);
-            else
-                dock.push_back(icon);
-            break;
-        case DeviceApp::Place::Page:
-            if (int(pages.size()) <= a.page) pages.resize(a.page + 1);
-            pages[a.page].push_back(icon);
-            break;
-        case DeviceApp::Place::Folder: {
-            SBFolderIcon* f = folderNamed(a.folder);
-            if (!f) {
-                f = new SBFolderIcon();
-                f->folderName = a.folder;
-                folderIcons.push_back(f);
-                m->icons.push_back(f);
-                if (pages.empty()) pages.resize(1);
-                pages[0].push_back(f);
+            case DeviceApp::Place::Dock:
+                if (a.identifier == "com.apple.MobileSMS")
+                    dock.insert(dock.begin(), icon);
+                else
+                    dock.push_back(icon);
+                break;
+            case DeviceApp::Place::Page:
+                if (int(pages.size()) <= a.page) pages.resize(a.page + 1);
+                pages[a.page].push_back(icon);
+                break;
+            case DeviceApp::Place::Folder: {
+                SBFolderIcon* f = folderNamed(a.folder);
+                if (!f) {
+                    f = new SBFolderIcon();
+                    f->folderName = a.folder;
+                    folderIcons.push_back(f);
+                    m->icons.push_back(f);
+                    if (pages.empty()) pages.resize(1);
+                    pages[0].push_back(f);
+                }
+                f->icons.push_back(icon);
+                break;
             }
-            f->icons.push_back(icon);
-            break;
-        }
         }
     }
     // A page that lost all its apps is no page; a full one spills onto the next.
@@ -204,8 +206,8 @@ SBIconView* Home::makeIconView(SBIcon* icon) {
     v->imageView = new SBIconImageView(CGRectMake(0, 0, Layout::kImage, Layout::kImage));
     v->imageView->setImage(icon->image);
     v->addSubview(v->imageView);
-    v->label = label(CGRectMake(-10, Layout::kImage + 3, Layout::kIconWidth + 20, 13), icon->displayName(), 11,
-                     UIColor::whiteColor());
+    v->label = label(CGRectMake(-10, Layout::kImage + 3, Layout::kIconWidth + 20, 13), icon->displayName(),
+                     11, UIColor::whiteColor());
     v->addSubview(v->label);
     // The home screen's own tap: opens the app (or the folder), sent through the runtime.
     v->addGestureRecognizer(new UITapGestureRecognizer(SBIconController::shared(), "iconTapped:"));
@@ -222,7 +224,8 @@ void Home::buildViews() {
     homeWindow = window(screen, UIWindowLevelNormal, wallpaperColor);
     wallpaper = new UIImageView(screen);
     wallpaper->setContentMode(UIViewContentModeScaleAspectFill);
-    wallpaper->setImage(UIImage::imageWithContentsOfFile(NSSTR("/var/mobile/Library/SpringBoard/HomeBackground.png")));
+    wallpaper->setImage(
+        UIImage::imageWithContentsOfFile(NSSTR("/var/mobile/Library/SpringBoard/HomeBackground.png")));
     homeWindow->addSubview(wallpaper);
     for (size_t k = 0; k < pages.size(); ++k) {
         SBIconListView* list = newPageView(int(k));
@@ -241,14 +244,15 @@ void Home::buildViews() {
         fv->setHidden(true);
         // The dimmed screen around the sheet closes the folder when touched.
         UIView* dimmer = plainView(screen, UIColor::colorWithWhite(0, 0.35));
-        dimmer->addGestureRecognizer(new UITapGestureRecognizer(SBIconController::shared(), "_folderDimmerTapped:"));
+        dimmer->addGestureRecognizer(
+            new UITapGestureRecognizer(SBIconController::shared(), "_folderDimmerTapped:"));
         fv->addSubview(dimmer);
         CGRect sf = layout.folderSheet(int(f->icons.size()));
         UIView* sheet = plainView(sf, UIColor::colorWithRed(0.88, 0.9, 0.93, 0.9));
         sheet->layer()->setCornerRadius(24);
         sheet->setTag(1);
-        sheet->addSubview(label(CGRectMake(0, 14, sf.size.width, 28), f->folderName, 22,
-                                UIColor::colorWithWhite(0.15, 1)));
+        sheet->addSubview(
+            label(CGRectMake(0, 14, sf.size.width, 28), f->folderName, 22, UIColor::colorWithWhite(0.15, 1)));
         fv->list = new SBFolderIconListView(CGRectMake(0, 50, sf.size.width, sf.size.height - 50));
         sheet->addSubview(fv->list);
         fv->addSubview(sheet);
@@ -262,13 +266,18 @@ void Home::buildViews() {
     layoutIcons();
 
     // The status bar, over every app; it lets touches through.
-    statusBar = window(CGRectMake(0, 0, W, Layout::kStatusBar), UIWindowLevelStatusBar, UIColor::clearColor());
+    statusBar =
+        window(CGRectMake(0, 0, W, Layout::kStatusBar), UIWindowLevelStatusBar, UIColor::clearColor());
     statusBar->setUserInteractionEnabled(false);
-    statusBar->addSubview(label(CGRectMake(6, 0, 120, 20), "\u25cf\u25cf\u25cf\u25cf\u25cb Carrier", 12,
+    statusBar->addSubview(label(CGRectMake(6, 0, 44, 20), "\u25cf\u25cf\u25cf\u25cf\u25cb", 8,
                                 UIColor::whiteColor(), NSTextAlignmentLeft));
-    clock = label(CGRectMake(0, 0, W, 20), clockText(true), 12, UIColor::whiteColor(), NSTextAlignmentCenter, true);
+    statusBar->addSubview(
+        label(CGRectMake(46, 0, 80, 20), "Carrier", 12, UIColor::whiteColor(), NSTextAlignmentLeft));
+    clock = label(CGRectMake(0, 0, W, 20), clockText(true), 12, UIColor::whiteColor(), NSTextAlignmentCenter,
+                  true);
     statusBar->addSubview(clock);
-    statusBar->addSubview(label(CGRectMake(W - 80, 0, 44, 20), "100%", 12, UIColor::whiteColor(), NSTextAlignmentRight));
+    statusBar->addSubview(
+        label(CGRectMake(W - 80, 0, 44, 20), "100%", 12, UIColor::whiteColor(), NSTextAlignmentRight));
     UIView* battery = plainView(CGRectMake(W - 32, 6, 24, 10), UIColor::clearColor());
     battery->layer()->setBorderWidth(1);
     battery->layer()->setBorderColor(UIColor::whiteColor()->CGColor());
@@ -308,17 +317,22 @@ void Home::buildViews() {
     lockWindow->addSubview(lockTime);
     lockDate = label(CGRectMake(0, 140, W, 24), "Tuesday, May 14", 18, UIColor::whiteColor());
     lockWindow->addSubview(lockDate);
-    lockWindow->addSubview(label(CGRectMake(0, H - 110, W, 30), "slide to unlock \u203a", 22,
-                                 UIColor::colorWithWhite(1, 0.85)));
-    lockWindow->addGestureRecognizer(new UIPanGestureRecognizer(SBLockScreenViewController::shared(), "_slideToUnlock:"));
+    lockWindow->addSubview(
+        label(CGRectMake(0, H - 110, W, 30), "slide to unlock", 22, UIColor::colorWithWhite(1, 0.85)));
+    lockWindow->addSubview(
+        label(CGRectMake(W / 2 + 86, H - 110, 20, 30), "\u203a", 22, UIColor::colorWithWhite(1, 0.85)));
+    lockWindow->addGestureRecognizer(
+        new UIPanGestureRecognizer(SBLockScreenViewController::shared(), "_slideToUnlock:"));
 
     // The notification centre: a dark sheet from the top.
     ncWindow = window(screen, UIWindowLevelStatusBar + 10, UIColor::colorWithRed(0.08, 0.08, 0.1, 0.94));
-    ncWindow->addSubview(label(CGRectMake(0, 26, W, 24), "Today", 17, UIColor::whiteColor(), NSTextAlignmentCenter, true));
-    ncDate = label(CGRectMake(16, 70, W - 32, 36), "Tuesday, May 14th", 28, UIColor::whiteColor(), NSTextAlignmentLeft);
+    ncWindow->addSubview(
+        label(CGRectMake(0, 26, W, 24), "Today", 17, UIColor::whiteColor(), NSTextAlignmentCenter, true));
+    ncDate = label(CGRectMake(16, 70, W - 32, 36), "Tuesday, May 14th", 28, UIColor::whiteColor(),
+                   NSTextAlignmentLeft);
     ncWindow->addSubview(ncDate);
-    ncWindow->addSubview(label(CGRectMake(16, 112, W - 32, 40), "No Events", 15, UIColor::colorWithWhite(1, 0.6),
-                               NSTextAlignmentLeft));
+    ncWindow->addSubview(label(CGRectMake(16, 112, W - 32, 40), "No Events", 15,
+                               UIColor::colorWithWhite(1, 0.6), NSTextAlignmentLeft));
     UIView* grabber = plainView(CGRectMake(0, H - 44, W, 44), UIColor::clearColor());
     UIView* handle = plainView(CGRectMake(W / 2 - 18, 20, 36, 5), UIColor::colorWithWhite(1, 0.5));
     handle->layer()->setCornerRadius(2.5);
@@ -331,7 +345,8 @@ void Home::buildViews() {
     const double sheetH = std::min(340.0, H * 0.62);
     ccWindow = window(screen, UIWindowLevelStatusBar + 20, UIColor::clearColor());
     UIView* ccDimmer = plainView(CGRectMake(0, 0, W, H), UIColor::colorWithWhite(0, 0.25));
-    ccDimmer->addGestureRecognizer(new UITapGestureRecognizer(SBControlCenterController::shared(), "_dimmerTapped:"));
+    ccDimmer->addGestureRecognizer(
+        new UITapGestureRecognizer(SBControlCenterController::shared(), "_dimmerTapped:"));
     ccWindow->addSubview(ccDimmer);
     ccSheet = new SBControlCenterContainerView(CGRectMake(0, H - sheetH, W, sheetH));
     ccSheet->setBackgroundColor(UIColor::colorWithRed(0.95, 0.95, 0.96, 0.95));
@@ -346,7 +361,8 @@ void Home::buildViews() {
         t->setTag(100 + i);
         t->addSubview(label(CGRectMake(0, 0, 44, 44), toggles[i], 18, UIColor::colorWithWhite(0.2, 1),
                             NSTextAlignmentCenter, true));
-        t->addGestureRecognizer(new UITapGestureRecognizer(SBControlCenterController::shared(), "_toggleTapped:"));
+        t->addGestureRecognizer(
+            new UITapGestureRecognizer(SBControlCenterController::shared(), "_toggleTapped:"));
         ccSheet->addSubview(t);
     }
     UIView* track = plainView(CGRectMake(30, 96, W - 60, 3), UIColor::colorWithWhite(0.6, 1));
@@ -359,16 +375,19 @@ void Home::buildViews() {
     ccSheet->addSubview(knob);
     auto* playPause = new UIButton(CGRectMake(W / 2 - 30, 120, 60, 40));
     playPause->setTitle(NSSTR("\u25b6\u2759\u2759"), UIControlStateNormal);
-    playPause->addTarget(SBControlCenterController::shared(), "_playPauseTapped:", UIControlEventTouchUpInside);
+    playPause->addTarget(SBControlCenterController::shared(),
+                         "_playPauseTapped:", UIControlEventTouchUpInside);
     ccSheet->addSubview(playPause);
     ccWindow->addSubview(ccSheet);
 
     // A system banner: a dark strip at the top.
-    bannerWindow = window(CGRectMake(0, 0, W, 64), UIWindowLevelStatusBar + 30, UIColor::colorWithWhite(0.04, 0.94));
+    bannerWindow =
+        window(CGRectMake(0, 0, W, 64), UIWindowLevelStatusBar + 30, UIColor::colorWithWhite(0.04, 0.94));
     bannerLabel = label(CGRectMake(12, 20, W - 24, 40), "", 13, UIColor::whiteColor(), NSTextAlignmentLeft);
     bannerLabel->setNumberOfLines(2);
     bannerWindow->addSubview(bannerLabel);
-    bannerWindow->addGestureRecognizer(new UITapGestureRecognizer(SBBannerController::shared(), "_bannerTapped:"));
+    bannerWindow->addGestureRecognizer(
+        new UITapGestureRecognizer(SBBannerController::shared(), "_bannerTapped:"));
 
     // The display turned off: black over everything, touches go nowhere.
     offWindow = window(screen, 1e6, UIColor::blackColor());
@@ -420,8 +439,10 @@ void Home::layoutIcons() {
         pageViews.push_back(list);
     }
     for (size_t k = 0; k < pages.size(); ++k)
-        for (size_t i = 0; i < pages[k].size(); ++i) place(pages[k][i], pageViews[k], layout.gridFrame(int(i)));
-    for (size_t i = 0; i < dock.size(); ++i) place(dock[i], dockView, layout.dockFrame(int(i), int(dock.size())));
+        for (size_t i = 0; i < pages[k].size(); ++i)
+            place(pages[k][i], pageViews[k], layout.gridFrame(int(i)));
+    for (size_t i = 0; i < dock.size(); ++i)
+        place(dock[i], dockView, layout.dockFrame(int(i), int(dock.size())));
     for (SBFolderView* fv : folderViews) {
         const auto& icons = fv->folder->icons;
         for (size_t i = 0; i < icons.size(); ++i) place(icons[i], fv->list, layout.folderFrame(int(i)));
@@ -568,7 +589,8 @@ void Home::showNotificationCenter(bool on) {
         ncWindow->setHidden(false);
         if (ncWindow->frame().origin.y != 0) {
             ncWindow->setFrame(CGRectMake(0, -H, layout.width, H));
-            UIView::animateWithDuration(0.3, [this] { ncWindow->setFrame(CGRectMake(0, 0, layout.width, layout.height)); });
+            UIView::animateWithDuration(
+                0.3, [this] { ncWindow->setFrame(CGRectMake(0, 0, layout.width, layout.height)); });
         }
         return;
     }
@@ -626,7 +648,8 @@ void Home::showSwitcher(bool on) {
         card->addSubview(label(CGRectMake(0, ch / 2 - 12, cw, 24), name, 15,
                                i == 0 ? UIColor::whiteColor() : UIColor::colorWithWhite(0.1, 1),
                                NSTextAlignmentCenter, true));
-        card->addGestureRecognizer(new UITapGestureRecognizer(SBUIController::shared(), "_switcherCardTapped:"));
+        card->addGestureRecognizer(
+            new UITapGestureRecognizer(SBUIController::shared(), "_switcherCardTapped:"));
         switcherCards->addSubview(card);
     }
 }
@@ -685,7 +708,8 @@ void Home::updatePageDots() {
     if (n < 2) return;
     double x0 = layout.width / 2 - (n * 6 + (n - 1) * 9) / 2.0;
     for (int k = 0; k < n; ++k) {
-        UIView* dot = plainView(CGRectMake(x0 + k * 15, 2, 6, 6), UIColor::colorWithWhite(1, k == page ? 1 : 0.4));
+        UIView* dot =
+            plainView(CGRectMake(x0 + k * 15, 2, 6, 6), UIColor::colorWithWhite(1, k == page ? 1 : 0.4));
         dot->layer()->setCornerRadius(3);
         pageDots->addSubview(dot);
     }

@@ -19,13 +19,13 @@ struct Layout {
     static constexpr int kFolderColumns = 3;
     static constexpr int kDockSlots = 4;
     double width = 320, height = 568;
-    int rows() const;                    // icon rows of a page
+    int rows() const;  // icon rows of a page
     int perPage() const { return kColumns * rows(); }
-    CGRect pageFrame(int page) const;    // a page's list view, in the home window
-    CGRect gridFrame(int index) const;   // an icon's frame in a page
+    CGRect pageFrame(int page) const;   // a page's list view, in the home window
+    CGRect gridFrame(int index) const;  // an icon's frame in a page
     CGRect dockFrame(int index, int count) const;
-    CGRect folderSheet(int count) const; // the open folder's sheet, in the home window
-    CGRect folderFrame(int index) const; // an icon's frame in a folder's list
+    CGRect folderSheet(int count) const;  // the open folder's sheet, in the home window
+    CGRect folderFrame(int index) const;  // an icon's frame in a folder's list
 };
 
 struct Home {
@@ -41,7 +41,11 @@ struct Home {
     std::vector<std::vector<SBIcon*>> pages;
     std::vector<SBIcon*> dock;
     std::vector<SBFolderIcon*> folderIcons;
-    struct Origin { bool dock; int page; int index; };
+    struct Origin {
+        bool dock;
+        int page;
+        int index;
+    };
     std::vector<std::pair<SBIcon*, Origin>> cameFrom;  // where a foldered icon came from
 
     // Device state.
@@ -85,8 +89,8 @@ struct Home {
     // ---- operations of the home screen's own methods ----
     void buildModel();
     void buildViews();
-    void showHomeScreen();               // at the end of launching
-    void layoutIcons();                  // puts every live icon view in its place
+    void showHomeScreen();  // at the end of launching
+    void layoutIcons();     // puts every live icon view in its place
     SBIconView* makeIconView(SBIcon* icon);
     void rebuildIconViews();
     void setEditing(bool on);
@@ -96,8 +100,8 @@ struct Home {
     SBFolderIcon* folderNamed(const std::string& name) const;
     void openFolderView(SBFolderIcon* f);
     void closeFolderView();
-    void activate(SBApplication* a);     // an app comes in front
-    void returnHome();                   // the app in front goes away
+    void activate(SBApplication* a);  // an app comes in front
+    void returnHome();                // the app in front goes away
     void showNotificationCenter(bool on);
     void showControlCenter(bool on, bool animated);
     void showSwitcher(bool on);
@@ -107,7 +111,7 @@ struct Home {
     void setLocked(bool on);
     void scrollTo(int page);
     SBIconListView* newPageView(int page);
-    void followPan(double dx);          // pages moved by a finger, from the current page
+    void followPan(double dx);  // pages moved by a finger, from the current page
     void updateClock();
     void tickClock();
     void updatePageDots();

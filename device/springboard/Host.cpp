@@ -17,12 +17,22 @@ namespace {
 
 Home& ready(const char* what) {
     Home& h = home();
-    if (!h.booted) throw std::logic_error(std::string("springboard::Host::") + what + ": the host is not booted");
+    if (!h.booted)
+        throw std::logic_error(std::string("springboard::Host::") + what + ": the host is not booted");
     return h;
 }
 
 SBIcon* iconOf(const std::string& displayIdentifier) {
     return SBIconController::shared()->model->iconFor(displayIdentifier);
+}
+
+// The folders every device has, even a new one.
+void makeDeviceFolders() {
+    for (const char* f :
+         {"/Applications", "/Library/Application Support", "/Library/MobileSubstrate/DynamicLibraries",
+          "/Library/PreferenceBundles", "/var/log", "/var/run", "/var/mobile/Library/Preferences",
+          "/var/mobile/Library/SpringBoard", "/var/mobile/Media/iTunes_Control"})
+        NSFileManager::defaultManager()->createDirectoryAtPath(NSSTR(f), true);
 }
 
 // The device's own pictures, drawn once into the device root.
@@ -51,7 +61,8 @@ Host& Host::shared() {
 
 void Host::boot(const Options& o) {
     Home& h = home();
-    if (h.booted) throw std::logic_error("springboard::Host::boot: the host of this process is already booted");
+    if (h.booted)
+        throw std::logic_error("springboard::Host::boot: the host of this process is already booted");
     if (o.deviceRoot.empty()) throw std::invalid_argument("springboard::Host::boot: no device root given");
     if (!device::findProfile(o.profile))
         throw std::invalid_argument("springboard::Host::boot: unknown device profile \"" + o.profile + "\"");
@@ -69,6 +80,7 @@ void Host::boot(const Options& o) {
     UIApplication::setSharedApplication(h.app);
     SBMediaController::shared()->attachToSystemPlayer();
 
+    makeDeviceFolders();
     drawDevicePictures();
     h.buildModel();
     h.buildViews();
@@ -237,16 +249,22 @@ bool Host::sendActivatorEvent(const std::string& listenerName, const std::string
 void Host::moveIconIntoFolder(const std::string& displayIdentifier, const std::string& folder) {
     Home& h = ready("moveIconIntoFolder");
     SBIcon* icon = iconOf(displayIdentifier);
-    if (!icon) throw std::invalid_argument("springboard::Host::moveIconIntoFolder: no app \"" + displayIdentifier + "\"");
-    SBFolderIcon* f = folder.empty() ? (h.folderIcons.empty() ? nullptr : h.folderIcons.front()) : h.folderNamed(folder);
-    if (!f) throw std::invalid_argument("springboard::Host::moveIconIntoFolder: no folder \"" + folder + "\"");
+    if (!icon)
+        throw std::invalid_argument("springboard::Host::moveIconIntoFolder: no app \"" + displayIdentifier +
+                                    "\"");
+    SBFolderIcon* f =
+        folder.empty() ? (h.folderIcons.empty() ? nullptr : h.folderIcons.front()) : h.folderNamed(folder);
+    if (!f)
+        throw std::invalid_argument("springboard::Host::moveIconIntoFolder: no folder \"" + folder + "\"");
     h.moveIntoFolder(icon, f);
 }
 
 void Host::moveIconOutOfFolder(const std::string& displayIdentifier) {
     Home& h = ready("moveIconOutOfFolder");
     SBIcon* icon = iconOf(displayIdentifier);
-    if (!icon) throw std::invalid_argument("springboard::Host::moveIconOutOfFolder: no app \"" + displayIdentifier + "\"");
+    if (!icon)
+        throw std::invalid_argument("springboard::Host::moveIconOutOfFolder: no app \"" + displayIdentifier +
+                                    "\"");
     h.moveOutOfFolder(icon);
 }
 
@@ -259,7 +277,8 @@ void Host::rebuildIconViews() { ready("rebuildIconViews").rebuildIconViews(); }
 
 void Host::openApp(const std::string& displayIdentifier) {
     ready("openApp");
-    SBApplication* app = SBApplicationController::shared()->applicationWithDisplayIdentifier(displayIdentifier);
+    SBApplication* app =
+        SBApplicationController::shared()->applicationWithDisplayIdentifier(displayIdentifier);
     if (!app) throw std::invalid_argument("springboard::Host::openApp: no app \"" + displayIdentifier + "\"");
     msg<void>(SBUIController::shared(), "activateApplicationAnimated:", static_cast<id>(app));
 }
@@ -279,8 +298,8 @@ void Host::openFolderNamed(const std::string& name) {
 void Host::closeFolder() { ready("closeFolder").closeFolderView(); }
 void Host::scrollToPage(int page) { ready("scrollToPage").scrollTo(page); }
 
-void Host::otherAppPlay(const std::string& title, const std::string& artist, const std::string& album, double seconds,
-                        const std::string& artworkDevicePath) {
+void Host::otherAppPlay(const std::string& title, const std::string& artist, const std::string& album,
+                        double seconds, const std::string& artworkDevicePath) {
     SBMediaController::shared()->otherAppPlay(title, artist, album, seconds, artworkDevicePath);
 }
 

@@ -11,11 +11,11 @@
 namespace springboard {
 
 struct Options {
-    std::string deviceRoot;          // required: the host folder of the device
+    std::string deviceRoot;  // required: the host folder of the device
     std::string profile = "iphone5s";
     std::vector<std::string> uninstalled;  // display identifiers left off the device
     bool virtualClock = true;
-    bool loadLibraries = true;       // run the substrate loader
+    bool loadLibraries = true;  // run the substrate loader
 };
 
 // One app of the device: what its icon shows.
@@ -40,50 +40,50 @@ public:
     std::vector<std::string> failedLibraries() const;
 
     // What the home screen shows.
-    id application() const;                     // the SpringBoard instance
+    id application() const;  // the SpringBoard instance
     // An app's icon view (or a folder's, by its name); nil when none.
     UIView* iconViewFor(const std::string& displayIdentifier) const;
     std::vector<std::string> installedApps() const;
-    std::vector<AppInfo> apps() const;          // installed apps, in home-screen order
-    std::string frontApp() const;               // "" on the home screen
+    std::vector<AppInfo> apps() const;  // installed apps, in home-screen order
+    std::string frontApp() const;       // "" on the home screen
     bool locked() const;
     bool displayOn() const;
     bool controlCenterOpen() const;
     bool notificationCenterOpen() const;
     bool systemBannerShown() const;
-    std::string systemBannerText() const;       // "" when none shows
-    bool switcherOpen() const;                  // the app switcher of a double press
+    std::string systemBannerText() const;  // "" when none shows
+    bool switcherOpen() const;             // the app switcher of a double press
     bool editing() const;
-    std::string openFolder() const;             // the open folder's name, "" when none
-    std::vector<std::string> folders() const;   // folder names, in home-screen order
+    std::string openFolder() const;                                    // the open folder's name, "" when none
+    std::vector<std::string> folders() const;                          // folder names, in home-screen order
     std::string folderOf(const std::string& displayIdentifier) const;  // "" when not in one
     bool inDock(const std::string& displayIdentifier) const;
 
     // The views, for drawing, dumps and finding things to touch. All live in windows
     // (UIWindow::windowsByLevel), shown or hidden with the state above.
-    UIWindow* homeWindow() const;               // level 0: wallpaper, pages, dots, dock, folders
-    UIWindow* statusBarWindow() const;          // level UIWindowLevelStatusBar
-    UIWindow* appWindow() const;                // the app in front
+    UIWindow* homeWindow() const;       // level 0: wallpaper, pages, dots, dock, folders
+    UIWindow* statusBarWindow() const;  // level UIWindowLevelStatusBar
+    UIWindow* appWindow() const;        // the app in front
     UIWindow* lockScreenWindow() const;
     UIWindow* notificationCenterWindow() const;
     UIWindow* controlCenterWindow() const;
     UIWindow* bannerWindow() const;
     UIWindow* switcherWindow() const;
-    UIWindow* displayOffWindow() const;         // black, over everything, while the display is off
-    UIView* dockView() const;                   // its frame height is the dock height
-    UIView* pageView(int page) const;           // the icon list of a page; nil past the last
+    UIWindow* displayOffWindow() const;  // black, over everything, while the display is off
+    UIView* dockView() const;            // its frame height is the dock height
+    UIView* pageView(int page) const;    // the icon list of a page; nil past the last
     int pageCount() const;
     int currentPage() const;
     UIView* folderView(const std::string& name) const;  // the sheet shown when it is open
-    std::vector<UIView*> iconViews() const;     // every live icon view (pages, dock, folders)
-    UIColor* wallpaperColor() const;            // under the wallpaper picture
-    UILabel* clockLabel() const;                // the status bar's time
+    std::vector<UIView*> iconViews() const;             // every live icon view (pages, dock, folders)
+    UIColor* wallpaperColor() const;                    // under the wallpaper picture
+    UILabel* clockLabel() const;                        // the status bar's time
 
     // Hardware buttons and system gestures, each reaching the home screen's hookable method.
     void pressHome();
     void pressHomeTwice();
-    void lock();     // display off, lock screen
-    void wake();     // display on; the lock screen stays until unlock
+    void lock();  // display off, lock screen
+    void wake();  // display on; the lock screen stays until unlock
     void unlock();
     void openNotificationCenter();
     void closeNotificationCenter();

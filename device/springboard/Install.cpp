@@ -64,7 +64,8 @@ void installDeliverables(const std::string& deviceRoot) {
     if (!builtResourcesFolder().empty()) {
         fs::path res = builtResourcesFolder();
         copyFolder(res / "Melodeck", in("/Library/Application Support/Melodeck/"));
-        copyFolder(res / "MelodeckSettings.bundle", in("/Library/PreferenceBundles/MelodeckSettings.bundle/"));
+        copyFolder(res / "MelodeckSettings.bundle",
+                   in("/Library/PreferenceBundles/MelodeckSettings.bundle/"));
     }
     if (!isFile(in(medialibrary::kLibraryPath))) writeDemoLibrary(deviceRoot);
 }

@@ -67,9 +67,9 @@ const std::vector<Album>& albums() {
 }
 
 struct Song {
-    int album;            // index into albums()
-    const char* title;    // nullptr: no title
-    const char* artist;   // nullptr: the album's; "": no artist
+    int album;           // index into albums()
+    const char* title;   // nullptr: no title
+    const char* artist;  // nullptr: the album's; "": no artist
     double seconds;
     bool cloud = false;
 };
@@ -150,12 +150,12 @@ bool writeDemoLibrary(const std::string& deviceRoot) {
         if (!a.artwork) continue;
         const char* artist = *a.artist ? a.artist : "Various";
         char colours[96];
-        snprintf(colours, sizeof colours, "%.3f,%.3f,%.3f-%.3f,%.3f,%.3f", a.a.r, a.a.g, a.a.b, a.b.r, a.b.g, a.b.b);
+        snprintf(colours, sizeof colours, "%.3f,%.3f,%.3f-%.3f,%.3f,%.3f", a.a.r, a.a.g, a.a.b, a.b.r, a.b.g,
+                 a.b.b);
         std::string key = "cover-" + std::to_string(i) + "-" + colours + "-" + a.title + "-" + artist;
-        ok &= art::placeCached(key, folder + "/" + coverName(int(i)),
-                               [&](const std::string& path) {
-                                   return art::writeCover(path, 300, a.a, a.b, int(i), a.title, artist);
-                               });
+        ok &= art::placeCached(key, folder + "/" + coverName(int(i)), [&](const std::string& path) {
+            return art::writeCover(path, 300, a.a, a.b, int(i), a.title, artist);
+        });
     }
     return writeLibrary(library, demoLibrary()) && ok;
 }

@@ -9,15 +9,19 @@ double now() { return NSRunLoop::mainRunLoop()->now(); }
 
 void SBMediaController::objcMethods(Class c) {
     using M = SBMediaController;
-    objc::addMethod(object_getClass(c), "sharedInstance", [](NSObject*, SEL) { return static_cast<id>(M::shared()); });
+    objc::addMethod(object_getClass(c), "sharedInstance",
+                    [](NSObject*, SEL) { return static_cast<id>(M::shared()); });
     objc::addMethod(c, "isPlaying", [](M* self, SEL) { return self->isPlaying(); });
     objc::addMethod(c, "togglePlayPause", [](M* self, SEL) { return self->togglePlayPause(); });
     objc::addMethod(c, "trackElapsedTime", [](M* self, SEL) { return self->trackElapsedTime(); });
     objc::addMethod(c, "trackDuration", [](M* self, SEL) { return self->trackDuration(); });
     objc::addMethod(c, "artwork", [](M* self, SEL) { return static_cast<id>(self->artwork()); });
-    objc::addMethod(c, "nowPlayingTitle", [](M* self, SEL) { return static_cast<id>(self->nowPlayingTitle()); });
-    objc::addMethod(c, "nowPlayingArtist", [](M* self, SEL) { return static_cast<id>(self->nowPlayingArtist()); });
-    objc::addMethod(c, "nowPlayingAlbum", [](M* self, SEL) { return static_cast<id>(self->nowPlayingAlbum()); });
+    objc::addMethod(c, "nowPlayingTitle",
+                    [](M* self, SEL) { return static_cast<id>(self->nowPlayingTitle()); });
+    objc::addMethod(c, "nowPlayingArtist",
+                    [](M* self, SEL) { return static_cast<id>(self->nowPlayingArtist()); });
+    objc::addMethod(c, "nowPlayingAlbum",
+                    [](M* self, SEL) { return static_cast<id>(self->nowPlayingAlbum()); });
 }
 
 SBMediaController* SBMediaController::shared() {
@@ -38,8 +42,9 @@ bool SBMediaController::systemPlaying() const {
             s == MPMusicPlaybackStateSeekingBackward);
 }
 
-void SBMediaController::otherAppPlay(const std::string& title, const std::string& artist, const std::string& album,
-                                     double seconds, const std::string& artworkDevicePath) {
+void SBMediaController::otherAppPlay(const std::string& title, const std::string& artist,
+                                     const std::string& album, double seconds,
+                                     const std::string& artworkDevicePath) {
     // Another app taking the audio interrupts the system player, which stays paused.
     if (player()->playbackState() == MPMusicPlaybackStatePlaying) player()->pause();
     other_.active = true;
@@ -109,7 +114,8 @@ double SBMediaController::trackDuration() const {
 
 UIImage* SBMediaController::artwork() const {
     if (other_.active)
-        return other_.artwork.empty() ? nullptr : UIImage::imageWithContentsOfFile(NSString::with(other_.artwork));
+        return other_.artwork.empty() ? nullptr
+                                      : UIImage::imageWithContentsOfFile(NSString::with(other_.artwork));
     MPMediaItem* item = player()->nowPlayingItem();
     if (!item || !item->artwork) return nullptr;
     return UIImage::imageWithContentsOfFile(NSString::with(item->artwork->devicePath()));

@@ -26,8 +26,9 @@ namespace springboard {
 namespace {
 
 const std::set<std::string>& audioExtensions() {
-    static const std::set<std::string> e = {".mp3", ".m4a", ".m4b", ".mp4", ".aac", ".flac", ".ogg", ".oga",
-                                            ".opus", ".wav", ".aif", ".aiff", ".wv", ".ape", ".mpc", ".wma"};
+    static const std::set<std::string> e = {".mp3", ".m4a", ".m4b",  ".mp4", ".aac", ".flac",
+                                            ".ogg", ".oga", ".opus", ".wav", ".aif", ".aiff",
+                                            ".wv",  ".ape", ".mpc",  ".wma"};
     return e;
 }
 
@@ -77,8 +78,10 @@ TagLib::ByteVector coverOf(TagLib::File* file) {
         auto covers = f->tag()->item("covr").toCoverArtList();
         return covers.isEmpty() ? TagLib::ByteVector() : covers.front().data();
     }
-    if (auto* f = dynamic_cast<TagLib::Ogg::Vorbis::File*>(file)) return f->tag() ? pictureOf(f->tag()->pictureList()) : TagLib::ByteVector();
-    if (auto* f = dynamic_cast<TagLib::Ogg::Opus::File*>(file)) return f->tag() ? pictureOf(f->tag()->pictureList()) : TagLib::ByteVector();
+    if (auto* f = dynamic_cast<TagLib::Ogg::Vorbis::File*>(file))
+        return f->tag() ? pictureOf(f->tag()->pictureList()) : TagLib::ByteVector();
+    if (auto* f = dynamic_cast<TagLib::Ogg::Opus::File*>(file))
+        return f->tag() ? pictureOf(f->tag()->pictureList()) : TagLib::ByteVector();
     if (auto* f = dynamic_cast<TagLib::RIFF::WAV::File*>(file)) return pictureOf(f->ID3v2Tag());
     if (auto* f = dynamic_cast<TagLib::RIFF::AIFF::File*>(file)) return pictureOf(f->tag());
     return {};
@@ -102,7 +105,8 @@ std::string writeCover(const TagLib::ByteVector& bytes, const fs::path& libraryF
     if (fs::is_regular_file(out, ec)) return rel;  // the same picture of another song
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
     GError* err = nullptr;
-    bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &err);
+    bool ok =
+        gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &err);
     if (err) g_clear_error(&err);
     ok = gdk_pixbuf_loader_close(loader, &err) && ok;
     if (err) g_clear_error(&err);
@@ -111,8 +115,8 @@ std::string writeCover(const TagLib::ByteVector& bytes, const fs::path& libraryF
     if (pb) {
         int w = gdk_pixbuf_get_width(pb), h = gdk_pixbuf_get_height(pb);
         double k = std::min(1.0, 600.0 / std::max(w, h));
-        GdkPixbuf* scaled = k < 1 ? gdk_pixbuf_scale_simple(pb, std::max(1, int(w * k)), std::max(1, int(h * k)),
-                                                            GDK_INTERP_BILINEAR)
+        GdkPixbuf* scaled = k < 1 ? gdk_pixbuf_scale_simple(pb, std::max(1, int(w * k)),
+                                                            std::max(1, int(h * k)), GDK_INTERP_BILINEAR)
                                   : GDK_PIXBUF(g_object_ref(pb));
         fs::create_directories(out.parent_path(), ec);
         fs::path tmp = out;
@@ -139,7 +143,8 @@ ScanResult scanFolder(const std::string& folder, const std::string& libraryPath,
         return r;
     }
     std::vector<fs::path> files;
-    for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
+    for (auto it =
+             fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         std::error_code fe;
         if (it->is_regular_file(fe) && audioExtensions().count(lower(it->path().extension().string())))

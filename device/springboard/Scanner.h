@@ -17,8 +17,8 @@ struct ScanEvent {
 };
 
 struct ScanResult {
-    bool ok = false;             // the library file was written
-    std::string error;           // why not
+    bool ok = false;    // the library file was written
+    std::string error;  // why not
     size_t added = 0;
     std::vector<std::pair<std::string, std::string>> skipped;  // file, reason
 };

@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     printf("melodeck-scan: %zu song%s in %s", result.added, result.added == 1 ? "" : "s", library.c_str());
-    if (!result.skipped.empty()) printf(" (%zu file%s skipped)", result.skipped.size(), result.skipped.size() == 1 ? "" : "s");
+    if (!result.skipped.empty())
+        printf(" (%zu file%s skipped)", result.skipped.size(), result.skipped.size() == 1 ? "" : "s");
     printf("\n");
     return 0;
 }

@@ -23,12 +23,15 @@ LAEvent* LAEvent::eventWithName(NSString* name, NSString* mode) {
 void LAActivator::objcMethods(Class c) {
     objc::addMethod(object_getClass(c), "sharedInstance",
                     [](NSObject*, SEL) { return static_cast<id>(LAActivator::sharedInstance()); });
-    objc::addMethod(c, "registerListener:forName:",
-                    [](LAActivator* self, SEL, id listener, NSString* name) { self->registerListener(listener, name); });
-    objc::addMethod(c, "unregisterListenerWithName:",
-                    [](LAActivator* self, SEL, NSString* name) { self->unregisterListenerWithName(name); });
-    objc::addMethod(c, "listenerForName:",
-                    [](LAActivator* self, SEL, NSString* name) { return self->listenerForName(name); });
+    objc::addMethod(c, "registerListener:forName:", [](LAActivator* self, SEL, id listener, NSString* name) {
+        self->registerListener(listener, name);
+    });
+    objc::addMethod(c, "unregisterListenerWithName:", [](LAActivator* self, SEL, NSString* name) {
+        self->unregisterListenerWithName(name);
+    });
+    objc::addMethod(c, "listenerForName:", [](LAActivator* self, SEL, NSString* name) {
+        return self->listenerForName(name);
+    });
     objc::addMethod(c, "availableListenerNames",
                     [](LAActivator* self, SEL) { return static_cast<id>(self->availableListenerNames()); });
 }
@@ -86,7 +89,8 @@ NSArray* LAActivator::compatibleEventModesForListenerWithName(NSString* name) co
     const char* sel = "activator:requiresCompatibleEventModesForListenerWithName:";
     // A listener that does not say is usable everywhere.
     if (!answers(l, sel))
-        return NSArray::arrayWithObjects({LAEventModeSpringBoard, LAEventModeLockScreen, LAEventModeApplication});
+        return NSArray::arrayWithObjects(
+            {LAEventModeSpringBoard, LAEventModeLockScreen, LAEventModeApplication});
     return dynamic_cast<NSArray*>(msg<id>(l, sel, static_cast<id>(const_cast<LAActivator*>(this)), name));
 }
 
@@ -97,7 +101,8 @@ bool LAActivator::sendEventToListener(LAEvent* event, NSString* listenerName) {
     bool compatible = false;
     if (modes && event->mode())
         for (id m : *modes)
-            if (auto* s = dynamic_cast<NSString*>(m); s && s->isEqualToString(event->mode())) compatible = true;
+            if (auto* s = dynamic_cast<NSString*>(m); s && s->isEqualToString(event->mode()))
+                compatible = true;
     if (!compatible) return false;
     if (answers(l, "activator:receiveEvent:forListenerName:"))
         msg<void>(l, "activator:receiveEvent:forListenerName:", static_cast<id>(this), static_cast<id>(event),
@@ -110,7 +115,8 @@ bool LAActivator::sendEventToListener(LAEvent* event, NSString* listenerName) {
 }
 
 NSString* LAActivator::localizedTitleForListenerName(NSString* name) const {
-    return dynamic_cast<NSString*>(ask<id>(listenerForName(name), "activator:requiresLocalizedTitleForListenerName:",
+    return dynamic_cast<NSString*>(ask<id>(listenerForName(name),
+                                           "activator:requiresLocalizedTitleForListenerName:",
                                            static_cast<id>(const_cast<LAActivator*>(this)), name));
 }
 
@@ -121,13 +127,15 @@ NSString* LAActivator::localizedDescriptionForListenerName(NSString* name) const
 }
 
 NSString* LAActivator::localizedGroupForListenerName(NSString* name) const {
-    return dynamic_cast<NSString*>(ask<id>(listenerForName(name), "activator:requiresLocalizedGroupForListenerName:",
+    return dynamic_cast<NSString*>(ask<id>(listenerForName(name),
+                                           "activator:requiresLocalizedGroupForListenerName:",
                                            static_cast<id>(const_cast<LAActivator*>(this)), name));
 }
 
 NSData* LAActivator::iconDataForListenerName(NSString* name, double scale) const {
     double s = scale;
-    return dynamic_cast<NSData*>(ask<id>(listenerForName(name), "activator:requiresIconDataForListenerName:scale:",
+    return dynamic_cast<NSData*>(ask<id>(listenerForName(name),
+                                         "activator:requiresIconDataForListenerName:scale:",
                                          static_cast<id>(const_cast<LAActivator*>(this)), name, &s));
 }
 
@@ -162,7 +170,8 @@ UIImage* LAActivator::iconForListenerName(NSString* name, double scale) const {
 }
 
 UIImage* LAActivator::smallIconForListenerName(NSString* name, double scale) const {
-    return askImage(this, listenerForName(name), "activator:requiresSmallIconForListenerName:scale:", name, scale);
+    return askImage(this, listenerForName(name), "activator:requiresSmallIconForListenerName:scale:", name,
+                    scale);
 }
 
 namespace {

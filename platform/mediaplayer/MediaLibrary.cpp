@@ -25,7 +25,10 @@ MPMediaItem* readEntry(id entry, std::string& why) {
         return nullptr;
     }
     auto* item = new MPMediaItem();
-    struct Text { const char* key; NSString** slot; };
+    struct Text {
+        const char* key;
+        NSString** slot;
+    };
     for (Text t : {Text{"title", &item->title}, Text{"artist", &item->artist}, Text{"album", &item->album}}) {
         id v = d->objectForKey(t.key);
         if (!v) continue;
@@ -38,7 +41,8 @@ MPMediaItem* readEntry(id entry, std::string& why) {
     }
     if (id v = d->objectForKey("duration")) {
         auto* n = dynamic_cast<NSNumber*>(v);
-        if (!n || n->kind() == NSNumber::Kind::Bool || !std::isfinite(n->doubleValue()) || n->doubleValue() < 0) {
+        if (!n || n->kind() == NSNumber::Kind::Bool || !std::isfinite(n->doubleValue()) ||
+            n->doubleValue() < 0) {
             why = "\"duration\" is not a number of seconds";
             return nullptr;
         }

@@ -63,9 +63,12 @@ void MPMusicPlayerController::objcMethods(Class c) {
     using P = MPMusicPlayerController;
     objc::addMethod(object_getClass(c), "iPodMusicPlayer",
                     [](NSObject*, SEL) { return static_cast<id>(P::iPodMusicPlayer()); });
-    objc::addMethod(c, "setQueueWithQuery:", [](P* self, SEL, MPMediaQuery* q) { self->setQueueWithQuery(q); });
-    objc::addMethod(c, "setNowPlayingItem:", [](P* self, SEL, MPMediaItem* i) { self->setNowPlayingItem(i); });
-    objc::addMethod(c, "nowPlayingItem", [](P* self, SEL) { return static_cast<id>(self->nowPlayingItem()); });
+    objc::addMethod(c,
+                    "setQueueWithQuery:", [](P* self, SEL, MPMediaQuery* q) { self->setQueueWithQuery(q); });
+    objc::addMethod(c,
+                    "setNowPlayingItem:", [](P* self, SEL, MPMediaItem* i) { self->setNowPlayingItem(i); });
+    objc::addMethod(c, "nowPlayingItem",
+                    [](P* self, SEL) { return static_cast<id>(self->nowPlayingItem()); });
     objc::addMethod(c, "prepareToPlay", [](P* self, SEL) { self->prepareToPlay(); });
     objc::addMethod(c, "play", [](P* self, SEL) { self->play(); });
     objc::addMethod(c, "pause", [](P* self, SEL) { self->pause(); });
@@ -86,7 +89,9 @@ double now() { return NSRunLoop::mainRunLoop()->now(); }
 bool timeRuns(long state) { return state == MPMusicPlaybackStatePlaying; }
 }  // namespace
 
-void MPMusicPlayerController::setQueueWithQuery(MPMediaQuery* q) { setQueueWithItems(q ? q->items() : nullptr); }
+void MPMusicPlayerController::setQueueWithQuery(MPMediaQuery* q) {
+    setQueueWithItems(q ? q->items() : nullptr);
+}
 
 void MPMusicPlayerController::setQueueWithItems(NSArray* items) {
     // The item that plays goes on playing; the queue only decides what follows it.

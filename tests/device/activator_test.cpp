@@ -49,11 +49,13 @@ class PictureListener : public NSObject {
 public:
     int events = 0;
     std::vector<double> scales;
-    UIImage* picture = UIImage::imageWithPixels(std::make_shared<ImagePixels>(ImagePixels{2, 2, 8, std::vector<uint8_t>(16, 255)}), 2);
+    UIImage* picture = UIImage::imageWithPixels(
+        std::make_shared<ImagePixels>(ImagePixels{2, 2, 8, std::vector<uint8_t>(16, 255)}), 2);
 };
 
 void PictureListener::objcMethods(Class c) {
-    objc::addMethod(c, "activator:receiveEvent:", [](PictureListener* self, SEL, id, LAEvent*) { ++self->events; });
+    objc::addMethod(
+        c, "activator:receiveEvent:", [](PictureListener* self, SEL, id, LAEvent*) { ++self->events; });
     objc::addMethod(c, "activator:requiresIconForListenerName:scale:",
                     [](PictureListener* self, SEL, id, NSString*, double scale) {
                         self->scales.push_back(scale);
@@ -71,10 +73,13 @@ TEST(Activator, EventsReachTheListenerOnlyInItsModes) {
     o.deliverables = false;
     springboard::Fixture fx(o);
     auto* l = new TestListener();
-    msg<void>(msg<id>(objc_getClass("LAActivator"), "sharedInstance"), "registerListener:forName:",
-              static_cast<id>(l), NSSTR("com.example.listener"));
+    msg<void>(msg<id>(objc_getClass("LAActivator"), "sharedInstance"),
+              "registerListener:forName:", static_cast<id>(l), NSSTR("com.example.listener"));
 
-    struct Case { std::string mode; bool taken; };
+    struct Case {
+        std::string mode;
+        bool taken;
+    };
     for (const Case& c : {Case{"springboard", true}, Case{"lockscreen", false}, Case{"application", true}}) {
         l->events.clear();
         EXPECT_EQ(fx.host().sendActivatorEvent("com.example.listener", c.mode), c.taken) << c.mode;
@@ -110,8 +115,8 @@ TEST(Activator, TheListenersAnswersAreAskedBySelector) {
     LASharedActivator->registerListener(new NSObject(), NSSTR("com.example.silent"));
     EXPECT_EQ(LASharedActivator->localizedTitleForListenerName(NSSTR("com.example.silent")), nullptr);
     EXPECT_EQ(LASharedActivator->iconDataForListenerName(NSSTR("com.example.silent"), 2.0), nullptr);
-    EXPECT_FALSE(LASharedActivator->sendEventToListener(LAEvent::eventWithName(NSSTR("e"), LAEventModeSpringBoard),
-                                                         NSSTR("com.example.silent")));
+    EXPECT_FALSE(LASharedActivator->sendEventToListener(
+        LAEvent::eventWithName(NSSTR("e"), LAEventModeSpringBoard), NSSTR("com.example.silent")));
 }
 
 TEST(Activator, AListenerOfTheOlderShapeIsAskedInItsOwnTerms) {

@@ -42,7 +42,8 @@ __attribute__((constructor)) void install() {
     note(sb ? "load:SpringBoard" : "load:none");
     MSHookMessageEx(sb, sel_registerName("applicationDidFinishLaunching:"), &launched, &origLaunch);
     MSHookMessageEx(objc_getClass("SBUIController"), sel_registerName("clickedMenuButton"), &menu, &origMenu);
-    MSHookMessageEx(objc_getClass("SBIconView"), sel_registerName("touchesBegan:withEvent:"), &touches, &origTouches);
+    MSHookMessageEx(objc_getClass("SBIconView"), sel_registerName("touchesBegan:withEvent:"), &touches,
+                    &origTouches);
 }
 
 }  // namespace

@@ -45,13 +45,15 @@ TEST(Host, AHookOnTheMenuButtonRunsWhenTheHomeButtonIsPressed) {
 
 TEST(Host, AHookOnIconTouchesRunsForAFingerOnAnyIcon) {
     Fixture fx(withHookLibrary());
-    for (const char* id : {"com.apple.Music", "com.apple.mobilesafari", "com.apple.Preferences", "com.apple.camera"}) {
+    for (const char* id :
+         {"com.apple.Music", "com.apple.mobilesafari", "com.apple.Preferences", "com.apple.camera"}) {
         UIView* v = fx.host().iconViewFor(id);
         ASSERT_NE(v, nullptr) << id;
         uikit::fingerDown(centre(v));
         uikit::fingerUp();
         fx.advance(1);
-        EXPECT_NE(hookLog(fx).find(std::string("touch:") + id + ";"), std::string::npos) << id << ": " << hookLog(fx);
+        EXPECT_NE(hookLog(fx).find(std::string("touch:") + id + ";"), std::string::npos)
+            << id << ": " << hookLog(fx);
         fx.host().pressHome();  // the tap opened the app
     }
 }
@@ -177,8 +179,8 @@ TEST(Host, AControlCentreDismissedWhileItIsAnnouncedStaysClosed) {
     EXPECT_FALSE(fx.host().controlCenterOpen());
     EXPECT_TRUE(fx.host().controlCenterWindow()->isHidden());
 
-    MSHookMessageEx(objc_getClass("SBControlCenterContainerView"), sel_registerName("controlCenterWillPresent"),
-                    &dismissAtOnce, &origWillPresent);
+    MSHookMessageEx(objc_getClass("SBControlCenterContainerView"),
+                    sel_registerName("controlCenterWillPresent"), &dismissAtOnce, &origWillPresent);
     fx.host().openControlCenter();
     EXPECT_EQ(willPresentCalls, 1);
     EXPECT_FALSE(fx.host().controlCenterOpen());
@@ -276,6 +278,26 @@ TEST(Host, AFingerSlidesTheLockScreenOpenAndTurnsPages) {
     fx.advance(0.5);
     EXPECT_EQ(h.currentPage(), 0);
     EXPECT_DOUBLE_EQ(h.pageView(0)->frame().origin.x, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Host, ANewDeviceHasThePhonesFoldersAndItsAppsPictures) {
+    FixtureOptions o;
+    o.deliverables = false;
+    Fixture fx(o);
+    for (const char* f :
+         {"/var/mobile/Library/Preferences", "/var/run", "/var/log", "/Library/Application Support",
+          "/Library/MobileSubstrate/DynamicLibraries", "/Library/PreferenceBundles"})
+        EXPECT_TRUE(std::filesystem::is_directory(fx.hostPath(f))) << f;
+    for (const auto& app : fx.host().apps()) {
+        auto* icon = dynamic_cast<UIImage*>(msg<id>(
+            msg<id>(fx.host().iconViewFor(app.displayIdentifier), "_iconImageView"), "contentsImage"));
+        ASSERT_NE(icon, nullptr) << app.displayIdentifier;
+        EXPECT_DOUBLE_EQ(icon->size().width, 60) << app.displayIdentifier;
+    }
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
 #include <map>
 #include <set>
 
@@ -62,7 +62,8 @@ TEST_F(InstallTest, ANewDeviceGetsTheDemoLibraryWithTheAwkwardCasesAUserHas) {
         if (m->album && m->artist) artistsOf[m->album->str()].insert(m->artist->str());
         if (m->artist) artists.insert(m->artist->str());
     }
-    EXPECT_TRUE(std::any_of(artistsOf.begin(), artistsOf.end(), [](auto& e) { return e.second.size() >= 2; }));
+    EXPECT_TRUE(
+        std::any_of(artistsOf.begin(), artistsOf.end(), [](auto& e) { return e.second.size() >= 2; }));
     EXPECT_GE(artistsOf.size(), 5u);
     EXPECT_GE(artists.size(), 5u);
 
@@ -88,7 +89,9 @@ TEST_F(InstallTest, ALibraryAlreadyThereIsKept) {
 
 TEST_F(InstallTest, TheBuiltDeliverablesGoWhereThePackagePutsThem) {
     springboard::installDeliverables(root);
-    struct Piece { std::string from, to; };
+    struct Piece {
+        std::string from, to;
+    };
     const Piece pieces[] = {
         {springboard::builtLibraryPath(), "/Library/MobileSubstrate/DynamicLibraries/Melodeck.dylib"},
         {springboard::builtFilterListPath(), "/Library/MobileSubstrate/DynamicLibraries/Melodeck.plist"},

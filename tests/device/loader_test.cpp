@@ -1,10 +1,11 @@
+#include "device/loader/Loader.h"
+
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "device/loader/Loader.h"
 #include "device/springboard/Fixture.h"
 
 namespace fs = std::filesystem;
@@ -26,11 +27,14 @@ protected:
     void TearDown() override { fs::remove_all(root); }
     void put(const std::string& name, const std::string& dylib, const std::string& filter) {
         if (!dylib.empty()) fs::copy_file(dylib, device::hostPath(std::string(kFolder) + name + ".dylib"));
-        if (!filter.empty()) std::ofstream(device::hostPath(std::string(kFolder) + name + ".plist")) << filter;
+        if (!filter.empty())
+            std::ofstream(device::hostPath(std::string(kFolder) + name + ".plist")) << filter;
     }
     static std::string filterFor(const std::string& bundle) {
-        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>Filter</key><dict>"
-               "<key>Bundles</key><array><string>" + bundle + "</string></array></dict></dict></plist>";
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist "
+               "version=\"1.0\"><dict><key>Filter</key><dict>"
+               "<key>Bundles</key><array><string>" +
+               bundle + "</string></array></dict></dict></plist>";
     }
     std::string root;
 };
@@ -48,7 +52,8 @@ TEST_F(LoaderTest, OnlyLibrariesWhoseFilterNamesTheProcessAreLoaded) {
     ASSERT_EQ(loaded.size(), 1u);
     EXPECT_TRUE(loaded[0].loaded) << loaded[0].error;
     EXPECT_NE(dlsym(RTLD_DEFAULT, "otherlibrary_loaded"), nullptr);
-    EXPECT_EQ(dlsym(RTLD_DEFAULT, "testhook_log"), nullptr) << "the home screen's library reached another process";
+    EXPECT_EQ(dlsym(RTLD_DEFAULT, "testhook_log"), nullptr)
+        << "the home screen's library reached another process";
 }
 
 TEST_F(LoaderTest, ALibraryThatFailsIsLoggedWithItsReasonAndTheOthersStillLoad) {

@@ -28,9 +28,10 @@ protected:
         std::ofstream(device::hostPath(devicePath)) << text;
     }
     void writeLibrary(const std::string& items) {
-        writeFile(medialibrary::kLibraryPath,
-                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>items</key><array>" +
-                      items + "</array></dict></plist>");
+        writeFile(
+            medialibrary::kLibraryPath,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>items</key><array>" +
+                items + "</array></dict></plist>");
     }
     std::string syslog() {
         std::ifstream f(device::hostPath(kSystemLogPath));
@@ -58,19 +59,27 @@ TEST_F(MediaLibraryTest, ItemsAreReadInOrderWithAbsentValuesAndBadEntriesSkipped
     NSArray* items = medialibrary::allItems();
     ASSERT_EQ(items->count(), 3u);
 
-    struct Row { std::string title, artist, album; bool cloud; bool artwork; double duration; };
-    const Row rows[] = {{"One", "A", "X", true, true, 61.5}, {"<none>", "<none>", "<none>", false, false, 0},
+    struct Row {
+        std::string title, artist, album;
+        bool cloud;
+        bool artwork;
+        double duration;
+    };
+    const Row rows[] = {{"One", "A", "X", true, true, 61.5},
+                        {"<none>", "<none>", "<none>", false, false, 0},
                         {"<none>", "B", "<none>", false, false, 200}};
     for (size_t i = 0; i < 3; ++i) {
         id item = items->objectAtIndex(i);
         EXPECT_EQ(str(msg<id>(item, "valueForProperty:", MPMediaItemPropertyTitle)), rows[i].title) << i;
         EXPECT_EQ(str(msg<id>(item, "valueForProperty:", MPMediaItemPropertyArtist)), rows[i].artist) << i;
         EXPECT_EQ(str(msg<id>(item, "valueForProperty:", MPMediaItemPropertyAlbumTitle)), rows[i].album) << i;
-        auto* cloud = dynamic_cast<NSNumber*>(msg<id>(item, "valueForProperty:", MPMediaItemPropertyIsCloudItem));
+        auto* cloud =
+            dynamic_cast<NSNumber*>(msg<id>(item, "valueForProperty:", MPMediaItemPropertyIsCloudItem));
         ASSERT_NE(cloud, nullptr) << i;
         EXPECT_EQ(cloud->kind(), NSNumber::Kind::Bool);
         EXPECT_EQ(cloud->boolValue(), rows[i].cloud) << i;
-        EXPECT_EQ(msg<id>(item, "valueForProperty:", MPMediaItemPropertyArtwork) != nullptr, rows[i].artwork) << i;
+        EXPECT_EQ(msg<id>(item, "valueForProperty:", MPMediaItemPropertyArtwork) != nullptr, rows[i].artwork)
+            << i;
         EXPECT_DOUBLE_EQ(static_cast<MPMediaItem*>(item)->duration, rows[i].duration) << i;
     }
     auto* art = static_cast<MPMediaItemArtwork*>(static_cast<MPMediaItem*>(items->objectAtIndex(0))->artwork);
@@ -93,7 +102,8 @@ TEST_F(MediaLibraryTest, ABadFileIsAnEmptyLibraryAndIsLogged) {
     const char* bad[] = {
         "this is no property list",
         "<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>",
-        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>items</key><string>x</string></dict></plist>",
+        "<?xml version=\"1.0\"?><plist "
+        "version=\"1.0\"><dict><key>items</key><string>x</string></dict></plist>",
     };
     for (const char* text : bad) {
         fs::remove(device::hostPath(kSystemLogPath));
@@ -127,7 +137,8 @@ protected:
     void SetUp() override {
         MediaLibraryTest::SetUp();
         std::vector<LibraryEntry> entries;
-        for (int i = 0; i < 3; ++i) entries.push_back({"Song " + std::to_string(i), "Artist", "Album", 10.0 * (i + 1), false, ""});
+        for (int i = 0; i < 3; ++i)
+            entries.push_back({"Song " + std::to_string(i), "Artist", "Album", 10.0 * (i + 1), false, ""});
         ASSERT_TRUE(springboard::writeLibrary(device::hostPath(medialibrary::kLibraryPath), entries));
         medialibrary::reload();
         player = MPMusicPlayerController::iPodMusicPlayer();

@@ -21,7 +21,8 @@ TEST(SpringBoardProcess, KeepsItsPidFileWhileItRunsAndRemovesItOnTerm) {
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            execl(SPRINGBOARD_PATH, SPRINGBOARD_PATH, "--device-root", root.c_str(), static_cast<char*>(nullptr));
+            execl(SPRINGBOARD_PATH, SPRINGBOARD_PATH, "--device-root", root.c_str(),
+                  static_cast<char*>(nullptr));
             _exit(127);
         }
         long written = 0;
@@ -33,7 +34,8 @@ TEST(SpringBoardProcess, KeepsItsPidFileWhileItRunsAndRemovesItOnTerm) {
         kill(child, sig);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "signal " << sig << ", status " << status;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "signal " << sig << ", status " << status;
         EXPECT_FALSE(fs::exists(pidFile)) << "signal " << sig;
         fs::remove_all(root);
     }

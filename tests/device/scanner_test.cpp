@@ -1,3 +1,5 @@
+#include "device/springboard/Scanner.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -5,7 +7,6 @@
 #include <fstream>
 
 #include "device/springboard/Library.h"
-#include "device/springboard/Scanner.h"
 #include "platform/mediaplayer/MediaPlayer.h"
 
 namespace fs = std::filesystem;
@@ -39,14 +40,23 @@ protected:
         std::string out;
         out += run(ff + "-f lavfi -i color=c=red:s=64x64 -frames:v 1 '" + music + "/cover.jpg'", &s);
         ASSERT_EQ(s, 0) << out;
-        out += run(ff + tone + "-metadata title='First Light' -metadata artist='Test Artist' "
-                   "-metadata album='Test Album' '" + music + "/Test Artist/Test Album/01 First Light.mp3'", &s);
+        out += run(ff + tone +
+                       "-metadata title='First Light' -metadata artist='Test Artist' "
+                       "-metadata album='Test Album' '" +
+                       music + "/Test Artist/Test Album/01 First Light.mp3'",
+                   &s);
         ASSERT_EQ(s, 0) << out;
-        out += run(ff + tone + "-i '" + music + "/cover.jpg' -map 0:a -map 1:v -c:v copy -id3v2_version 3 "
-                   "-disposition:v attached_pic -metadata title='Café Noir' -metadata artist='Test Artist' "
-                   "-metadata album='Test Album' '" + music + "/Test Artist/Test Album/02 Cafe Noir.mp3'", &s);
+        out +=
+            run(ff + tone + "-i '" + music +
+                    "/cover.jpg' -map 0:a -map 1:v -c:v copy -id3v2_version 3 "
+                    "-disposition:v attached_pic -metadata title='Café Noir' -metadata artist='Test Artist' "
+                    "-metadata album='Test Album' '" +
+                    music + "/Test Artist/Test Album/02 Cafe Noir.mp3'",
+                &s);
         ASSERT_EQ(s, 0) << out;
-        out += run(ff + tone + "-metadata title='Lossless' -metadata artist='Other' '" + music + "/Loose/lossless.flac'", &s);
+        out += run(ff + tone + "-metadata title='Lossless' -metadata artist='Other' '" + music +
+                       "/Loose/lossless.flac'",
+                   &s);
         ASSERT_EQ(s, 0) << out;
         out += run(ff + tone + "-c:a libvorbis '" + music + "/Loose/untagged.ogg'", &s);
         ASSERT_EQ(s, 0) << out;
@@ -70,7 +80,8 @@ std::string ScannerTest::music;
 
 TEST_F(ScannerTest, TagsDurationsAndCoversBecomeTheDevicesLibrary) {
     std::vector<springboard::ScanEvent> events;
-    auto r = springboard::scanFolder(music, library, [&](const springboard::ScanEvent& e) { events.push_back(e); });
+    auto r = springboard::scanFolder(music, library,
+                                     [&](const springboard::ScanEvent& e) { events.push_back(e); });
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.added, 4u);
     ASSERT_EQ(r.skipped.size(), 1u);
@@ -85,7 +96,12 @@ TEST_F(ScannerTest, TagsDurationsAndCoversBecomeTheDevicesLibrary) {
     medialibrary::reload();
     NSArray* items = medialibrary::allItems();
     ASSERT_EQ(items->count(), 4u);
-    struct Row { const char* title; const char* artist; const char* album; bool cover; };
+    struct Row {
+        const char* title;
+        const char* artist;
+        const char* album;
+        bool cover;
+    };
     // Path order, Loose/ before Test Artist/; an untagged file is named by its file name.
     const Row rows[] = {{"Lossless", "Other", "<none>", false},
                         {"untagged", "<none>", "<none>", false},
@@ -113,7 +129,8 @@ TEST_F(ScannerTest, TagsDurationsAndCoversBecomeTheDevicesLibrary) {
 
 TEST_F(ScannerTest, TheCommandLineToolReportsWhatItSkipped) {
     int status = -1;
-    std::string out = run(std::string(SCAN_TOOL_PATH) + " '" + music + "' --device-root '" + root + "'", &status);
+    std::string out =
+        run(std::string(SCAN_TOOL_PATH) + " '" + music + "' --device-root '" + root + "'", &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("broken.mp3"), std::string::npos) << out;
     EXPECT_NE(out.find("4 songs"), std::string::npos) << out;
