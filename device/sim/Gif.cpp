@@ -25,7 +25,8 @@ void GifRecorder::add(const render::Frame& f, double seconds) {
         for (int x = 0; x < p.w; ++x) {
             unsigned r = 0, g = 0, b = 0;
             for (int dy = 0; dy < shrink_; ++dy) {
-                const uint32_t* row = reinterpret_cast<const uint32_t*>(d + size_t(y * shrink_ + dy) * stride);
+                const uint32_t* row =
+                    reinterpret_cast<const uint32_t*>(d + size_t(y * shrink_ + dy) * stride);
                 for (int dx = 0; dx < shrink_; ++dx) {
                     uint32_t v = row[x * shrink_ + dx];  // opaque screen: premultiplied = plain
                     r += (v >> 16) & 0xff, g += (v >> 8) & 0xff, b += v & 0xff;
@@ -34,7 +35,8 @@ void GifRecorder::add(const render::Frame& f, double seconds) {
             uint8_t* o = &p.rgb[(size_t(y) * p.w + x) * 3];
             o[0] = uint8_t(r / n), o[1] = uint8_t(g / n), o[2] = uint8_t(b / n);
         }
-    if (!frames_.empty() && frames_.back().w == p.w && frames_.back().h == p.h && frames_.back().rgb == p.rgb) {
+    if (!frames_.empty() && frames_.back().w == p.w && frames_.back().h == p.h &&
+        frames_.back().rgb == p.rgb) {
         frames_.back().seconds += seconds;
         return;
     }
@@ -76,8 +78,8 @@ bool GifRecorder::write(const std::string& path, std::string* error) const {
             }
         int colours = 256;
         ColorMapObject* map = GifMakeMapObject(256, nullptr);
-        if (!map || GifQuantizeBuffer(unsigned(w), unsigned(h), &colours, r.data(), g.data(), b.data(), idx.data(),
-                                      map->Colors) != GIF_OK) {
+        if (!map || GifQuantizeBuffer(unsigned(w), unsigned(h), &colours, r.data(), g.data(), b.data(),
+                                      idx.data(), map->Colors) != GIF_OK) {
             if (map) GifFreeMapObject(map);
             ok = false;
             break;
@@ -95,7 +97,9 @@ bool GifRecorder::write(const std::string& path, std::string* error) const {
     }
     int writeErr = gif->Error, closeErr = 0;
     bool closed = EGifCloseFile(gif, &closeErr) == GIF_OK;
-    if (!ok) return failWith("cannot write " + path + ": " + (writeErr ? GifErrorString(writeErr) : "a frame could not be encoded"));
+    if (!ok)
+        return failWith("cannot write " + path + ": " +
+                        (writeErr ? GifErrorString(writeErr) : "a frame could not be encoded"));
     if (!closed) return failWith("cannot write " + path + ": " + GifErrorString(closeErr));
     // giflib makes the file private; a picture is for sharing.
     std::error_code ec;

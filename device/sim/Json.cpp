@@ -23,12 +23,18 @@ void Json::set(const std::string& key, Json v) {
 
 std::string Json::typeName() const {
     switch (type) {
-    case Null: return "null";
-    case Bool: return "a boolean";
-    case Number: return "a number";
-    case String: return "a text";
-    case Array: return "a list";
-    case Object: return "an object";
+        case Null:
+            return "null";
+        case Bool:
+            return "a boolean";
+        case Number:
+            return "a number";
+        case String:
+            return "a text";
+        case Array:
+            return "a list";
+        case Object:
+            return "an object";
     }
     return "?";
 }
@@ -37,19 +43,29 @@ std::string quoteJson(const std::string& s) {
     std::string out = "\"";
     for (unsigned char c : s) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += char(c);
-            }
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (c < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += char(c);
+                }
         }
     }
     return out + "\"";
@@ -69,21 +85,25 @@ static std::string numberText(double v) {
 
 std::string Json::dump() const {
     switch (type) {
-    case Null: return "null";
-    case Bool: return b ? "true" : "false";
-    case Number: return numberText(n);
-    case String: return quoteJson(s);
-    case Array: {
-        std::string out = "[";
-        for (size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + items[i].dump();
-        return out + "]";
-    }
-    case Object: {
-        std::string out = "{";
-        for (size_t i = 0; i < members.size(); ++i)
-            out += (i ? ", " : "") + quoteJson(members[i].first) + ": " + members[i].second.dump();
-        return out + "}";
-    }
+        case Null:
+            return "null";
+        case Bool:
+            return b ? "true" : "false";
+        case Number:
+            return numberText(n);
+        case String:
+            return quoteJson(s);
+        case Array: {
+            std::string out = "[";
+            for (size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + items[i].dump();
+            return out + "]";
+        }
+        case Object: {
+            std::string out = "{";
+            for (size_t i = 0; i < members.size(); ++i)
+                out += (i ? ", " : "") + quoteJson(members[i].first) + ": " + members[i].second.dump();
+            return out + "}";
+        }
     }
     return "null";
 }
@@ -109,13 +129,16 @@ struct Parser {
         return true;
     }
     static void utf8(std::string& out, unsigned cp) {
-        if (cp < 0x80) out += char(cp);
-        else if (cp < 0x800) out += char(0xC0 | cp >> 6), out += char(0x80 | (cp & 0x3F));
+        if (cp < 0x80)
+            out += char(cp);
+        else if (cp < 0x800)
+            out += char(0xC0 | cp >> 6), out += char(0x80 | (cp & 0x3F));
         else if (cp < 0x10000)
-            out += char(0xE0 | cp >> 12), out += char(0x80 | (cp >> 6 & 0x3F)), out += char(0x80 | (cp & 0x3F));
-        else
-            out += char(0xF0 | cp >> 18), out += char(0x80 | (cp >> 12 & 0x3F)), out += char(0x80 | (cp >> 6 & 0x3F)),
+            out += char(0xE0 | cp >> 12), out += char(0x80 | (cp >> 6 & 0x3F)),
                 out += char(0x80 | (cp & 0x3F));
+        else
+            out += char(0xF0 | cp >> 18), out += char(0x80 | (cp >> 12 & 0x3F)),
+                out += char(0x80 | (cp >> 6 & 0x3F)), out += char(0x80 | (cp & 0x3F));
     }
     bool hex4(unsigned& v) {
         if (i + 4 > t.size()) return fail("short \\u escape");
@@ -123,10 +146,14 @@ struct Parser {
         for (int k = 0; k < 4; ++k) {
             char c = t[i++];
             v <<= 4;
-            if (c >= '0' && c <= '9') v |= unsigned(c - '0');
-            else if (c >= 'a' && c <= 'f') v |= unsigned(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') v |= unsigned(c - 'A' + 10);
-            else return fail("bad \\u escape");
+            if (c >= '0' && c <= '9')
+                v |= unsigned(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                v |= unsigned(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                v |= unsigned(c - 'A' + 10);
+            else
+                return fail("bad \\u escape");
         }
         return true;
     }
@@ -142,27 +169,44 @@ struct Parser {
             if (i >= t.size()) break;
             char e = t[i++];
             switch (e) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case '/': out += '/'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
-            case 'u': {
-                unsigned cp = 0;
-                if (!hex4(cp)) return false;
-                if (cp >= 0xD800 && cp < 0xDC00 && t.compare(i, 2, "\\u") == 0) {
-                    i += 2;
-                    unsigned lo = 0;
-                    if (!hex4(lo)) return false;
-                    cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+                case '"':
+                    out += '"';
+                    break;
+                case '\\':
+                    out += '\\';
+                    break;
+                case '/':
+                    out += '/';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'u': {
+                    unsigned cp = 0;
+                    if (!hex4(cp)) return false;
+                    if (cp >= 0xD800 && cp < 0xDC00 && t.compare(i, 2, "\\u") == 0) {
+                        i += 2;
+                        unsigned lo = 0;
+                        if (!hex4(lo)) return false;
+                        cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+                    }
+                    utf8(out, cp);
+                    break;
                 }
-                utf8(out, cp);
-                break;
-            }
-            default: return fail("bad escape");
+                default:
+                    return fail("bad escape");
             }
         }
         return fail("unterminated text");
@@ -189,7 +233,10 @@ struct Parser {
                 if (!value(v, depth + 1)) return false;
                 out.members.emplace_back(std::move(k), std::move(v));
                 ws();
-                if (i < t.size() && t[i] == ',') { ++i; continue; }
+                if (i < t.size() && t[i] == ',') {
+                    ++i;
+                    continue;
+                }
                 if (i < t.size() && t[i] == '}') return ++i, true;
                 return fail("expected ',' or '}'");
             }
@@ -204,7 +251,10 @@ struct Parser {
                 if (!value(v, depth + 1)) return false;
                 out.items.push_back(std::move(v));
                 ws();
-                if (i < t.size() && t[i] == ',') { ++i; continue; }
+                if (i < t.size() && t[i] == ',') {
+                    ++i;
+                    continue;
+                }
                 if (i < t.size() && t[i] == ']') return ++i, true;
                 return fail("expected ',' or ']'");
             }

@@ -14,15 +14,39 @@ struct Json {
     bool b = false;
     double n = 0;
     std::string s;
-    std::vector<Json> items;                             // Array
-    std::vector<std::pair<std::string, Json>> members;   // Object, in order
+    std::vector<Json> items;                            // Array
+    std::vector<std::pair<std::string, Json>> members;  // Object, in order
 
     static Json null() { return {}; }
-    static Json boolean(bool v) { Json j; j.type = Bool; j.b = v; return j; }
-    static Json number(double v) { Json j; j.type = Number; j.n = v; return j; }
-    static Json string(std::string v) { Json j; j.type = String; j.s = std::move(v); return j; }
-    static Json array(std::vector<Json> v = {}) { Json j; j.type = Array; j.items = std::move(v); return j; }
-    static Json object() { Json j; j.type = Object; return j; }
+    static Json boolean(bool v) {
+        Json j;
+        j.type = Bool;
+        j.b = v;
+        return j;
+    }
+    static Json number(double v) {
+        Json j;
+        j.type = Number;
+        j.n = v;
+        return j;
+    }
+    static Json string(std::string v) {
+        Json j;
+        j.type = String;
+        j.s = std::move(v);
+        return j;
+    }
+    static Json array(std::vector<Json> v = {}) {
+        Json j;
+        j.type = Array;
+        j.items = std::move(v);
+        return j;
+    }
+    static Json object() {
+        Json j;
+        j.type = Object;
+        return j;
+    }
 
     const Json* find(const std::string& key) const;  // Object member, if any
     void set(const std::string& key, Json v);        // replaces or appends

@@ -8,7 +8,8 @@
 
 namespace sim {
 
-const char* const kScriptHelp = R"(Scripts: one command a line; "#" starts a comment. Points are X,Y in screen points.
+const char* const kScriptHelp =
+    R"(Scripts: one command a line; "#" starts a comment. Points are X,Y in screen points.
   profile iphone4|iphone4s|iphone5|iphone5s|ipod5|ipad3   (before launch; default iphone5s)
   uninstall APP_ID                      the app is not on the device (before launch)
   library demo | library folder PATH | library file PATH
@@ -46,13 +47,15 @@ the view the system holds under that name). Only drag, swipe, tap and wait take 
 
 std::string Target::text() const {
     switch (kind) {
-    case Icon: return "icon:" + name;
-    case View: return "view:" + name;
-    default: {
-        std::ostringstream o;
-        o << at.x << "," << at.y;
-        return o.str();
-    }
+        case Icon:
+            return "icon:" + name;
+        case View:
+            return "view:" + name;
+        default: {
+            std::ostringstream o;
+            o << at.x << "," << at.y;
+            return o.str();
+        }
     }
 }
 
@@ -93,7 +96,8 @@ std::vector<Token> tokenize(const std::string& line, int number, std::string* cl
             }
             if (!closed) throw ScriptError(number, "unterminated text (a \" is missing)");
         } else {
-            while (i < n && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' && line[i] != '#') t.text += line[i++];
+            while (i < n && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' && line[i] != '#')
+                t.text += line[i++];
         }
         out.push_back(std::move(t));
     }
@@ -220,7 +224,8 @@ Command parseLine(const std::string& text, int number) {
         c.kind = K::Pref;
         c.word = p.next("the key");
         c.value = p.value("the value");
-        if (c.value.type == Json::Null) p.fail("pref: bad value \"null\" (write true, false, a number or \"text\")");
+        if (c.value.type == Json::Null)
+            p.fail("pref: bad value \"null\" (write true, false, a number or \"text\")");
     } else if (w == "launch") {
         c.kind = K::Launch;
     } else if (w == "wait") {
@@ -270,7 +275,8 @@ Command parseLine(const std::string& text, int number) {
             c.toTarget = true;
             c.to = p.target("the end");
         } else {
-            p.fail(w + ": expected " + (w == "drag" ? "\"by\" or \"to\"" : "\"by\"") + ", not \"" + how + "\"");
+            p.fail(w + ": expected " + (w == "drag" ? "\"by\" or \"to\"" : "\"by\"") + ", not \"" + how +
+                   "\"");
         }
         p.over(c);
     } else if (w == "tap") {
@@ -374,7 +380,8 @@ std::vector<Command> parseScript(const std::string& text) {
                                 c.kind == Command::Library)) {
             throw ScriptError(number, c.text.substr(0, c.text.find(' ')) + " must come before launch");
         } else if (!launched && !c.beforeLaunch()) {
-            throw ScriptError(number, c.text.substr(0, c.text.find(' ')) + " needs the device launched: put \"launch\" before it");
+            throw ScriptError(number, c.text.substr(0, c.text.find(' ')) +
+                                          " needs the device launched: put \"launch\" before it");
         }
         out.push_back(std::move(c));
     }

@@ -32,13 +32,40 @@ struct Target {
 
 struct Command {
     enum Kind {
-        Profile, Uninstall, Library, Pref, Launch, Wait,
-        Play, PlayOther, Pause, Resume, Stop,
-        FingerDown, FingerMove, FingerUp,
-        Drag, Tap, Swipe, Type, Key,
-        Home, Lock, Unlock, NotificationCentre, ControlCentre, SystemBanner, Gesture,
-        Folder, Editing, RebuildIcons, Open, GoHome,
-        Dump, Expect, Snapshot,
+        Profile,
+        Uninstall,
+        Library,
+        Pref,
+        Launch,
+        Wait,
+        Play,
+        PlayOther,
+        Pause,
+        Resume,
+        Stop,
+        FingerDown,
+        FingerMove,
+        FingerUp,
+        Drag,
+        Tap,
+        Swipe,
+        Type,
+        Key,
+        Home,
+        Lock,
+        Unlock,
+        NotificationCentre,
+        ControlCentre,
+        SystemBanner,
+        Gesture,
+        Folder,
+        Editing,
+        RebuildIcons,
+        Open,
+        GoHome,
+        Dump,
+        Expect,
+        Snapshot,
     };
     Kind kind = Launch;
     int line = 0;
@@ -57,7 +84,9 @@ struct Command {
     std::string name, field, op;     // expect NAME[.FIELD] OP VALUE
 
     // May stand before `launch` (the others need the device launched).
-    bool beforeLaunch() const { return kind == Profile || kind == Uninstall || kind == Library || kind == Pref; }
+    bool beforeLaunch() const {
+        return kind == Profile || kind == Uninstall || kind == Library || kind == Pref;
+    }
 };
 
 // Parses a whole script; throws ScriptError for the first bad line.

@@ -79,8 +79,9 @@ Json viewJson(const UIView* v) {
 }
 
 const std::vector<std::string>& hostNames() {
-    static const std::vector<std::string> names = {"musicIcon", "frontApp",     "controlCenter", "notificationCenter",
-                                                   "locked",    "systemBanner", "nowPlaying",    "log"};
+    static const std::vector<std::string> names = {"musicIcon",          "frontApp", "controlCenter",
+                                                   "notificationCenter", "locked",   "systemBanner",
+                                                   "nowPlaying",         "log"};
     return names;
 }
 
@@ -109,14 +110,16 @@ void Session::prepareRoot() {
         std::string tmpl = (fs::temp_directory_path() / "melodeck-sim-XXXXXX").string();
         std::vector<char> buf(tmpl.begin(), tmpl.end());
         buf.push_back(0);
-        if (!mkdtemp(buf.data())) fail("cannot make a temporary device root: " + std::string(std::strerror(errno)));
+        if (!mkdtemp(buf.data()))
+            fail("cannot make a temporary device root: " + std::string(std::strerror(errno)));
         root_ = buf.data();
         temporary_ = true;
         if (opt_.keepRoot) std::cerr << "melodeck-sim: device root " << root_ << "\n";
     } else {
         std::error_code ec;
         fs::create_directories(opt_.deviceRoot, ec);
-        if (!fs::is_directory(opt_.deviceRoot)) fail("the device root " + opt_.deviceRoot + " is not a folder");
+        if (!fs::is_directory(opt_.deviceRoot))
+            fail("the device root " + opt_.deviceRoot + " is not a folder");
         root_ = fs::absolute(opt_.deviceRoot).lexically_normal().string();
         if (root_.size() > 1 && root_.back() == '/') root_.pop_back();
     }
@@ -141,106 +144,149 @@ void Session::execute(const Command& c) {
     std::string cmd = c.text.substr(0, c.text.find(' '));
     try {
         switch (c.kind) {
-        case K::Profile:
-            if (!device::setProfile(c.word)) fail("unknown profile \"" + c.word + "\"");
-            profile_ = c.word;
-            break;
-        case K::Uninstall: uninstalled_.push_back(c.word); break;
-        case K::Library: setLibrary(c); break;
-        case K::Pref: writePref(c.word, c.value); break;
-        case K::Launch: launch(); break;
-        case K::Wait: advance(c.number); break;
-        case K::Play: {
-            NSArray* items = medialibrary::allItems();
-            unsigned long n = items ? items->count() : 0;
-            if (c.number >= double(n))
-                fail("there is no item " + std::to_string(long(c.number)) + ": the library has " + std::to_string(n) +
-                     (n == 1 ? " item" : " items"));
-            auto* player = MPMusicPlayerController::iPodMusicPlayer();
-            player->setQueueWithItems(items);
-            player->setNowPlayingItem(dynamic_cast<MPMediaItem*>(items->objectAtIndex((unsigned long)c.number)));
-            player->play();
-            break;
-        }
-        case K::PlayOther: host.otherAppPlay(c.words[0], c.words[1], c.words[2], c.number); break;
-        case K::Pause: MPMusicPlayerController::iPodMusicPlayer()->pause(); break;
-        case K::Resume: MPMusicPlayerController::iPodMusicPlayer()->play(); break;
-        case K::Stop:
-            MPMusicPlayerController::iPodMusicPlayer()->stop();
-            if (host.otherAppPlaying()) host.otherAppStop();
-            break;
-        case K::FingerDown:
-            if (uikit::fingerIsDown()) fail("the finger is down already (finger up first)");
-            uikit::fingerDown(resolve(c.from));
-            break;
-        case K::FingerMove:
-            if (!uikit::fingerIsDown()) fail("the finger is not down (finger down first)");
-            uikit::fingerMove(resolve(c.from));
-            break;
-        case K::FingerUp:
-            if (!uikit::fingerIsDown()) fail("the finger is not down");
-            uikit::fingerUp();
-            break;
-        case K::Drag:
-        case K::Swipe: {
-            CGPoint a = resolve(c.from);
-            CGPoint b = c.toTarget ? resolve(c.to) : CGPoint{a.x + c.by.x, a.y + c.by.y};
-            drag(a, b, c.over);
-            break;
-        }
-        case K::Tap: {
-            CGPoint p = resolve(c.from);
-            tap(p);
-            if (c.flag) {
-                advance(0.1);
-                tap(p);
+            case K::Profile:
+                if (!device::setProfile(c.word)) fail("unknown profile \"" + c.word + "\"");
+                profile_ = c.word;
+                break;
+            case K::Uninstall:
+                uninstalled_.push_back(c.word);
+                break;
+            case K::Library:
+                setLibrary(c);
+                break;
+            case K::Pref:
+                writePref(c.word, c.value);
+                break;
+            case K::Launch:
+                launch();
+                break;
+            case K::Wait:
+                advance(c.number);
+                break;
+            case K::Play: {
+                NSArray* items = medialibrary::allItems();
+                unsigned long n = items ? items->count() : 0;
+                if (c.number >= double(n))
+                    fail("there is no item " + std::to_string(long(c.number)) + ": the library has " +
+                         std::to_string(n) + (n == 1 ? " item" : " items"));
+                auto* player = MPMusicPlayerController::iPodMusicPlayer();
+                player->setQueueWithItems(items);
+                player->setNowPlayingItem(
+                    dynamic_cast<MPMediaItem*>(items->objectAtIndex((unsigned long)c.number)));
+                player->play();
+                break;
             }
-            break;
-        }
-        case K::Type:
-        case K::Key: {
-            auto* field = dynamic_cast<UITextField*>(UIResponder::currentFirstResponder());
-            if (!field) fail("no text field has the focus (tap one first)");
-            if (c.kind == K::Type) field->insertText(c.word);
-            else if (c.word == "return") field->returnKey();
-            else field->deleteBackward();
-            break;
-        }
-        case K::Home: c.flag ? host.pressHomeTwice() : host.pressHome(); break;
-        case K::Lock: host.lock(); break;
-        case K::Unlock: host.unlock(); break;
-        case K::NotificationCentre: host.openNotificationCenter(); break;
-        case K::ControlCentre: host.openControlCenter(); break;
-        case K::SystemBanner: host.showSystemBanner(); break;
-        case K::Gesture: {
-            NSArray* names = LASharedActivator->availableListenerNames();
-            if (!names || names->count() == 0) fail("no Activator listener is registered");
-            auto* name = dynamic_cast<NSString*>(names->objectAtIndex(0));
-            host.sendActivatorEvent(name ? name->str() : "", c.word);
-            break;
-        }
-        case K::Folder:
-        case K::Open: {
-            auto apps = host.installedApps();
-            if (std::find(apps.begin(), apps.end(), c.word) == apps.end())
-                fail("unknown app \"" + c.word + "\" (installed: " + joined(apps, ", ") + ")");
-            if (c.kind == K::Open) host.openApp(c.word);
-            else if (c.flag) host.moveIconIntoFolder(c.word);
-            else host.moveIconOutOfFolder(c.word);
-            break;
-        }
-        case K::Editing: host.setEditing(c.flag); break;
-        case K::RebuildIcons: host.rebuildIconViews(); break;
-        case K::GoHome: host.goHome(); break;
-        case K::Dump: {
-            std::ostream& out = opt_.out ? *opt_.out : std::cout;
-            out << dump(c.words).dump() << std::endl;
-            break;
-        }
-        case K::Expect: expect(c); break;
-        case K::Snapshot:
-            if (!snapshot(c.path)) fail("cannot write " + snapshotPath(c.path));
-            break;
+            case K::PlayOther:
+                host.otherAppPlay(c.words[0], c.words[1], c.words[2], c.number);
+                break;
+            case K::Pause:
+                MPMusicPlayerController::iPodMusicPlayer()->pause();
+                break;
+            case K::Resume:
+                MPMusicPlayerController::iPodMusicPlayer()->play();
+                break;
+            case K::Stop:
+                MPMusicPlayerController::iPodMusicPlayer()->stop();
+                if (host.otherAppPlaying()) host.otherAppStop();
+                break;
+            case K::FingerDown:
+                if (uikit::fingerIsDown()) fail("the finger is down already (finger up first)");
+                uikit::fingerDown(resolve(c.from));
+                break;
+            case K::FingerMove:
+                if (!uikit::fingerIsDown()) fail("the finger is not down (finger down first)");
+                uikit::fingerMove(resolve(c.from));
+                break;
+            case K::FingerUp:
+                if (!uikit::fingerIsDown()) fail("the finger is not down");
+                uikit::fingerUp();
+                break;
+            case K::Drag:
+            case K::Swipe: {
+                CGPoint a = resolve(c.from);
+                CGPoint b = c.toTarget ? resolve(c.to) : CGPoint{a.x + c.by.x, a.y + c.by.y};
+                drag(a, b, c.over);
+                break;
+            }
+            case K::Tap: {
+                CGPoint p = resolve(c.from);
+                tap(p);
+                if (c.flag) {
+                    advance(0.1);
+                    tap(p);
+                }
+                break;
+            }
+            case K::Type:
+            case K::Key: {
+                auto* field = dynamic_cast<UITextField*>(UIResponder::currentFirstResponder());
+                if (!field) fail("no text field has the focus (tap one first)");
+                if (c.kind == K::Type)
+                    field->insertText(c.word);
+                else if (c.word == "return")
+                    field->returnKey();
+                else
+                    field->deleteBackward();
+                break;
+            }
+            case K::Home:
+                c.flag ? host.pressHomeTwice() : host.pressHome();
+                break;
+            case K::Lock:
+                host.lock();
+                break;
+            case K::Unlock:
+                host.unlock();
+                break;
+            case K::NotificationCentre:
+                host.openNotificationCenter();
+                break;
+            case K::ControlCentre:
+                host.openControlCenter();
+                break;
+            case K::SystemBanner:
+                host.showSystemBanner();
+                break;
+            case K::Gesture: {
+                NSArray* names = LASharedActivator->availableListenerNames();
+                if (!names || names->count() == 0) fail("no Activator listener is registered");
+                auto* name = dynamic_cast<NSString*>(names->objectAtIndex(0));
+                host.sendActivatorEvent(name ? name->str() : "", c.word);
+                break;
+            }
+            case K::Folder:
+            case K::Open: {
+                auto apps = host.installedApps();
+                if (std::find(apps.begin(), apps.end(), c.word) == apps.end())
+                    fail("unknown app \"" + c.word + "\" (installed: " + joined(apps, ", ") + ")");
+                if (c.kind == K::Open)
+                    host.openApp(c.word);
+                else if (c.flag)
+                    host.moveIconIntoFolder(c.word);
+                else
+                    host.moveIconOutOfFolder(c.word);
+                break;
+            }
+            case K::Editing:
+                host.setEditing(c.flag);
+                break;
+            case K::RebuildIcons:
+                host.rebuildIconViews();
+                break;
+            case K::GoHome:
+                host.goHome();
+                break;
+            case K::Dump: {
+                std::ostream& out = opt_.out ? *opt_.out : std::cout;
+                out << dump(c.words).dump() << std::endl;
+                break;
+            }
+            case K::Expect:
+                expect(c);
+                break;
+            case K::Snapshot:
+                if (!snapshot(c.path)) fail("cannot write " + snapshotPath(c.path));
+                break;
         }
     } catch (const ScriptError&) {
         throw;
@@ -269,7 +315,9 @@ void Session::setLibrary(const Command& c) {
         for (id item : *items) {
             auto* d = dynamic_cast<NSDictionary*>(item);
             auto* art = d ? dynamic_cast<NSString*>(d->objectForKey("artwork")) : nullptr;
-            if (!art || art->str().empty() || art->str()[0] == '/' || art->str().find("..") != std::string::npos) continue;
+            if (!art || art->str().empty() || art->str()[0] == '/' ||
+                art->str().find("..") != std::string::npos)
+                continue;
             fs::path from = src.parent_path() / art->str(), to = dir / art->str();
             if (!fs::is_regular_file(from)) continue;
             fs::create_directories(to.parent_path());
@@ -279,7 +327,8 @@ void Session::setLibrary(const Command& c) {
         if (!fs::is_directory(c.path)) fail("\"" + c.path + "\" is not a folder");
         springboard::ScanResult r = springboard::scanFolder(c.path, target);
         if (!r.ok) fail("cannot read the music folder \"" + c.path + "\": " + r.error);
-        for (const auto& [file, why] : r.skipped) std::cerr << "melodeck-sim: skipped " << file << ": " << why << "\n";
+        for (const auto& [file, why] : r.skipped)
+            std::cerr << "melodeck-sim: skipped " << file << ": " << why << "\n";
     }
     medialibrary::reload();
 }
@@ -297,7 +346,8 @@ void Session::launch() {
     launched_ = true;
     nextFrame_ = NSRunLoop::mainRunLoop()->now();
     // What the loader said stays in the log; say it here as well when the library is missing.
-    for (const auto& failed : host.failedLibraries()) std::cerr << "melodeck-sim: could not load " << failed << "\n";
+    for (const auto& failed : host.failedLibraries())
+        std::cerr << "melodeck-sim: could not load " << failed << "\n";
 }
 
 void Session::advance(double seconds) {
@@ -315,8 +365,10 @@ void Session::advance(double seconds) {
             nextFrame_ += frameInterval_;
         }
     }
-    if (end > loop->now()) loop->advance(end - loop->now());
-    else loop->advance(0);
+    if (end > loop->now())
+        loop->advance(end - loop->now());
+    else
+        loop->advance(0);
 }
 
 void Session::drag(CGPoint from, CGPoint to, double seconds) {
@@ -430,10 +482,15 @@ Json Session::dump(const std::vector<std::string>& names) {
     }
     for (const auto& n : names) {
         if (n == "t") continue;
-        if (const Json* v = lib ? lib->find(n) : nullptr) out.set(n, *v);
-        else if (isHost(n)) out.set(n, hostOrLog(n));
-        else if (!lib) fail("unknown name \"" + n + "\" (Melodeck is not loaded; the host knows " + joined(hostNames(), ", ") + ")");
-        else fail("unknown name \"" + n + "\"");
+        if (const Json* v = lib ? lib->find(n) : nullptr)
+            out.set(n, *v);
+        else if (isHost(n))
+            out.set(n, hostOrLog(n));
+        else if (!lib)
+            fail("unknown name \"" + n + "\" (Melodeck is not loaded; the host knows " +
+                 joined(hostNames(), ", ") + ")");
+        else
+            fail("unknown name \"" + n + "\"");
     }
     return out;
 }
@@ -507,19 +564,27 @@ void Session::expect(const Command& c) {
                      (value.type == Json::String && value.s == want.s));
         holds = op == "==" ? same : !same;
     } else if (op == "~=") {
-        if (want.type == Json::Number && value.type == Json::Number) holds = std::fabs(value.n - want.n) <= 0.01;
-        else if (want.type == Json::String && value.type == Json::String) holds = value.s.find(want.s) != std::string::npos;
+        if (want.type == Json::Number && value.type == Json::Number)
+            holds = std::fabs(value.n - want.n) <= 0.01;
+        else if (want.type == Json::String && value.type == Json::String)
+            holds = value.s.find(want.s) != std::string::npos;
         else if (want.type == Json::String && value.type == Json::Array)
             holds = std::any_of(value.items.begin(), value.items.end(), [&](const Json& i) {
                 return i.type == Json::String && i.s.find(want.s) != std::string::npos;
             });
-        else fail(subject + " is " + value.dump() + ": ~= compares numbers, or finds a text in a text or list");
+        else
+            fail(subject + " is " + value.dump() +
+                 ": ~= compares numbers, or finds a text in a text or list");
     } else {
         if (value.type != Json::Number || want.type != Json::Number)
             fail(subject + " is " + value.dump() + ": " + op + " compares numbers");
-        holds = op == "<" ? value.n < want.n : op == "<=" ? value.n <= want.n : op == ">" ? value.n > want.n : value.n >= want.n;
+        holds = op == "<"    ? value.n < want.n
+                : op == "<=" ? value.n <= want.n
+                : op == ">"  ? value.n > want.n
+                             : value.n >= want.n;
     }
-    if (!holds) fail(subject + " " + op + " " + want.dump() + " does not hold: " + subject + " is " + value.dump());
+    if (!holds)
+        fail(subject + " " + op + " " + want.dump() + " does not hold: " + subject + " is " + value.dump());
 }
 
 std::string Session::snapshotPath(const std::string& name) const {
@@ -578,13 +643,19 @@ void Session::writePref(const std::string& key, const Json& value) {
     fs::create_directories(fs::path(device::hostPath(path)).parent_path());
     id v = nullptr;
     switch (value.type) {
-    case Json::Bool: v = NSNumber::numberWithBool(value.b); break;
-    case Json::Number:
-        v = value.n == std::floor(value.n) && std::fabs(value.n) < 9e15 ? NSNumber::numberWithLongLong((long long)value.n)
-                                                                         : NSNumber::numberWithDouble(value.n);
-        break;
-    case Json::String: v = NSSTR(value.s.c_str()); break;
-    default: fail("a preference is true, false, a number or a text");
+        case Json::Bool:
+            v = NSNumber::numberWithBool(value.b);
+            break;
+        case Json::Number:
+            v = value.n == std::floor(value.n) && std::fabs(value.n) < 9e15
+                    ? NSNumber::numberWithLongLong((long long)value.n)
+                    : NSNumber::numberWithDouble(value.n);
+            break;
+        case Json::String:
+            v = NSSTR(value.s.c_str());
+            break;
+        default:
+            fail("a preference is true, false, a number or a text");
     }
     // The Settings side's write sequence, under the file's lock.
     FileLock lock(path);

@@ -16,10 +16,10 @@ class UIView;
 namespace sim {
 
 struct SessionOptions {
-    std::string deviceRoot;   // "" → a fresh temporary folder, removed at the end
-    bool keepRoot = false;    // keep a temporary root (its path is printed)
-    std::string outDir;       // where relative snapshot names land ("" → the current folder)
-    bool realClock = false;   // the window's clock instead of the virtual one
+    std::string deviceRoot;       // "" → a fresh temporary folder, removed at the end
+    bool keepRoot = false;        // keep a temporary root (its path is printed)
+    std::string outDir;           // where relative snapshot names land ("" → the current folder)
+    bool realClock = false;       // the window's clock instead of the virtual one
     std::ostream* out = nullptr;  // dumps; standard output when none
 };
 

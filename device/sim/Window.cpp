@@ -49,8 +49,8 @@ public:
         }
         const device::Profile& p = device::profile();
         int w = int(p.width * opt_.zoom), h = int(p.height * opt_.zoom);
-        window_ = SDL_CreateWindow(("Melodeck — " + p.name).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                   0);
+        window_ = SDL_CreateWindow(("Melodeck — " + p.name).c_str(), SDL_WINDOWPOS_CENTERED,
+                                   SDL_WINDOWPOS_CENTERED, w, h, 0);
         if (!window_) {
             std::cerr << "melodeck-sim: cannot open a window: " << SDL_GetError() << "\n";
             return false;
@@ -62,7 +62,8 @@ public:
 
     // Passes real time frame by frame; during a script only the window's own events count.
     void advance(double seconds, bool interactive) {
-        auto end = clock::now() + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(seconds));
+        auto end = clock::now() +
+                   std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(seconds));
         do {
             frame(interactive);
             if (quit_) throw Closed{};
@@ -75,7 +76,8 @@ public:
     }
 
     bool timeUp() const {
-        return opt_.seconds > 0 && std::chrono::duration<double>(clock::now() - start_).count() >= opt_.seconds;
+        return opt_.seconds > 0 &&
+               std::chrono::duration<double>(clock::now() - start_).count() >= opt_.seconds;
     }
 
 private:
@@ -87,8 +89,10 @@ private:
         lastFrame_ = clock::now();
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
-            if (e.type == SDL_QUIT) quit_ = true;
-            else if (interactive) handle(e);
+            if (e.type == SDL_QUIT)
+                quit_ = true;
+            else if (interactive)
+                handle(e);
         }
         if (timeUp()) quit_ = true;
         NSRunLoop::mainRunLoop()->runDue();
@@ -99,20 +103,24 @@ private:
 
     void handle(const SDL_Event& e) {
         switch (e.type) {
-        case SDL_MOUSEBUTTONDOWN:
-            if (e.button.button == SDL_BUTTON_LEFT && !uikit::fingerIsDown()) uikit::fingerDown(toPoint(e.button.x, e.button.y));
-            break;
-        case SDL_MOUSEMOTION:
-            if (uikit::fingerIsDown()) uikit::fingerMove(toPoint(e.motion.x, e.motion.y));
-            break;
-        case SDL_MOUSEBUTTONUP:
-            if (e.button.button == SDL_BUTTON_LEFT && uikit::fingerIsDown()) uikit::fingerUp();
-            break;
-        case SDL_TEXTINPUT:
-            if (auto* f = focused(); f && !(SDL_GetModState() & KMOD_CTRL)) f->insertText(e.text.text);
-            break;
-        case SDL_KEYDOWN: key(e.key.keysym); break;
-        default: break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.button == SDL_BUTTON_LEFT && !uikit::fingerIsDown())
+                    uikit::fingerDown(toPoint(e.button.x, e.button.y));
+                break;
+            case SDL_MOUSEMOTION:
+                if (uikit::fingerIsDown()) uikit::fingerMove(toPoint(e.motion.x, e.motion.y));
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.button == SDL_BUTTON_LEFT && uikit::fingerIsDown()) uikit::fingerUp();
+                break;
+            case SDL_TEXTINPUT:
+                if (auto* f = focused(); f && !(SDL_GetModState() & KMOD_CTRL)) f->insertText(e.text.text);
+                break;
+            case SDL_KEYDOWN:
+                key(e.key.keysym);
+                break;
+            default:
+                break;
         }
     }
 
@@ -123,21 +131,34 @@ private:
         bool ctrl = k.mod & KMOD_CTRL;
         auto is = [&](SDL_Keycode f, SDL_Keycode letter) { return k.sym == f || (ctrl && k.sym == letter); };
         try {
-            if (is(SDLK_ESCAPE, SDLK_q)) quit_ = true;
-            else if (is(SDLK_F1, SDLK_h)) host.pressHome();
-            else if (is(SDLK_F2, SDLK_d)) host.pressHomeTwice();
-            else if (is(SDLK_F3, SDLK_l)) host.locked() ? host.unlock() : host.lock();
+            if (is(SDLK_ESCAPE, SDLK_q))
+                quit_ = true;
+            else if (is(SDLK_F1, SDLK_h))
+                host.pressHome();
+            else if (is(SDLK_F2, SDLK_d))
+                host.pressHomeTwice();
+            else if (is(SDLK_F3, SDLK_l))
+                host.locked() ? host.unlock() : host.lock();
             else if (is(SDLK_F4, SDLK_n))
-                host.notificationCenterOpen() ? host.closeNotificationCenter() : host.openNotificationCenter();
-            else if (is(SDLK_F5, SDLK_c)) host.controlCenterOpen() ? host.closeControlCenter() : host.openControlCenter();
-            else if (is(SDLK_F6, SDLK_b)) host.showSystemBanner();
-            else if (is(SDLK_F7, SDLK_g)) gesture();
-            else if (is(SDLK_F8, SDLK_p)) playPause();
-            else if (is(SDLK_F9, SDLK_e)) host.setEditing(!host.editing());
-            else if (is(SDLK_F12, SDLK_s)) snapshot();
+                host.notificationCenterOpen() ? host.closeNotificationCenter()
+                                              : host.openNotificationCenter();
+            else if (is(SDLK_F5, SDLK_c))
+                host.controlCenterOpen() ? host.closeControlCenter() : host.openControlCenter();
+            else if (is(SDLK_F6, SDLK_b))
+                host.showSystemBanner();
+            else if (is(SDLK_F7, SDLK_g))
+                gesture();
+            else if (is(SDLK_F8, SDLK_p))
+                playPause();
+            else if (is(SDLK_F9, SDLK_e))
+                host.setEditing(!host.editing());
+            else if (is(SDLK_F12, SDLK_s))
+                snapshot();
             else if (auto* f = focused()) {
-                if (k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER) f->returnKey();
-                else if (k.sym == SDLK_BACKSPACE) f->deleteBackward();
+                if (k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER)
+                    f->returnKey();
+                else if (k.sym == SDLK_BACKSPACE)
+                    f->deleteBackward();
             }
         } catch (const std::exception& ex) {
             std::cerr << "melodeck-sim: " << ex.what() << "\n";
@@ -171,9 +192,12 @@ private:
 
     void snapshot() {
         std::string name = "melodeck-" + std::to_string(++snapshots_) + ".png";
-        std::filesystem::path p = opt_.outDir.empty() ? std::filesystem::path(name) : std::filesystem::path(opt_.outDir) / name;
-        if (session_.snapshot(p.string())) std::cout << "melodeck-sim: wrote " << std::filesystem::absolute(p).string() << std::endl;
-        else std::cerr << "melodeck-sim: cannot write " << p.string() << "\n";
+        std::filesystem::path p =
+            opt_.outDir.empty() ? std::filesystem::path(name) : std::filesystem::path(opt_.outDir) / name;
+        if (session_.snapshot(p.string()))
+            std::cout << "melodeck-sim: wrote " << std::filesystem::absolute(p).string() << std::endl;
+        else
+            std::cerr << "melodeck-sim: cannot write " << p.string() << "\n";
     }
 
     void present() {
@@ -191,7 +215,8 @@ private:
             for (int x = 0; x < w; ++x) {
                 unsigned r = 0, g = 0, b = 0;
                 for (int dy = 0; dy < shrink; ++dy) {
-                    const uint32_t* row = reinterpret_cast<const uint32_t*>(d + size_t(y * shrink + dy) * stride);
+                    const uint32_t* row =
+                        reinterpret_cast<const uint32_t*>(d + size_t(y * shrink + dy) * stride);
                     for (int dx = 0; dx < shrink; ++dx) {
                         uint32_t v = row[x * shrink + dx];
                         r += v >> 16 & 0xff, g += v >> 8 & 0xff, b += v & 0xff;
@@ -199,11 +224,14 @@ private:
                 }
                 pixels_[size_t(y) * w + x] = 0xff000000u | (r / n) << 16 | (g / n) << 8 | (b / n);
             }
-        SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(pixels_.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* src =
+            SDL_CreateRGBSurfaceWithFormatFrom(pixels_.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
         if (!src) return;
         SDL_Rect dst{0, 0, target->w, target->h};
-        if (w == target->w && h == target->h) SDL_BlitSurface(src, nullptr, target, nullptr);
-        else SDL_BlitScaled(src, nullptr, target, &dst);
+        if (w == target->w && h == target->h)
+            SDL_BlitSurface(src, nullptr, target, nullptr);
+        else
+            SDL_BlitScaled(src, nullptr, target, &dst);
         SDL_FreeSurface(src);
         SDL_UpdateWindowSurface(window_);
     }
@@ -218,7 +246,6 @@ private:
 };
 
 }  // namespace
-
 
 int runWindow(Session& session, const std::vector<Command>& script, const WindowOptions& o) {
     Screen screen(session, o);

@@ -12,9 +12,9 @@ namespace sim {
 class Session;
 
 struct WindowOptions {
-    double seconds = 0;   // quit after this long (0: when the window is closed)
-    int zoom = 1;         // window pixels a point
-    std::string outDir;   // where snapshot keys write
+    double seconds = 0;  // quit after this long (0: when the window is closed)
+    int zoom = 1;        // window pixels a point
+    std::string outDir;  // where snapshot keys write
 };
 
 // The key map, as printed at start.

@@ -131,7 +131,8 @@ int runScript(const std::vector<sim::Command>& script, const std::string& label,
     if (tour) {
         size_t pictures = 0;
         for (const auto& c : script) pictures += c.kind == sim::Command::Snapshot;
-        std::cout << "melodeck-sim: the tour's " << pictures << " pictures and its animation (tour.gif) are in "
+        std::cout << "melodeck-sim: the tour's " << pictures
+                  << " pictures and its animation (tour.gif) are in "
                   << fs::absolute(outDir).lexically_normal().string() << "/" << std::endl;
     }
     return 0;
@@ -157,7 +158,8 @@ int scan(const Args& a) {
         }
         const int width = 30;
         int filled = e.total ? int(width * e.done / e.total) : width;
-        std::string bar = "[" + std::string(size_t(filled), '#') + std::string(size_t(width - filled), '.') + "]";
+        std::string bar =
+            "[" + std::string(size_t(filled), '#') + std::string(size_t(width - filled), '.') + "]";
         std::string name = fs::path(e.file).filename().string();
         if (name.size() > 40) name = name.substr(0, 37) + "...";
         std::cerr << (tty ? "\r\033[K" : "") << bar << " " << e.done << "/" << e.total << " " << name
@@ -168,9 +170,10 @@ int scan(const Args& a) {
         std::cerr << "melodeck-sim: cannot build the library: " << r.error << "\n";
         return 1;
     }
-    std::cout << "melodeck-sim: " << r.added << (r.added == 1 ? " song" : " songs") << " (" << r.skipped.size()
-              << " skipped) in " << library
-              << "\n  use it with: melodeck-sim run SCRIPT --device-root " << fs::absolute(root).string() << std::endl;
+    std::cout << "melodeck-sim: " << r.added << (r.added == 1 ? " song" : " songs") << " ("
+              << r.skipped.size() << " skipped) in " << library
+              << "\n  use it with: melodeck-sim run SCRIPT --device-root " << fs::absolute(root).string()
+              << std::endl;
     return 0;
 }
 

@@ -19,34 +19,45 @@ Pixels downsample(const uint8_t* data, int stride, int x, int y, int w, int h, i
     out.width = (w + factor - 1) / factor;
     out.height = (h + factor - 1) / factor;
     out.px.resize(size_t(out.width) * out.height);
-    // Large blocks are averaged over a 3 × 3 grid of their pixels: the blur that follows
-    // cannot tell, and it reads a quarter of the picture or less.
+    // Large blocks are averaged over a 2 × 2 grid of their pixels: the blur that follows
+    // spreads every block over several, so it cannot tell, and a frame reads far less.
     auto offsets = [factor](int size, int* o) {
-        if (factor <= 3 || size < 3) {
+        if (factor <= 2 || size < 2) {
             for (int i = 0; i < size; ++i) o[i] = i;
             return size;
         }
-        for (int k = 0; k < 3; ++k) o[k] = std::min(size - 1, (size * (2 * k + 1)) / 6);
-        return 3;
+        o[0] = size / 4, o[1] = std::min(size - 1, (3 * size) / 4);
+        return 2;
     };
-    int full[8], fullN = offsets(factor, full);
+    // The sample columns of every block of a row, laid out once.
+    std::vector<int> cols, starts(size_t(out.width) + 1);
+    for (int ox = 0; ox < out.width; ++ox) {
+        int x0 = ox * factor, o[8];
+        int n = offsets(std::min(w, x0 + factor) - x0, o);
+        starts[size_t(ox)] = int(cols.size());
+        for (int i = 0; i < n; ++i) cols.push_back(x + x0 + o[i]);
+    }
+    starts[size_t(out.width)] = int(cols.size());
     for (int oy = 0; oy < out.height; ++oy) {
-        int y0 = y + oy * factor, rows = std::min(y + h, y0 + factor) - y0;
-        int ys[8], yn = rows == factor ? (std::copy(full, full + fullN, ys), fullN) : offsets(rows, ys);
+        int y0 = y + oy * factor, ys[8];
+        int yn = offsets(std::min(y + h, y0 + factor) - y0, ys);
+        const uint32_t* rows[8];
+        for (int i = 0; i < yn; ++i)
+            rows[i] = reinterpret_cast<const uint32_t*>(data + size_t(y0 + ys[i]) * stride);
+        uint32_t* dst = &out.px[size_t(oy) * out.width];
         for (int ox = 0; ox < out.width; ++ox) {
-            int x0 = x + ox * factor, cols = std::min(x + w, x0 + factor) - x0;
-            int xs[8], xn = cols == factor ? (std::copy(full, full + fullN, xs), fullN) : offsets(cols, xs);
-            uint32_t a = 0, r = 0, g = 0, b = 0;
-            for (int iy = 0; iy < yn; ++iy) {
-                const uint32_t* row = reinterpret_cast<const uint32_t*>(data + size_t(y0 + ys[iy]) * stride) + x0;
-                for (int ix = 0; ix < xn; ++ix) {
-                    uint32_t v = row[xs[ix]];
-                    a += v >> 24, r += (v >> 16) & 0xff, g += (v >> 8) & 0xff, b += v & 0xff;
+            uint32_t ag = 0, rb = 0;  // two channels a word: at most 64 samples of 255 each
+            int c0 = starts[size_t(ox)], c1 = starts[size_t(ox) + 1];
+            for (int i = 0; i < yn; ++i)
+                for (int c = c0; c < c1; ++c) {
+                    uint32_t v = rows[i][cols[size_t(c)]];
+                    ag += (v >> 8) & 0x00ff00ff;
+                    rb += v & 0x00ff00ff;
                 }
-            }
-            uint32_t n = uint32_t(xn * yn), half = n / 2;
-            out.px[size_t(oy) * out.width + ox] =
-                ((a + half) / n) << 24 | ((r + half) / n) << 16 | ((g + half) / n) << 8 | ((b + half) / n);
+            uint32_t n = uint32_t((c1 - c0) * yn);
+            uint32_t inv = (65536u + n / 2) / n;  // rounding division by a multiply
+            auto avg = [&](uint32_t s) { return std::min(255u, (s * inv + 32768u) >> 16); };
+            dst[ox] = avg(ag >> 16) << 24 | avg(rb >> 16) << 16 | avg(ag & 0xffff) << 8 | avg(rb & 0xffff);
         }
     }
     return out;
@@ -60,7 +71,8 @@ uint64_t hashPixels(const Pixels& p, const BlurParams& params, int factor) {
     };
     mix(uint64_t(p.width) << 32 | uint32_t(p.height));
     mix(uint64_t(factor));
-    for (double d : {params.radius, params.saturation, params.tintR, params.tintG, params.tintB, params.tintAlpha}) {
+    for (double d :
+         {params.radius, params.saturation, params.tintR, params.tintG, params.tintB, params.tintAlpha}) {
         uint64_t bits;
         std::memcpy(&bits, &d, sizeof bits);
         mix(bits);
@@ -112,7 +124,8 @@ void blurSaturateTint(Pixels& p, const BlurParams& params, int factor) {
         }
     }
     double s = params.saturation, ta = std::clamp(params.tintAlpha, 0.0, 1.0);
-    float tr = float(params.tintR * 255 * ta), tg = float(params.tintG * 255 * ta), tb = float(params.tintB * 255 * ta);
+    float tr = float(params.tintR * 255 * ta), tg = float(params.tintG * 255 * ta),
+          tb = float(params.tintB * 255 * ta);
     for (size_t i = 0; i < p.px.size(); ++i) {
         float al = a[i * 4], rr = a[i * 4 + 1], gg = a[i * 4 + 2], bb = a[i * 4 + 3];
         float lum = 0.2126f * rr + 0.7152f * gg + 0.0722f * bb;

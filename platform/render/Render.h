@@ -32,6 +32,8 @@ public:
     bool writePNG(const std::string& hostPath) const;
 
 private:
+    friend class Renderer;
+    Frame(std::shared_ptr<cairo_surface_t> s, double scale) : surface_(std::move(s)), scale_(scale) {}
     std::shared_ptr<cairo_surface_t> surface_;
     double scale_ = 1;
 };

@@ -60,25 +60,42 @@ bool isOpaque(const ImagePixels& px) {
     return true;
 }
 
-// Decoded images as cairo surfaces over their own pixels, kept while the pixels live.
+// Decoded images as cairo surfaces over their own pixels, while the pixels live: pictures
+// come and go (artwork is drawn afresh at every refresh), so the cache holds them weakly
+// and lets go of the dead ones after each frame.
 class ImageCache {
 public:
     cairo_surface_t* surfaceFor(const UIImage* image) {
-        if (!image || !image->pixels() || image->pixels()->width <= 0 || image->pixels()->height <= 0) return nullptr;
+        if (!image || !image->pixels() || image->pixels()->width <= 0 || image->pixels()->height <= 0)
+            return nullptr;
         const auto& px = image->pixels();
         auto it = map_.find(px.get());
-        if (it != map_.end()) return it->second.surface;
-        if (map_.size() > 4096) clear();
+        if (it != map_.end()) {
+            if (!it->second.ref.expired()) return it->second.surface;
+            cairo_surface_destroy(it->second.surface);
+            map_.erase(it);
+        }
         auto* data = const_cast<uint8_t*>(px->data.data());
         // An opaque picture is copied rather than blended.
         cairo_format_t format = isOpaque(*px) ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
-        cairo_surface_t* s = cairo_image_surface_create_for_data(data, format, px->width, px->height, px->stride);
+        cairo_surface_t* s =
+            cairo_image_surface_create_for_data(data, format, px->width, px->height, px->stride);
         if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
             cairo_surface_destroy(s);
             return nullptr;
         }
         map_[px.get()] = {px, s};
         return s;
+    }
+    void purge() {
+        for (auto it = map_.begin(); it != map_.end();) {
+            if (it->second.ref.expired()) {
+                cairo_surface_destroy(it->second.surface);
+                it = map_.erase(it);
+            } else {
+                ++it;
+            }
+        }
     }
     void clear() {
         for (auto& [k, e] : map_) cairo_surface_destroy(e.surface);
@@ -88,7 +105,7 @@ public:
 
 private:
     struct Entry {
-        std::shared_ptr<const ImagePixels> keep;
+        std::weak_ptr<const ImagePixels> ref;
         cairo_surface_t* surface;
     };
     std::unordered_map<const ImagePixels*, Entry> map_;
@@ -106,14 +123,20 @@ public:
         asked_.clear();
         bytes_ = 0;
     }
-    cairo_surface_t* find(const std::shared_ptr<const ImagePixels>& px, cairo_surface_t* source, int w, int h) {
+    cairo_surface_t* find(const std::shared_ptr<const ImagePixels>& px, cairo_surface_t* source, int w,
+                          int h) {
         Key key{px.get(), w, h};
         auto it = map_.find(key);
-        if (it != map_.end()) return it->second.surface;
+        if (it != map_.end()) {
+            if (!it->second.ref.expired()) return it->second.surface;
+            drop(it);
+        }
+        if (asked_.size() > 4096) asked_.clear();
         if (asked_.insert(key).second) return nullptr;  // the first time: draw it directly
         if (bytes_ > (size_t(96) << 20)) clear();
         bool opaque = cairo_image_surface_get_format(source) == CAIRO_FORMAT_RGB24;
-        cairo_surface_t* s = cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, w, h);
+        cairo_surface_t* s =
+            cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, w, h);
         cairo_t* c = cairo_create(s);
         cairo_scale(c, double(w) / px->width, double(h) / px->height);
         cairo_pattern_t* p = cairo_pattern_create_for_surface(source);
@@ -125,7 +148,7 @@ public:
         cairo_pattern_destroy(p);
         cairo_destroy(c);
         map_[key] = {px, s};
-        bytes_ += size_t(w) * h * 4;
+        bytes_ += size_t(cairo_image_surface_get_stride(s)) * size_t(h);
         return s;
     }
 
@@ -141,10 +164,25 @@ private:
         }
     };
     struct Entry {
-        std::shared_ptr<const ImagePixels> keep;
+        std::weak_ptr<const ImagePixels> ref;
         cairo_surface_t* surface;
     };
-    std::unordered_map<Key, Entry, KeyHash> map_;
+    using Map = std::unordered_map<Key, Entry, KeyHash>;
+    Map::iterator drop(Map::iterator it) {
+        bytes_ -= size_t(cairo_image_surface_get_stride(it->second.surface)) *
+                  size_t(cairo_image_surface_get_height(it->second.surface));
+        cairo_surface_destroy(it->second.surface);
+        return map_.erase(it);
+    }
+
+public:
+    void purge() {
+        for (auto it = map_.begin(); it != map_.end();)
+            it = it->second.ref.expired() ? drop(it) : std::next(it);
+    }
+
+private:
+    Map map_;
     std::unordered_set<Key, KeyHash> asked_;
     size_t bytes_ = 0;
 };
@@ -169,8 +207,8 @@ public:
         std::string key = text;
         key += '\x1f';
         key += font->pangoDescription();
-        key += '\x1f' + std::to_string(std::lround(look.width * 64)) + ',' + std::to_string(look.lines) + ',' +
-               std::to_string(look.alignment);
+        key += '\x1f' + std::to_string(std::lround(look.width * 64)) + ',' + std::to_string(look.lines) +
+               ',' + std::to_string(look.alignment);
         auto it = map_.find(key);
         if (it != map_.end()) return it->second;
         if (map_.size() > 2048) clear();
@@ -231,14 +269,20 @@ struct Renderer::Impl {
     };
     std::unordered_map<const UIView*, BlurEntry> blurs;
     uint64_t blurCount = 0;
+    std::shared_ptr<cairo_surface_t> spare;  // the last screen picture, reused when let go
 
     // Per frame.
     cairo_t* cr = nullptr;
     cairo_surface_t* base = nullptr;
     int width = 0, height = 0;
     double scale = 1, t = 0;
+    double screenW = 0, screenH = 0;       // points
     std::vector<cairo_surface_t*> groups;  // targets of the open groups, innermost last
-    const UIView* foldRoot = nullptr;       // the view being drawn for its genie picture
+    const UIView* foldRoot = nullptr;      // the view being drawn for its genie picture
+    // The front-most view that paints the whole screen opaque: nothing painted before it
+    // can show, so it is not drawn (what a blur over it sees is the occluder's own paint).
+    const UIView* occluder = nullptr;
+    bool reachedOccluder = false;
 
     ~Impl() { clearBlurs(); }
     void clearBlurs() {
@@ -261,6 +305,10 @@ struct Renderer::Impl {
         cairo_destroy(cr);
         cr = nullptr;
         cairo_surface_flush(base);
+    }
+    void purge() {
+        images.purge();
+        scaledImages.purge();
     }
 
     // ---- views ----
@@ -292,11 +340,13 @@ struct Renderer::Impl {
                 // Transforms turn about the centre; take the box around the turned corners.
                 CGAffineTransform m = s->transform();
                 double cx = f.size.width / 2, cy = f.size.height / 2;
-                for (auto [px, py] : {std::pair{e.x, e.y}, {e.x + e.w, e.y}, {e.x, e.y + e.h}, {e.x + e.w, e.y + e.h}}) {
+                for (auto [px, py] :
+                     {std::pair{e.x, e.y}, {e.x + e.w, e.y}, {e.x, e.y + e.h}, {e.x + e.w, e.y + e.h}}) {
                     double lx = px - cx, ly = py - cy;
                     double sx = m.a * lx + m.c * ly + m.tx + cx + f.origin.x - o.x;
                     double sy = m.b * lx + m.d * ly + m.ty + cy + f.origin.y - o.y;
-                    x0 = std::min(x0, sx), y0 = std::min(y0, sy), x1 = std::max(x1, sx), y1 = std::max(y1, sy);
+                    x0 = std::min(x0, sx), y0 = std::min(y0, sy), x1 = std::max(x1, sx),
+                    y1 = std::max(y1, sy);
                 }
             }
         }
@@ -318,12 +368,68 @@ struct Renderer::Impl {
         cairo_translate(cr, -cx, -cy);
     }
 
+    static bool isAncestor(const UIView* a, const UIView* of) {
+        for (const UIView* p = of ? of->superview() : nullptr; p; p = p->superview())
+            if (p == a) return true;
+        return false;
+    }
+
+    // Does the view paint its whole bounds opaque by itself?
+    bool paintsOpaque(const UIView* v) {
+        CALayer* l = v->layer();
+        bool rounded = l->cornerRadius() > 0;
+        if (auto* iv = dynamic_cast<const UIImageView*>(v)) {
+            UIImage* img = iv->image();
+            long mode = iv->contentMode();
+            if (img && img->renderingMode() != UIImageRenderingModeAlwaysTemplate &&
+                !(rounded && v->clipsToBounds()) &&
+                (mode == UIViewContentModeScaleToFill || mode == UIViewContentModeScaleAspectFill) &&
+                img->size().width > 0 && img->size().height > 0) {
+                cairo_surface_t* s = images.surfaceFor(img);
+                if (s && cairo_image_surface_get_format(s) == CAIRO_FORMAT_RGB24) return true;
+            }
+        }
+        UIColor* bg = v->backgroundColor();
+        return bg && !bg->patternImage() && bg->alpha() >= 1 && !rounded;
+    }
+
+    // Looks for the occluder in painting order; `origin` is where the superview's content
+    // coordinates start on the screen, `clip` what its clipping ancestors leave of it.
+    void findOccluder(UIView* v, CGPoint origin, Rect clip) {
+        if (v->isHidden() || v->presentationAlpha(t) < 0.999) return;
+        CALayer* l = v->layer();
+        if (l->presentationNumber("opacity", l->opacity(), t) < 0.999 || l->mask() ||
+            !CGAffineTransformIsIdentity(v->transform()) || genieFoldFor(v, t))
+            return;
+        CGRect f = v->presentationFrame(t);
+        Rect r{origin.x + f.origin.x, origin.y + f.origin.y, f.size.width, f.size.height};
+        auto meet = [](Rect a, Rect b) {
+            double x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+            double x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+            return Rect{x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0)};
+        };
+        Rect seen = meet(r, clip);
+        if (seen.x <= 0 && seen.y <= 0 && seen.x + seen.w >= screenW && seen.y + seen.h >= screenH &&
+            paintsOpaque(v))
+            occluder = v;
+        if (dynamic_cast<UITableView*>(v)) return;  // rows are painted apart from the subviews
+        if (v->clipsToBounds()) {
+            if (l->cornerRadius() > 0) return;  // its corners show what lies beneath
+            clip = seen;
+        }
+        CGPoint o = contentOriginOf(v);
+        for (UIView* s : v->subviews()) findOccluder(s, {r.x - o.x, r.y - o.y}, clip);
+    }
+
     // Draws a view whose superview's content coordinates are the current user space.
     void drawView(UIView* v) {
         if (v->isHidden()) return;
+        // Wholly beneath the occluder.
+        if (occluder && !reachedOccluder && v != occluder && !isAncestor(v, occluder)) return;
         // The view's alpha and its layer's own opacity (which layer animations move).
         CALayer* layer = v->layer();
-        double alpha = v->presentationAlpha(t) * std::clamp(layer->presentationNumber("opacity", layer->opacity(), t), 0.0, 1.0);
+        double alpha = v->presentationAlpha(t) *
+                       std::clamp(layer->presentationNumber("opacity", layer->opacity(), t), 0.0, 1.0);
         if (alpha < 0.001) return;
         if (v != foldRoot) {
             if (const GenieFold* fold = genieFoldFor(v, t)) {
@@ -377,11 +483,17 @@ struct Renderer::Impl {
             roundedRect(cr, bounds, radius);
             cairo_clip(cr);
         }
+        // An ancestor of the occluder paints beneath it: only its later subviews and its
+        // border show.
+        bool beneath = occluder && !reachedOccluder && v != occluder;
+        if (v == occluder) reachedOccluder = true;
         if (!clipEmpty(cr)) {
-            drawBackground(v, bounds, radius);
-            drawOwnContent(v, bounds);
-            for (CALayer* l : layer->sublayers())
-                if (!l->delegateView()) drawLayer(l);
+            if (!beneath) {
+                drawBackground(v, bounds, radius);
+                drawOwnContent(v, bounds);
+                for (CALayer* l : layer->sublayers())
+                    if (!l->delegateView()) drawLayer(l);
+            }
             CGPoint o = contentOriginOf(v);
             auto* table = dynamic_cast<UITableView*>(v);
             cairo_save(cr);
@@ -452,10 +564,9 @@ struct Renderer::Impl {
     }
 
     cairo_pattern_t* gradientPattern(const CAGradientLayer* g, CGRect f) {
-        cairo_pattern_t* p = cairo_pattern_create_linear(f.origin.x + g->startPoint.x * f.size.width,
-                                                         f.origin.y + g->startPoint.y * f.size.height,
-                                                         f.origin.x + g->endPoint.x * f.size.width,
-                                                         f.origin.y + g->endPoint.y * f.size.height);
+        cairo_pattern_t* p = cairo_pattern_create_linear(
+            f.origin.x + g->startPoint.x * f.size.width, f.origin.y + g->startPoint.y * f.size.height,
+            f.origin.x + g->endPoint.x * f.size.width, f.origin.y + g->endPoint.y * f.size.height);
         std::vector<double> loc = g->presentationLocations(t);
         size_t n = g->colors.size();
         for (size_t i = 0; i < n; ++i) {
@@ -489,17 +600,17 @@ struct Renderer::Impl {
 
     static Rect placeImage(CGSize img, Rect b, long mode) {
         switch (mode) {
-        case UIViewContentModeScaleAspectFit:
-        case UIViewContentModeScaleAspectFill: {
-            double sx = b.w / img.width, sy = b.h / img.height;
-            double s = mode == UIViewContentModeScaleAspectFit ? std::min(sx, sy) : std::max(sx, sy);
-            double w = img.width * s, h = img.height * s;
-            return {b.x + (b.w - w) / 2, b.y + (b.h - h) / 2, w, h};
-        }
-        case UIViewContentModeCenter:
-            return {b.x + (b.w - img.width) / 2, b.y + (b.h - img.height) / 2, img.width, img.height};
-        default:
-            return b;
+            case UIViewContentModeScaleAspectFit:
+            case UIViewContentModeScaleAspectFill: {
+                double sx = b.w / img.width, sy = b.h / img.height;
+                double s = mode == UIViewContentModeScaleAspectFit ? std::min(sx, sy) : std::max(sx, sy);
+                double w = img.width * s, h = img.height * s;
+                return {b.x + (b.w - w) / 2, b.y + (b.h - h) / 2, w, h};
+            }
+            case UIViewContentModeCenter:
+                return {b.x + (b.w - img.width) / 2, b.y + (b.h - img.height) / 2, img.width, img.height};
+            default:
+                return b;
         }
     }
 
@@ -646,8 +757,8 @@ struct Renderer::Impl {
         cairo_restore(cr);
         if (ring->showPercentage()) {
             std::string s = std::to_string(int(std::lround(p * 100))) + "%";
-            drawText(s, {UIFont::systemFontOfSize(std::max(8.0, r / 2.5)), b.w, 1, NSTextAlignmentCenter},
-                     b, primary);
+            drawText(s, {UIFont::systemFontOfSize(std::max(8.0, r / 2.5)), b.w, 1, NSTextAlignmentCenter}, b,
+                     primary);
         }
     }
 
@@ -671,8 +782,10 @@ struct Renderer::Impl {
             while (lo < hi) {
                 long mid = (lo + hi) / 2;
                 CGRect r = table->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(mid, s));
-                if (r.origin.y + r.size.height <= o.y) lo = mid + 1;
-                else hi = mid;
+                if (r.origin.y + r.size.height <= o.y)
+                    lo = mid + 1;
+                else
+                    hi = mid;
             }
             for (long row = lo; row < rows; ++row) {
                 NSIndexPath* ip = NSIndexPath::indexPathForRow(row, s);
@@ -706,8 +819,8 @@ struct Renderer::Impl {
     Pixels behind(int x, int y, int w, int h, int factor) {
         cairo_surface_flush(base);
         if (groups.empty())
-            return downsample(cairo_image_surface_get_data(base), cairo_image_surface_get_stride(base), x, y, w, h,
-                              factor);
+            return downsample(cairo_image_surface_get_data(base), cairo_image_surface_get_stride(base), x, y,
+                              w, h, factor);
         cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
         cairo_t* c = cairo_create(scratch);
         cairo_set_source_surface(c, base, -x, -y);
@@ -719,15 +832,16 @@ struct Renderer::Impl {
         }
         cairo_destroy(c);
         cairo_surface_flush(scratch);
-        Pixels p = downsample(cairo_image_surface_get_data(scratch), cairo_image_surface_get_stride(scratch), 0, 0,
-                              w, h, factor);
+        Pixels p = downsample(cairo_image_surface_get_data(scratch), cairo_image_surface_get_stride(scratch),
+                              0, 0, w, h, factor);
         cairo_surface_destroy(scratch);
         return p;
     }
 
     // The shrunk blur brought back to device pixels once, so that each frame only copies it.
     static cairo_surface_t* enlarge(const Pixels& small, int factor, int w, int h) {
-        bool opaque = std::all_of(small.px.begin(), small.px.end(), [](uint32_t v) { return (v >> 24) == 0xff; });
+        bool opaque =
+            std::all_of(small.px.begin(), small.px.end(), [](uint32_t v) { return (v >> 24) == 0xff; });
         cairo_surface_t* src = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, small.width, small.height);
         cairo_surface_flush(src);
         uint8_t* d = cairo_image_surface_get_data(src);
@@ -754,6 +868,7 @@ struct Renderer::Impl {
     void drawBackdrop(_UIBackdropView* v, Rect b) {
         _UIBackdropViewSettings* s = v->appliedSettings() ? v->appliedSettings() : v->inputSettings();
         BlurParams params;
+        params.radius = 20 * scale;
         if (s) {
             params.radius = s->blurRadius * scale;
             params.saturation = s->saturation;
@@ -765,7 +880,8 @@ struct Renderer::Impl {
         double x0 = 1e18, y0 = 1e18, x1 = -1e18, y1 = -1e18;
         for (int i = 0; i < 4; ++i) {
             cairo_user_to_device(cr, &xs[i], &ys[i]);
-            x0 = std::min(x0, xs[i]), y0 = std::min(y0, ys[i]), x1 = std::max(x1, xs[i]), y1 = std::max(y1, ys[i]);
+            x0 = std::min(x0, xs[i]), y0 = std::min(y0, ys[i]), x1 = std::max(x1, xs[i]),
+            y1 = std::max(y1, ys[i]);
         }
         double cx0, cy0, cx1, cy1;
         cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
@@ -801,19 +917,23 @@ struct Renderer::Impl {
     // ---- the genie fold ----
 
     // The view's picture, laid slice by slice along the fold's outline (screen points).
-    void drawFold(UIView* v, const GenieFold& fold, const std::vector<GenieFold::Slice>& slices, double alpha) {
+    void drawFold(UIView* v, const GenieFold& fold, const std::vector<GenieFold::Slice>& slices,
+                  double alpha) {
         CGRect f = v->presentationFrame(t);
-        int pw = std::max(1, int(std::ceil(f.size.width * scale))), ph = std::max(1, int(std::ceil(f.size.height * scale)));
+        int pw = std::max(1, int(std::ceil(f.size.width * scale))),
+            ph = std::max(1, int(std::ceil(f.size.height * scale)));
         cairo_surface_t* pic = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
         {
             // Drawn into its own picture at the origin with the same caches: the slices place it.
-            auto saved = std::make_tuple(cr, base, width, height, groups, foldRoot);
+            auto saved =
+                std::make_tuple(cr, base, width, height, groups, foldRoot, occluder, reachedOccluder);
             begin(pic, scale, t);
             foldRoot = v;
+            occluder = nullptr;
             cairo_translate(cr, -f.origin.x, -f.origin.y);
             drawView(v);
             end();
-            std::tie(cr, base, width, height, groups, foldRoot) = saved;
+            std::tie(cr, base, width, height, groups, foldRoot, occluder, reachedOccluder) = saved;
         }
         bool rows = fold.edge == GenieEdge::Top || fold.edge == GenieEdge::Bottom;
         double length = rows ? f.size.height : f.size.width;
@@ -856,8 +976,8 @@ struct Renderer::Impl {
             cairo_clip(cr);
             // Source: along s0..s1 (points of the view), across 0..crossSize.
             double crossStart = (a.from + c.from) / 2;
-            double k = wm / crossSize;                        // across scale
-            double m = (c.along - a.along) / (s1 - s0);       // along scale
+            double k = wm / crossSize;                   // across scale
+            double m = (c.along - a.along) / (s1 - s0);  // along scale
             cairo_matrix_t mx;
             if (rows)
                 cairo_matrix_init(&mx, k / scale, 0, 0, m / scale, crossStart, a.along - s0 * m);
@@ -892,27 +1012,45 @@ Frame Renderer::renderScreen() { return renderScreen(NSRunLoop::mainRunLoop()->n
 Frame Renderer::renderScreen(double t) {
     const device::Profile& p = device::profile();
     double scale = p.scale > 0 ? p.scale : 1;
-    Frame frame(int(std::lround(p.width * scale)), int(std::lround(p.height * scale)), scale);
+    int w = int(std::lround(p.width * scale)), h = int(std::lround(p.height * scale));
     Impl& d = *impl_;
+    // The last picture again when nobody holds it any more: a new one costs a clear.
+    Frame frame;
+    if (d.spare && d.spare.use_count() == 1 && cairo_image_surface_get_width(d.spare.get()) == w &&
+        cairo_image_surface_get_height(d.spare.get()) == h)
+        frame = Frame(d.spare, scale);
+    else
+        frame = Frame(w, h, scale);
+    d.spare = frame.surface_;
     d.begin(frame.surface(), scale, t);
     std::vector<UIWindow*> windows = UIWindow::windowsByLevel();
+    d.screenW = p.width, d.screenH = p.height;
+    d.occluder = nullptr;
+    for (UIWindow* w : windows) d.findOccluder(w, {0, 0}, {0, 0, p.width, p.height});
+    d.reachedOccluder = false;
     // Black where no window covers the screen.
     bool covered = false;
     for (UIWindow* w : windows) {
         if (w->isHidden()) continue;
         UIColor* bg = w->backgroundColor();
         CGRect f = w->presentationFrame(t);
+        CALayer* l = w->layer();
         covered = bg && !bg->patternImage() && bg->alpha() >= 1 && w->presentationAlpha(t) >= 1 &&
-                  CGAffineTransformIsIdentity(w->transform()) && f.origin.x <= 0 && f.origin.y <= 0 &&
-                  f.origin.x + f.size.width >= p.width && f.origin.y + f.size.height >= p.height;
+                  l->presentationNumber("opacity", l->opacity(), t) >= 1 && l->cornerRadius() <= 0 &&
+                  !l->mask() && !genieFoldFor(w, t) && CGAffineTransformIsIdentity(w->transform()) &&
+                  f.origin.x <= 0 && f.origin.y <= 0 && f.origin.x + f.size.width >= p.width &&
+                  f.origin.y + f.size.height >= p.height;
         break;
     }
-    if (!covered) {
+    if (!covered || d.occluder) {
         cairo_set_source_rgb(d.cr, 0, 0, 0);
+        cairo_set_operator(d.cr, CAIRO_OPERATOR_SOURCE);
         cairo_paint(d.cr);
+        cairo_set_operator(d.cr, CAIRO_OPERATOR_OVER);
     }
     for (UIWindow* w : windows) d.drawView(w);
     d.end();
+    d.purge();
     return frame;
 }
 
@@ -921,9 +1059,11 @@ Frame Renderer::renderView(UIView* view, double t, double scale) {
     Frame frame(int(std::ceil(f.size.width * scale)), int(std::ceil(f.size.height * scale)), scale);
     Impl& d = *impl_;
     d.begin(frame.surface(), scale, t);
+    d.occluder = nullptr;
     cairo_translate(d.cr, -f.origin.x, -f.origin.y);
     d.drawView(view);
     d.end();
+    d.purge();
     return frame;
 }
 

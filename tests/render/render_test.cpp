@@ -1,4 +1,6 @@
 // The renderer against hand-made view trees on an iPhone 5s screen (320 × 568 points, 2×).
+#include "platform/render/Render.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/genie/Genie.h"
 #include "platform/render/Blur.h"
-#include "platform/render/Render.h"
 #include "platform/ring/ProgressRingView.h"
 #include "platform/uikit/UIKit.h"
 
@@ -25,8 +26,8 @@ RGBA at(const render::Frame& f, double x, double y) {
 }
 
 bool near(RGBA p, RGBA q, int tolerance = 3) {
-    return std::abs(p.r - q.r) <= tolerance && std::abs(p.g - q.g) <= tolerance && std::abs(p.b - q.b) <= tolerance &&
-           std::abs(p.a - q.a) <= tolerance;
+    return std::abs(p.r - q.r) <= tolerance && std::abs(p.g - q.g) <= tolerance &&
+           std::abs(p.b - q.b) <= tolerance && std::abs(p.a - q.a) <= tolerance;
 }
 
 std::string str(RGBA p) {
@@ -42,6 +43,7 @@ protected:
         window->setBackgroundColor(UIColor::whiteColor());
         window->makeKeyAndVisible();
     }
+
 public:
     render::Frame draw() { return renderer.renderScreen(NSRunLoop::mainRunLoop()->now()); }
     UIView* add(CGRect f, UIColor* bg, UIView* parent = nullptr) {
@@ -75,18 +77,25 @@ TEST_F(RenderTest, ViewPropertiesAsDrawn) {
         RGBA want;
     };
     const Case cases[] = {
-        {"a background fills the frame", [](RenderTest& t) { t.add(CGRectMake(10, 10, 50, 50), UIColor::redColor()); },
-         35, 35, kRed},
+        {"a background fills the frame",
+         [](RenderTest& t) { t.add(CGRectMake(10, 10, 50, 50), UIColor::redColor()); }, 35, 35, kRed},
         {"outside the frame the window shows",
          [](RenderTest& t) { t.add(CGRectMake(10, 10, 50, 50), UIColor::redColor()); }, 65, 35, kWhite},
         {"a hidden view is not drawn",
-         [](RenderTest& t) { t.add(CGRectMake(10, 10, 50, 50), UIColor::redColor())->setHidden(true); }, 35, 35, kWhite},
+         [](RenderTest& t) { t.add(CGRectMake(10, 10, 50, 50), UIColor::redColor())->setHidden(true); }, 35,
+         35, kWhite},
         {"alpha blends with what lies behind",
-         [](RenderTest& t) { t.add(CGRectMake(10, 10, 50, 50), UIColor::blackColor())->setAlpha(0.5); }, 35, 35,
+         [](RenderTest& t) { t.add(CGRectMake(10, 10, 50, 50), UIColor::blackColor())->setAlpha(0.5); },
+         35,
+         35,
          {128, 128, 128, 255}},
         {"a layer's opacity blends as well",
-         [](RenderTest& t) { t.add(CGRectMake(10, 10, 50, 50), UIColor::blackColor())->layer()->setOpacity(0.5); }, 35,
-         35, {128, 128, 128, 255}},
+         [](RenderTest& t) {
+             t.add(CGRectMake(10, 10, 50, 50), UIColor::blackColor())->layer()->setOpacity(0.5);
+         },
+         35,
+         35,
+         {128, 128, 128, 255}},
         {"a subview lies in its superview's coordinates",
          [](RenderTest& t) {
              UIView* p = t.add(CGRectMake(100, 100, 100, 100), UIColor::redColor());
@@ -107,10 +116,14 @@ TEST_F(RenderTest, ViewPropertiesAsDrawn) {
          },
          160, 105, kBlue},
         {"a corner radius rounds the background off",
-         [](RenderTest& t) { t.add(CGRectMake(10, 10, 100, 100), UIColor::redColor())->layer()->setCornerRadius(30); },
+         [](RenderTest& t) {
+             t.add(CGRectMake(10, 10, 100, 100), UIColor::redColor())->layer()->setCornerRadius(30);
+         },
          12, 12, kWhite},
         {"the rounded background fills inside the corner",
-         [](RenderTest& t) { t.add(CGRectMake(10, 10, 100, 100), UIColor::redColor())->layer()->setCornerRadius(30); },
+         [](RenderTest& t) {
+             t.add(CGRectMake(10, 10, 100, 100), UIColor::redColor())->layer()->setCornerRadius(30);
+         },
          30, 30, kRed},
         {"a border lies over the edge",
          [](RenderTest& t) {
@@ -129,12 +142,14 @@ TEST_F(RenderTest, ViewPropertiesAsDrawn) {
          11.5, 60, kBlue},
         {"a scale transform turns about the centre",
          [](RenderTest& t) {
-             t.add(CGRectMake(100, 100, 100, 100), UIColor::redColor())->setTransform(CGAffineTransformMakeScale(0.5, 0.5));
+             t.add(CGRectMake(100, 100, 100, 100), UIColor::redColor())
+                 ->setTransform(CGAffineTransformMakeScale(0.5, 0.5));
          },
          110, 110, kWhite},
         {"a pattern colour tiles its image",
          [](RenderTest& t) {
-             t.add(CGRectMake(0, 0, 100, 100), UIColor::colorWithPatternImage(halves(20, 20, 0xffff0000, 0xff0000ff, 2)));
+             t.add(CGRectMake(0, 0, 100, 100),
+                   UIColor::colorWithPatternImage(halves(20, 20, 0xffff0000, 0xff0000ff, 2)));
          },
          12.5, 50, kRed},
         {"a window of a higher level lies in front",
@@ -163,6 +178,74 @@ TEST_F(RenderTest, ViewPropertiesAsDrawn) {
         for (UIWindow* w : UIWindow::windowsByLevel())
             if (w != window) w->setHidden(true);
     }
+}
+
+// A view that paints the whole screen opaque hides what lies beneath it, so the renderer
+// skips that; these are the cases where something beneath still shows.
+TEST_F(RenderTest, WhatLiesBeneathAnOpaqueScreenShowsWhereItCan) {
+    UIImage* opaque = halves(64, 64, 0xff0000ff, 0xff0000ff);  // blue all over
+    struct Case {
+        const char* what;
+        std::function<void(RenderTest&, UIImageView*)> adjust;
+        double x, y;
+        RGBA want;
+    };
+    const Case cases[] = {
+        {"an opaque screen hides the red beneath", [](RenderTest&, UIImageView*) {}, 50, 50, kBlue},
+        {"a translucent one lets it through",
+         [](RenderTest&, UIImageView* v) { v->setAlpha(0.5); },
+         50,
+         50,
+         {128, 0, 128, 255}},
+        {"rounded and clipped, its corners show it",
+         [](RenderTest&, UIImageView* v) {
+             v->layer()->setCornerRadius(40);
+             v->setClipsToBounds(true);
+         },
+         1, 1, kRed},
+        {"a template is only its shape",
+         [](RenderTest&, UIImageView* v) {
+             v->setImage(halves(64, 64, 0x00000000, 0xff000000)
+                             ->imageWithRenderingMode(UIImageRenderingModeAlwaysTemplate));
+             v->setTintColor(UIColor::blueColor());
+         },
+         50, 50, kRed},
+        {"inside a clipping parent it covers only the parent",
+         [](RenderTest& t, UIImageView* v) {
+             UIView* parent = t.add(CGRectMake(0, 0, 160, 568), nullptr);
+             parent->setClipsToBounds(true);
+             parent->addSubview(v);
+         },
+         250, 50, kRed},
+        {"a view added after it is drawn over it",
+         [](RenderTest& t, UIImageView*) { t.add(CGRectMake(40, 40, 20, 20), UIColor::greenColor()); },
+         50,
+         50,
+         {0, 255, 0, 255}},
+        {"its superview's border lies over it",
+         [](RenderTest& t, UIImageView*) {
+             t.window->layer()->setBorderWidth(6);
+             t.window->layer()->setBorderColor(UIColor::greenColor()->CGColor());
+         },
+         1,
+         300,
+         {0, 255, 0, 255}},
+    };
+    for (const Case& c : cases) {
+        for (UIView* v : std::vector<UIView*>(window->subviews())) v->removeFromSuperview();
+        window->layer()->setBorderWidth(0);
+        add(CGRectMake(0, 0, 320, 568), UIColor::redColor());
+        auto* screen = UIImageView::initWithFrame(CGRectMake(-10, -10, 340, 588));
+        screen->setImage(opaque);
+        window->addSubview(screen);
+        c.adjust(*this, screen);
+        RGBA got = at(draw(), c.x, c.y);
+        EXPECT_TRUE(near(got, c.want)) << c.what << ": got " << str(got) << ", want " << str(c.want);
+    }
+    // Nothing left of an earlier picture where no window paints.
+    for (UIWindow* w : UIWindow::windowsByLevel()) w->setHidden(true);
+    RGBA after = at(draw(), 50, 50);
+    EXPECT_TRUE(near(after, kBlack)) << str(after);
 }
 
 TEST_F(RenderTest, FrameIsAtTheProfileScaleAndWritesPNG) {
@@ -205,7 +288,8 @@ TEST_F(RenderTest, ImagesByContentModeAndTemplateTint) {
     EXPECT_TRUE(near(at(f, 215, 50), kWhite)) << "centre keeps the natural size";
     EXPECT_TRUE(near(at(f, 235, 50), kRed));
     EXPECT_TRUE(near(at(f, 265, 50), kBlue));
-    EXPECT_TRUE(near(at(f, 220, 250), {0, 255, 0, 255})) << "template drawn in the tint: " << str(at(f, 220, 250));
+    EXPECT_TRUE(near(at(f, 220, 250), {0, 255, 0, 255}))
+        << "template drawn in the tint: " << str(at(f, 220, 250));
     EXPECT_TRUE(near(at(f, 280, 250), {0, 255, 0, 255}));
 }
 
@@ -278,8 +362,9 @@ TEST_F(RenderTest, TextFieldShowsItsPlaceholderUntilThereIsText) {
 
 TEST_F(RenderTest, PresentationValuesDuringAnAnimation) {
     UIView* v = add(CGRectMake(0, 0, 100, 100), UIColor::redColor());
-    UIView::animateWithDuration(1.0, 0, UIViewAnimationOptionCurveLinear, [&] { v->setFrame(CGRectMake(200, 0, 100, 100)); },
-                                nullptr);
+    UIView::animateWithDuration(
+        1.0, 0, UIViewAnimationOptionCurveLinear, [&] { v->setFrame(CGRectMake(200, 0, 100, 100)); },
+        nullptr);
     EXPECT_EQ(v->frame().origin.x, 200) << "the model value is the end value";
     NSRunLoop::mainRunLoop()->advance(0.5);
     render::Frame f = draw();
@@ -322,7 +407,8 @@ TEST_F(RenderTest, BackdropBlursWhatLiesBehindAndCachesIt) {
     add(CGRectMake(0, 0, 160, 568), UIColor::redColor());
     UIView* right = add(CGRectMake(160, 0, 160, 568), UIColor::blueColor());
     UIView* elsewhere = add(CGRectMake(0, 500, 320, 68), UIColor::greenColor());
-    auto* settings = _UIBackdropViewSettings::settingsForStyle(_UIBackdropViewSettingsAdaptiveLight::class_(), 2060);
+    auto* settings =
+        _UIBackdropViewSettings::settingsForStyle(_UIBackdropViewSettingsAdaptiveLight::class_(), 2060);
     settings->tintAlpha = 0;
     settings->saturation = 1;
     auto* blur = _UIBackdropView::initWithFrame(CGRectMake(60, 100, 200, 200), false, settings);
@@ -431,13 +517,16 @@ class RowSource : public NSObject {
     OBJC_CLASS(RowSource, NSObject)
 };
 void RowSource::objcMethods(Class c) {
-    objc::addMethod(c, "tableView:numberOfRowsInSection:", [](RowSource*, SEL, UITableView*, long) { return 3L; });
-    objc::addMethod(c, "tableView:cellForRowAtIndexPath:", [](RowSource*, SEL, UITableView* t, NSIndexPath* ip) {
-        UITableViewCell* cell = t->dequeueReusableCellWithIdentifier(NSSTR("Cell"));
-        if (!cell) cell = UITableViewCell::initWithStyle(UITableViewCellStyleDefault, NSSTR("Cell"));
-        cell->setBackgroundColor(ip->row() == 1 ? UIColor::redColor() : UIColor::blueColor());
-        return cell;
-    });
+    objc::addMethod(
+        c, "tableView:numberOfRowsInSection:", [](RowSource*, SEL, UITableView*, long) { return 3L; });
+    objc::addMethod(c,
+                    "tableView:cellForRowAtIndexPath:", [](RowSource*, SEL, UITableView* t, NSIndexPath* ip) {
+                        UITableViewCell* cell = t->dequeueReusableCellWithIdentifier(NSSTR("Cell"));
+                        if (!cell)
+                            cell = UITableViewCell::initWithStyle(UITableViewCellStyleDefault, NSSTR("Cell"));
+                        cell->setBackgroundColor(ip->row() == 1 ? UIColor::redColor() : UIColor::blueColor());
+                        return cell;
+                    });
 }
 
 TEST_F(RenderTest, TableDrawsVisibleRowsBelowItsHeaderAtItsOffset) {

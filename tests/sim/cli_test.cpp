@@ -1,8 +1,7 @@
 // melodeck-sim as a user runs it: scripts, the tour, the window without a display.
-#include <gtest/gtest.h>
-
 #include <cairo.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,7 +70,9 @@ protected:
         r.err = slurp(err);
         return r;
     }
-    Result script(const std::string& text) { return sim({"run", "-", "--device-root", (dir / "device").string()}, text); }
+    Result script(const std::string& text) {
+        return sim({"run", "-", "--device-root", (dir / "device").string()}, text);
+    }
 
     fs::path dir;
 };
@@ -141,7 +142,8 @@ TEST_F(SimTest, BadScriptsFailAtTheirLine) {
     const Case cases[] = {
         {"launch\nwait 1\nfly away\n", 3, "unknown command \"fly\""},
         {"launch\nwait 0.5s\n", 2, "bad number \"0.5s\""},
-        {"pref enable true\nlaunch\ntap icon:com.example.Nothing\n", 3, "unknown icon \"com.example.Nothing\""},
+        {"pref enable true\nlaunch\ntap icon:com.example.Nothing\n", 3,
+         "unknown icon \"com.example.Nothing\""},
         {"launch\nwait 1\ntap view:nothingHere\n", 3, "unknown view \"nothingHere\""},
         {"launch\n\nplay 999\n", 3, "there is no item 999"},
         {"launch\ntype \"hello\"\n", 2, "no text field has the focus"},
@@ -220,7 +222,8 @@ TEST_F(SimTest, TourWritesDistinctPicturesShowingThePanel) {
         Picture a(pictures[i - 1]), b(pictures[i]);
         ASSERT_TRUE(a.ok() && b.ok());
         EXPECT_EQ(b.width(), 640);
-        EXPECT_GT(a.difference(b, 0, 0, 640, 1136), 0.5) << pictures[i - 1] << " and " << pictures[i] << " look the same";
+        EXPECT_GT(a.difference(b, 0, 0, 640, 1136), 0.5)
+            << pictures[i - 1] << " and " << pictures[i] << " look the same";
     }
     // The panel: the artwork region (art, inside the container at 142 points) differs from the
     // home screen before the drag, and the whole screen is blurred over.
@@ -232,10 +235,12 @@ TEST_F(SimTest, TourWritesDistinctPicturesShowingThePanel) {
 
 TEST_F(SimTest, WindowRunsWithoutADisplayAndTakesADrag) {
     fs::path s = dir / "drag.txt";
-    std::ofstream(s) << "pref enable true\nlaunch\nwait 0.5\ndrag icon:com.apple.Music by 0,-200 over 0.5\nwait 0.5\n"
-                        "snapshot after-drag.png\n";
+    std::ofstream(s)
+        << "pref enable true\nlaunch\nwait 0.5\ndrag icon:com.apple.Music by 0,-200 over 0.5\nwait 0.5\n"
+           "snapshot after-drag.png\n";
     auto start = std::chrono::steady_clock::now();
-    Result r = sim({"window", s.string(), "--seconds", "3", "--out", dir.string(), "--device-root", (dir / "device").string()},
+    Result r = sim({"window", s.string(), "--seconds", "3", "--out", dir.string(), "--device-root",
+                    (dir / "device").string()},
                    "", {"SDL_VIDEODRIVER=dummy", "DISPLAY="});
     double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(r.status, 0) << r.err;
@@ -258,7 +263,8 @@ TEST_F(SimTest, LibraryFileAndScan) {
 <key>album</key><string>Alone</string><key>duration</key><real>120</real></dict>
 </array></dict></plist>
 )";
-    Result r = script("library file " + (lib / "Library.plist").string() + "\nlaunch\nexpect songList.count == 1\n");
+    Result r =
+        script("library file " + (lib / "Library.plist").string() + "\nlaunch\nexpect songList.count == 1\n");
     EXPECT_EQ(r.status, 0) << r.err;
     r = script("library file " + (dir / "nothing.plist").string() + "\n");
     EXPECT_EQ(r.status, 1);
@@ -271,8 +277,10 @@ TEST_F(SimTest, LibraryFileAndScan) {
     // A real audio file with its tags, scanned, then used by a run on that device root and
     // read by a script from the folder directly.
     if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
-    std::string make = "ffmpeg -v error -f lavfi -i sine=frequency=440:duration=1 -metadata title='Test Tone' "
-                       "-metadata artist=Lab -metadata album=Signals -y '" + (dir / "music" / "tone.flac").string() + "'";
+    std::string make =
+        "ffmpeg -v error -f lavfi -i sine=frequency=440:duration=1 -metadata title='Test Tone' "
+        "-metadata artist=Lab -metadata album=Signals -y '" +
+        (dir / "music" / "tone.flac").string() + "'";
     ASSERT_EQ(std::system(make.c_str()), 0);
     r = sim({"scan", (dir / "music").string(), "--device-root", (dir / "scanned").string()});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -281,7 +289,8 @@ TEST_F(SimTest, LibraryFileAndScan) {
     r = sim({"run", "-", "--device-root", (dir / "scanned").string()},
             "launch\nexpect songList.count == 1\nexpect songList.0 == \"Test Tone\"\n");
     EXPECT_EQ(r.status, 0) << r.err;
-    r = script("library folder " + (dir / "music").string() + "\nlaunch\nplay 0\nwait 0.5\nexpect nowPlaying.title == \"Test Tone\"\n");
+    r = script("library folder " + (dir / "music").string() +
+               "\nlaunch\nplay 0\nwait 0.5\nexpect nowPlaying.title == \"Test Tone\"\n");
     EXPECT_EQ(r.status, 0) << r.err;
 }
 

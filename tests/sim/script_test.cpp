@@ -1,8 +1,9 @@
 // The script language: what a line means, and what is wrong with a bad one.
+#include "device/sim/Script.h"
+
 #include <gtest/gtest.h>
 
 #include "device/sim/Json.h"
-#include "device/sim/Script.h"
 
 namespace {
 
@@ -57,7 +58,8 @@ TEST(ScriptTest, LinesMeanWhatTheySay) {
         EXPECT_EQ(c.kind, Command::Pref) << p.line;
         EXPECT_EQ(c.value.type, p.type) << p.line;
     }
-    EXPECT_EQ(parseLine("gesture", 1).word, "springboard");
+    EXPECT_EQ(parseLine("gesture", 1).word, "") << "the device's own mode";
+    EXPECT_EQ(parseLine("gesture lockscreen", 1).word, "lockscreen");
     EXPECT_EQ(parseLine("dump isShow art", 1).words.size(), 2u);
     EXPECT_TRUE(parseLine("folder com.apple.Music in", 1).flag);
 }
@@ -130,14 +132,16 @@ TEST(ScriptTest, ScriptsCheckTheOrderOfLaunch) {
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << c.script << " → " << e.what();
         }
     }
-    auto ok = parseScript("# a comment\nprofile iphone4\nuninstall com.apple.Music\nlibrary demo\nlaunch\nwait 1\n");
+    auto ok = parseScript(
+        "# a comment\nprofile iphone4\nuninstall com.apple.Music\nlibrary demo\nlaunch\nwait 1\n");
     ASSERT_EQ(ok.size(), 5u);
     EXPECT_EQ(ok[4].line, 6);
 }
 
 TEST(ScriptTest, JsonRoundTrips) {
-    const char* text = R"({"t": 1.5, "art": {"frame": [53.33, 11, 213.33, 213.33], "hidden": false, "text": null},)"
-                       R"( "songList": ["A \"quoted\" title", "\u00e8"]})";
+    const char* text =
+        R"({"t": 1.5, "art": {"frame": [53.33, 11, 213.33, 213.33], "hidden": false, "text": null},)"
+        R"( "songList": ["A \"quoted\" title", "\u00e8"]})";
     auto j = sim::parseJson(text);
     ASSERT_TRUE(j);
     EXPECT_EQ(j->find("art")->find("frame")->items[2].n, 213.33);
@@ -145,7 +149,8 @@ TEST(ScriptTest, JsonRoundTrips) {
     auto again = sim::parseJson(j->dump());
     ASSERT_TRUE(again);
     EXPECT_EQ(again->dump(), j->dump());
-    for (const char* bad : {"{", "[1,]", "{\"a\" 1}", "tru", "\"open", "1 2"}) EXPECT_FALSE(sim::parseJson(bad)) << bad;
+    for (const char* bad : {"{", "[1,]", "{\"a\" 1}", "tru", "\"open", "1 2"})
+        EXPECT_FALSE(sim::parseJson(bad)) << bad;
 }
 
 }  // namespace
