@@ -44,14 +44,12 @@ void addGestureRecognizerTo(UIView* v, UIGestureRecognizer* g) { msg<void>(v, "a
 void removeGestureRecognizerFrom(UIView* v, UIGestureRecognizer* g) { msg<void>(v, "removeGestureRecognizer:", g); }
 void setUserInteractionEnabledOf(UIView* v, bool enabled) { msg<void>(v, "setUserInteractionEnabled:", enabled); }
 
-NSString* frontMostApplicationIdentifier(id springBoard) {
-    id app = msg<id>(springBoard, "_accessibilityFrontMostApplication");
-    return dynamic_cast<NSString*>(msg<id>(app, "displayIdentifier"));
-}
+id frontMostApplication(id springBoard) { return msg<id>(springBoard, "_accessibilityFrontMostApplication"); }
 
-NSString* sharedApplicationDisplayIdentifier() {
-    id app = msg<id>(objc_getClass("UIApplication"), "sharedApplication");
-    return dynamic_cast<NSString*>(msg<id>(app, "displayIdentifier"));
+id sharedApplication() { return msg<id>(objc_getClass("UIApplication"), "sharedApplication"); }
+
+NSString* displayIdentifierOf(id application) {
+    return dynamic_cast<NSString*>(msg<id>(application, "displayIdentifier"));
 }
 
 void dismissControlCenter(bool animated) { msg<void>(shared("SBControlCenterController"), "dismissAnimated:", animated); }

@@ -24,10 +24,11 @@ NSArray* gestureRecognizersOf(UIView* v);             // gestureRecognizers
 void addGestureRecognizerTo(UIView* v, UIGestureRecognizer* g);
 void removeGestureRecognizerFrom(UIView* v, UIGestureRecognizer* g);
 void setUserInteractionEnabledOf(UIView* v, bool enabled);
-// SpringBoard _accessibilityFrontMostApplication displayIdentifier (nil on the home screen)
-NSString* frontMostApplicationIdentifier(id springBoard);
-// UIApplication sharedApplication displayIdentifier
-NSString* sharedApplicationDisplayIdentifier();
+// SpringBoard _accessibilityFrontMostApplication (nil on the home screen)
+id frontMostApplication(id springBoard);
+// UIApplication sharedApplication
+id sharedApplication();
+NSString* displayIdentifierOf(id application);
 // SBControlCenterController sharedInstance dismissAnimated:
 void dismissControlCenter(bool animated);
 

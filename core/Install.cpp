@@ -16,7 +16,7 @@ Slot<void(NSObject*, SEL, id)> orig_applicationDidFinishLaunching;
 Slot<void(NSObject*, SEL, NSSet*, UIEvent*)> orig_touchesBegan;
 Slot<bool(NSObject*, SEL)> orig_clickedMenuButton;
 Slot<bool(NSObject*, SEL)> orig_handleMenuDoubleTap;
-Slot<void(NSObject*, SEL, id, long)> orig_presentBannerForContext;
+Slot<void(NSObject*, SEL, id, int)> orig_presentBannerForContext;
 Slot<void(NSObject*, SEL)> orig_handleDisplayTurnedOff;
 Slot<void(NSObject*, SEL)> orig_prepareForUIUnlock;
 Slot<void(NSObject*, SEL)> orig_hostWillPresent;

@@ -45,8 +45,8 @@ bool clickedMenuButton(id self, SEL cmd);                                     //
 extern Slot<bool(NSObject*, SEL)> orig_clickedMenuButton;
 bool handleMenuDoubleTap(id self, SEL cmd);                                   // presentation
 extern Slot<bool(NSObject*, SEL)> orig_handleMenuDoubleTap;
-void presentBannerForContext(id self, SEL cmd, id context, long reason);     // presentation
-extern Slot<void(NSObject*, SEL, id, long)> orig_presentBannerForContext;
+void presentBannerForContext(id self, SEL cmd, id context, int reason);      // presentation
+extern Slot<void(NSObject*, SEL, id, int)> orig_presentBannerForContext;
 void handleDisplayTurnedOff(id self, SEL cmd);                                // presentation
 extern Slot<void(NSObject*, SEL)> orig_handleDisplayTurnedOff;
 void prepareForUIUnlock(id self, SEL cmd);                                    // presentation

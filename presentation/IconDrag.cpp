@@ -20,8 +20,9 @@ void sposta(id self, SEL cmd, UIPanGestureRecognizer* g) {
     if (isBanner || host::iconViewIsEditing(musicIcon)) return;
     if (grabbers && !grabbers->isHidden()) grabbers->setHidden(YES);
 
-    NSString* front = host::frontMostApplicationIdentifier(self);
-    if (!front) front = host::sharedApplicationDisplayIdentifier();
+    id app = host::frontMostApplication(self);
+    if (!app) app = host::sharedApplication();
+    NSString* front = host::displayIdentifierOf(app);
     if (!front || !front->isEqualToString(NSSTR("com.apple.springboard"))) return;
 
     const CGPoint first = screenLocation(g, "_firstScreenLocation");

@@ -35,7 +35,7 @@ bool handleMenuDoubleTap(id self, SEL cmd) {
     return YES;
 }
 
-void presentBannerForContext(id self, SEL cmd, id context, long reason) {
+void presentBannerForContext(id self, SEL cmd, id context, int reason) {
     dismissShowing();
     orig_presentBannerForContext(self, cmd, context, reason);
 }

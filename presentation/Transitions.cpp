@@ -77,11 +77,12 @@ void present(id self, SEL cmd) {
         [](bool) {
             const CGRect r = insetMusic();
             setHidden(container, NO);
-            if (!container) return;
-            genieOutTransition(container, 0.7, r, GenieEdge::Bottom, [] {
+            auto shown = [] {
                 isShow = YES;
                 host::dismissControlCenter(YES);
-            });
+            };
+            if (!container) { shown(); return; }
+            genieOutTransition(container, 0.7, r, GenieEdge::Bottom, shown);
         });
 }
 

@@ -260,7 +260,7 @@ SBBannerController* SBBannerController::shared() {
 
 void SBBannerController::objcMethods(Class c) {
     objc::addMethod(object_getClass(c), "sharedInstance", [](NSObject*, SEL) { return obj(shared()); });
-    objc::addMethod(c, "_presentBannerForContext:reason:", [](SBBannerController*, SEL, id context, long) {
+    objc::addMethod(c, "_presentBannerForContext:reason:", [](SBBannerController*, SEL, id context, int) {
         auto* ctx = dynamic_cast<SBBannerContext*>(context);
         home().presentBanner(ctx ? ctx->text : std::string("Notification"));
     });

@@ -234,7 +234,7 @@ void Host::showSystemBanner(const std::string& text) {
     ready("showSystemBanner");
     auto* context = new SBBannerContext();
     context->text = text;
-    msg<void>(SBBannerController::shared(), "_presentBannerForContext:reason:", static_cast<id>(context), 0L);
+    msg<void>(SBBannerController::shared(), "_presentBannerForContext:reason:", static_cast<id>(context), 0);
 }
 
 bool Host::sendActivatorEvent(const std::string& listenerName, const std::string& mode) {

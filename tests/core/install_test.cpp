@@ -76,7 +76,7 @@ std::vector<Replaced> makeHomeScreenClasses(int* launches, int* ownPresents) {
     Class ui = make("SBUIController");
     objc::addMethod(ui, "clickedMenuButton", [](id, SEL) { return true; });
     objc::addMethod(ui, "handleMenuDoubleTap", [](id, SEL) { return true; });
-    objc::addMethod(make("SBBannerController"), "_presentBannerForContext:reason:", [](id, SEL, id, long) {});
+    objc::addMethod(make("SBBannerController"), "_presentBannerForContext:reason:", [](id, SEL, id, int) {});
     Class lock = make("SBLockScreenViewController");
     objc::addMethod(lock, "_handleDisplayTurnedOff", [](id, SEL) {});
     objc::addMethod(lock, "prepareForUIUnlock", [](id, SEL) {});
