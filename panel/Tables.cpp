@@ -77,19 +77,15 @@ NSIndexPath* willSelect(NSIndexPath* ip, MPMediaItem* item) {
     return ip;
 }
 
-// Bumped whenever the overlay is sent elsewhere, so that an older bounce stops.
-uint64_t overlayMoves = 0;
-
-void bounceStep(uint64_t move, int step, double w, double h) {
+// Each step starts from the previous one's completion, finished or not, to the last.
+void bounceStep(int step, double w, double h) {
     static constexpr double kDurations[] = {0.2, 0.15, 0.15, 0.15, 0.15};
     static constexpr double kEnds[] = {-20, 15, -10, 5, 0};
     UIView::animateWithDuration(
         kDurations[step], [=] { blurTable->setFrame(CGRectMake(kEnds[step], 0, w, h)); },
         [=](bool) {
             if (step == 4) return;
-            // Closed, re-opened or moved by anyone else meanwhile: this bounce is over.
-            if (move != overlayMoves || !blurTable || blurTable->frame().origin.x != kEnds[step]) return;
-            bounceStep(move, step + 1, w, h);
+            bounceStep(step + 1, w, h);
         });
 }
 
@@ -119,7 +115,6 @@ void playSongRow(long row) {
 }
 
 void closeOverlay() {
-    ++overlayMoves;
     UIView::animateWithDuration(0.2, [] {
         if (!blurTable) return;
         CGRect f = blurTable->frame();
@@ -134,7 +129,7 @@ void showTable(id self, SEL cmd) {
         closeOverlay();
         return;
     }
-    bounceStep(++overlayMoves, 0, f.size.width, f.size.height);
+    bounceStep(0, f.size.width, f.size.height);
 }
 
 id newMusicz() { return new Musicz(); }

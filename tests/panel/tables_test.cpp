@@ -186,22 +186,26 @@ TEST_F(Tables, ADoubleTapDuringTheBounceRestartsItOrClosesIt) {
     advance(2);
     EXPECT_EQ(overlayX(), w) << "and no older step opens it again";
 
-    // Restarted within its first step, only the new bounce goes on.
+    // Restarted within its first step, the older bounce goes on beside the new one.
     send("showTable");
     advance(0.1);
     send("showTable");
     advance(0.15);  // the first bounce's first step is over, the new one's is not
-    EXPECT_EQ(overlayX(), -20);
+    EXPECT_EQ(overlayX(), 15);
     advance(0.65);
     EXPECT_EQ(overlayX(), 0);
 }
 
-TEST_F(Tables, PlayPauseDuringTheBounceLeavesTheOverlayClosed) {
+// Each bounce step starts from the previous one's completion, whatever moved the overlay
+// meanwhile: a play/pause during the bounce closes it, and the next step opens it again.
+TEST_F(Tables, TheBounceRunsToItsEndWhateverClosesTheOverlayMeanwhile) {
     send("showTable");
     advance(0.25);
     send("playStop");
-    advance(2);
+    advance(0.01);
     EXPECT_EQ(overlayX(), overlayWidth());
+    advance(2);
+    EXPECT_EQ(overlayX(), 0);
 }
 
 // Editing began without a reload: the table still holds the song list's rows.
