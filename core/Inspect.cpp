@@ -106,27 +106,7 @@ void number(std::string& out, double v) {
     out.append(buf, r.ptr);
 }
 
-void string(std::string& out, const std::string& s) {
-    out += '"';
-    for (unsigned char c : s) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    char buf[8];
-                    snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out += char(c);
-                }
-        }
-    }
-    out += '"';
-}
+void string(std::string& out, const std::string& s) { out += jsonQuote(s); }
 
 void rectValue(std::string& out, CGRect r) {
     out += '[';

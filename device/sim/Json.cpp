@@ -1,5 +1,7 @@
 #include "device/sim/Json.h"
 
+#include "platform/foundation/JSON.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -39,37 +41,7 @@ std::string Json::typeName() const {
     return "?";
 }
 
-std::string quoteJson(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out += char(c);
-                }
-        }
-    }
-    return out + "\"";
-}
+std::string quoteJson(const std::string& s) { return jsonQuote(s); }
 
 static std::string numberText(double v) {
     if (!std::isfinite(v)) return "null";

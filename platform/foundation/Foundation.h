@@ -14,4 +14,5 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/DeviceRoot.h"
 #include "platform/foundation/FileLock.h"
+#include "platform/foundation/JSON.h"
 #include "platform/foundation/PropertyList.h"
