@@ -1,5 +1,6 @@
 #include "panel/TitleIndex.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "platform/mediaplayer/MediaPlayer.h"
@@ -12,50 +13,83 @@ namespace md {
 
 namespace {
 
-// Each scan offers `match(at, next)` every candidate in order; a match sets where to go on.
-// Both stop short of the end, which the caller finishes byte by byte.
-template <class Match>
-size_t scanNarrow(const char* s, size_t length, std::string_view q, size_t start, Match& match) {
-    size_t i = start;
-#if defined(__SSE2__)
-    const size_t n = q.size();
-    const __m128i first = _mm_set1_epi8(q.front()), last = _mm_set1_epi8(q.back());
-    while (i + 16 <= length) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + n - 1));
-        unsigned mask =
-            unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
-        size_t next = i + 16;
-        for (const size_t base = i; mask; mask &= mask - 1) {
-            if (match(base + unsigned(__builtin_ctz(mask)), next)) break;
+uint64_t below(unsigned k) { return (uint64_t(1) << k) - 1; }
+
+// One scan of the joined titles, block by block. Per block the scan hands in where every
+// compared byte of the query matches and where the NULs between titles lie; the walk
+// turns that into items from the masks alone, so that no block waits on a load of where
+// the last matching title ended.
+struct Walk {
+    const std::vector<id>& items;
+    NSMutableArray* out;
+    const char* s;
+    std::string_view q;
+    size_t titles = 0;      // the titles wholly before the block
+    bool skipping = false;  // the block starts inside a title that matched already
+
+    __attribute__((always_inline)) void block(size_t i, uint64_t m, uint64_t z) {
+        if (skipping) {
+            if (!z) m = 0;
+            else m &= ~below(unsigned(__builtin_ctzll(z)) + 1), skipping = false;
         }
-        i = next;
+        const size_t n = q.size();
+        while (m) {
+            const unsigned p = unsigned(__builtin_ctzll(m));
+            // Beyond four bytes the masks hold the first two and the last two only.
+            if (n > 4 && std::memcmp(s + i + p + 2, q.data() + 2, n - 4) != 0) {
+                m &= m - 1;
+                continue;
+            }
+            out->addObject(items[titles + size_t(__builtin_popcountll(z & below(p)))]);
+            // Each item once: on from the end of this title.
+            const uint64_t rest = z & ~below(p + 1);
+            if (rest) m &= ~below(unsigned(__builtin_ctzll(rest)) + 1);
+            else m = 0, skipping = true;
+        }
+        titles += size_t(__builtin_popcountll(z));
     }
-#else
-    (void)s, (void)length, (void)q, (void)match;
-#endif
-    return i;
-}
+};
+
+// The bytes compared per position: 0, 1, n-2 and n-1, which is every byte up to four.
+struct Probes {
+    size_t p1, p2, last;
+    explicit Probes(size_t n) : p1(n > 1 ? 1 : 0), p2(n > 2 ? n - 2 : 0), last(n - 1) {}
+};
 
 #if defined(__x86_64__) && defined(__GNUC__)
-template <class Match>
-__attribute__((target("avx2"))) size_t scanWide(const char* s, size_t length, std::string_view q,
-                                                size_t start, Match& match) {
-    size_t i = start;
-    const size_t n = q.size();
-    const __m256i first = _mm256_set1_epi8(q.front()), last = _mm256_set1_epi8(q.back());
-    while (i + 32 <= length) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + n - 1));
-        unsigned mask = unsigned(
-            _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last))));
-        size_t next = i + 32;
-        for (const size_t base = i; mask; mask &= mask - 1) {
-            if (match(base + unsigned(__builtin_ctz(mask)), next)) break;
-        }
-        i = next;
+__attribute__((target("popcnt"))) void scanNarrow(const char* s, size_t length, Walk& walk) {
+    const std::string_view q = walk.q;
+    const Probes at(q.size());
+    const __m128i c0 = _mm_set1_epi8(q[0]), c1 = _mm_set1_epi8(q[at.p1]), c2 = _mm_set1_epi8(q[at.p2]),
+                  c3 = _mm_set1_epi8(q[at.last]), zero = _mm_setzero_si128();
+    auto load = [s](size_t k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k)); };
+    for (size_t i = 0; i < length; i += 16) {
+        const __m128i a = load(i);
+        const __m128i hit = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(a, c0), _mm_cmpeq_epi8(load(i + at.p1), c1)),
+                                          _mm_and_si128(_mm_cmpeq_epi8(load(i + at.p2), c2),
+                                                        _mm_cmpeq_epi8(load(i + at.last), c3)));
+        walk.block(i, uint32_t(_mm_movemask_epi8(hit)), uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(a, zero))));
     }
-    return i;
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i loadWide(const char* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+__attribute__((target("avx2,popcnt"))) void scanWide(const char* s, size_t length, Walk& walk) {
+    const std::string_view q = walk.q;
+    const Probes at(q.size());
+    const __m256i c0 = _mm256_set1_epi8(q[0]), c1 = _mm256_set1_epi8(q[at.p1]), c2 = _mm256_set1_epi8(q[at.p2]),
+                  c3 = _mm256_set1_epi8(q[at.last]), zero = _mm256_setzero_si256();
+    for (size_t i = 0; i < length; i += 32) {
+        const __m256i a = loadWide(s + i);
+        const __m256i hit = _mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpeq_epi8(a, c0), _mm256_cmpeq_epi8(loadWide(s + i + at.p1), c1)),
+            _mm256_and_si256(_mm256_cmpeq_epi8(loadWide(s + i + at.p2), c2),
+                             _mm256_cmpeq_epi8(loadWide(s + i + at.last), c3)));
+        walk.block(i, uint32_t(_mm256_movemask_epi8(hit)),
+                   uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, zero))));
+    }
 }
 #endif
 
@@ -102,34 +136,22 @@ void TitleIndex::scanSegments(std::string_view q, NSMutableArray* out) const {
 void TitleIndex::search(const NSArray* list, std::string_view q, NSMutableArray* out) {
     if (!list || !out || q.empty()) return;
     if (!builtFrom(list)) rebuild(list);
+    // Titles hold no NUL; a query that does could span two titles in the joined text.
     if (q.find('\0') != std::string_view::npos) return scanSegments(q, out);
 
+    // The block scans read up to a block and the query's length past the text: only NULs
+    // lie there, which the query holds none of, so nothing past the text ever matches.
     const size_t n = q.size();
-    if (text_.size() < textLength_ + n + 32) text_.resize(textLength_ + n + 32, '\0');
-    const char* s = text_.data();
-    size_t item = 0;  // the title that the last match lay in
-    // Titles hold no NUL and the query none either, so a match never crosses a title's end.
-    // On a match, answers where to go on: the next title, so that each item comes once.
-    // The scans have matched the first and the last byte already; past the text lie only
-    // NULs, which the query's last byte is not, so a candidate never runs past the end.
-    auto match = [&](size_t at, size_t& next) {
-        if (n > 2 && std::memcmp(s + at + 1, q.data() + 1, n - 2) != 0) return false;
-        while (ends_[item] < at) ++item;
-        out->addObject(items_[item]);
-        next = ends_[item] + 1;
-        return true;
-    };
-    size_t i = 0;
+    if (text_.size() < textLength_ + n + 64) text_.resize(textLength_ + n + 64, '\0');
+    Walk walk{items_, out, text_.data(), q};
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (__builtin_cpu_supports("avx2")) i = scanWide(s, textLength_, q, i, match);
-#endif
-    i = scanNarrow(s, textLength_, q, i, match);
-    while (i < textLength_) {
-        const void* hit = std::memchr(s + i, q.front(), textLength_ - i);
-        if (!hit) break;
-        const size_t at = size_t(static_cast<const char*>(hit) - s);
-        if (s[at + n - 1] != q.back() || !match(at, i)) i = at + 1;
+    if (__builtin_cpu_supports("popcnt")) {
+        if (__builtin_cpu_supports("avx2")) return scanWide(text_.data(), textLength_, walk);
+        return scanNarrow(text_.data(), textLength_, walk);
     }
+#endif
+    (void)walk;
+    scanSegments(q, out);
 }
 
 }  // namespace md

@@ -1,8 +1,13 @@
 // One search keystroke and one refresh while playing, in a launched home screen, at 1,000,
-// 10,000 and 100,000 songs; each beside a plain baseline over the same songs.
+// 10,000 and 100,000 songs; each beside a plain baseline over the same songs. A table only
+// takes its row counts when reloaded; the cells it shows are built by the layout pass before
+// the next frame, so each is measured twice: the call itself, and that layout pass (where
+// every cell built reads the preferences and its picture afresh).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "bench/panel/Library.h"
@@ -58,16 +63,56 @@ std::string loweredTitle(id item) {
 
 const char* const kQuery = "love";
 
+// Times `layout` alone, after `before` has run untimed, once per iteration.
+void timeLayouts(benchmark::State& state, const std::function<void()>& before, UITableView* table) {
+    size_t cells = 0;
+    for (auto _ : state) {
+        before();
+        if (!table->needsLayout()) {
+            state.SkipWithError("the table was not marked for layout");
+            return;
+        }
+        auto t0 = std::chrono::steady_clock::now();
+        table->layoutIfNeeded();
+        auto t1 = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        cells = table->visibleCells().size();
+    }
+    state.counters["cells"] = double(cells);
+}
+
+struct Search {
+    id sb = nullptr;
+    UITextField* field = nullptr;
+    UITableView* table = nullptr;
+    explicit Search(size_t songs) {
+        songsOf(songs);  // launches the home screen first
+        sb = springboard::Host::shared().application();
+        field = md_global<UITextField*>("searchBar");
+        table = md_global<UITableView*>("tableView");
+        field->setText(NSSTR(kQuery));
+        key();  // the first keystroke after a change of the list builds the index
+        table->layoutIfNeeded();
+    }
+    ~Search() {
+        field->setText(NSSTR(""));
+        key();
+        table->layoutIfNeeded();
+    }
+    void key() const { msg<void>(sb, "textDidChange:", field); }
+};
+
+// The keystroke: the search and the table's reload.
 void BM_Keystroke(benchmark::State& state) {
-    songsOf(size_t(state.range(0)));
-    id sb = springboard::Host::shared().application();
-    UITextField* field = md_global<UITextField*>("searchBar");
-    field->setText(NSSTR(kQuery));
-    msg<void>(sb, "textDidChange:", field);  // the first keystroke after a change of the list builds
-    for (auto _ : state) msg<void>(sb, "textDidChange:", field);
+    Search search(size_t(state.range(0)));
+    for (auto _ : state) search.key();
     state.counters["results"] = double(md_global<NSMutableArray*>("result")->count());
-    field->setText(NSSTR(""));
-    msg<void>(sb, "textDidChange:", field);
+}
+
+// The layout pass after a keystroke, which builds the rows the next frame shows.
+void BM_KeystrokeLayout(benchmark::State& state) {
+    Search search(size_t(state.range(0)));
+    timeLayouts(state, [&] { search.key(); }, search.table);
 }
 
 // The same title bytes, lower-cased and laid end to end, scanned with memchr and memcmp.
@@ -94,6 +139,21 @@ void BM_KeystrokeBaseline(benchmark::State& state) {
     }
 }
 
+// Measuring every row of the whole song list, as asking the content size or the last row's
+// rectangle after a reload does: one height question per row.
+void BM_SongTableMeasureAll(benchmark::State& state) {
+    songsOf(size_t(state.range(0)));
+    UITableView* table = md_global<UITableView*>("tableView");
+    for (auto _ : state) {
+        state.PauseTiming();
+        table->reloadData();
+        table->layoutIfNeeded();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(table->contentSize());
+    }
+    state.counters["rows"] = double(table->numberOfRowsInSection(0));
+}
+
 void playMiddleSong(NSMutableArray* list) {
     MPMusicPlayerController* player = MPMusicPlayerController::iPodMusicPlayer();
     player->setQueueWithQuery(md_global<MPMediaQuery*>("fullList"));
@@ -106,8 +166,20 @@ void BM_RefreshWhilePlaying(benchmark::State& state) {
     playMiddleSong(list);
     id sb = springboard::Host::shared().application();
     msg<void>(sb, "infoMusic");
+    md_global<UITableView*>("tableView")->layoutIfNeeded();
+    md_global<UITableView*>("tablev")->layoutIfNeeded();
     for (auto _ : state) msg<void>(sb, "infoMusic");
     state.counters["album"] = double(md_global<NSMutableArray*>("songArtist")->count());
+}
+
+// The layout pass after a refresh: the album table, reloaded by every refresh, builds its rows.
+void BM_RefreshLayout(benchmark::State& state) {
+    NSMutableArray* list = songsOf(size_t(state.range(0)));
+    playMiddleSong(list);
+    id sb = springboard::Host::shared().application();
+    msg<void>(sb, "infoMusic");
+    md_global<UITableView*>("tableView")->layoutIfNeeded();
+    timeLayouts(state, [&] { msg<void>(sb, "infoMusic"); }, md_global<UITableView*>("tablev"));
 }
 
 // The refresh's comparisons as a plain walk of the song list: album, then title and artist.
@@ -141,7 +213,10 @@ void BM_RefreshBaseline(benchmark::State& state) {
 
 BENCHMARK(BM_KeystrokeBaseline)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Keystroke)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeystrokeLayout)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SongTableMeasureAll)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RefreshBaseline)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RefreshWhilePlaying)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RefreshLayout)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

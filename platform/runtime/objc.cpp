@@ -13,7 +13,6 @@ struct TextHash {
 struct Registry {
     std::unordered_map<std::string, Class> classes;
     std::unordered_map<std::string, std::unique_ptr<objc_selector>, TextHash, std::equal_to<>> selectors;
-    uint64_t generation = 1;  // bumped by every change of a method table
 };
 
 Registry& registry() {
@@ -137,26 +136,36 @@ Class class_getSuperclass(Class cls) { return cls ? cls->superclass : nullptr; }
 const char* class_getName(Class cls) { return cls ? cls->name.c_str() : "nil"; }
 bool class_isMetaClass(Class cls) { return cls && cls->isMeta; }
 
+namespace {
+uint64_t tablesGeneration = 1;  // bumped by every change of a method table
+}  // namespace
+
 Method class_getInstanceMethod(Class cls, SEL sel) {
     if (!cls) return nullptr;
-    uint64_t gen = registry().generation;
-    if (cls->cacheGeneration != gen) {
+    if (cls->cacheGeneration != tablesGeneration) {
         cls->cache.clear();
-        cls->cacheGeneration = gen;
+        for (auto& r : cls->recent) r = {};
+        cls->cacheGeneration = tablesGeneration;
     }
+    auto& recent = cls->recent[(reinterpret_cast<uintptr_t>(sel) >> 4) & 63];
+    if (sel && recent.sel == sel) return recent.method;
     auto hit = cls->cache.find(sel);
-    if (hit != cls->cache.end()) return hit->second;
     Method found = nullptr;
-    for (Class c = cls; c && !found; c = c->superclass) {
-        auto it = c->methods.find(sel);
-        if (it != c->methods.end()) found = it->second.get();
+    if (hit != cls->cache.end()) {
+        found = hit->second;
+    } else {
+        for (Class c = cls; c && !found; c = c->superclass) {
+            auto it = c->methods.find(sel);
+            if (it != c->methods.end()) found = it->second.get();
+        }
+        cls->cache.emplace(sel, found);
     }
-    cls->cache.emplace(sel, found);
+    recent = {sel, found};
     return found;
 }
 
 namespace objc {
-void methodTablesChanged() { ++registry().generation; }
+void methodTablesChanged() { ++tablesGeneration; }
 }  // namespace objc
 
 static SEL internSelector(const char* name);

@@ -146,6 +146,7 @@ struct objc_imp {
     std::string types;  // encoding derived from the C++ signature
     std::any fn;        // std::function<CR(id, SEL, CA...)> over canonical types
     const void* identity = nullptr;
+    const std::string* encoding = nullptr;  // the text `types` was made from, when shared
 };
 using IMP = std::shared_ptr<const objc_imp>;
 
@@ -182,9 +183,15 @@ struct objc_class : NSObject {
     std::unordered_map<SEL, std::unique_ptr<objc_method>> methods;
     std::vector<SEL> order;                  // selectors in the order they were added
     std::function<NSObject*()> factory;      // storage for instances; inherited when absent
-    // Lookups through the superclasses, kept until any method table changes.
+    // Lookups through the superclasses, kept until any method table changes; the recent
+    // ones also in a small table by selector address, the lookup of every message send.
     mutable std::unordered_map<SEL, objc_method*> cache;
     mutable uint64_t cacheGeneration = 0;
+    struct RecentLookup {
+        SEL sel = nullptr;
+        objc_method* method = nullptr;
+    };
+    mutable RecentLookup recent[64];
     std::string description() const override { return name; }
 };
 
@@ -249,10 +256,15 @@ T fromCanon(canon_t<T> v, SEL cmd, const char* what) {
         return v;
     } else if constexpr (std::is_pointer_v<T> && std::is_base_of_v<NSObject, std::remove_pointer_t<T>>) {
         if (!v) return nullptr;
+        // The last object type seen to be a T at the same address: most sends repeat it.
+        static const std::type_info* seen = nullptr;
+        const std::type_info* type = &typeid(*v);
+        if (type == seen) return static_cast<T>(v);
         auto* p = dynamic_cast<T>(v);
         if (!p)
             throw MessageError(std::string(what) + " of " + sel_getName(cmd) + " is a " +
                                describeClass(v) + ", not the class the method takes");
+        if (static_cast<void*>(p) == static_cast<void*>(v)) seen = type;
         return p;
     } else {
         return static_cast<T>(v);
@@ -273,6 +285,7 @@ IMP makeIMP(R (*f)(S*, SEL, A...)) {
     static_assert(std::is_base_of_v<NSObject, S>, "the receiver must be an object");
     auto box = std::make_shared<objc_imp>();
     box->types = encodingOf<R, A...>();
+    box->encoding = &encodingOf<R, A...>();
     box->identity = reinterpret_cast<const void*>(f);
     std::function<canon_t<R>(id, SEL, canon_t<A>...)> fn = [f](id self, SEL cmd, canon_t<A>... a) -> canon_t<R> {
         S* s = fromCanon<S*>(self, cmd, "the receiver");
@@ -293,6 +306,7 @@ struct LambdaIMP<R(S*, SEL, A...)> {
     static IMP make(F f) {
         auto box = std::make_shared<objc_imp>();
         box->types = encodingOf<R, A...>();
+        box->encoding = &encodingOf<R, A...>();
         std::function<canon_t<R>(id, SEL, canon_t<A>...)> fn = [f](id self, SEL cmd, canon_t<A>... a) -> canon_t<R> {
             S* s = fromCanon<S*>(self, cmd, "the receiver");
             if constexpr (std::is_void_v<R>)
@@ -314,7 +328,8 @@ IMP makeIMPFrom(F f) { return LambdaIMP<Sig>::make(std::move(f)); }
 template <class R, class... A>
 R callIMP(const IMP& imp, id self, SEL sel, A... args) {
     const std::string& called = encodingOf<R, A...>();
-    if (!imp || imp->types != called) throwMismatch(self, sel, imp ? imp->types : "", called);
+    if (!imp || (imp->encoding != &called && imp->types != called))
+        throwMismatch(self, sel, imp ? imp->types : "", called);
     using Fn = std::function<canon_t<R>(id, SEL, canon_t<A>...)>;
     const Fn& fn = std::any_cast<const Fn&>(imp->fn);
     if constexpr (std::is_void_v<R>)

@@ -107,8 +107,9 @@ CGPoint UIScrollView::presentationContentOffset(double t) const {
 
 bool UIScrollView::canDrag(CGPoint d) const {
     if (!scrollEnabled_ || (d.x == 0 && d.y == 0)) return false;
-    bool horizontal = contentSize_.width > frame_.size.width;
-    bool vertical = bounceVertical_ || contentSize_.height > frame_.size.height;
+    CGSize content = contentSize();
+    bool horizontal = content.width > frame_.size.width;
+    bool vertical = bounceVertical_ || content.height > frame_.size.height;
     return std::fabs(d.y) >= std::fabs(d.x) ? vertical : horizontal;
 }
 
@@ -125,10 +126,11 @@ void UIScrollView::dragged(long state, CGPoint tr) {
             double hi = std::max({0.0, content - size, start}), lo = std::min(0.0, start);
             return std::clamp(start - delta, lo, hi);
         };
-        bool horizontal = contentSize_.width > frame_.size.width;
-        bool vertical = bounceVertical_ || contentSize_.height > frame_.size.height;
-        CGPoint p{follow(dragStart_.x, tr.x, contentSize_.width, frame_.size.width, horizontal),
-                  follow(dragStart_.y, tr.y, contentSize_.height, frame_.size.height, vertical)};
+        CGSize content = contentSize();
+        bool horizontal = content.width > frame_.size.width;
+        bool vertical = bounceVertical_ || content.height > frame_.size.height;
+        CGPoint p{follow(dragStart_.x, tr.x, content.width, frame_.size.width, horizontal),
+                  follow(dragStart_.y, tr.y, content.height, frame_.size.height, vertical)};
         if (p != offset_) setContentOffset(p, false);
         return;
     }
@@ -280,25 +282,33 @@ UITableView::UITableView(CGRect f) : UITableView() { frame_ = f; }
 
 void UITableView::setDataSource(id d) {
     dataSource_ = d;
-    scheduleLayout();
+    setNeedsLayout();
 }
 
-void UITableView::scheduleLayout() {
-    if (layoutScheduled_) return;
-    layoutScheduled_ = true;
-    // As on the platform, the table fills itself at the next turn of the run loop unless
-    // something asks for it earlier.
+void UITableView::setNeedsLayout() {
+    needsLayout_ = true;
+    if (turnQueued_) return;
+    turnQueued_ = true;
+    // At the latest at the next turn of the run loop; one turn for any number of marks.
     NSRunLoop::mainRunLoop()->performAfter(0, [this] {
-        if (!layoutScheduled_) return;
-        layoutScheduled_ = false;
-        if (dataSource_) layoutCells();
+        turnQueued_ = false;
+        if (needsLayout_ && dataSource_) layoutCells();
     });
 }
 
-void UITableView::didMoveToSuperview() { scheduleLayout(); }
+void UITableView::layoutIfNeeded() {
+    if (needsLayout_ && dataSource_) layoutCells();
+}
+
+void UITableView::didMoveToSuperview() { setNeedsLayout(); }
 
 void UITableView::ensureLoaded() const {
     if (!loaded_) const_cast<UITableView*>(this)->reloadData();
+}
+
+void UITableView::enqueue(UITableViewCell* cell) {
+    cell->removeFromSuperview();
+    if (cell->reuseIdentifier()) reusable_[cell->reuseIdentifier()->str()].push_back(cell);
 }
 
 void UITableView::reloadData() {
@@ -307,21 +317,20 @@ void UITableView::reloadData() {
     long sections = 1;
     if (answers(dataSource_, "numberOfSectionsInTableView:"))
         sections = std::max(0L, msg<long>(dataSource_, "numberOfSectionsInTableView:", this));
-    for (long s = 0; s < sections; ++s) {
-        long n = 0;
-        if (answers(dataSource_, "tableView:numberOfRowsInSection:"))
-            n = std::max(0L, msg<long>(dataSource_, "tableView:numberOfRowsInSection:", this, s));
-        rows_.push_back(n);
-    }
+    const bool counts = answers(dataSource_, "tableView:numberOfRowsInSection:");
+    for (long s = 0; s < sections; ++s)
+        rows_.push_back(counts ? std::max(0L, msg<long>(dataSource_, "tableView:numberOfRowsInSection:", this, s)) : 0);
+    firstRow_.assign(1, 0);
+    for (long n : rows_) firstRow_.push_back(firstRow_.back() + n);
+    // Heights are asked again, as far as needed, from now on.
+    heightsAsked_ = answers(delegate_, "tableView:heightForRowAtIndexPath:");
+    uniformHeight_ = std::isfinite(rowHeight_) && rowHeight_ > 0 ? rowHeight_ : 0;
+    tops_.assign(1, 0.0);
     // Every shown cell goes back to the pool: the rows may be other ones now.
-    for (auto& [ip, cell] : visible_) {
-        cell->removeFromSuperview();
-        if (cell->reuseIdentifier()) reusable_[cell->reuseIdentifier()->str()].push_back(cell);
-    }
+    for (auto& [ip, cell] : visible_) enqueue(cell);
     visible_.clear();
     if (selected_ && !isValid(selected_)) selected_ = nullptr;
-    measureRows();
-    layoutCells();
+    setNeedsLayout();
 }
 
 long UITableView::numberOfSections() const {
@@ -341,24 +350,59 @@ bool UITableView::isValid(NSIndexPath* ip) const {
 
 double UITableView::headerHeight() const { return header_ ? header_->frame().size.height : 0; }
 
-void UITableView::measureRows() {
-    tops_.assign(rows_.size(), {});
-    double y = 0;
+NSIndexPath* UITableView::pathOf(long flat) const {
+    auto it = std::upper_bound(firstRow_.begin(), firstRow_.end(), flat);
+    long s = long(it - firstRow_.begin()) - 1;
+    return NSIndexPath::indexPathForRow(flat - firstRow_[size_t(s)], s);
+}
+
+void UITableView::measure(long flat, double y) const {
+    const long measured = long(tops_.size()) - 1;
+    if (!heightsAsked_ || flat < measured || measured >= totalRows() || tops_.back() > y) return;
+    const char* sel = "tableView:heightForRowAtIndexPath:";
+    const bool asks = answers(delegate_, sel);  // a delegate set since the reload may not
     // One index path for every question: a long library would otherwise leave one behind per row.
     static NSIndexPath* asked = new NSIndexPath();
-    for (size_t s = 0; s < rows_.size(); ++s) {
-        auto& tops = tops_[s];
-        tops.reserve(size_t(rows_[s]) + 1);
-        for (long r = 0; r < rows_[s]; ++r) {
-            tops.push_back(y);
-            asked->row_ = r;
-            asked->section_ = long(s);
-            double h = rowHeightAt(asked);
-            y += std::isfinite(h) && h > 0 ? h : 0;
+    auto* self = const_cast<UITableView*>(this);
+    for (long k = long(tops_.size()) - 1; k <= flat && k < totalRows() && tops_.back() <= y;
+         k = long(tops_.size()) - 1) {
+        double h = rowHeight_;
+        if (asks) {
+            auto it = std::upper_bound(firstRow_.begin(), firstRow_.end(), k);
+            long s = long(it - firstRow_.begin()) - 1;
+            asked->section_ = s;
+            asked->row_ = k - firstRow_[size_t(s)];
+            h = msg<double>(delegate_, sel, self, asked);
         }
-        tops.push_back(y);
+        // The delegate may have asked the table itself meanwhile: what that measured stands.
+        if (long(tops_.size()) - 1 != k) continue;
+        tops_.push_back(tops_.back() + (std::isfinite(h) && h > 0 ? h : 0));
     }
-    contentSize_ = {frame_.size.width, headerHeight() + y};
+}
+
+double UITableView::rowTop(long flat) const {
+    ensureLoaded();
+    flat = std::clamp(flat, 0L, totalRows());
+    if (!heightsAsked_) return double(flat) * uniformHeight_;
+    measureThrough(flat - 1);
+    return tops_[size_t(std::min(flat, long(tops_.size()) - 1))];
+}
+
+long UITableView::firstRowEndingBelow(double y) const {
+    ensureLoaded();
+    const long total = totalRows();
+    if (!(y >= 0)) return 0;  // no row ends above the top
+    if (!heightsAsked_) {
+        if (uniformHeight_ <= 0) return total;
+        long k = std::clamp(long(std::floor(y / uniformHeight_)), 0L, total);
+        while (k > 0 && rowBottom(k - 1) > y) --k;
+        while (k < total && rowBottom(k) <= y) ++k;
+        return k;
+    }
+    measure(total, y);  // on until a row ends below y, or every row is measured
+    // tops_[k + 1] is row k's bottom.
+    auto it = std::upper_bound(tops_.begin() + 1, tops_.end(), y);
+    return it == tops_.end() ? total : long(it - tops_.begin()) - 1;
 }
 
 double UITableView::rowHeightAt(NSIndexPath* ip) const {
@@ -367,44 +411,46 @@ double UITableView::rowHeightAt(NSIndexPath* ip) const {
     return rowHeight_;
 }
 
+CGSize UITableView::contentSize() const {
+    return {frame_.size.width, headerHeight() + rowTop(totalRows())};
+}
+
 CGRect UITableView::rectForRowAtIndexPath(NSIndexPath* ip) const {
     if (!isValid(ip)) return CGRectZero;
-    const auto& tops = tops_[size_t(ip->section())];
-    double top = tops[size_t(ip->row())], bottom = tops[size_t(ip->row()) + 1];
+    long k = flatRow(ip->section(), ip->row());
+    double top = rowTop(k), bottom = rowBottom(k);
     return {{0, headerHeight() + top}, {frame_.size.width, bottom - top}};
 }
 
 NSIndexPath* UITableView::indexPathForRowAtPoint(CGPoint p) const {
     ensureLoaded();
     double y = p.y - headerHeight();
-    if (p.x < 0 || p.x >= frame_.size.width) return nullptr;
-    for (size_t s = 0; s < tops_.size(); ++s) {
-        const auto& tops = tops_[s];
-        if (tops.size() < 2 || y < tops.front() || y >= tops.back()) continue;
-        auto it = std::upper_bound(tops.begin(), tops.end(), y);
-        long row = long(it - tops.begin()) - 1;
-        if (row >= 0 && row < rows_[s]) return NSIndexPath::indexPathForRow(row, long(s));
-    }
-    return nullptr;
+    if (p.x < 0 || p.x >= frame_.size.width || y < 0) return nullptr;
+    long k = firstRowEndingBelow(y);
+    if (k >= totalRows() || rowTop(k) > y) return nullptr;
+    return pathOf(k);
 }
 
 std::vector<NSIndexPath*> UITableView::indexPathsForVisibleRows() const {
     ensureLoaded();
     std::vector<NSIndexPath*> out;
     double y0 = offset_.y - headerHeight(), y1 = y0 + frame_.size.height;
-    for (size_t s = 0; s < tops_.size(); ++s) {
-        const auto& tops = tops_[s];
-        for (long r = 0; r < rows_[s]; ++r)
-            if (tops[size_t(r) + 1] > y0 && tops[size_t(r)] < y1 && tops[size_t(r) + 1] > tops[size_t(r)])
-                out.push_back(NSIndexPath::indexPathForRow(r, long(s)));
-    }
+    for (long k = firstRowEndingBelow(y0); k < totalRows() && rowTop(k) < y1; ++k)
+        if (rowBottom(k) > rowTop(k)) out.push_back(pathOf(k));
     return out;
 }
 
 std::vector<UITableViewCell*> UITableView::visibleCells() const {
+    // A table that has not taken its rows yet shows none until it fills itself.
+    if (loaded_) const_cast<UITableView*>(this)->layoutIfNeeded();
     std::vector<UITableViewCell*> out;
     for (const auto& [ip, cell] : visible_) out.push_back(cell);
     return out;
+}
+
+UIView* UITableView::hitTest(CGPoint p, UIEvent* e) {
+    layoutIfNeeded();
+    return UIScrollView::hitTest(p, e);
 }
 
 UITableViewCell* UITableView::dequeueReusableCellWithIdentifier(NSString* identifier) {
@@ -418,7 +464,7 @@ UITableViewCell* UITableView::dequeueReusableCellWithIdentifier(NSString* identi
 }
 
 UITableViewCell* UITableView::cellForRowAtIndexPath(NSIndexPath* ip) {
-    if (layoutScheduled_ && dataSource_) layoutCells();  // asked before the table filled itself
+    layoutIfNeeded();  // asked before the table filled itself
     for (const auto& [vip, cell] : visible_)
         if (vip->isEqual(ip)) return cell;
     if (!isValid(ip) || !answers(dataSource_, "tableView:cellForRowAtIndexPath:")) return nullptr;
@@ -440,47 +486,43 @@ void UITableView::layoutSubviews() {
 
 void UITableView::layoutCells() {
     ensureLoaded();
-    layoutScheduled_ = false;
-    contentSize_ = {frame_.size.width, headerHeight() + (tops_.empty() ? 0 : tops_.back().back())};
+    needsLayout_ = false;
+    const double header = headerHeight();
     // The rows between where the content is and where it is going, while it scrolls.
-    double from = std::min(offset_.y, animDuration_ > 0 ? animFrom_.y : offset_.y);
-    double to = std::max(offset_.y, animDuration_ > 0 ? animFrom_.y : offset_.y) + frame_.size.height;
-    std::vector<NSIndexPath*> wanted;
-    for (size_t s = 0; s < tops_.size(); ++s) {
-        const auto& tops = tops_[s];
-        for (long r = 0; r < rows_[s]; ++r) {
-            double top = headerHeight() + tops[size_t(r)], bottom = headerHeight() + tops[size_t(r) + 1];
-            if (bottom > from && top < to) wanted.push_back(NSIndexPath::indexPathForRow(r, long(s)));
-        }
-    }
-    auto isWanted = [&](NSIndexPath* ip) {
-        return std::any_of(wanted.begin(), wanted.end(), [ip](NSIndexPath* w) { return w->isEqual(ip); });
-    };
+    double from = std::min(offset_.y, animDuration_ > 0 ? animFrom_.y : offset_.y) - header;
+    double to = std::max(offset_.y, animDuration_ > 0 ? animFrom_.y : offset_.y) + frame_.size.height - header;
+    std::vector<long> wanted;
+    for (long k = firstRowEndingBelow(from); k < totalRows() && rowTop(k) < to; ++k)
+        if (rowBottom(k) > from) wanted.push_back(k);
     std::vector<std::pair<NSIndexPath*, UITableViewCell*>> keep;
+    std::vector<UITableViewCell*> shown(wanted.size(), nullptr);
+    std::vector<NSIndexPath*> paths(wanted.size(), nullptr);
     for (auto& [ip, cell] : visible_) {
-        if (isWanted(ip)) {
-            keep.emplace_back(ip, cell);
+        long k = isValid(ip) ? flatRow(ip->section(), ip->row()) : -1;
+        auto it = std::lower_bound(wanted.begin(), wanted.end(), k);
+        if (it != wanted.end() && *it == k && !shown[size_t(it - wanted.begin())]) {
+            shown[size_t(it - wanted.begin())] = cell;
+            paths[size_t(it - wanted.begin())] = ip;
         } else {
-            cell->removeFromSuperview();
-            if (cell->reuseIdentifier()) reusable_[cell->reuseIdentifier()->str()].push_back(cell);
+            enqueue(cell);
         }
     }
-    visible_ = std::move(keep);
-    for (NSIndexPath* ip : wanted) {
-        UITableViewCell* cell = nullptr;
-        for (auto& [vip, c] : visible_)
-            if (vip->isEqual(ip)) cell = c;
+    visible_.clear();
+    const bool gives = answers(dataSource_, "tableView:cellForRowAtIndexPath:");
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        NSIndexPath* ip = paths[i] ? paths[i] : pathOf(wanted[i]);
+        UITableViewCell* cell = shown[i];
         if (!cell) {
-            if (!answers(dataSource_, "tableView:cellForRowAtIndexPath:")) break;
+            if (!gives) break;
             cell = msg<UITableViewCell*>(dataSource_, "tableView:cellForRowAtIndexPath:", this, ip);
             if (!cell) {
                 NSLog("UITableView: the data source gave no cell for %@", ip);
                 continue;
             }
-            visible_.emplace_back(ip, cell);
         }
+        visible_.emplace_back(ip, cell);
         if (cell->superview() != this) addSubview(cell);
-        cell->setFrame(rectForRowAtIndexPath(ip));
+        cell->setFrame({{0, header + rowTop(wanted[i])}, {frame_.size.width, rowBottom(wanted[i]) - rowTop(wanted[i])}});
         cell->setSelected(selected_ && selected_->isEqual(ip));
     }
 }
@@ -492,8 +534,7 @@ void UITableView::setTableHeaderView(UIView* v) {
         insertSubview(v, 0);
         v->setFrame({{0, 0}, {frame_.size.width, v->frame().size.height}});
     }
-    if (loaded_) layoutCells();
-    else contentSize_ = {frame_.size.width, headerHeight()};
+    if (loaded_) setNeedsLayout();
 }
 
 void UITableView::selectRowAtIndexPath(NSIndexPath* ip, bool animated, long position) {
@@ -506,7 +547,7 @@ void UITableView::selectRowAtIndexPath(NSIndexPath* ip, bool animated, long posi
     if (position == UITableViewScrollPositionTop) y = r.origin.y;
     else if (position == UITableViewScrollPositionMiddle) y = CGRectGetMidY(r) - h / 2;
     else if (position == UITableViewScrollPositionBottom) y = CGRectGetMaxY(r) - h;
-    y = std::clamp(y, 0.0, std::max(0.0, contentSize_.height - h));
+    y = std::clamp(y, 0.0, std::max(0.0, contentSize().height - h));
     setContentOffset({offset_.x, y}, animated);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -36,7 +37,8 @@ public:
     CGPoint contentOffset() const { return offset_; }
     void setContentOffset(CGPoint p);
     void setContentOffset(CGPoint p, bool animated);
-    CGSize contentSize() const { return contentSize_; }
+    // A table works its size out from its rows, when asked.
+    virtual CGSize contentSize() const { return contentSize_; }
     void setContentSize(CGSize s) { contentSize_ = s; }
     bool showsVerticalScrollIndicator() const { return vIndicator_; }
     void setShowsVerticalScrollIndicator(bool s) { vIndicator_ = s; }
@@ -113,7 +115,12 @@ private:
 // tableView:cellForRowAtIndexPath:, tableView:heightForRowAtIndexPath:,
 // tableView:willSelectRowAtIndexPath: (may answer nil to refuse),
 // tableView:didSelectRowAtIndexPath:, and the scroll-view questions. Row counts are taken
-// at reloadData and kept until the next one.
+// at reloadData and kept until the next one. As on the platform, reloadData only takes the
+// counts and marks the table for layout: the shown cells are built by a layout pass, run
+// before anything reads them (cells, hit testing, drawing) and at the latest at the next
+// turn of the run loop. Row heights are asked lazily, only as far down as something needs,
+// and kept until the next reload; without the delegate's heightForRowAtIndexPath every row
+// is rowHeight and nothing is asked.
 class UITableView : public UIScrollView {
     OBJC_CLASS(UITableView, UIScrollView)
 public:
@@ -143,7 +150,12 @@ public:
     void setTableHeaderView(UIView* v);
     std::vector<NSIndexPath*> indexPathsForVisibleRows() const;
     std::vector<UITableViewCell*> visibleCells() const;
+    CGSize contentSize() const override;  // every row measured
     void layoutSubviews() override;
+    // Runs the layout pass now when one is owed.
+    void layoutIfNeeded();
+    bool needsLayout() const { return needsLayout_; }
+    UIView* hitTest(CGPoint p, UIEvent* e) override;
     void didMoveToSuperview() override;
     bool isValid(NSIndexPath* ip) const;
 
@@ -155,12 +167,28 @@ public:
 
 private:
     void ensureLoaded() const;
-    void measureRows();
+    void setNeedsLayout();
     void layoutCells();
-    void scheduleLayout();
     double headerHeight() const;
-    bool loaded_ = false, layoutScheduled_ = false;
-    std::vector<std::vector<double>> tops_;  // per section: each row's top, then the section's end
+    void enqueue(UITableViewCell* cell);
+
+    // Rows are numbered through all sections in order ("flat" rows) for measuring.
+    long totalRows() const { return firstRow_.empty() ? 0 : firstRow_.back(); }
+    long flatRow(long section, long row) const { return firstRow_[size_t(section)] + row; }
+    NSIndexPath* pathOf(long flat) const;
+    // Asks heights from the first unmeasured row on, until row `flat` is measured or a
+    // measured row ends below y.
+    void measure(long flat, double y) const;
+    void measureThrough(long flat) const { measure(flat, HUGE_VAL); }
+    double rowTop(long flat) const;        // below the header; flat == totalRows(): the end
+    double rowBottom(long flat) const { return rowTop(flat + 1); }
+    long firstRowEndingBelow(double y) const;  // the first row whose bottom lies below y
+
+    bool loaded_ = false, needsLayout_ = false, turnQueued_ = false;
+    bool heightsAsked_ = false;  // the delegate measured its rows at the last reload
+    double uniformHeight_ = 44;  // every row's height when it did not
+    std::vector<long> firstRow_;  // per section its first flat row, then the total
+    mutable std::vector<double> tops_;  // the measured rows' tops, then the end of the last
     std::vector<std::pair<NSIndexPath*, UITableViewCell*>> visible_;
     NSIndexPath* tapRow_ = nullptr;
     CGPoint tapDown_;

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <random>
+
 #include "platform/uikit/UIKit.h"
 
 namespace {
@@ -17,6 +22,7 @@ public:
     double tallRow = -1;  // the height of row 0 when set
     std::vector<std::pair<double, bool>> endDrags;
     int scrolls = 0;
+    std::vector<long> heightRows;  // the rows whose height was asked, in order
 };
 void Songs::objcMethods(Class c) {
     objc::addMethod(c, "tableView:numberOfRowsInSection:",
@@ -30,6 +36,7 @@ void Songs::objcMethods(Class c) {
         return cell;
     });
     objc::addMethod(c, "tableView:heightForRowAtIndexPath:", [](Songs* self, SEL, UITableView*, NSIndexPath* ip) {
+        self->heightRows.push_back(ip->row());
         return ip->row() == 0 && self->tallRow > 0 ? self->tallRow : 44.0;
     });
     objc::addMethod(c, "tableView:willSelectRowAtIndexPath:", [](Songs* self, SEL, UITableView*, NSIndexPath* ip) {
@@ -54,6 +61,27 @@ public:
 };
 void Swipes::objcMethods(Class c) {
     objc::addMethod(c, "swiped:", [](Swipes* self, SEL, UIPanGestureRecognizer* g) { self->states.push_back(g->state()); });
+}
+
+// Sections of rows of given heights; every cell it gives is a plain one.
+class Sections : public NSObject {
+    OBJC_CLASS(Sections, NSObject)
+public:
+    std::vector<std::vector<double>> heights;
+};
+void Sections::objcMethods(Class c) {
+    objc::addMethod(c, "numberOfSectionsInTableView:", [](Sections* self, SEL, UITableView*) {
+        return long(self->heights.size());
+    });
+    objc::addMethod(c, "tableView:numberOfRowsInSection:", [](Sections* self, SEL, UITableView*, long s) {
+        return long(self->heights[size_t(s)].size());
+    });
+    objc::addMethod(c, "tableView:heightForRowAtIndexPath:", [](Sections* self, SEL, UITableView*, NSIndexPath* ip) {
+        return self->heights[size_t(ip->section())][size_t(ip->row())];
+    });
+    objc::addMethod(c, "tableView:cellForRowAtIndexPath:", [](Sections*, SEL, UITableView*, NSIndexPath*) {
+        return UITableViewCell::initWithFrame(CGRectZero, nullptr);
+    });
 }
 
 struct TableFixture : ::testing::Test {
@@ -201,6 +229,142 @@ TEST_F(TableFixture, ASidewaysSwipeGoesToThePanAboveAndAnUpwardDragStaysWithTheT
     EXPECT_TRUE(swipes->states.empty());
     EXPECT_EQ(songs->endDrags.size(), 1u);
     EXPECT_EQ(table->contentOffset().y, 100);
+}
+
+TEST_F(TableFixture, AReloadOnlyMarksTheTableAndTheLayoutPassRunsBeforeAnythingReadsTheCells) {
+    loop()->advance(0);
+    struct Reader {
+        const char* what;
+        std::function<void(TableFixture&)> read;
+    };
+    const Reader readers[] = {
+        {"visible cells", [](TableFixture& f) { f.table->visibleCells(); }},
+        {"a cell", [](TableFixture& f) { f.table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)); }},
+        {"hit testing", [](TableFixture&) { uikit::hitTestScreen({10, 110}); }},
+        {"the next turn of the run loop", [](TableFixture&) { loop()->advance(0); }},
+    };
+    int reload = 0;
+    for (const Reader& r : readers) {
+        for (size_t i = 0; i < songs->names.size(); ++i) songs->names[i] = "take " + std::to_string(reload) + " row " + std::to_string(i);
+        songs->cellRows.clear();
+        table->reloadData();
+        table->reloadData();  // marked twice: still one pass
+        EXPECT_TRUE(songs->cellRows.empty()) << r.what;
+        EXPECT_TRUE(table->needsLayout()) << r.what;
+        r.read(*this);
+        EXPECT_FALSE(table->needsLayout()) << r.what;
+        EXPECT_EQ(songs->cellRows, (std::vector<long>{0, 1, 2, 3, 4})) << r.what;
+        EXPECT_EQ(shownTexts().front(), "take " + std::to_string(reload) + " row 0") << r.what;
+        EXPECT_EQ(uikit::hitTestScreen({10, 110}), table->visibleCells().front()) << r.what;
+        // The turn queued by the reload finds nothing left to do.
+        songs->cellRows.clear();
+        loop()->advance(0);
+        EXPECT_TRUE(songs->cellRows.empty()) << r.what;
+        ++reload;
+    }
+}
+
+TEST_F(TableFixture, RowHeightsAreAskedOnlyAsFarAsNeededAndKeptUntilTheNextReload) {
+    songs->names.resize(1000, "more");
+    table->reloadData();
+    loop()->advance(0);
+    // The rows on screen (220 points of 44-point rows), each asked once.
+    EXPECT_EQ(songs->heightRows, (std::vector<long>{0, 1, 2, 3, 4}));
+
+    auto askedOnce = [&](long through) {
+        std::vector<long> each(size_t(through) + 1);
+        for (long r = 0; r <= through; ++r) each[size_t(r)] = r;
+        return each;
+    };
+    EXPECT_EQ(table->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(500, 0)), CGRectMake(0, 500 * 44, 320, 44));
+    EXPECT_EQ(songs->heightRows, askedOnce(500));
+    EXPECT_EQ(table->indexPathForRowAtPoint({5, 200 * 44 + 1})->row(), 200);  // measured already
+    EXPECT_EQ(songs->heightRows, askedOnce(500));
+    EXPECT_EQ(table->contentSize().height, 1000 * 44);
+    EXPECT_EQ(songs->heightRows, askedOnce(999));
+    table->setContentOffset({0, 900 * 44});
+    EXPECT_EQ(songs->heightRows, askedOnce(999));
+
+    songs->heightRows.clear();
+    songs->tallRow = 100;
+    table->reloadData();
+    EXPECT_TRUE(songs->heightRows.empty());
+    EXPECT_EQ(table->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(3, 0)), CGRectMake(0, 100 + 2 * 44, 320, 44));
+    EXPECT_EQ(songs->heightRows, askedOnce(3));
+}
+
+TEST_F(TableFixture, WithoutTheDelegatesHeightsEveryRowIsRowHeightAndNothingIsAsked) {
+    msg<void>(table, "setDelegate:", new Swipes());  // answers no table question
+    table->setRowHeight(30);
+    songs->names.resize(100000, "more");
+    table->reloadData();
+    table->setContentOffset({0, 5000 * 30 + 10});
+    EXPECT_EQ(table->contentSize().height, 100000 * 30);
+    EXPECT_EQ(table->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(7, 0)), CGRectMake(0, 7 * 30, 320, 30));
+    EXPECT_EQ(table->indexPathForRowAtPoint({5, 7 * 30})->row(), 7);
+    EXPECT_EQ(table->indexPathForRowAtPoint({5, 100000 * 30}), nullptr);
+    EXPECT_EQ(shownTexts().front(), "more");
+    EXPECT_EQ(songs->cellRows.front(), 5000);
+    EXPECT_EQ(songs->cellRows.size(), 8u);  // 220 points from 10 into row 5000
+    EXPECT_TRUE(songs->heightRows.empty());
+}
+
+// However it is asked, and in whatever order, the measured table answers what the heights
+// add up to; a height that is not a positive number makes an empty row.
+TEST(TableGeometry, AgreesWithTheHeightsWhateverIsAskedFirst) {
+    const std::vector<std::vector<double>> heights = {
+        {44, 0, 12.5, -3, 44},
+        {},
+        {std::nan(""), 100, HUGE_VAL, 1, 30, 30, 30},
+        {7},
+    };
+    std::vector<std::pair<NSIndexPath*, CGRect>> rows;
+    double y = 20;  // below the header
+    for (size_t s = 0; s < heights.size(); ++s)
+        for (size_t r = 0; r < heights[s].size(); ++r) {
+            double h = std::isfinite(heights[s][r]) && heights[s][r] > 0 ? heights[s][r] : 0;
+            rows.emplace_back(NSIndexPath::indexPathForRow(long(r), long(s)), CGRectMake(0, y, 200, h));
+            y += h;
+        }
+    const double end = y;
+    std::mt19937 rng(5);
+    for (int order = 0; order < 12; ++order) {
+        auto* table = UITableView::initWithFrame(CGRectMake(0, 0, 200, 50));
+        auto* source = new Sections();
+        source->heights = heights;
+        table->setDelegate(source);
+        table->setDataSource(source);
+        table->setTableHeaderView(new UIView(CGRectMake(0, 0, 200, 20)));
+        table->reloadData();
+        std::vector<int> asks(rows.size() + 3);
+        for (size_t i = 0; i < asks.size(); ++i) asks[i] = int(i);
+        std::shuffle(asks.begin(), asks.end(), rng);
+        for (int a : asks) {
+            if (a < int(rows.size())) {
+                const auto& [ip, rect] = rows[size_t(a)];
+                EXPECT_EQ(table->rectForRowAtIndexPath(ip), rect) << ip->description();
+                if (rect.size.height > 0) {
+                    NSIndexPath* hit = table->indexPathForRowAtPoint({1, rect.origin.y + rect.size.height / 2});
+                    ASSERT_NE(hit, nullptr) << ip->description();
+                    EXPECT_TRUE(hit->isEqual(ip)) << hit->description() << " for " << ip->description();
+                }
+            } else if (a == int(rows.size())) {
+                EXPECT_EQ(table->contentSize(), (CGSize{200, end}));
+            } else if (a == int(rows.size()) + 1) {
+                EXPECT_EQ(table->indexPathForRowAtPoint({1, end}), nullptr);
+                EXPECT_EQ(table->indexPathForRowAtPoint({1, 19}), nullptr);  // the header
+            } else {
+                // Rows seen from 100 points down: those of non-zero height that reach into it.
+                table->setContentOffset({0, 100});
+                std::vector<std::string> seen, expected;
+                for (NSIndexPath* ip : table->indexPathsForVisibleRows()) seen.push_back(ip->description());
+                for (const auto& [ip, rect] : rows)
+                    if (rect.size.height > 0 && CGRectGetMaxY(rect) > 100 && rect.origin.y < 150)
+                        expected.push_back(ip->description());
+                EXPECT_EQ(seen, expected);
+            }
+        }
+    }
 }
 
 TEST(ScrollView, AnAnimatedOffsetChangesAtOnceAndShowsOverAThirdOfASecond) {
