@@ -111,11 +111,16 @@ void TitleIndex::rebuild(const NSArray* list) {
     ends_.clear();
     ends_.reserve(items_.size());
     text_.clear();
+    titleHoldsNul_ = false;
     for (id obj : items_) {
         auto* item = dynamic_cast<MPMediaItem*>(obj);
         auto* title =
             item ? dynamic_cast<NSString*>(item->valueForProperty(MPMediaItemPropertyTitle)) : nullptr;
-        if (title) text_ += lowercaseUTF8(title->str());
+        if (title) {
+            std::string lower = lowercaseUTF8(title->str());
+            titleHoldsNul_ = titleHoldsNul_ || lower.find('\0') != std::string::npos;
+            text_ += lower;
+        }
         ends_.push_back(text_.size());
         text_ += '\0';
     }
@@ -136,8 +141,9 @@ void TitleIndex::scanSegments(std::string_view q, NSMutableArray* out) const {
 void TitleIndex::search(const NSArray* list, std::string_view q, NSMutableArray* out) {
     if (!list || !out || q.empty()) return;
     if (!builtFrom(list)) rebuild(list);
-    // Titles hold no NUL; a query that does could span two titles in the joined text.
-    if (q.find('\0') != std::string_view::npos) return scanSegments(q, out);
+    // NULs part the titles in the joined text: a query or a title holding one is matched
+    // title by title instead.
+    if (titleHoldsNul_ || q.find('\0') != std::string_view::npos) return scanSegments(q, out);
 
     // The block scans read up to a block and the query's length past the text: only NULs
     // lie there, which the query holds none of, so nothing past the text ever matches.

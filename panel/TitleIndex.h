@@ -31,6 +31,7 @@ private:
     std::string text_;          // padded with NULs past `textLength_`
     size_t textLength_ = 0;
     bool built_ = false;
+    bool titleHoldsNul_ = false;  // the joined text cannot tell titles apart then
 };
 
 }  // namespace md

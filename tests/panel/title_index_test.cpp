@@ -131,3 +131,17 @@ TEST(TitleIndex, AgreesWithTheScanOnAGeneratedLibrary) {
 }
 
 }  // namespace
+
+// Titles made in memory may hold a NUL, which parts titles in the joined text.
+TEST(TitleIndex, TitlesHoldingANulStillMatchTitleByTitle) {
+    NSMutableArray* list = NSMutableArray::array();
+    for (std::string t : {std::string("ab\0cd", 5), std::string("xyz"), std::string("q\0\0\0cd", 6)}) {
+        auto* item = new MPMediaItem();
+        item->title = NSString::with(t);
+        list->addObject(item);
+    }
+    md::TitleIndex index;
+    for (std::string q : {"cd", "xy", "b", "q", "zq"}) {
+        EXPECT_EQ(indexed(index, list, q), reference(list, q)) << q;
+    }
+}
