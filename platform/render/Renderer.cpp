@@ -774,33 +774,30 @@ struct Renderer::Impl {
         UIView* header = table->tableHeaderView();
         double lastBottom = header ? header->frame().size.height : 0, lastHeight = table->rowHeight();
         std::vector<double> lines;
-        for (long s = 0; s < sections; ++s) {
-            long rows = table->numberOfRowsInSection(s);
-            if (rows <= 0) continue;
-            // The first visible row, found by halving: row rectangles grow with the row.
-            long lo = 0, hi = rows;
-            while (lo < hi) {
-                long mid = (lo + hi) / 2;
-                CGRect r = table->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(mid, s));
-                if (r.origin.y + r.size.height <= o.y)
-                    lo = mid + 1;
-                else
-                    hi = mid;
+        // Only the rows on screen are measured and drawn: a long table costs what it shows.
+        std::vector<NSIndexPath*> shown = table->indexPathsForVisibleRows();
+        for (NSIndexPath* ip : shown) {
+            CGRect r = table->rectForRowAtIndexPath(ip);
+            if (UITableViewCell* cell = table->cellForRowAtIndexPath(ip)) {
+                if (cell->superview() != table || !(cell->frame() == r)) cell->setFrame(r);
+                cell->layoutSubviews();
+                drawView(cell);
             }
-            for (long row = lo; row < rows; ++row) {
-                NSIndexPath* ip = NSIndexPath::indexPathForRow(row, s);
-                CGRect r = table->rectForRowAtIndexPath(ip);
-                if (r.origin.y >= o.y + b.h) break;
-                if (UITableViewCell* cell = table->cellForRowAtIndexPath(ip)) {
-                    if (cell->superview() != table || !(cell->frame() == r)) cell->setFrame(r);
-                    cell->layoutSubviews();
-                    drawView(cell);
-                }
-                lines.push_back(r.origin.y + r.size.height);
+            lines.push_back(r.origin.y + r.size.height);
+        }
+        long lastSection = -1;
+        for (long s = 0; s < sections; ++s)
+            if (table->numberOfRowsInSection(s) > 0) lastSection = s;
+        if (lastSection >= 0) {
+            long lastRow = table->numberOfRowsInSection(lastSection) - 1;
+            bool lastShown = !shown.empty() && shown.back()->section() == lastSection && shown.back()->row() == lastRow;
+            if (lastShown || shown.empty()) {
+                CGRect last = table->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(lastRow, lastSection));
+                lastBottom = std::max(lastBottom, last.origin.y + last.size.height);
+                if (last.size.height > 1) lastHeight = last.size.height;
+            } else {
+                lastHeight = 0;  // rows go on below the screen: no empty space to line
             }
-            CGRect last = table->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(rows - 1, s));
-            lastBottom = std::max(lastBottom, last.origin.y + last.size.height);
-            if (last.size.height > 1) lastHeight = last.size.height;
         }
         // A plain table lines its empty space below the last row as well.
         if (lastHeight > 1)

@@ -292,7 +292,7 @@ void UITableView::setNeedsLayout() {
     // At the latest at the next turn of the run loop; one turn for any number of marks.
     NSRunLoop::mainRunLoop()->performAfter(0, [this] {
         turnQueued_ = false;
-        if (needsLayout_ && dataSource_) layoutCells();
+        layoutIfNeeded();
     });
 }
 
@@ -494,7 +494,6 @@ void UITableView::layoutCells() {
     std::vector<long> wanted;
     for (long k = firstRowEndingBelow(from); k < totalRows() && rowTop(k) < to; ++k)
         if (rowBottom(k) > from) wanted.push_back(k);
-    std::vector<std::pair<NSIndexPath*, UITableViewCell*>> keep;
     std::vector<UITableViewCell*> shown(wanted.size(), nullptr);
     std::vector<NSIndexPath*> paths(wanted.size(), nullptr);
     for (auto& [ip, cell] : visible_) {
