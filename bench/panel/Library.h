@@ -2,6 +2,8 @@
 // benchmarks. Deterministic: the same count gives the same songs.
 #pragma once
 
+#include <cstring>
+
 #include <random>
 #include <string>
 #include <vector>
@@ -43,4 +45,23 @@ inline std::vector<Song> generateSongs(size_t count) {
     return songs;
 }
 
+
+// The plain scan of lower-cased titles laid end to end with NULs between them: memchr for
+// the query's first byte, memcmp for the rest, the next title on a match.
+inline size_t baselineScan(const std::string& bytes, const char* q, size_t n) {
+    const char* p = bytes.data();
+    const char* end = p + bytes.size();
+    size_t found = 0;
+    while (p < end) {
+        const char* hit = static_cast<const char*>(std::memchr(p, q[0], size_t(end - p)));
+        if (!hit) break;
+        if (size_t(end - hit) >= n && std::memcmp(hit, q, n) == 0) {
+            ++found;
+            hit = static_cast<const char*>(std::memchr(hit, '\0', size_t(end - hit)));
+            if (!hit) break;
+        }
+        p = hit + 1;
+    }
+    return found;
+}
 }  // namespace mdbench

@@ -42,19 +42,7 @@ void BM_KeystrokeBaselineScan(benchmark::State& state) {
     Fixture& f = library(size_t(state.range(0)));
     const size_t n = std::strlen(kQuery);
     for (auto _ : state) {
-        const char* p = f.bytes.data();
-        const char* end = p + f.bytes.size();
-        size_t found = 0;
-        while (p < end) {
-            const char* hit = static_cast<const char*>(std::memchr(p, kQuery[0], size_t(end - p)));
-            if (!hit) break;
-            if (size_t(end - hit) >= n && std::memcmp(hit, kQuery, n) == 0) {
-                ++found;
-                hit = static_cast<const char*>(std::memchr(hit, '\0', size_t(end - hit)));
-                if (!hit) break;
-            }
-            p = hit + 1;
-        }
+        const size_t found = mdbench::baselineScan(f.bytes, kQuery, n);
         benchmark::DoNotOptimize(found);
         state.counters["matches"] = double(found);
     }

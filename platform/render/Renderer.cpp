@@ -47,6 +47,21 @@ bool Frame::writePNG(const std::string& hostPath) const {
 
 namespace {
 
+// Replaces `dst` with `src` scaled by (sx, sy), edges padded.
+void copyScaled(cairo_surface_t* dst, cairo_surface_t* src, double sx, double sy, cairo_filter_t filter) {
+    cairo_t* c = cairo_create(dst);
+    cairo_scale(c, sx, sy);
+    cairo_pattern_t* p = cairo_pattern_create_for_surface(src);
+    cairo_pattern_set_filter(p, filter);
+    cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+    cairo_set_source(c, p);
+    cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(c);
+    cairo_pattern_destroy(p);
+    cairo_destroy(c);
+}
+
+
 struct Rect {
     double x = 0, y = 0, w = 0, h = 0;
 };
@@ -137,16 +152,7 @@ public:
         bool opaque = cairo_image_surface_get_format(source) == CAIRO_FORMAT_RGB24;
         cairo_surface_t* s =
             cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, w, h);
-        cairo_t* c = cairo_create(s);
-        cairo_scale(c, double(w) / px->width, double(h) / px->height);
-        cairo_pattern_t* p = cairo_pattern_create_for_surface(source);
-        cairo_pattern_set_filter(p, CAIRO_FILTER_GOOD);
-        cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
-        cairo_set_source(c, p);
-        cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
-        cairo_paint(c);
-        cairo_pattern_destroy(p);
-        cairo_destroy(c);
+        copyScaled(s, source, double(w) / px->width, double(h) / px->height, CAIRO_FILTER_GOOD);
         map_[key] = {px, s};
         bytes_ += size_t(cairo_image_surface_get_stride(s)) * size_t(h);
         return s;
@@ -848,16 +854,7 @@ struct Renderer::Impl {
         cairo_surface_mark_dirty(src);
         cairo_surface_t* out = cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
                                                           std::max(1, w), std::max(1, h));
-        cairo_t* c = cairo_create(out);
-        cairo_scale(c, factor, factor);
-        cairo_pattern_t* p = cairo_pattern_create_for_surface(src);
-        cairo_pattern_set_filter(p, CAIRO_FILTER_BILINEAR);
-        cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
-        cairo_set_source(c, p);
-        cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
-        cairo_paint(c);
-        cairo_pattern_destroy(p);
-        cairo_destroy(c);
+        copyScaled(out, src, factor, factor, CAIRO_FILTER_BILINEAR);
         cairo_surface_destroy(src);
         return out;
     }
