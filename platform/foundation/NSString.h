@@ -59,17 +59,17 @@ std::string lowercaseUTF8(std::string_view s);
 std::string uppercaseUTF8(std::string_view s);
 
 namespace objc::detail {
-std::string formatOne(const std::string& spec, const NSObject* o);
-inline std::string formatOne(const std::string& spec, const char* s) {
-    if (spec.back() == '@' || spec.back() == 's') return s ? s : "(null)";
+std::string formatOne(const std::string& directive, const NSObject* o);
+inline std::string formatOne(const std::string& directive, const char* s) {
+    if (directive.back() == '@' || directive.back() == 's') return s ? s : "(null)";
     return "?";
 }
-inline std::string formatOne(const std::string& spec, const std::string& s) { return formatOne(spec, s.c_str()); }
+inline std::string formatOne(const std::string& directive, const std::string& s) { return formatOne(directive, s.c_str()); }
 template <class T>
-std::enable_if_t<std::is_arithmetic_v<T>, std::string> formatOne(const std::string& spec, T v) {
+std::enable_if_t<std::is_arithmetic_v<T>, std::string> formatOne(const std::string& directive, T v) {
     char buf[128];
-    char conv = spec.back();
-    std::string sp = spec;
+    char conv = directive.back();
+    std::string sp = directive;
     if (conv == '@') return std::to_string(v);
     if (conv == 'f' || conv == 'g' || conv == 'e' || conv == 'F' || conv == 'G' || conv == 'E') {
         // length modifiers do not matter for doubles
@@ -90,25 +90,25 @@ std::enable_if_t<std::is_arithmetic_v<T>, std::string> formatOne(const std::stri
     return buf;
 }
 // Splits the format at each conversion; calls back with literal text and specs.
-size_t nextSpec(const char* fmt, size_t from, std::string& literal, std::string& spec);
+size_t nextDirective(const char* fmt, size_t from, std::string& literal, std::string& directive);
 }  // namespace objc::detail
 
 template <class... A>
 NSString* NSString::stringWithFormat(const char* fmt, A... args) {
-    std::string out, literal, spec;
+    std::string out, literal, directive;
     size_t pos = 0;
     auto one = [&](auto v) {
-        pos = objc::detail::nextSpec(fmt, pos, literal, spec);
+        pos = objc::detail::nextDirective(fmt, pos, literal, directive);
         out += literal;
-        if (!spec.empty()) out += objc::detail::formatOne(spec, v);
+        if (!directive.empty()) out += objc::detail::formatOne(directive, v);
     };
     (one(args), ...);
     (void)one;
     for (;;) {  // trailing text; specs without arguments print as they stand
-        size_t next = objc::detail::nextSpec(fmt, pos, literal, spec);
+        size_t next = objc::detail::nextDirective(fmt, pos, literal, directive);
         out += literal;
-        if (spec.empty()) break;
-        out += spec;
+        if (directive.empty()) break;
+        out += directive;
         pos = next;
     }
     return with(std::move(out));

@@ -180,13 +180,13 @@ bool NSString::boolValue() const {
 }
 
 namespace objc::detail {
-std::string formatOne(const std::string& spec, const NSObject* o) {
-    if (spec.back() != '@') return "?";
+std::string formatOne(const std::string& directive, const NSObject* o) {
+    if (directive.back() != '@') return "?";
     return o ? o->description() : "(null)";
 }
-size_t nextSpec(const char* fmt, size_t from, std::string& literal, std::string& spec) {
+size_t nextDirective(const char* fmt, size_t from, std::string& literal, std::string& directive) {
     literal.clear();
-    spec.clear();
+    directive.clear();
     size_t i = from;
     size_t n = strlen(fmt);
     while (i < n) {
@@ -195,7 +195,7 @@ size_t nextSpec(const char* fmt, size_t from, std::string& literal, std::string&
         size_t j = i + 1;
         while (j < n && strchr("-+ #0123456789.lhqzjtL", fmt[j])) ++j;
         if (j >= n) { literal += std::string(fmt + i); return n; }
-        spec.assign(fmt + i, j - i + 1);
+        directive.assign(fmt + i, j - i + 1);
         return j + 1;
     }
     return n;
