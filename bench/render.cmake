@@ -1,5 +1,3 @@
 # The renderer: a whole frame with the panel up, at the 5s's 640 × 1136 pixels.
-if(TARGET melodeck-sim-core)
-  md_bench(bench_render SOURCES render/render_bench.cpp LIBS melodeck-sim-core)
-  add_dependencies(bench_render melodeck-sim)
-endif()
+md_bench(bench_render SOURCES render/render_bench.cpp LIBS melodeck-sim-core)
+add_dependencies(bench_render melodeck-sim)

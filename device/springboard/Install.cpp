@@ -7,16 +7,6 @@
 #include "device/springboard/Library.h"
 #include "platform/mediaplayer/MediaPlayer.h"
 
-#ifndef MELODECK_DYLIB_PATH
-#define MELODECK_DYLIB_PATH ""
-#endif
-#ifndef MELODECK_FILTER_PATH
-#define MELODECK_FILTER_PATH ""
-#endif
-#ifndef MELODECK_RESOURCES_DIR
-#define MELODECK_RESOURCES_DIR ""
-#endif
-
 namespace fs = std::filesystem;
 
 namespace springboard {
