@@ -9,6 +9,7 @@
 #include "platform/mediaplayer/MediaPlayer.h"
 #include "platform/uikit/UIKit.h"
 #include "tests/support/MelodeckTest.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -102,11 +103,10 @@ std::vector<Replaced> makeHomeScreenClasses(int* launches, int* ownPresents) {
 class Install : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = ::testing::TempDir() + "melodeck-install-XXXXXX";
-        ASSERT_NE(mkdtemp(root_.data()), nullptr);
         device::setRoot(root_);
     }
-    std::string root_;
+    TempDir tmp_{"melodeck-core-install"};
+    std::string root_ = tmp_.path();
 };
 
 }  // namespace

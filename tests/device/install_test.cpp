@@ -9,6 +9,7 @@
 #include "device/springboard/Host.h"
 #include "device/springboard/Library.h"
 #include "platform/mediaplayer/MediaPlayer.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -16,13 +17,8 @@ namespace {
 
 class InstallTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/melodeck-install-XXXXXX";
-        ASSERT_TRUE(mkdtemp(tmpl));
-        root = tmpl;
-    }
-    void TearDown() override { fs::remove_all(root); }
-    std::string root;
+    TempDir tmp{"melodeck-install"};
+    std::string root = tmp.path();
 };
 
 TEST_F(InstallTest, ANewDeviceGetsTheDemoLibraryWithTheAwkwardCasesAUserHas) {

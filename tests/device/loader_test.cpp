@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "device/springboard/Fixture.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -18,13 +19,9 @@ const char* kFolder = "/Library/MobileSubstrate/DynamicLibraries/";
 class LoaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/melodeck-loader-XXXXXX";
-        ASSERT_TRUE(mkdtemp(tmpl));
-        root = tmpl;
         device::setRoot(root);
         fs::create_directories(device::hostPath(kFolder));
     }
-    void TearDown() override { fs::remove_all(root); }
     void put(const std::string& name, const std::string& dylib, const std::string& filter) {
         if (!dylib.empty()) fs::copy_file(dylib, device::hostPath(std::string(kFolder) + name + ".dylib"));
         if (!filter.empty())
@@ -36,7 +33,8 @@ protected:
                "<key>Bundles</key><array><string>" +
                bundle + "</string></array></dict></dict></plist>";
     }
-    std::string root;
+    TempDir tmp{"melodeck-loader"};
+    std::string root = tmp.path();
 };
 
 TEST_F(LoaderTest, OnlyLibrariesWhoseFilterNamesTheProcessAreLoaded) {

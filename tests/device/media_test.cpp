@@ -6,6 +6,7 @@
 #include "device/springboard/Fixture.h"
 #include "device/springboard/Library.h"
 #include "platform/mediaplayer/MediaPlayer.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 using springboard::LibraryEntry;
@@ -16,13 +17,9 @@ namespace {
 class MediaLibraryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/melodeck-media-XXXXXX";
-        ASSERT_TRUE(mkdtemp(tmpl));
-        root = tmpl;
         device::setRoot(root);
         medialibrary::reload();
     }
-    void TearDown() override { fs::remove_all(root); }
     void writeFile(const std::string& devicePath, const std::string& text) {
         fs::create_directories(fs::path(device::hostPath(devicePath)).parent_path());
         std::ofstream(device::hostPath(devicePath)) << text;
@@ -41,7 +38,8 @@ protected:
         auto* s = dynamic_cast<NSString*>(v);
         return s ? s->str() : "<none>";
     }
-    std::string root;
+    TempDir tmp{"melodeck-media"};
+    std::string root = tmp.path();
 };
 
 TEST_F(MediaLibraryTest, ItemsAreReadInOrderWithAbsentValuesAndBadEntriesSkipped) {

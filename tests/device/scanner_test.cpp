@@ -8,6 +8,7 @@
 
 #include "device/springboard/Library.h"
 #include "platform/mediaplayer/MediaPlayer.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -65,16 +66,13 @@ protected:
     }
     static void TearDownTestSuite() { fs::remove_all(music); }
     void SetUp() override {
-        char tmpl[] = "/tmp/melodeck-scanroot-XXXXXX";
-        ASSERT_TRUE(mkdtemp(tmpl));
-        root = tmpl;
         library = springboard::pathInRoot(root, medialibrary::kLibraryPath);
     }
-    void TearDown() override { fs::remove_all(root); }
     static std::string text(NSString* s) { return s ? s->str() : "<none>"; }
 
     static std::string music;
-    std::string root, library;
+    TempDir tmp{"melodeck-scanroot"};
+    std::string root = tmp.path(), library;
 };
 std::string ScannerTest::music;
 

@@ -5,23 +5,20 @@
 #include <sys/stat.h>
 
 #include "platform/foundation/Foundation.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 struct TempRoot : ::testing::Test {
-    std::string dir;
+    TempDir tmp{"md-found"};
+    std::string dir = tmp.path();
     void SetUp() override {
-        char tmpl[] = "/tmp/md-found-XXXXXX";
-        dir = mkdtemp(tmpl);
         device::setRoot(dir);
         fs::create_directories(dir + "/var/mobile/Library/Preferences");
     }
-    void TearDown() override {
-        device::setRoot("");
-        fs::remove_all(dir);
-    }
+    void TearDown() override { device::setRoot(""); }
     std::string host(const std::string& p) { return device::hostPath(p); }
     void writeBytes(const std::string& devicePath, const std::string& bytes) {
         std::ofstream(host(devicePath), std::ios::binary) << bytes;
