@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 
+#include "device/installer/Package.h"
 #include "device/sim/Gif.h"
 #include "device/sim/Script.h"
 #include "device/sim/Session.h"
@@ -41,10 +42,14 @@ Usage:
                         script if one is given (without "launch" in it, it launches first)
   melodeck-sim scan FOLDER
                         builds the device's music library from a folder of audio files
+  melodeck-sim install PACKAGE.deb
+                        installs a Debian package's files into the device root; a package
+                        that is damaged or would write outside the root writes nothing
 
 Options:
   --device-root DIR     the device's folder (default: a fresh temporary one, removed at
-                        the end; for scan: $MELODECK_DEVICE_ROOT, else the per-user one)
+                        the end; for scan and install: $MELODECK_DEVICE_ROOT, else the
+                        per-user one)
   --keep-root           keep the temporary device root and print where it is
   --out DIR             where snapshots go (relative names in scripts land here)
   --gif FILE            also record an animated GIF of the run
@@ -138,6 +143,27 @@ int runScript(const std::vector<sim::Command>& script, const std::string& label,
     return 0;
 }
 
+// The device root of the commands that work on a lasting one.
+std::string lastingRoot(const Args& a) {
+    return a.values.count("device-root") ? a.values.at("device-root") : device::root();
+}
+
+int install(const Args& a) {
+    if (a.positional.size() != 1) return usageError("install needs one PACKAGE.deb");
+    std::string root = lastingRoot(a);
+    try {
+        installer::Package p = installer::installPackage(a.positional[0], root);
+        std::cout << "melodeck-sim: installed " << p.control["Package"] << " " << p.control["Version"] << " ("
+                  << p.entries.size() << " pieces) into " << fs::absolute(root).lexically_normal().string()
+                  << std::endl;
+        return 0;
+    } catch (const installer::PackageError& e) {
+        std::cerr << "melodeck-sim: " << e.what()
+                  << (e.incomplete ? "; the installation is incomplete\n" : "; nothing was installed\n");
+        return 1;
+    }
+}
+
 int scan(const Args& a) {
     if (a.positional.size() != 1) return usageError("scan needs one FOLDER");
     const std::string& folder = a.positional[0];
@@ -145,7 +171,7 @@ int scan(const Args& a) {
         std::cerr << "melodeck-sim: \"" << folder << "\" is not a folder\n";
         return 1;
     }
-    std::string root = a.values.count("device-root") ? a.values.at("device-root") : device::root();
+    std::string root = lastingRoot(a);
     fs::create_directories(root);
     device::setRoot(fs::absolute(root).string());
     std::string library = device::hostPath(medialibrary::kLibraryPath);
@@ -262,6 +288,7 @@ int main(int argc, char** argv) {
             }
         }
         if (a.command == "scan") return scan(a);
+        if (a.command == "install") return install(a);
         return usageError("unknown command \"" + a.command + "\"");
     } catch (const sim::ScriptError& e) {
         std::cerr << "melodeck-sim: line " << e.line << ": " << e.what() << "\n";
