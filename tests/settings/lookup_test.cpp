@@ -139,3 +139,24 @@ TEST_F(LookupTest, ImagesReadTheDoubleScaleFileWhateverTheNameGiven) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SettingsEntryTest, InstalledWithTheDeliverablesNamingTheLibrarysRootPage) {
+    TempDir root("melodeck-settings");
+    springboard::installDeliverables(root.path());
+    auto* file = dynamic_cast<NSDictionary*>(plist::readHostFile(
+        springboard::pathInRoot(root.path(), "/Library/PreferenceLoader/Preferences/Melodeck.plist")));
+    ASSERT_NE(file, nullptr);
+    auto* entry = dynamic_cast<NSDictionary*>(file->objectForKey("entry"));
+    ASSERT_NE(entry, nullptr);
+    auto textOf = [&](const char* k) {
+        auto* s = dynamic_cast<NSString*>(entry->objectForKey(k));
+        return s ? s->str() : std::string("(none)");
+    };
+    EXPECT_EQ(textOf("label"), "Melodeck");
+    EXPECT_EQ(textOf("detail"), "MelodeckSettingsController");
+    EXPECT_TRUE(std::filesystem::is_regular_file(springboard::pathInRoot(root.path(), textOf("icon"))));
+}
+
+}  // namespace
