@@ -1,7 +1,6 @@
 #include "device/sim/Session.h"
 
 #include <dlfcn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +11,8 @@
 #include <iostream>
 #include <sstream>
 
+#include "core/Identifiers.h"
+#include "device/installer/Package.h"
 #include "device/springboard/Host.h"
 #include "device/springboard/Library.h"
 #include "device/springboard/MediaController.h"
@@ -41,12 +42,6 @@ UIView* libraryView(const char* name) {
     using Fn = UIView* (*)(const char*);
     auto fn = reinterpret_cast<Fn>(dlsym(RTLD_DEFAULT, "melodeck_view"));
     return fn ? fn(name) : nullptr;
-}
-
-const char* libraryPreferencesDomain() {
-    using Fn = const char* (*)();
-    auto fn = reinterpret_cast<Fn>(dlsym(RTLD_DEFAULT, "melodeck_preferences_domain"));
-    return fn ? fn() : nullptr;
 }
 
 namespace {
@@ -124,7 +119,12 @@ void Session::prepareRoot() {
         if (root_.size() > 1 && root_.back() == '/') root_.pop_back();
     }
     device::setRoot(root_);
-    springboard::installDeliverables(root_);
+    try {
+        installer::installPackage(opt_.package.empty() ? MELODECK_PACKAGE : opt_.package, root_);
+    } catch (const installer::PackageError& e) {
+        fail(std::string(e.what()) + (e.incomplete ? "" : "; nothing was installed"));
+    }
+    if (!springboard::writeDemoLibraryIfNone(root_)) fail("cannot write the demo library into " + root_);
     medialibrary::reload();
 }
 
@@ -602,44 +602,8 @@ bool Session::snapshot(const std::string& name) {
 
 // ---- preferences ----------------------------------------------------------------
 
-std::string Session::preferencesDomain() {
-    if (!domain_.empty()) return domain_;
-    if (const char* d = libraryPreferencesDomain()) return domain_ = d;
-    // Before launch the library is not loaded here; a child process opens it and says.
-    std::string lib = device::hostPath("/Library/MobileSubstrate/DynamicLibraries/Melodeck.dylib");
-    if (!fs::is_regular_file(lib)) fail("Melodeck.dylib is not installed in the device root (is it built?)");
-    int fds[2];
-    if (pipe(fds) != 0) fail("cannot ask Melodeck.dylib for its preferences domain");
-    std::cout.flush();
-    std::cerr.flush();
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        void* h = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
-        using Fn = const char* (*)();
-        auto fn = h ? reinterpret_cast<Fn>(dlsym(h, "melodeck_preferences_domain")) : nullptr;
-        const char* d = fn ? fn() : nullptr;
-        if (d) {
-            ssize_t n = write(fds[1], d, std::strlen(d));
-            (void)n;
-        }
-        _exit(d ? 0 : 1);
-    }
-    close(fds[1]);
-    std::string d;
-    char buf[256];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) d.append(buf, size_t(n));
-    close(fds[0]);
-    int status = 0;
-    if (pid > 0) waitpid(pid, &status, 0);
-    if (pid < 0 || d.empty() || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        fail("Melodeck.dylib did not tell its preferences domain");
-    return domain_ = d;
-}
-
 void Session::writePref(const std::string& key, const Json& value) {
-    std::string path = "/var/mobile/Library/Preferences/" + preferencesDomain() + ".plist";
+    std::string path = MELODECK_PREFERENCES_FOLDER MELODECK_PREFERENCES_DOMAIN ".plist";
     fs::create_directories(fs::path(device::hostPath(path)).parent_path());
     id v = nullptr;
     switch (value.type) {

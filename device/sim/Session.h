@@ -17,6 +17,7 @@ namespace sim {
 
 struct SessionOptions {
     std::string deviceRoot;       // "" → a fresh temporary folder, removed at the end
+    std::string package;          // installed into the root; "" → the package the build made
     bool keepRoot = false;        // keep a temporary root (its path is printed)
     std::string outDir;           // where relative snapshot names land ("" → the current folder)
     bool realClock = false;       // the window's clock instead of the virtual one
@@ -48,8 +49,6 @@ public:
     Json dump(const std::vector<std::string>& names);
     CGPoint resolve(const Target& t);  // throws for an unknown icon or view
     std::string snapshotPath(const std::string& name) const;
-    // The system's preferences domain, asked of the library itself.
-    std::string preferencesDomain();
     void writePref(const std::string& key, const Json& value);
     bool snapshot(const std::string& name);
 
@@ -71,13 +70,11 @@ private:
     std::function<void(double)> advance_;
     double frameInterval_ = 0, nextFrame_ = 0;
     std::function<void()> frameObserver_;
-    std::string domain_;
     size_t logOffset_ = 0;
 };
 
 // Library entries, found after launch (the loader opens Melodeck.dylib with RTLD_GLOBAL).
 const char* inspectLibrary(const char* names);  // nil when the library is not loaded
 UIView* libraryView(const char* name);
-const char* libraryPreferencesDomain();
 
 }  // namespace sim

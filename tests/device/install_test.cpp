@@ -6,9 +6,9 @@
 #include <map>
 #include <set>
 
-#include "device/springboard/Host.h"
 #include "device/springboard/Library.h"
 #include "platform/mediaplayer/MediaPlayer.h"
+#include "tests/support/Fixture.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -22,7 +22,7 @@ protected:
 };
 
 TEST_F(InstallTest, ANewDeviceGetsTheDemoLibraryWithTheAwkwardCasesAUserHas) {
-    springboard::installDeliverables(root);
+    springboard::installBuiltPackage(root);
     device::setRoot(root);
     medialibrary::reload();
     NSArray* items = medialibrary::allItems();
@@ -76,38 +76,11 @@ TEST_F(InstallTest, ALibraryAlreadyThereIsKept) {
     springboard::LibraryEntry mine;
     mine.title = "Mine";
     ASSERT_TRUE(springboard::writeLibrary(library, {mine}));
-    springboard::installDeliverables(root);
+    springboard::installBuiltPackage(root);
     device::setRoot(root);
     medialibrary::reload();
     ASSERT_EQ(medialibrary::allItems()->count(), 1u);
     EXPECT_EQ(static_cast<MPMediaItem*>(medialibrary::allItems()->objectAtIndex(0))->title->str(), "Mine");
-}
-
-TEST_F(InstallTest, TheBuiltDeliverablesGoWhereThePackagePutsThem) {
-    springboard::installDeliverables(root);
-    struct Piece {
-        std::string from, to;
-    };
-    const Piece pieces[] = {
-        {springboard::builtLibraryPath(), "/Library/MobileSubstrate/DynamicLibraries/Melodeck.dylib"},
-        {springboard::builtFilterListPath(), "/Library/MobileSubstrate/DynamicLibraries/Melodeck.plist"},
-    };
-    for (const Piece& p : pieces) {
-        std::error_code ec;
-        if (!fs::is_regular_file(p.from, ec)) continue;  // not built in this tree
-        EXPECT_EQ(fs::file_size(springboard::pathInRoot(root, p.to)), fs::file_size(p.from)) << p.to;
-    }
-    // The support folder as the art build made it, file for file.
-    fs::path art = fs::path(springboard::builtResourcesFolder()) / "Melodeck";
-    std::error_code ec;
-    if (fs::is_directory(art, ec)) {
-        for (auto& e : fs::recursive_directory_iterator(art)) {
-            if (!e.is_regular_file()) continue;
-            std::string to = "/Library/Application Support/Melodeck/" + fs::relative(e.path(), art).string();
-            EXPECT_TRUE(fs::is_regular_file(springboard::pathInRoot(root, to))) << to;
-        }
-    }
-    EXPECT_THROW(springboard::pathInRoot(root, "/../outside"), device::PathError);
 }
 
 }  // namespace

@@ -207,6 +207,15 @@ TEST_F(InstallerTest, InstallingPutsTheDataIntoAnEmptyRootByteForByteAndAgainOve
         }
         EXPECT_EQ(filesUnder(root), files) << "the root holds the package's files and nothing else";
     }
+    // What the build made, where the loader and the system read it.
+    const std::pair<std::string, std::string> built[] = {
+        {MELODECK_DYLIB, "/Library/MobileSubstrate/DynamicLibraries/Melodeck.dylib"},
+        {MELODECK_FILTER_LIST, "/Library/MobileSubstrate/DynamicLibraries/Melodeck.plist"},
+    };
+    for (const auto& [from, to] : built) {
+        ASSERT_FALSE(slurp(from).empty()) << from;
+        EXPECT_EQ(slurp(root / to.substr(1)), slurp(from)) << to;
+    }
     for (const std::string& f : filesUnder(MELODECK_SUPPORT_DIR))
         EXPECT_EQ(slurp(root / ("Library/Application Support/Melodeck" + f)), slurp(MELODECK_SUPPORT_DIR + f)) << f;
 }
