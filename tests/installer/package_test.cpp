@@ -12,8 +12,8 @@
 #include <set>
 #include <sstream>
 
-#include "core/Credits.h"
 #include "device/installer/Package.h"
+#include "settings/Credits.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -175,11 +175,13 @@ TEST_F(InstallerTest, TheBuiltPackageListsEveryFileOfTheLayoutRootOwnedWithSensi
 }
 
 TEST_F(InstallerTest, TheBuiltPackageSaysWhatItIsAndWhatItNeeds) {
+    const std::string developer = std::string(md::DeveloperName) + " <" + md::DeveloperMailAddress + ">";
     const std::map<std::string, std::string> fields = {
-        {"Package", MELODECK_PACKAGE_ID}, {"Name", "Melodeck"},
+        {"Package", md::PackageId},       {"Name", "Melodeck"},
         {"Version", MELODECK_VERSION},    {"Section", "Tweaks"},
         {"Architecture", "iphoneos-arm"}, {"Depends", "mobilesubstrate, preferenceloader, libactivator"},
-        {"Maintainer", MELODECK_MAINTAINER}, {"Author", MELODECK_AUTHOR},
+        {"Maintainer", developer},        {"Author", developer},
+        {"Homepage", md::WebSiteURL},
     };
     for (const auto& [field, value] : fields) {
         Shell r = run(std::string("dpkg-deb --field '") + MELODECK_PACKAGE + "' " + field);
@@ -192,7 +194,7 @@ TEST_F(InstallerTest, TheBuiltPackageSaysWhatItIsAndWhatItNeeds) {
 
 TEST_F(InstallerTest, InstallingPutsTheDataIntoAnEmptyRootByteForByteAndAgainOverIt) {
     installer::Package p = installer::readPackage(MELODECK_PACKAGE);
-    EXPECT_EQ(p.control["Package"], MELODECK_PACKAGE_ID);
+    EXPECT_EQ(p.control["Package"], md::PackageId);
     std::set<std::string> files;
     for (int pass = 0; pass < 2; ++pass) {
         installer::installPackage(MELODECK_PACKAGE, root.string());
@@ -351,7 +353,7 @@ TEST_F(InstallerTest, TheSimulatorInstallsAPackageByHandAndRefusesATamperedOne) 
     std::string sim = std::string(MELODECK_SIM) + " install ";
     Shell ok = run(sim + "'" + MELODECK_PACKAGE + "' --device-root '" + root.string() + "'");
     EXPECT_EQ(ok.status, 0) << ok.out;
-    EXPECT_NE(ok.out.find(std::string("installed ") + MELODECK_PACKAGE_ID + " " + MELODECK_VERSION),
+    EXPECT_NE(ok.out.find(std::string("installed ") + md::PackageId + " " + MELODECK_VERSION),
               std::string::npos)
         << ok.out;
     EXPECT_TRUE(fs::is_regular_file(root / "Library/MobileSubstrate/DynamicLibraries/Melodeck.dylib"));
