@@ -95,6 +95,7 @@ void Host::launch() {
             (lib.loaded ? h.loaded : h.failed).push_back(lib.path);
     h.launched = true;
     msg<void>(h.app, "applicationDidFinishLaunching:", static_cast<id>(h.app));
+    NSLog("SpringBoard: finished launching");  // a restart shows in the log as a second launch
 }
 
 bool Host::booted() const { return home().booted; }

@@ -115,8 +115,6 @@ public:
     void otherAppStop();
     bool otherAppPlaying() const;
 
-    // The pid file under the device root while a host process runs.
-    static constexpr const char* kPidFile = "/var/run/SpringBoard.pid";
     static constexpr const char* kBundleIdentifier = "com.apple.springboard";
 };
 

@@ -4,6 +4,7 @@
 
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UISwitch.h"
 
 namespace {
 
@@ -191,7 +192,7 @@ namespace {
 // Known by name from load time, as every class of the framework.
 const bool registered = [] {
     for (Class c : {UIViewController::class_(), UINavigationController::class_(), UINavigationBar::class_(),
-                    UINavigationItem::class_(), UIBarButtonItem::class_()})
+                    UINavigationItem::class_(), UIBarButtonItem::class_(), UISwitch::class_()})
         (void)c;
     return true;
 }();
