@@ -140,7 +140,11 @@ TEST_F(InstallerTest, TheBuiltPackageListsEveryFileOfTheLayoutRootOwnedWithSensi
         {"/Library/MobileSubstrate/DynamicLibraries/Melodeck.plist", "-rw-r--r--"},
         {"/Library/PreferenceLoader/Preferences/Melodeck.plist", "-rw-r--r--"},
         {"/Library/PreferenceLoader/Preferences/MelodeckSettings.plist", "-rw-r--r--"},
+        {"/Library/PreferenceBundles/MelodeckSettings.bundle/MelodeckSettings", "-rwxr-xr-x"},
+        {"/Library/PreferenceBundles/MelodeckSettings.bundle/Info.plist", "-rw-r--r--"},
+        {"/Library/PreferenceBundles/MelodeckSettings.bundle/MelodeckSettings.plist", "-rw-r--r--"},
         {"/Library/PreferenceBundles/MelodeckSettings.bundle/MelodeckSettingsIcon@2x.png", "-rw-r--r--"},
+        {"/Library/Application Support/Melodeck/Languages/en.plist", "-rw-r--r--"},
     };
     for (const std::string& f : filesUnder(MELODECK_SUPPORT_DIR))
         expected["/Library/Application Support/Melodeck" + f] = "-rw-r--r--";
@@ -170,8 +174,7 @@ TEST_F(InstallerTest, TheBuiltPackageListsEveryFileOfTheLayoutRootOwnedWithSensi
         EXPECT_EQ(listed[path], mode) << path;
     }
     for (const auto& [path, mode] : listed)
-        EXPECT_TRUE(expected.count(path) || path.find("/MelodeckSettings.bundle/") != std::string::npos)
-            << path << " is in the package but not in its layout";
+        EXPECT_TRUE(expected.count(path)) << path << " is in the package but not in its layout";
 }
 
 TEST_F(InstallerTest, TheBuiltPackageSaysWhatItIsAndWhatItNeeds) {
