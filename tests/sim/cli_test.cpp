@@ -107,26 +107,40 @@ struct Picture {
 TEST_F(SimTest, HelpAndVersionAndUsageErrors) {
     Result r = sim({"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* word : {"run SCRIPT", "tour", "window", "scan FOLDER", "expect NAME[.FIELD]", "F1"})
+    for (const char* word : {"run", "SCRIPT", "tour", "window", "scan", "FOLDER", "--zoom", "expect NAME[.FIELD]", "F1"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
     r = sim({"--version"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("melodeck-sim ", 0), 0u);
+    // Every bad word, value or combination is a usage error (status 2) naming it.
     struct Case {
         std::vector<std::string> args;
         const char* says;
+        int status = 2;
     };
     const Case cases[] = {
-        {{}, "no command given"},
+        {{}, "A subcommand is required"},
         {{"fly"}, "unknown command \"fly\""},
-        {{"run"}, "run needs one SCRIPT"},
-        {{"run", "x", "--colour", "red"}, "unknown option --colour"},
-        {{"window", "--seconds"}, "--seconds needs a value"},
-        {{"run", (fs::temp_directory_path() / "no-such-script").string()}, "cannot read the script"},
+        {{"run"}, "SCRIPT is required"},
+        {{"run", "x", "y"}, "not expected: y"},
+        {{"run", "x", "--colour", "red"}, "not expected: --colour red"},
+        {{"run", "-", "--zoom", "9", "--seconds", "-4"}, "--zoom"},
+        {{"run", "-", "--seconds", "3"}, "--seconds"},
+        {{"tour", "--gif", "a.gif"}, "--gif"},
+        {{"scan"}, "FOLDER is required"},
+        {{"window", "--seconds"}, "--seconds"},
+        {{"window", "--seconds", "-4"}, "--seconds: Value -4 not in range"},
+        {{"window", "--seconds", "nan"}, "--seconds: not a finite number"},
+        {{"window", "--seconds", "1e12"}, "--seconds: Value 1e12 not in range"},
+        {{"window", "--zoom", "9"}, "--zoom: Value 9 not in range 1 to 4"},
+        {{"window", "--zoom", "1e20"}, "--zoom"},
+        {{"window", "--zoom", "2.5"}, "--zoom"},
+        {{"window", "--keep-root=maybe"}, "--keep-root"},
+        {{"run", (fs::temp_directory_path() / "no-such-script").string()}, "cannot read the script", 1},
     };
     for (const Case& c : cases) {
         r = sim(c.args);
-        EXPECT_NE(r.status, 0);
+        EXPECT_EQ(r.status, c.status) << c.says << ": " << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     }
 }
@@ -187,9 +201,9 @@ expect locked == true
     while (std::getline(lines, line))
         if (line.rfind("{\"t\"", 0) == 0) dump = line;
     ASSERT_FALSE(dump.empty()) << r.out;
-    EXPECT_NE(dump.find("\"isShow\": false"), std::string::npos) << dump;
-    EXPECT_NE(dump.find("\"time_wait\": 1"), std::string::npos) << dump;
-    EXPECT_NE(dump.find("\"playing\": true"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\"isShow\":false"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\"time_wait\":1"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\"playing\":true"), std::string::npos) << dump;
 }
 
 // The preference writer takes the lock, keeps the other keys and marks the file changed;
