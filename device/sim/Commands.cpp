@@ -29,7 +29,7 @@ std::string joined(const std::vector<std::string>& v) {
 void requireApp(const std::string& app) {
     auto apps = host().installedApps();
     if (std::find(apps.begin(), apps.end(), app) == apps.end())
-        fail("unknown app \"" + app + "\" (installed: " + joined(apps) + ")");
+        fail("unknown app " + shown(app) + " (installed: " + joined(apps) + ")");
 }
 
 UITextField* focusedField() {
@@ -45,13 +45,13 @@ void parseProfile(LineReader& in, Command& c) {
     if (device::findProfile(c.word)) return;
     std::vector<std::string> names;
     for (const auto& p : device::profiles()) names.push_back(p.name);
-    in.fail("unknown profile \"" + c.word + "\" (one of " + joined(names) + ")");
+    in.fail("unknown profile " + shown(c.word) + " (one of " + joined(names) + ")");
 }
 
 void parseLibrary(LineReader& in, Command& c) {
     std::string kind = in.next("demo, folder or file");
     if (kind != "demo" && kind != "folder" && kind != "file")
-        in.fail("unknown library \"" + kind + "\" (demo, folder PATH or file PATH)");
+        in.fail("unknown library " + shown(kind) + " (demo, folder PATH or file PATH)");
     c.word = kind;
     if (kind != "demo") c.path = in.next("the path");
 }
@@ -70,12 +70,13 @@ void parsePlay(LineReader& in, Command& c) {
         c.words.push_back(in.next("the title"));
         c.words.push_back(in.next("the artist"));
         c.words.push_back(in.next("the album"));
-        c.number = in.seconds("the seconds");
+        c.number = in.seconds("the seconds", kMaxTrackSeconds);
         if (c.number <= 0) in.fail("the track needs a length above 0 seconds");
         return;
     }
     c.number = in.number("the item number");
     if (c.number < 0 || c.number != std::floor(c.number)) in.fail("the item number must be a whole number from 0");
+    if (c.number > kMaxItemNumber) in.fail("the item number must be at most " + std::to_string(long(kMaxItemNumber)));
 }
 
 void runPlay(Session&, const Command& c) {
@@ -117,7 +118,7 @@ void runFinger(Session& s, const Command& c) {
 void parseOver(LineReader& in, Command& c) {
     if (!in.more()) return;
     in.keyword("over");
-    c.over = in.seconds("the duration");
+    c.over = in.seconds("the duration", kMaxGestureSeconds);
 }
 
 void parseDrag(LineReader& in, Command& c) {
@@ -165,7 +166,7 @@ void parseText(LineReader& in, Command& c) { c.word = in.next("the text"); }
 
 void parseKey(LineReader& in, Command& c) {
     c.word = in.next("return or backspace");
-    if (c.word != "return" && c.word != "backspace") in.fail("unknown key \"" + c.word + "\" (return or backspace)");
+    if (c.word != "return" && c.word != "backspace") in.fail("unknown key " + shown(c.word) + " (return or backspace)");
 }
 
 void runKey(Session&, const Command& c) {
@@ -222,11 +223,11 @@ void parseExpect(LineReader& in, Command& c) {
     c.name = subject.substr(0, dot);
     if (dot != std::string::npos) c.field = subject.substr(dot + 1);
     if (c.name.empty() || (dot != std::string::npos && c.field.empty()))
-        in.fail("bad name \"" + subject + "\" (write NAME or NAME.FIELD)");
+        in.fail("bad name " + shown(subject) + " (write NAME or NAME.FIELD)");
     c.op = in.next("the comparison");
     static const char* ops[] = {"==", "!=", "<", "<=", ">", ">=", "~="};
     if (std::none_of(std::begin(ops), std::end(ops), [&](const char* o) { return c.op == o; }))
-        in.fail("unknown comparison \"" + c.op + "\" (==, !=, <, <=, >, >= or ~=)");
+        in.fail("unknown comparison " + shown(c.op) + " (==, !=, <, <=, >, >= or ~=)");
     c.value = in.value("the value");
 }
 
@@ -283,7 +284,7 @@ const std::vector<CommandSpec>& commandTable() {
         {"launch", "", "boots the home screen with Melodeck loaded", W::Setup, none,
          [](Session& s, const Command&) { s.launch(); }},
         {"wait", "SECONDS", "lets virtual time pass", W::Launched,
-         [](LineReader& in, Command& c) { c.number = in.seconds("the seconds"); },
+         [](LineReader& in, Command& c) { c.number = in.seconds("the seconds", kMaxWaitSeconds); },
          [](Session& s, const Command& c) { s.advance(c.number); }},
         {"play", "N | other \"TITLE\" \"ARTIST\" \"ALBUM\" SECONDS",
          "plays library item N (from 0) through the system player, the library as its queue; or another "

@@ -20,6 +20,29 @@ std::string Target::text() const {
     }
 }
 
+std::string shown(std::string_view word, size_t most) {
+    std::string out = "\"";
+    size_t n = 0;
+    for (unsigned char c : word) {
+        if (n++ == most) {
+            out += "\" (cut; " + std::to_string(word.size()) + " bytes)";
+            return out;
+        }
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20 || c == 0x7f) {
+            static const char hex[] = "0123456789abcdef";
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += char(c);
+        }
+    }
+    return out + "\"";
+}
+
 bool Command::is(std::string_view command) const { return spec && command == spec->name; }
 
 namespace {
@@ -110,37 +133,38 @@ std::string LineReader::oneOf(const char* what, std::initializer_list<const char
     std::string s = next(what);
     for (const char* c : choices)
         if (s == c) return s;
-    fail("expected " + choiceList(choices) + ", not \"" + s + "\"");
+    fail("expected " + choiceList(choices) + ", not " + shown(s));
 }
 
 void LineReader::keyword(const char* word) {
     std::string s = next(word);
-    if (s != word) fail(std::string("expected \"") + word + "\", not \"" + s + "\"");
+    if (s != word) fail(std::string("expected \"") + word + "\", not " + shown(s));
 }
 
 void LineReader::done() const {
-    if (more()) fail("unexpected \"" + t_[i_].text + "\"");
+    if (more()) fail("unexpected " + shown(t_[i_].text));
 }
 
 double LineReader::number(const char* what) {
     std::string s = next(what);
     double v;
-    if (!parseDouble(s, v)) fail("bad number \"" + s + "\" for " + what);
+    if (!parseDouble(s, v)) fail("bad number " + shown(s) + " for " + what);
     return v;
 }
 
-double LineReader::seconds(const char* what) {
+double LineReader::seconds(const char* what, double most) {
     double v = number(what);
     if (v < 0) fail(std::string(what) + " must not be negative");
+    if (v > most) fail(std::string(what) + " must be at most " + std::to_string(long(most)) + " seconds");
     return v;
 }
 
 Point LineReader::pointOf(const std::string& s, const char* what) const {
     size_t comma = s.find(',');
-    if (comma == std::string::npos) fail("bad point \"" + s + "\" for " + what + " (write X,Y)");
+    if (comma == std::string::npos) fail("bad point " + shown(s) + " for " + what + " (write X,Y)");
     Point p;
     if (!parseDouble(s.substr(0, comma), p.x) || !parseDouble(s.substr(comma + 1), p.y))
-        fail("bad number in \"" + s + "\" for " + what + " (write X,Y)");
+        fail("bad number in " + shown(s) + " for " + what + " (write X,Y)");
     return p;
 }
 
@@ -159,7 +183,7 @@ Target LineReader::target(const char* what) {
         tg.at = pointOf(s, what);
         return tg;
     }
-    if (tg.name.empty()) fail("\"" + s + "\" names nothing");
+    if (tg.name.empty()) fail(shown(s) + " names nothing");
     return tg;
 }
 
@@ -172,7 +196,7 @@ Json LineReader::value(const char* what) {
     if (tok.text == "null") return nullptr;
     double v;
     if (parseDouble(tok.text, v)) return jsonNumber(v);
-    fail("bad value \"" + tok.text + "\" (write true, false, null, a number or \"text\")");
+    fail("bad value " + shown(tok.text) + " (write true, false, null, a number or \"text\")");
 }
 
 const CommandSpec* findCommand(std::string_view name) {
@@ -184,12 +208,14 @@ const CommandSpec* findCommand(std::string_view name) {
 Command parseLine(const std::string& text, int number) {
     Command c;
     c.line = number;
+    if (text.size() > kMaxLineBytes)
+        throw ScriptError(number, "the line is longer than " + std::to_string(kMaxLineBytes) + " bytes");
     auto tokens = tokenize(text, number, &c.text);
     if (tokens.empty()) throw ScriptError(number, "empty line");
     if (tokens[0].quoted) throw ScriptError(number, "a line starts with a command, not a text");
     LineReader in(std::move(tokens), number);
     c.spec = findCommand(in.command());
-    if (!c.spec) throw ScriptError(number, "unknown command \"" + in.command() + "\"");
+    if (!c.spec) throw ScriptError(number, "unknown command " + shown(in.command()));
     c.spec->parse(in, c);
     in.done();
     return c;
@@ -197,13 +223,15 @@ Command parseLine(const std::string& text, int number) {
 
 std::vector<Command> parseScript(const std::string& text) {
     std::vector<Command> out;
-    std::istringstream in(text);
+    // An editor's byte-order mark before the first command is no part of it.
+    constexpr std::string_view kBOM = "\xEF\xBB\xBF";
+    std::istringstream in(text.compare(0, kBOM.size(), kBOM) == 0 ? text.substr(kBOM.size()) : text);
     std::string line;
     int number = 0;
     bool launched = false;
     while (std::getline(in, line)) {
         ++number;
-        if (tokenize(line, number, nullptr).empty()) continue;
+        if (line.size() <= kMaxLineBytes && tokenize(line, number, nullptr).empty()) continue;
         Command c = parseLine(line, number);
         if (c.is("launch")) {
             if (launched) throw ScriptError(number, "launch: the device is launched already");

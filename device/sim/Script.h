@@ -23,6 +23,17 @@ public:
     int line;
 };
 
+// What a script may ask for, at most: every time and count is checked against these before
+// anything runs, so that no line can hold the run for ever.
+constexpr double kMaxWaitSeconds = 3600;       // one wait
+constexpr double kMaxGestureSeconds = 60;      // one drag or swipe (60 moves a second)
+constexpr double kMaxTrackSeconds = 24 * 3600; // another app's track
+constexpr double kMaxItemNumber = 1e6;         // a library item
+constexpr size_t kMaxLineBytes = 64 * 1024;    // one line of a script
+
+// A word of the script as messages show it: quoted, control bytes escaped, a long one cut.
+std::string shown(std::string_view word, size_t most = 40);
+
 struct Point {
     double x = 0, y = 0;
 };
@@ -78,7 +89,7 @@ public:
     std::string oneOf(const char* what, std::initializer_list<const char*> choices);
     void keyword(const char* word);
     double number(const char* what);
-    double seconds(const char* what);
+    double seconds(const char* what, double most);  // from 0 to `most`
     Point point(const char* what);
     Target target(const char* what);
     Json value(const char* what);  // true, false, null, a number or "text"

@@ -31,6 +31,7 @@ namespace fs = std::filesystem;
 namespace sim {
 
 namespace {
+constexpr size_t kShownPath = 1024;
 constexpr const char* kPreferencesPath = MELODECK_PREFERENCES_FOLDER MELODECK_PREFERENCES_DOMAIN ".plist";
 }  // namespace
 
@@ -141,7 +142,7 @@ void Session::execute(const Command& c) {
 }
 
 void Session::setProfile(const std::string& name) {
-    if (!device::setProfile(name)) fail("unknown profile \"" + name + "\"");
+    if (!device::setProfile(name)) fail("unknown profile " + shown(name));
     profile_ = name;
 }
 
@@ -154,13 +155,13 @@ void Session::setLibrary(const std::string& kind, const std::string& path) {
     } else if (kind == "file") {
         // A library property list, with the artwork files it names beside it.
         fs::path src = fs::absolute(path);
-        if (!fs::is_regular_file(src)) fail("\"" + path + "\" is not a file");
+        if (!fs::is_regular_file(src)) fail(shown(path, kShownPath) + " is not a file");
         fs::copy_file(src, target, fs::copy_options::overwrite_existing);
         NSDictionary* lib = NSDictionary::dictionaryWithContentsOfFile(NSSTR(medialibrary::kLibraryPath));
         auto* items = lib ? dynamic_cast<NSArray*>(lib->objectForKey("items")) : nullptr;
         if (!items) {
             fs::remove(target);
-            fail("\"" + path + "\" is not a library file (a property list with \"items\")");
+            fail(shown(path, kShownPath) + " is not a library file (a property list with \"items\")");
         }
         for (id item : *items) {
             auto* d = dynamic_cast<NSDictionary*>(item);
@@ -174,9 +175,9 @@ void Session::setLibrary(const std::string& kind, const std::string& path) {
             fs::copy_file(from, to, fs::copy_options::overwrite_existing);
         }
     } else {
-        if (!fs::is_directory(path)) fail("\"" + path + "\" is not a folder");
+        if (!fs::is_directory(path)) fail(shown(path, kShownPath) + " is not a folder");
         springboard::ScanResult r = springboard::scanFolder(path, target);
-        if (!r.ok) fail("cannot read the music folder \"" + path + "\": " + r.error);
+        if (!r.ok) fail("cannot read the music folder " + shown(path, kShownPath) + ": " + r.error);
         for (const auto& [file, why] : r.skipped)
             std::cerr << "melodeck-sim: skipped " << file << ": " << why << "\n";
     }
@@ -247,15 +248,15 @@ CGPoint Session::resolve(const Target& t) {
         v = springboard::Host::shared().iconViewFor(t.name);
         if (!v) {
             auto apps = springboard::Host::shared().installedApps();
-            fail("unknown icon \"" + t.name + "\" (icons: " + joined(apps, ", ") + ")");
+            fail("unknown icon " + shown(t.name) + " (icons: " + joined(apps, ", ") + ")");
         }
     } else {
-        if (!dlsym(RTLD_DEFAULT, "melodeck_view")) fail("view:" + t.name + ": Melodeck is not loaded");
+        if (!dlsym(RTLD_DEFAULT, "melodeck_view")) fail("view:" + shown(t.name) + ": Melodeck is not loaded");
         v = libraryView(t.name.c_str());
         if (!v) {
             auto lib = libraryValues({{t.name}, false, false});
-            if (lib && lib->contains(t.name)) fail("the view \"" + t.name + "\" does not exist (yet)");
-            fail("unknown view \"" + t.name + "\"");
+            if (lib && lib->contains(t.name)) fail("the view " + shown(t.name) + " does not exist (yet)");
+            fail("unknown view " + shown(t.name));
         }
     }
     CGRect f = v->screenFrame();
@@ -335,7 +336,7 @@ Json Session::dump(const DumpRequest& request) {
     }
     for (const auto& n : request.names)
         if (!out.contains(n))
-            fail("unknown name \"" + n + "\"" +
+            fail("unknown name " + shown(n) +
                  (absent.empty() ? "" : " (" + joined(absent, ", ") + " is not loaded)"));
     if (request.names.empty()) return out;
     // In the order asked.
@@ -382,7 +383,7 @@ Json Session::value(const std::string& name, const std::string& field) {
     std::string part;
     while (!field.empty() && std::getline(parts, part, '.')) {
         auto next = step(value, part);
-        if (!next) fail(subject + " (" + typeName(value) + ") has no field \"" + part + "\"");
+        if (!next) fail(subject + " (" + typeName(value) + ") has no field " + shown(part));
         value = std::move(*next);
         subject += "." + part;
     }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -21,6 +22,7 @@ struct Result {
     int status = -1;
     std::string out, err;
     bool groupGone = false;  // nothing of the run's process group was left running
+    bool hung = false;       // ended by the test after its time limit
 };
 
 std::string slurp(const fs::path& p) {
@@ -62,7 +64,17 @@ protected:
         }
         Result r;
         int status = 0;
-        waitpid(pid, &status, 0);
+        // A run that outlives its limit is a hang: it is ended and reported as one.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(-pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                r.hung = true;
+                break;
+            }
+            usleep(10000);
+        }
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         r.groupGone = kill(-pid, 0) != 0 && errno == ESRCH;
         if (!r.groupGone) kill(-pid, SIGKILL);
@@ -75,6 +87,7 @@ protected:
     }
 
     fs::path dir;
+    int limitSeconds = 90;
 };
 
 // Reads a PNG snapshot.
@@ -176,6 +189,46 @@ TEST_F(SimTest, BadScriptsFailAtTheirLine) {
         EXPECT_NE(r.err.find(c.says), std::string::npos) << c.script << " → " << r.err;
         EXPECT_TRUE(r.groupGone) << c.script;
     }
+}
+
+// No script holds the run for ever: every time and count is bounded and checked before
+// anything runs, and a message shows a bad word escaped and cut.
+TEST_F(SimTest, BadScriptsNeverHang) {
+    limitSeconds = 20;
+    const std::string huge(60000, 'x');
+    struct Case {
+        std::string script;
+        int line;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"launch\nwait 1e12\n", 2, "the seconds must be at most 3600 seconds"},
+        {"launch\nwait 1e308\n", 2, "at most 3600 seconds"},
+        {"launch\nwait 3600.5\n", 2, "at most 3600 seconds"},
+        {"launch\nwait inf\n", 2, "bad number \"inf\""},
+        {"launch\nwait nan\n", 2, "bad number \"nan\""},
+        {"launch\ndrag 10,10 by 0,100 over 1e6\n", 2, "the duration must be at most 60 seconds"},
+        {"launch\nswipe 10,10 by 0,100 over 61\n", 2, "at most 60 seconds"},
+        {"launch\nplay 1e300\n", 2, "the item number must be at most 1000000"},
+        {"launch\nplay other \"a\" \"b\" \"c\" 1e300\n", 2, "at most 86400 seconds"},
+        {"launch\ntap 1e400,1\n", 2, "bad number in"},
+        {"launch\nfly\x01\x1b[2J\n", 2, "unknown command \"fly\\x01\\x1b[2J\""},
+        {"launch\n" + huge + "\n", 2, "(cut; 60000 bytes)"},
+        {"launch\ntype " + std::string(70000, 'y') + "\n", 2, "longer than 65536 bytes"},
+        {"\xEF\xBB\xBFlaunch\nwait x\n", 2, "bad number \"x\""},
+    };
+    for (const Case& c : cases) {
+        Result r = script(c.script);
+        EXPECT_FALSE(r.hung) << c.script.substr(0, 60);
+        EXPECT_EQ(r.status, 1) << c.script.substr(0, 60) << r.err.substr(0, 300);
+        EXPECT_NE(r.err.find("line " + std::to_string(c.line) + ": "), std::string::npos) << r.err.substr(0, 300);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.script.substr(0, 60) << " → " << r.err.substr(0, 300);
+        EXPECT_LT(r.err.size(), 1000u) << "a bad word is cut";
+        EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << "control bytes are escaped";
+    }
+    // A byte-order mark before the first command is the editor's, not the script's.
+    Result r = script("\xEF\xBB\xBFlaunch\nexpect locked == false\n");
+    EXPECT_EQ(r.status, 0) << r.err;
 }
 
 TEST_F(SimTest, DumpsAndExpectsReadTheSystem) {
