@@ -17,6 +17,7 @@ namespace {
 [[noreturn]] void fail(const std::string& why) { throw std::runtime_error(why); }
 
 springboard::Host& host() { return springboard::Host::shared(); }
+MPMusicPlayerController* player() { return MPMusicPlayerController::iPodMusicPlayer(); }
 
 void none(LineReader&, Command&) {}
 
@@ -95,24 +96,56 @@ void runPlay(Session&, const Command& c) {
     player->play();
 }
 
+void parseSeek(LineReader& in, Command& c) {
+    c.flag = in.accept("other");
+    for (const char* w : {"forward", "backward", "end"})
+        if (!c.flag && in.accept(w)) {
+            c.word = w;
+            return;
+        }
+    c.number = in.seconds("the seconds", kMaxTrackSeconds);
+}
+
+void runSeek(Session&, const Command& c) {
+    if (c.flag) {
+        if (!host().otherAppPlaying()) fail("no other app is playing");
+        host().otherAppSeek(c.number);
+        return;
+    }
+    if (!player()->nowPlayingItem()) fail("the system player has no item (play one first)");
+    if (c.word == "forward")
+        player()->setPlaybackState(MPMusicPlaybackStateSeekingForward);
+    else if (c.word == "backward")
+        player()->setPlaybackState(MPMusicPlaybackStateSeekingBackward);
+    else if (c.word == "end")
+        player()->setPlaybackState(MPMusicPlaybackStatePlaying);
+    else
+        player()->setCurrentPlaybackTime(c.number);
+}
+
 // ---- the finger -------------------------------------------------------------------
 
 void parseFinger(LineReader& in, Command& c) {
-    c.word = in.oneOf("down, move or up", {"down", "move", "up"});
-    if (c.word != "up") c.from = in.target("the point");
+    c.number = in.accept("2") ? 2 : (in.accept("1"), 1);
+    c.word = in.oneOf("down, move, up or cancel", {"down", "move", "up", "cancel"});
+    if (c.word == "down" || c.word == "move") c.from = in.target("the point");
 }
 
 void runFinger(Session& s, const Command& c) {
+    const int finger = int(c.number);
+    const std::string which = finger == 2 ? "finger 2" : "the finger";
     if (c.word == "down") {
-        if (uikit::fingerIsDown()) fail("the finger is down already (finger up first)");
-        uikit::fingerDown(s.resolve(c.from));
+        if (uikit::fingerIsDown(finger)) fail(which + " is down already (finger up first)");
+        uikit::fingerDown(finger, s.resolve(c.from));
         return;
     }
-    if (!uikit::fingerIsDown()) fail(c.word == "up" ? "the finger is not down" : "the finger is not down (finger down first)");
+    if (!uikit::fingerIsDown(finger)) fail(which + (c.word == "move" ? " is not down (finger down first)" : " is not down"));
     if (c.word == "move")
-        uikit::fingerMove(s.resolve(c.from));
+        uikit::fingerMove(finger, s.resolve(c.from));
+    else if (c.word == "up")
+        uikit::fingerUp(finger);
     else
-        uikit::fingerUp();
+        uikit::fingerCancel(finger);
 }
 
 void parseOver(LineReader& in, Command& c) {
@@ -207,6 +240,42 @@ void runFolder(Session&, const Command& c) {
     c.flag ? host().moveIconIntoFolder(c.word) : host().moveIconOutOfFolder(c.word);
 }
 
+void parsePlace(LineReader& in, Command& c) {
+    c.word = in.next("the app identifier");
+    in.keyword("page");
+    c.number = in.number("the page");
+    c.by = in.point("the row and column");
+    for (double v : {c.number, c.by.x, c.by.y})
+        if (v < 0 || v > 100 || v != std::floor(v)) in.fail("the page, row and column are whole numbers from 0 to 100");
+}
+
+void runPlace(Session&, const Command& c) {
+    requireApp(c.word);
+    host().placeIcon(c.word, int(c.number), int(c.by.x), int(c.by.y));
+}
+
+void parsePrefsFile(LineReader& in, Command& c) {
+    c.word = in.oneOf("write, set or readonly", {"write", "set", "readonly"});
+    if (c.word == "write") {
+        c.path = in.next("the file");
+    } else if (c.word == "set") {
+        c.name = in.next("the key");
+        c.value = in.value("the value");
+        if (c.value.is_null()) in.fail("bad value \"null\" (write true, false, a number or \"text\")");
+    } else {
+        c.flag = in.oneOf("on or off", {"on", "off"}) == "on";
+    }
+}
+
+void runPrefsFile(Session& s, const Command& c) {
+    if (c.word == "write")
+        s.writeRawPrefsFile(c.path);
+    else if (c.word == "set")
+        s.writeRawPref(c.name, c.value);
+    else
+        s.setPrefsReadOnly(c.flag);
+}
+
 void parseOnOff(LineReader& in, Command& c) { c.flag = in.oneOf("on or off", {"on", "off"}) == "on"; }
 
 void parseApp(LineReader& in, Command& c) { c.word = in.next("the app identifier"); }
@@ -265,8 +334,6 @@ void parseSnapshot(LineReader& in, Command& c) {
         in.fail("the file name must end in .png");
 }
 
-MPMusicPlayerController* player() { return MPMusicPlayerController::iPodMusicPlayer(); }
-
 }  // namespace
 
 const std::vector<CommandSpec>& commandTable() {
@@ -281,6 +348,10 @@ const std::vector<CommandSpec>& commandTable() {
          W::Setup, parseLibrary, [](Session& s, const Command& c) { s.setLibrary(c.word, c.path); }},
         {"pref", "KEY true|false|NUMBER|\"TEXT\"", "writes the preferences file as the Settings app does",
          W::Anytime, parsePref, [](Session& s, const Command& c) { s.writePref(c.word, c.value); }},
+        {"prefs-file", "write FILE | set KEY VALUE | readonly on|off",
+         "as another program would: replaces the preferences file by FILE, or sets one key, with no lock and no "
+         "\"checked\" stamp; readonly makes the preferences folder and file refuse every write",
+         W::Anytime, parsePrefsFile, runPrefsFile},
         {"launch", "", "boots the home screen with Melodeck loaded", W::Setup, none,
          [](Session& s, const Command&) { s.launch(); }},
         {"wait", "SECONDS", "lets virtual time pass", W::Launched,
@@ -289,18 +360,24 @@ const std::vector<CommandSpec>& commandTable() {
         {"play", "N | other \"TITLE\" \"ARTIST\" \"ALBUM\" SECONDS",
          "plays library item N (from 0) through the system player, the library as its queue; or another "
          "app plays a track of that length",
-         W::Launched, parsePlay, runPlay},
-        {"pause", "", "pauses the system player", W::Launched, none,
+         W::Anytime, parsePlay, runPlay},
+        {"pause", "", "pauses the system player", W::Anytime, none,
          [](Session&, const Command&) { player()->pause(); }},
-        {"resume", "", "the system player plays on", W::Launched, none,
+        {"resume", "", "the system player plays on", W::Anytime, none,
          [](Session&, const Command&) { player()->play(); }},
-        {"stop", "", "stops the system player and the other app", W::Launched, none,
+        {"seek", "SECONDS | forward | backward | end | other SECONDS",
+         "moves the system player to that time, or puts it in the seeking-forward or -backward state until "
+         "\"seek end\"; \"other\" moves another app's track",
+         W::Anytime, parseSeek, runSeek},
+        {"stop", "", "stops the system player and the other app", W::Anytime, none,
          [](Session&, const Command&) {
              player()->stop();
              if (host().otherAppPlaying()) host().otherAppStop();
          }},
-        {"finger", "down TARGET | move TARGET | up", "the finger, step by step", W::Launched, parseFinger,
-         runFinger},
+        {"finger", "[2] down TARGET | move TARGET | up | cancel",
+         "the finger (or a second one, held at the same time), step by step; cancel: the system takes the "
+         "touch away and its recognisers are cancelled",
+         W::Launched, parseFinger, runFinger},
         {"drag", "TARGET by DX,DY | TARGET to TARGET [over SECONDS]",
          "press, move at 60 moves a second in a straight line, lift (0.3 s when no duration is given)",
          W::Launched, parseDrag, runDrag},
@@ -324,9 +401,12 @@ const std::vector<CommandSpec>& commandTable() {
         {"gesture", "[springboard|application|lockscreen]",
          "the Activator event for Melodeck's listener (default: the mode the device is in)", W::Launched,
          parseGesture, runGesture},
-        {"folder", "APP_ID in|out", "moves the app's icon into the first folder, or out of it", W::Launched,
+        {"folder", "APP_ID in|out", "moves the app's icon into the first folder, or out of it", W::Anytime,
          parseFolder, runFolder},
-        {"editing", "on|off", "the home screen's editing mode", W::Launched, parseOnOff,
+        {"place", "APP_ID page N ROW,COLUMN",
+         "puts the app's icon on page N (from 0) at that row and column of its grid, out of the dock or a folder",
+         W::Anytime, parsePlace, runPlace},
+        {"editing", "on|off", "the home screen's editing mode", W::Anytime, parseOnOff,
          [](Session&, const Command& c) { host().setEditing(c.flag); }},
         {"rebuild-icons", "", "the home screen rebuilds its icon views", W::Launched, none,
          [](Session&, const Command&) { host().rebuildIconViews(); }},

@@ -1,6 +1,9 @@
 #include "device/sim/Session.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,7 +59,7 @@ namespace {
 const std::vector<std::string>& hostNames() {
     static const std::vector<std::string> names = {"frontApp",   "controlCenter", "notificationCenter",
                                                    "locked",     "systemBanner",  "nowPlaying",
-                                                   "log"};
+                                                   "player",     "prefsFile",     "log"};
     return names;
 }
 
@@ -91,7 +94,13 @@ Session::Session(SessionOptions o) : opt_(std::move(o)) {
 std::ostream& Session::out() const { return opt_.out ? *opt_.out : std::cout; }
 
 Session::~Session() {
-    if (uikit::fingerIsDown()) uikit::fingerUp();
+    for (int finger : {1, 2})
+        if (uikit::fingerIsDown(finger)) uikit::fingerUp(finger);
+    try {
+        if (prefsReadOnly_) setPrefsReadOnly(false);
+    } catch (const std::exception& e) {
+        std::cerr << "melodeck-sim: " << e.what() << "\n";
+    }
     if (temporary_ && !opt_.keepRoot) {
         std::error_code ec;
         fs::remove_all(root_, ec);
@@ -132,6 +141,12 @@ void Session::run(const std::vector<Command>& script) {
 }
 
 void Session::execute(const Command& c) {
+    // Before launch these shape the state the home screen boots into: they run once the
+    // device is booted, just before it launches.
+    if (!booted_ && c.spec->when == When::Anytime) {
+        atBoot_.push_back(c);
+        return;
+    }
     try {
         c.spec->run(*this, c);
     } catch (const ScriptError&) {
@@ -193,6 +208,9 @@ void Session::launch() {
     o.virtualClock = !opt_.realClock;
     medialibrary::reload();
     host.boot(o);
+    booted_ = true;
+    for (const Command& c : atBoot_) execute(c);
+    atBoot_.clear();
     host.launch();
     launched_ = true;
     nextFrame_ = NSRunLoop::mainRunLoop()->now();
@@ -297,6 +315,42 @@ Json nowPlaying() {
             {"duration", jsonNumber(mc->trackDuration())}};
 }
 
+// The system player as the system reads it.
+Json playerValue() {
+    auto* p = MPMusicPlayerController::iPodMusicPlayer();
+    MPMediaItem* item = p->nowPlayingItem();
+    auto* title = item ? dynamic_cast<NSString*>(item->valueForProperty(MPMediaItemPropertyTitle)) : nullptr;
+    return {{"playbackState", p->playbackState()},
+            {"currentPlaybackTime", jsonNumber(std::round(p->currentPlaybackTime() * 1000) / 1000)},
+            {"nowPlayingItem", title ? Json(title->str()) : Json(nullptr)}};
+}
+
+// A property-list value as JSON; types JSON lacks show as their class name.
+Json plistValue(id v) {
+    if (auto* n = dynamic_cast<NSNumber*>(v)) {
+        if (n->kind() == NSNumber::Kind::Bool) return n->boolValue();
+        return jsonNumber(n->doubleValue());
+    }
+    if (auto* s = dynamic_cast<NSString*>(v)) return s->str();
+    if (auto* d = dynamic_cast<NSDictionary*>(v)) {
+        Json o = Json::object();
+        for (id k : *d->allKeys())
+            if (auto* key = dynamic_cast<NSString*>(k)) o[key->str()] = plistValue(d->objectForKey(key->str()));
+        return o;
+    }
+    if (auto* a = dynamic_cast<NSArray*>(v)) {
+        Json l = Json::array();
+        for (id item : *a) l.push_back(plistValue(item));
+        return l;
+    }
+    return v ? Json(class_getName(object_getClass(v))) : Json(nullptr);
+}
+
+// The preferences file as it is on disk now; null when it is missing or unreadable.
+Json prefsFileValue() {
+    return plistValue(NSDictionary::dictionaryWithContentsOfFile(NSSTR(kPreferencesPath)));
+}
+
 }  // namespace
 
 std::optional<Json> Session::hostValues(const DumpRequest& r) {
@@ -315,6 +369,10 @@ std::optional<Json> Session::hostValues(const DumpRequest& r) {
             out[name] = host.systemBannerShown();
         else if (name == "nowPlaying")
             out[name] = nowPlaying();
+        else if (name == "player")
+            out[name] = playerValue();
+        else if (name == "prefsFile")
+            out[name] = prefsFileValue();
         else if (name == "log")
             out[name] = logSinceLastDump(r.consume);
     }
@@ -428,6 +486,57 @@ void Session::writePref(const std::string& key, const Json& value) {
     d->setObject(v, key);
     d->setObject(NSNumber::numberWithBool(false), "checked");
     if (!d->writeToFile(NSSTR(path.c_str()), true)) fail("cannot write " + path);
+}
+
+void Session::writeRawPref(const std::string& key, const Json& value) {
+    std::string path = kPreferencesPath;
+    fs::create_directories(fs::path(device::hostPath(path)).parent_path());
+    NSMutableDictionary* d = NSMutableDictionary::dictionaryWithContentsOfFile(NSSTR(path.c_str()));
+    if (!d) d = NSMutableDictionary::dictionary();
+    d->setObject(preferenceValue(value), key);
+    if (!d->writeToFile(NSSTR(path.c_str()), true)) fail("cannot write " + path);
+}
+
+void Session::writeRawPrefsFile(const std::string& hostFile) {
+    auto bytes = device::readHostFile(hostFile);
+    if (!bytes) fail(shown(hostFile, kShownPath) + " is not a readable file");
+    std::string target = device::hostPath(kPreferencesPath);
+    fs::create_directories(fs::path(target).parent_path());
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
+    if (!out.flush()) fail("cannot write " + std::string(kPreferencesPath));
+}
+
+namespace {
+
+// Root writes through permission bits; the immutable flag stops it as well.
+bool setImmutable(const std::string& path, bool on) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return ok;
+}
+
+}  // namespace
+
+void Session::setPrefsReadOnly(bool on) {
+    std::string file = device::hostPath(kPreferencesPath);
+    std::string folder = fs::path(file).parent_path().string();
+    fs::create_directories(folder);
+    std::vector<std::string> paths = {folder};
+    if (fs::exists(file)) paths.push_back(file);
+    for (const auto& p : paths) {
+        bool isFolder = fs::is_directory(p);
+        if (geteuid() == 0 && !setImmutable(p, on) && on)
+            fail("cannot make " + p + " unwritable here: " + std::strerror(errno));
+        std::error_code ec;
+        fs::permissions(p, on ? (isFolder ? fs::perms(0555) : fs::perms(0444)) : (isFolder ? fs::perms(0755) : fs::perms(0644)), ec);
+    }
+    prefsReadOnly_ = on;
 }
 
 }  // namespace sim

@@ -64,6 +64,11 @@ public:
     void uninstall(const std::string& app) { uninstalled_.push_back(app); }
     void setLibrary(const std::string& kind, const std::string& path);
     void writePref(const std::string& key, const Json& value);
+    // As another program writes the preferences file: no lock, no "checked" stamp.
+    void writeRawPref(const std::string& key, const Json& value);
+    void writeRawPrefsFile(const std::string& hostFile);
+    // The preferences folder and file refuse every write (even this process's, as root).
+    void setPrefsReadOnly(bool on);
     void launch();
     void advance(double seconds);
     void drag(CGPoint from, CGPoint to, double seconds);
@@ -87,6 +92,9 @@ private:
     std::string root_;
     bool temporary_ = false;
     bool launched_ = false;
+    bool booted_ = false;
+    bool prefsReadOnly_ = false;
+    std::vector<Command> atBoot_;  // commands before launch that need the booted device
     std::string profile_ = "iphone5s";
     std::vector<std::string> uninstalled_;
     std::function<void(double)> advance_;

@@ -274,6 +274,57 @@ expect art.cornerRadius == 50
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
+// What a QA script makes happen, each checked by what the system is meant to do with it.
+TEST_F(SimTest, ScriptsMakeHappenWhatTheSystemReactsTo) {
+    fs::path raw = dir / "raw.plist";
+    std::ofstream(raw) << R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>enable</key><true/><key>square</key><true/><key>checked</key><false/></dict></plist>
+)";
+    struct Case {
+        const char* what;
+        std::string script;
+    };
+    const Case cases[] = {
+        {"something plays when the panel is built",
+         "pref enable true\nplay 1\nlaunch\nwait 1.1\nexpect player.playbackState == 1\n"
+         "expect player.nowPlayingItem == \"Paper Planes Over Lisbon\"\nexpect title.text == \"Paper Planes Over Lisbon\"\n"
+         "expect play.image == \"Pausa.png\"\n"},
+        {"the Music icon in a folder at launch: the upkeep leaves it without its drag",
+         "pref enable true\nfolder com.apple.Music in\nlaunch\nwait 0.5\nexpect added == false\n"
+         "folder com.apple.Music out\nwait 0.3\nexpect added == true\n"
+         "expect musicIcon.gestureRecognizers.0.class == \"UIPanGestureRecognizer\"\n"},
+        {"the Music icon on a page is dragged into the panel",
+         "pref enable true\nplace com.apple.Music page 0 1,2\nlaunch\nwait 0.5\n"
+         "expect musicIcon.frame.x == 168\nexpect musicIcon.gestureRecognizers.0.action == \"sposta:\"\n"
+         "drag icon:com.apple.Music by 0,-200 over 0.4\nwait 2\nexpect isShow == true\n"},
+        {"seek moves the time and seeking is a state of its own",
+         "pref enable true\nlaunch\nplay 0\nseek 100\nwait 0.5\nexpect player.currentPlaybackTime ~= 100.5\n"
+         "seek forward\nexpect player.playbackState == 4\nseek end\nexpect player.playbackState == 1\n"
+         "play other \"T\" \"A\" \"B\" 60\nseek other 50\nwait 1\nexpect nowPlaying.elapsed ~= 51\n"},
+        {"a raw write without the stamp is not applied; a stamped one is",
+         "pref enable true\nlaunch\nwait 0.5\nexpect art.cornerRadius == 50\nprefs-file set square true\nwait 0.5\n"
+         "expect prefsFile.square == true\nexpect prefsFile.checked == true\nexpect art.cornerRadius == 50\n"
+         "prefs-file write " + raw.string() + "\nwait 0.5\nexpect art.cornerRadius == 0\nexpect prefsFile.checked == true\n"},
+        {"a read-only preferences folder keeps the home screen running",
+         "pref enable true\nprefs-file readonly on\nlaunch\nwait 1\ndump log\nwait 1\nexpect log.count == 0\n"
+         "expect prefsFile.checked == false\nexpect enabled == true\nprefs-file readonly off\nwait 0.5\n"
+         "expect prefsFile.checked == true\n"},
+        {"a cancelled pull leaves isGrabbing as it was",
+         "pref enable true\nlaunch\nwait 0.5\ngesture\nwait 1\nfinger down view:grabbers\nfinger move 160,150\n"
+         "wait 0.1\nfinger move 160,200\nexpect isGrabbing == true\nfinger cancel\nwait 1\nexpect isGrabbing == true\n"
+         "expect isBanner == true\n"},
+        {"a second finger taps next while the first holds the pull",
+         "pref enable true\nlaunch\nplay 0\nwait 1.5\ngesture\nwait 1\nfinger down view:grabbers\n"
+         "finger move 160,300\nwait 0.1\nfinger move 160,600\nwait 1\nfinger up\nwait 1\nfinger down view:grabbers\n"
+         "finger move 160,100\nexpect isGrabbing == true\nfinger 2 down view:next\nwait 0.05\nfinger 2 up\n"
+         "wait 1.5\nexpect player.nowPlayingItem != \"Paper Planes Over Lisbon\"\nexpect isGrabbing == true\nfinger up\n"},
+    };
+    for (const Case& c : cases) {
+        Result r = script(c.script);
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.err;
+    }
+}
+
 TEST_F(SimTest, TourWritesDistinctPicturesShowingThePanel) {
     fs::path out = dir / "tour";
     Result r = sim({"tour", "--out", out.string()});

@@ -99,7 +99,14 @@ TEST(ScriptTest, BadLinesNameTheirProblem) {
         {"gesture sideways", "expected springboard, application or lockscreen, not \"sideways\""},
         {"editing maybe", "expected on or off"},
         {"launch now", "unexpected \"now\""},
-        {"finger sideways", "expected down, move or up"},
+        {"finger sideways", "expected down, move, up or cancel"},
+        {"finger 3 down 1,1", "expected down, move, up or cancel, not \"3\""},
+        {"seek soon", "bad number \"soon\""},
+        {"seek other", "the seconds is missing"},
+        {"place com.apple.Music page 1 1.5,2", "whole numbers"},
+        {"place com.apple.Music 1 1,2", "expected \"page\""},
+        {"prefs-file readonly maybe", "expected on or off"},
+        {"prefs-file erase", "expected write, set or readonly"},
     };
     for (const Case& c : cases) {
         try {
