@@ -193,6 +193,8 @@ PSSpecifier* PSListController::specifierForID(NSString* identifier) {
 }
 
 void PSListController::reloadSpecifiers() {
+    // The old cells stay alive until the table has taken them off screen.
+    auto old = std::move(cells_);
     cells_.clear();
     built_ = false;
     if (table_) table_->reloadData();
