@@ -109,6 +109,7 @@ void buildRow(PSTableCell* self, PersonCell* f) {
         self->addSubview(v);
     auto tap = objc::adopt(new UITapGestureRecognizer(self, "presentViewController"));
     self->addGestureRecognizer(tap);
+    f->rowParts.push_back(tap);
     self->setBackgroundColor(UIColor::whiteColor());
 }
 
@@ -139,6 +140,8 @@ void addObjectIn(PSTableCell* self, SEL, UIScrollView* strip, NSString* title, N
     tap->setCancelsTouchesInView(true);
     item->addGestureRecognizer(tap);
     strip->addSubview(item);
+    auto& parts = fieldsOf(self)->cardParts;
+    for (NSObject* o : std::initializer_list<NSObject*>{item, icon, name, tap}) parts.emplace_back(o);
 }
 
 // A strip between two lines, its items added one by one, then as wide as they reach.
@@ -172,6 +175,7 @@ void presentCard(PSTableCell* self, SEL) {
     PersonCell* f = fieldsOf(self);
     const Person& p = *f->person;
     double W = rect.size.width, H = rect.size.height;
+    f->cardParts.clear();
     f->contr = objc::adopt(new LockedUIViewController());
     UIView* card = f->contr->view();
     card->setBackgroundColor(UIColor::whiteColor());
@@ -200,16 +204,18 @@ void presentCard(PSTableCell* self, SEL) {
     auto otherWorks = strip(self, CGRectGetMaxY(a->frame()), c->frame().origin.y, works);
     auto contact = strip(self, CGRectGetMaxY(c->frame()), by, contacts);
 
-    for (UIView* v : std::initializer_list<UIView*>{portrait, name, role, a, b, c, closeButton(self).get(),
-                                                    otherWorks, contact})
+    auto close = closeButton(self);
+    for (UIView* v : std::initializer_list<UIView*>{portrait, name, role, a, b, c, close, otherWorks, contact}) {
         card->addSubview(v);
+        f->cardParts.emplace_back(v);
+    }
     presenting = self;
     if (auto* page = dynamic_cast<UIViewController*>(where.get())) page->presentViewController(f->contr, true);
 }
 
 void closeCard(PSTableCell* self, SEL) {
     if (auto* page = dynamic_cast<UIViewController*>(where.get())) page->dismissViewControllerAnimated(true);
-    fieldsOf(self)->contr = nullptr;
+    fieldsOf(self)->contr = nullptr;  // its views stay held until the next card: it slides away first
 }
 
 // ---- the buttons ----

@@ -4,6 +4,8 @@
 #include "platform/preferences/PSListController.h"
 #include "settings/Pages.h"
 
+#include <vector>
+
 class creatorsController : public PSListController {
     OBJC_CLASS(creatorsController, PSListController)
 public:
@@ -24,6 +26,9 @@ struct PersonCell {
     Strong<UILabel> _desc;
     Strong<UIImageView> _dir;
     Strong<LockedUIViewController> contr;
+    // What the row and the card are made of, held here: views and recognisers do not own
+    // what is added to them.
+    std::vector<Strong<NSObject>> rowParts, cardParts;
 };
 
 // The row whose card is on screen, for the inspection entry; nil when none shows.

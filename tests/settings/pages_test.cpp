@@ -243,4 +243,32 @@ TEST_F(PagesTest, WithoutALanguageFileEveryRowIsTheSentinelAndEveryStyleChangeWa
     EXPECT_TRUE(prefBool("apex"));
 }
 
+TEST_F(PagesTest, CreditsRowsAndTheCardStripsLaidOutFromTheirItems) {
+    show("creatorsController");
+    EXPECT_NE(md_inspect("where").find("creatorsController"), std::string::npos);
+    ASSERT_EQ(page_->specifierList()->count(), 4u);
+    struct Case { size_t group; const char* cls; const char* works; };
+    for (const Case& c : {Case{1, "developerCell", "[15,0,90,110],[105,0,90,110],[195,0,90,110],[285,0,90,110]"},
+                          Case{3, "designerCell", "[15,0,90,110],[105,0,90,110],[195,0,90,110]"}}) {
+        EXPECT_EQ(static_cast<NSString*>(rowAt(page_, c.group)->propertyForKey("headerCellClass"))->str(), c.cls);
+        id cell = page_->table()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, long(c.group)));
+        ASSERT_STREQ(class_getName(object_getClass(cell)), c.cls);
+        EXPECT_EQ(msg<double>(cell, "preferredHeightForWidth:", 320.0), 94);
+        EXPECT_EQ(md_inspect("card"), "{\"card\":null}");
+        msg<void>(cell, "presentViewController");
+        NSRunLoop::mainRunLoop()->advance(1);
+        std::string card = md_inspect("card");
+        EXPECT_NE(card.find(std::string(c.group == 1 ? "\"contentSize\":[0,0,390,0]" : "\"contentSize\":[0,0,300,0]")),
+                  std::string::npos) << card;
+        EXPECT_NE(card.find("\"title\":\"Melodeck\""), std::string::npos) << card;
+        std::string contacts = card.substr(card.find("\"contacts\""));
+        EXPECT_NE(contacts.find("\"contentSize\":[0,0,300,0]"), std::string::npos) << contacts;
+        size_t m = contacts.find("\"Message\""), mail = contacts.find("\"Mail\""), f = contacts.find("\"Follow\"");
+        EXPECT_TRUE(m < mail && mail < f && f != std::string::npos) << contacts;
+        msg<void>(cell, "dismissViewController");
+        NSRunLoop::mainRunLoop()->advance(1);
+        EXPECT_EQ(md_inspect("card"), "{\"card\":null}");
+    }
+}
+
 }  // namespace
