@@ -28,6 +28,7 @@ protected:
         installer::installPackage(MELODECK_PACKAGE, root.path());
         device::setRoot(root.path());
         fs::create_directories(host("/var/mobile/Library/Preferences"));  // as every device has it
+        beforeTheBundle();
         std::string executable = host(std::string(kBundle) + "/MelodeckSettings");
         ASSERT_TRUE(dlopen(executable.c_str(), RTLD_NOW | RTLD_LOCAL)) << dlerror();
         cls = objc::classInImage(executable, "MelodeckSettingsController");
@@ -41,6 +42,7 @@ protected:
         });
     }
 
+    virtual void beforeTheBundle() {}
     std::string host(const std::string& devicePath) const { return device::hostPath(devicePath); }
     std::string read(const std::string& devicePath) const {
         std::ifstream in(host(devicePath), std::ios::binary);
@@ -219,6 +221,32 @@ TEST_F(BundleTest, TheThreeButtonsOpenTheirPages) {
     std::string query = donation.substr(path + 16);
     EXPECT_NE(("&" + query + "&").find("&cmd=_s-xclick&"), std::string::npos) << query;
     EXPECT_NE(("&" + query).find("&hosted_button_id="), std::string::npos) << query;
+}
+
+// In the Settings app the library is loaded first, with its own page class of the same name.
+class BundleBesideTheLibraryTest : public BundleTest {
+protected:
+    void beforeTheBundle() override {
+        library = host("/Library/MobileSubstrate/DynamicLibraries/Melodeck.dylib");
+        ASSERT_TRUE(dlopen(library.c_str(), RTLD_NOW | RTLD_GLOBAL)) << dlerror();
+    }
+    std::string library;
+};
+
+TEST_F(BundleBesideTheLibraryTest, EachPageClassOfTheOneNameIsItsOwn) {
+    Class byName = objc_getClass("MelodeckSettingsController");
+    ASSERT_TRUE(byName);
+    EXPECT_EQ(objc::imageOf(byName), library) << "lookups by name answer the first, the library's";
+    EXPECT_NE(cls, byName);
+    EXPECT_NE(log().find("MelodeckSettingsController is implemented in both"), std::string::npos) << log();
+    // The bundle's page is still the bundle's: its own list, its own getter.
+    NSArray* rows = page->specifierList();
+    ASSERT_EQ(rows->count(), 9u) << log();
+    auto* text = static_cast<PSSpecifier*>(rows->objectAtIndex(2));
+    EXPECT_EQ(get(text), "Go Red Sox!");
+    EXPECT_TRUE(msg<bool>(page.get(), "respondsToSelector:", sel_registerName("makeDonation:")));
+    auto libraryPage = objc::adopt(msg<id>(msg<id>(byName, "alloc"), "init"));
+    EXPECT_FALSE(msg<bool>(libraryPage.get(), "respondsToSelector:", sel_registerName("makeDonation:")));
 }
 
 }  // namespace
