@@ -5,6 +5,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -37,6 +38,8 @@ std::string readMember(archive* a, const std::string& label, size_t* budget) {
 // The ar archive's members by name: debian-binary, control.tar*, data.tar*.
 std::map<std::string, std::string> readMembers(const std::string& debPath, const std::string& label,
                                                size_t* budget) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(debPath, ec)) refuse(label, "there is no such file");
     Archive a(archive_read_new(), archive_read_free);
     archive_read_support_format_ar(a.get());
     if (archive_read_open_filename(a.get(), debPath.c_str(), 65536) != ARCHIVE_OK)

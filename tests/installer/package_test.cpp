@@ -288,7 +288,7 @@ TEST_F(InstallerTest, WhatIsNoDebianPackageIsRefused) {
              writeAr(deb, {{"debian-binary", "2.0\n"}, {"control.tar.gz", control},
                            {"data.tar.gz", data.substr(0, data.size() / 2)}});
          }},
-        {"not a Debian package", [&] { fs::remove(deb); }},
+        {"there is no such file", [&] { fs::remove(deb); }},
     };
     for (const auto& [message, make] : cases) {
         make();
