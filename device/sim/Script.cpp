@@ -193,6 +193,11 @@ struct LineParser {
 
 }  // namespace
 
+// Targets only the Settings app has: its rows, bar and alert buttons.
+bool isSettingsTarget(const std::string& s) {
+    return s.rfind("row:", 0) == 0 || s.rfind("button:", 0) == 0 || s == "navbar:right" || s == "navbar:back";
+}
+
 Command parseLine(const std::string& text, int number) {
     Command c;
     c.line = number;
@@ -279,6 +284,9 @@ Command parseLine(const std::string& text, int number) {
                    "\"");
         }
         p.over(c);
+    } else if (w == "back" || (w == "tap" && p.more() && isSettingsTarget(p.t[p.i].text))) {
+        c.kind = K::SettingsApp;
+        if (w == "tap") p.next("the target");
     } else if (w == "tap") {
         c.kind = K::Tap;
         c.from = p.target("the target");

@@ -66,6 +66,7 @@ struct Command {
         Dump,
         Expect,
         Snapshot,
+        SettingsApp,  // a command of the Settings app in front, forwarded as written
     };
     Kind kind = Launch;
     int line = 0;

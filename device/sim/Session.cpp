@@ -124,7 +124,7 @@ void Session::prepareRoot() {
         if (root_.size() > 1 && root_.back() == '/') root_.pop_back();
     }
     device::setRoot(root_);
-    springboard::installDeliverables(root_);
+    if (!opt_.installed) springboard::installDeliverables(root_);
     medialibrary::reload();
 }
 
@@ -287,6 +287,8 @@ void Session::execute(const Command& c) {
             case K::Snapshot:
                 if (!snapshot(c.path)) fail("cannot write " + snapshotPath(c.path));
                 break;
+            case K::SettingsApp:
+                fail("the Settings app is not in front (open com.apple.Preferences first)");
         }
     } catch (const ScriptError&) {
         throw;
@@ -543,6 +545,10 @@ void Session::expect(const Command& c) {
     } else {
         fail("unknown name \"" + c.name + "\"");
     }
+    checkExpectation(c, value);
+}
+
+void checkExpectation(const Command& c, Json value) {
     std::string subject = c.name;
     if (!c.field.empty()) {
         std::istringstream parts(c.field);

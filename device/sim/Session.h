@@ -21,7 +21,11 @@ struct SessionOptions {
     std::string outDir;           // where relative snapshot names land ("" → the current folder)
     bool realClock = false;       // the window's clock instead of the virtual one
     std::ostream* out = nullptr;  // dumps; standard output when none
+    bool installed = false;       // the root is installed already (a host process of a run)
 };
+
+// Whether `value` (of the name `c` expects) holds what `c` says; throws naming both when not.
+void checkExpectation(const Command& c, Json value);
 
 class Session {
 public:

@@ -10,11 +10,14 @@
 #include <sstream>
 
 #include "device/sim/Gif.h"
+#include "device/sim/Processes.h"
 #include "device/sim/Script.h"
 #include "device/sim/Session.h"
 #include "device/sim/Tour.h"
 #include "device/sim/Window.h"
 #include "device/springboard/Scanner.h"
+#include "device/supervisor/Hosts.h"
+#include "device/supervisor/Supervisor.h"
 #include "platform/foundation/DeviceRoot.h"
 #include "platform/mediaplayer/MediaPlayer.h"
 #include "platform/render/Render.h"
@@ -103,6 +106,65 @@ double parseNumber(const std::string& s, const char* what, bool* ok) {
     return v;
 }
 
+// A run on the virtual clock with the home screen and the Settings app as processes.
+int runProcesses(const std::vector<sim::Command>& script, const std::string& label, const Args& a,
+                 const std::string& outDir) {
+    sim::SessionOptions o;  // only the device root and its installation
+    o.deviceRoot = a.values.count("device-root") ? a.values.at("device-root") : "";
+    o.keepRoot = a.keepRoot;
+    sim::Session root(o);
+    sim::ProcessesOptions p;
+    p.deviceRoot = root.root();
+    p.outDir = outDir;
+    p.simulator = fs::read_symlink("/proc/self/exe").string();
+    p.settingsApp = SETTINGS_APP_PATH;
+    try {
+        sim::Processes run(p);
+        run.run(script);
+    } catch (const sim::ScriptError& e) {
+        std::cerr << "melodeck-sim: " << label << ": line " << e.line << ": " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+// The home screen of a two-process run: the simulator's own commands on a root installed
+// already, on the clock the parent steps.
+int serveHomeScreen(const Args& a) {
+    if (!a.values.count("device-root")) return usageError("serve needs --device-root");
+    supervisor::nameThisProcess(supervisor::kHomeScreenProcessName);
+    double start = a.values.count("clock") ? std::strtod(a.values.at("clock").c_str(), nullptr) : 0;
+    hosts::Served served(hosts::kChannelFd, start);
+    sim::SessionOptions o;
+    o.deviceRoot = a.values.at("device-root");
+    o.installed = true;
+    sim::Session session(o);
+    session.setAdvance([&](double s) { served.passTime(s); });
+    supervisor::writePidFile(supervisor::kHomeScreenPidFile);
+    served.serve([&](const std::string& r) -> std::string {
+        std::string verb = r.substr(0, r.find(' '));
+        std::string rest = verb.size() < r.size() ? r.substr(verb.size() + 1) : "";
+        try {
+            if (verb == "exec") {
+                session.execute(sim::parseLine(rest, 0));
+                return "ok";
+            }
+            if (verb == "dump") {
+                std::vector<std::string> names;
+                std::istringstream in(rest);
+                for (std::string n; in >> n;) names.push_back(n);
+                return session.dump(names).dump();
+            }
+            if (verb == "domain") return session.preferencesDomain();
+            return "error unknown request \"" + verb + "\"";
+        } catch (const std::exception& e) {
+            return std::string("error ") + e.what();
+        }
+    });
+    supervisor::removeOwnPidFile(supervisor::kHomeScreenPidFile);
+    return 0;
+}
+
 // A run (or the tour) on the virtual clock, with an optional recording.
 int runScript(const std::vector<sim::Command>& script, const std::string& label, const Args& a,
               const std::string& outDir, const std::string& gifPath, bool tour) {
@@ -181,7 +243,7 @@ int scan(const Args& a) {
 
 int main(int argc, char** argv) {
     Args a;
-    static const std::vector<std::string> withValue = {"device-root", "out", "gif", "seconds", "zoom"};
+    static const std::vector<std::string> withValue = {"device-root", "out", "gif", "seconds", "zoom", "clock"};
     for (int i = 1; i < argc; ++i) {
         std::string s = argv[i];
         if (s == "--help" || s == "-h") {
@@ -220,8 +282,10 @@ int main(int argc, char** argv) {
             std::string label;
             auto script = loadScript(a.positional[0], &label);
             if (!script) return 1;
-            return runScript(*script, label, a, a.values.count("out") ? a.values.at("out") : "",
-                             a.values.count("gif") ? a.values.at("gif") : "", false);
+            std::string out = a.values.count("out") ? a.values.at("out") : "";
+            // A recording needs the screen in this process: it runs the home screen here.
+            if (!a.values.count("gif")) return runProcesses(*script, label, a, out);
+            return runScript(*script, label, a, out, a.values.at("gif"), false);
         }
         if (a.command == "tour") {
             if (!a.positional.empty()) return usageError("tour takes no arguments");
@@ -262,6 +326,7 @@ int main(int argc, char** argv) {
             }
         }
         if (a.command == "scan") return scan(a);
+        if (a.command == "serve") return serveHomeScreen(a);
         return usageError("unknown command \"" + a.command + "\"");
     } catch (const sim::ScriptError& e) {
         std::cerr << "melodeck-sim: line " << e.line << ": " << e.what() << "\n";
