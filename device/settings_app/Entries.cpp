@@ -50,19 +50,10 @@ std::string imageName(void* handle) {
     return map->l_name ? map->l_name : "";
 }
 
-// Classes register on first use: make that use through the image's own symbol for the
-// class, so that a class nobody has touched yet is found in the image that defines it.
+// An image's classes are known once it is loaded (each library registers its own at load,
+// as the platform's frameworks do).
 Class classOfImage(void* handle, const std::string& name) {
-    std::string image = imageName(handle);
-    if (Class c = objc::classInImage(image, name.c_str())) return c;
-    std::string symbol = "_ZN" + std::to_string(name.size()) + name + "6class_Ev";
-    using ClassFn = Class (*)();
-    auto fn = reinterpret_cast<ClassFn>(dlsym(handle, symbol.c_str()));
-    Dl_info info{};
-    if (!fn || !dladdr(reinterpret_cast<void*>(fn), &info) || !info.dli_fname || image != info.dli_fname)
-        return nullptr;  // a symbol of another image answered: this one does not define it
-    fn();
-    return objc::classInImage(image, name.c_str());
+    return objc::classInImage(imageName(handle), name.c_str());
 }
 
 Entry entryFrom(const std::string& path, const std::vector<std::string>& libraries) {

@@ -96,8 +96,13 @@ std::vector<Token> tokenize(const std::string& line, int number, std::string* cl
             }
             if (!closed) throw ScriptError(number, "unterminated text (a \" is missing)");
         } else {
-            while (i < n && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' && line[i] != '#')
+            // A text inside a word (row:"Wallpapers & Brightness") stays in it, quotes and all.
+            bool inText = false;
+            while (i < n && (inText || (line[i] != ' ' && line[i] != '\t' && line[i] != '\r' && line[i] != '#'))) {
+                if (line[i] == '"') inText = !inText;
                 t.text += line[i++];
+            }
+            if (inText) throw ScriptError(number, "unterminated text (a \" is missing)");
         }
         out.push_back(std::move(t));
     }
