@@ -17,6 +17,12 @@ std::unordered_map<const UIWindow*, Strong<UIViewController>>& rootControllers()
     return *m;
 }
 
+// Where a controller presented by one that lies in no window shows; it lives for the process.
+UIWindow* presentationWindow() {
+    static UIWindow* w = new UIWindow(screenBounds());
+    return w;
+}
+
 }  // namespace
 
 // ---- the view and its appearance ------------------------------------------------------
@@ -74,8 +80,7 @@ void UIViewController::presentViewController(UIViewController* vc, bool animated
     UIView* v = vc->view();
     UIWindow* window = host->isViewLoaded() ? host->view()->window() : nullptr;
     if (!window) {
-        vc->presentationWindow_ = objc::adopt(new UIWindow(screenBounds()));
-        window = vc->presentationWindow_;
+        window = presentationWindow();
         window->makeKeyAndVisible();
     }
     CGRect screen = screenBounds();
@@ -107,8 +112,7 @@ void UIViewController::dismissViewControllerAnimated(bool animated, std::functio
     UIView::animateWithDuration(animated ? kPresentDuration : 0, 0, 0, [v, to] { v->setFrame(to); },
                                 [vc, under, animated, completion](bool) {
                                     vc->view()->removeFromSuperview();
-                                    if (vc->presentationWindow_) vc->presentationWindow_->setHidden(true);
-                                    vc->presentationWindow_ = nullptr;
+                                    if (presentationWindow()->subviews().empty()) presentationWindow()->setHidden(true);
                                     vc->dismissing_ = false;
                                     vc->presenting_ = nullptr;
                                     under->presented_ = nullptr;

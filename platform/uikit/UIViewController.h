@@ -2,7 +2,6 @@
 
 #include <functional>
 
-#include "platform/uikit/PendingRefs.h"
 #include "platform/uikit/UIView.h"
 
 class UINavigationItem;
@@ -68,7 +67,6 @@ protected:
     Weak<UIViewController> parent_;
     Strong<UIViewController> presented_;
     Weak<UIViewController> presenting_;
-    Strong<UIWindow> presentationWindow_;  // when the presenter lies in no window
     bool dismissing_ = false;
 };
 
