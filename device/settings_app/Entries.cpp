@@ -114,8 +114,7 @@ Class loadBundle(const std::string& folder) {
         auto host = device::tryHostPath(folder + "/" + info.executable);
         if (!host) throw Bad{"the executable's path leaves the device root"};
         dlerror();
-        // Its own symbols first: a bundle's classes may share names with a library's.
-        void* handle = dlopen(host->c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+        void* handle = dlopen(host->c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) {
             const char* e = dlerror();
             throw Bad{std::string("cannot load the executable: ") + (e ? e : "unknown error")};

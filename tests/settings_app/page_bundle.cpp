@@ -2,7 +2,7 @@
 // root page, and its own page.
 #include "tests/settings_app/pages.h"
 
-class MelodeckSettingsController : public PSListController {
+class OBJC_IMAGE_LOCAL MelodeckSettingsController : public PSListController {
     OBJC_CLASS(MelodeckSettingsController, PSListController)
 public:
     NSArray* specifiers() override {

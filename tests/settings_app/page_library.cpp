@@ -7,7 +7,7 @@ namespace {
 NSString* preferencesPath() { return NSSTR(MELODECK_PREFERENCES_FOLDER MELODECK_PREFERENCES_DOMAIN ".plist"); }
 }  // namespace
 
-class MelodeckSettingsController : public PSListController {
+class OBJC_IMAGE_LOCAL MelodeckSettingsController : public PSListController {
     OBJC_CLASS(MelodeckSettingsController, PSListController)
 public:
     NSArray* specifiers() override {
