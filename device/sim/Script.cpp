@@ -33,6 +33,9 @@ const char* const kScriptHelp =
   gesture [MODE]                        the Activator event (MODE: springboard, application or
                                         lockscreen; default: the mode the device is in)
   folder APP_ID in|out | editing on|off | rebuild-icons | open APP_ID | go-home
+  open com.apple.Preferences            (run) starts the Settings app if needed, brings it to the front
+  tap row:"TITLE" | tap row:#N | back   (run) the Settings app in front: a row (a switch row toggles),
+                                        the navigation bar's back button
   dump [NAME ...]                       prints {"t": seconds, "NAME": value, ...} on one line
   expect NAME[.FIELD] ==|!=|<|<=|>|>=|~= VALUE
                                         fails the run unless the dumped value holds; FIELD
