@@ -2,12 +2,13 @@
 
 #include "device/sim/Session.h"
 
+#include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <filesystem>
 #include <iostream>
 
-#include "platform/foundation/Foundation.h"
-#include "platform/foundation/Shell.h"
+#include "platform/foundation/DeviceRoot.h"
 
 namespace fs = std::filesystem;
 
@@ -22,26 +23,6 @@ std::string timeText(double t) {
     char buf[48];
     snprintf(buf, sizeof buf, "%.17g", t);
     return buf;
-}
-
-Json plistJson(id v) {
-    if (!v) return Json::null();
-    if (auto* s = dynamic_cast<NSString*>(v)) return Json::string(s->str());
-    if (auto* n = dynamic_cast<NSNumber*>(v))
-        return n->kind() == NSNumber::Kind::Bool ? Json::boolean(n->boolValue()) : Json::number(n->doubleValue());
-    if (auto* a = dynamic_cast<NSArray*>(v)) {
-        Json out = Json::array();
-        for (unsigned long i = 0; i < a->count(); ++i) out.items.push_back(plistJson(a->objectAtIndex(i)));
-        return out;
-    }
-    if (auto* d = dynamic_cast<NSDictionary*>(v)) {
-        Json out = Json::object();
-        NSArray* keys = d->allKeys();
-        for (unsigned long i = 0; keys && i < keys->count(); ++i)
-            if (auto* k = dynamic_cast<NSString*>(keys->objectAtIndex(i))) out.set(k->str(), plistJson(d->objectForKey(k->str())));
-        return out;
-    }
-    return Json::string(v->description());
 }
 
 Json answerJson(const std::string& answer, const std::string& from) {
@@ -134,69 +115,42 @@ void Processes::run(const std::vector<Command>& script) {
 }
 
 void Processes::execute(const Command& c) {
-    using K = Command::Kind;
-    std::string cmd = c.text.substr(0, c.text.find(' '));
+    std::string cmd = c.spec ? c.spec->name : "";
     try {
-        switch (c.kind) {
-            case K::Wait:
-                passTime(c.number);
-                break;
-            case K::Profile:
-            case K::Uninstall:
-            case K::Library:
-            case K::Pref:
-                if (c.kind == K::Profile) profile_ = c.word;
-                forward(*home_, c.text);
-                bootLines_.push_back(c.text);
-                break;
-            case K::Launch:
-                forward(*home_, c.text);
-                launched_ = true;
-                ++launches_;
-                break;
-            case K::Open:
-                if (c.word != kSettingsId) {
-                    forward(*home_, c.text);
-                    settingsInFront_ = false;
-                    break;
-                }
-                if (!launched_) fail("launch first");
-                if (!settings_) startSettings();
-                settingsInFront_ = true;
-                break;
-            case K::Home:
-                if (settingsInFront_ && !c.flag) {
-                    settingsInFront_ = false;  // it keeps running behind the home screen
-                    break;
-                }
-                forward(*home_, c.text);
-                break;
-            case K::SettingsApp:
-                if (!settings_ || !settingsInFront_)
-                    fail("the Settings app is not in front (open com.apple.Preferences first)");
-                forward(*settings_, c.text);
-                break;
-            case K::Snapshot: {
-                fs::path p(c.path);
-                if (p.is_relative() && !opt_.outDir.empty()) p = fs::path(opt_.outDir) / p;
-                p = fs::absolute(p);
-                forward(settingsInFront_ ? *settings_ : *home_, "snapshot \"" + p.string() + "\"");
-                break;
-            }
-            case K::Dump: {
-                std::ostream& out = opt_.out ? *opt_.out : std::cout;
-                out << dump(c.words).dump() << std::endl;
-                break;
-            }
-            case K::Expect:
-                if (isSettingsName(c.name)) {
-                    checkExpectation(c, value(c.name));
-                    break;
-                }
-                forward(*home_, c.text);
-                break;
-            default:
-                forward(*home_, c.text);
+        if (c.is("wait")) {
+            passTime(c.number);
+        } else if (c.spec && c.spec->when != When::Launched && !launched_ && !c.is("launch")) {
+            if (c.is("profile")) profile_ = c.word;
+            forward(*home_, c.text);
+            bootLines_.push_back(c.text);
+        } else if (c.is("launch")) {
+            forward(*home_, c.text);
+            launched_ = true;
+            ++launches_;
+        } else if (c.is("open") && c.word == kSettingsId) {
+            if (!settings_) startSettings();
+            settingsInFront_ = true;
+        } else if (c.is("open")) {
+            forward(*home_, c.text);
+            settingsInFront_ = false;
+        } else if (c.is("home") && settingsInFront_ && !c.flag) {
+            settingsInFront_ = false;  // it keeps running behind the home screen
+        } else if (c.is("back") || (c.is("tap") && c.word == kSettingsTarget)) {
+            if (!settings_ || !settingsInFront_)
+                fail("the Settings app is not in front (open com.apple.Preferences first)");
+            forward(*settings_, c.text);
+        } else if (c.is("snapshot")) {
+            fs::path p(c.path);
+            if (p.is_relative() && !opt_.outDir.empty()) p = fs::path(opt_.outDir) / p;
+            p = fs::absolute(p);
+            forward(settingsInFront_ ? *settings_ : *home_, "snapshot \"" + p.string() + "\"");
+        } else if (c.is("dump")) {
+            std::ostream& out = opt_.out ? *opt_.out : std::cout;
+            out << dumpJson(dump(c.words)) << std::endl;
+        } else if (c.is("expect") && isSettingsName(c.name)) {
+            checkExpectation(c, step(value(c.name), c.name, c.field));
+        } else {
+            forward(*home_, c.text);
         }
     } catch (const ScriptError&) {
         throw;
@@ -214,43 +168,48 @@ void Processes::execute(const Command& c) {
 
 Json Processes::value(const std::string& name) {
     if (name == "settings") {
-        if (!settings_) {
-            Json j = Json::object();
-            j.set("running", Json::boolean(false));
-            j.set("pid", Json::null());
-            return j;
-        }
+        if (!settings_) return Json{{"running", false}, {"pid", nullptr}};
         return answerJson(settings_->request("dump"), settings_->name());
     }
-    if (name == "springboard") {
-        Json j = Json::object();
-        j.set("pid", Json::number(double(home_->pid())));
-        j.set("launches", Json::number(launches_));
-        return j;
-    }
-    // prefs: the preferences file as it is now, null when it is missing or unreadable.
-    std::string domain = home_->request("domain");
-    if (domain.rfind("error ", 0) == 0) fail(domain.substr(6));
-    NSDictionary* d = NSDictionary::dictionaryWithContentsOfFile(
-        NSString::with("/var/mobile/Library/Preferences/" + domain + ".plist"));
-    return plistJson(d);
+    if (name == "springboard") return Json{{"pid", home_->pid()}, {"launches", launches_}};
+    // prefs: the preferences file as it is now (null when missing or unreadable), read by
+    // the home screen as it reads its other names.
+    return answerJson(home_->request("dump prefsFile"), home_->name())["prefsFile"];
 }
 
 // Home-screen names are answered by the home screen, the Settings side's here.
 Json Processes::dump(const std::vector<std::string>& names) {
-    std::vector<std::string> homeNames;
+    std::string homeNames;
     for (const auto& n : names)
-        if (!isSettingsName(n)) homeNames.push_back(n);
-    std::string joined;
-    for (const auto& n : homeNames) joined += (joined.empty() ? "" : " ") + n;
+        if (!isSettingsName(n)) homeNames += (homeNames.empty() ? "" : " ") + n;
     Json out = Json::object();
-    if (names.empty() || !homeNames.empty()) out = answerJson(home_->request("dump " + joined), home_->name());
-    out.set("t", Json::number(std::round(clock_.now() * 1000) / 1000));
+    if (names.empty() || !homeNames.empty()) out = answerJson(home_->request("dump " + homeNames), home_->name());
+    out["t"] = jsonNumber(std::round(clock_.now() * 1000) / 1000);
     for (const auto& n : names)
-        if (isSettingsName(n)) out.set(n, value(n));
+        if (isSettingsName(n)) out[n] = value(n);
     if (names.empty())
-        for (const char* n : {"settings", "springboard", "prefs"}) out.set(n, value(n));
+        for (const char* n : {"settings", "springboard", "prefs"}) out[n] = value(n);
     return out;
+}
+
+// FIELD steps into a value as the home screen's expect does: members and list indexes.
+Json Processes::step(Json v, const std::string& name, const std::string& field) {
+    std::string subject = name;
+    std::istringstream parts(field);
+    for (std::string part; !field.empty() && std::getline(parts, part, '.');) {
+        if (v.is_object() && v.contains(part)) {
+            v = Json(v[part]);
+        } else if (v.is_array() && !part.empty() && std::all_of(part.begin(), part.end(), ::isdigit) &&
+                   std::stoul(part) < v.size()) {
+            v = Json(v[std::stoul(part)]);
+        } else if (v.is_array() && part == "count") {
+            v = v.size();
+        } else {
+            fail(subject + " (" + typeName(v) + ") has no field " + shown(part));
+        }
+        subject += "." + part;
+    }
+    return v;
 }
 
 }  // namespace sim

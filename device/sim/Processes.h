@@ -43,6 +43,7 @@ private:
     Json value(const std::string& name);
     Json dump(const std::vector<std::string>& names);
     std::string forward(hosts::HostProcess& host, const std::string& line);
+    static Json step(Json v, const std::string& name, const std::string& field);
 
     ProcessesOptions opt_;
     hosts::Lockstep clock_;
