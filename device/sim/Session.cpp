@@ -127,12 +127,14 @@ void Session::prepareRoot() {
         if (root_.size() > 1 && root_.back() == '/') root_.pop_back();
     }
     device::setRoot(root_);
-    try {
-        installer::installPackage(opt_.package.empty() ? MELODECK_PACKAGE : opt_.package, root_);
-    } catch (const installer::PackageError& e) {
-        fail(std::string(e.what()) + (e.incomplete ? "" : "; nothing was installed"));
+    if (!opt_.installed) {
+        try {
+            installer::installPackage(opt_.package.empty() ? MELODECK_PACKAGE : opt_.package, root_);
+        } catch (const installer::PackageError& e) {
+            fail(std::string(e.what()) + (e.incomplete ? "" : "; nothing was installed"));
+        }
+        if (!springboard::writeDemoLibraryIfNone(root_)) fail("cannot write the demo library into " + root_);
     }
-    if (!springboard::writeDemoLibraryIfNone(root_)) fail("cannot write the demo library into " + root_);
     medialibrary::reload();
 }
 

@@ -5,6 +5,9 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UISwitch.h"
+#include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIPageViewController.h"
+#include "platform/uikit/UIPickerView.h"
 
 namespace {
 
@@ -26,6 +29,9 @@ UIWindow* presentationWindow() {
 }  // namespace
 
 // ---- the view and its appearance ------------------------------------------------------
+
+UIViewController::UIViewController() = default;
+UIViewController::~UIViewController() = default;
 
 UIView* UIViewController::view() {
     if (!view_) {
@@ -196,7 +202,8 @@ namespace {
 // Known by name from load time, as every class of the framework.
 const bool registered = [] {
     for (Class c : {UIViewController::class_(), UINavigationController::class_(), UINavigationBar::class_(),
-                    UINavigationItem::class_(), UIBarButtonItem::class_(), UISwitch::class_()})
+                    UINavigationItem::class_(), UIBarButtonItem::class_(), UISwitch::class_(), UIAlertView::class_(),
+                    UIPickerView::class_(), UIPageControl::class_(), UIPageViewController::class_()})
         (void)c;
     return true;
 }();

@@ -28,7 +28,8 @@ enum UIInterfaceOrientationMask : unsigned long {
 class UIViewController : public UIResponder {
     OBJC_CLASS(UIViewController, UIResponder)
 public:
-    UIViewController() = default;
+    UIViewController();
+    ~UIViewController() override;  // where its navigation item is a whole type
     static constexpr double kPresentDuration = 0.4;
 
     UIView* view();  // loads it when needed
@@ -60,6 +61,7 @@ public:
 
 protected:
     friend class UINavigationController;
+    friend class UIPageViewController;
     UIViewController* presentationRoot();  // the outermost container holding this one
     Strong<UIView> view_;
     Strong<NSString> title_;
