@@ -14,18 +14,14 @@
 
 #include "device/installer/Package.h"
 #include "settings/Credits.h"
+#include "tests/support/SimRun.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using mdtest::readFile;
 
 void spit(const fs::path& p, const std::string& bytes) {
     fs::create_directories(p.parent_path());
@@ -208,7 +204,7 @@ TEST_F(InstallerTest, InstallingPutsTheDataIntoAnEmptyRootByteForByteAndAgainOve
             EXPECT_EQ(st.st_mode & 07777, e.mode) << e.path;
             if (e.kind != installer::Entry::Kind::File) continue;
             files.insert(e.path);
-            EXPECT_EQ(slurp(at), e.data) << e.path;
+            EXPECT_EQ(readFile(at), e.data) << e.path;
         }
         EXPECT_EQ(filesUnder(root), files) << "the root holds the package's files and nothing else";
     }
@@ -218,11 +214,11 @@ TEST_F(InstallerTest, InstallingPutsTheDataIntoAnEmptyRootByteForByteAndAgainOve
         {MELODECK_FILTER_LIST, "/Library/MobileSubstrate/DynamicLibraries/Melodeck.plist"},
     };
     for (const auto& [from, to] : built) {
-        ASSERT_FALSE(slurp(from).empty()) << from;
-        EXPECT_EQ(slurp(root / to.substr(1)), slurp(from)) << to;
+        ASSERT_FALSE(readFile(from).empty()) << from;
+        EXPECT_EQ(readFile(root / to.substr(1)), readFile(from)) << to;
     }
     for (const std::string& f : filesUnder(MELODECK_SUPPORT_DIR))
-        EXPECT_EQ(slurp(root / ("Library/Application Support/Melodeck" + f)), slurp(MELODECK_SUPPORT_DIR + f)) << f;
+        EXPECT_EQ(readFile(root / ("Library/Application Support/Melodeck" + f)), readFile(MELODECK_SUPPORT_DIR + f)) << f;
 }
 
 // ---- what is refused --------------------------------------------------------------------
@@ -353,7 +349,7 @@ TEST_F(InstallerTest, AFileWhereThePackageHasAFolderOrTheReverseIsRefused) {
 // ---- by hand -----------------------------------------------------------------------------
 
 TEST_F(InstallerTest, TheSimulatorInstallsAPackageByHandAndRefusesATamperedOne) {
-    std::string sim = std::string(MELODECK_SIM) + " install ";
+    std::string sim = std::string(SIM_PATH) + " install ";
     Shell ok = run(sim + "'" + MELODECK_PACKAGE + "' --device-root '" + root.string() + "'");
     EXPECT_EQ(ok.status, 0) << ok.out;
     EXPECT_NE(ok.out.find(std::string("installed ") + md::PackageId + " " + MELODECK_VERSION),

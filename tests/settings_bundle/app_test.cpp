@@ -2,46 +2,18 @@
 // and the bundle's page, and the bundle's rows write the bundle's own file.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "device/installer/Package.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/SimRun.h"
 
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
 namespace {
 
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-struct SimRun {
-    int status;
-    std::vector<Json> dumps;
-    std::string err;
-};
-
-SimRun simulate(const std::string& root, const std::string& script) {
-    TempDir files("melodeck-bundle-run");
-    fs::path s = fs::path(files.path()) / "script", o = fs::path(files.path()) / "out", e = fs::path(files.path()) / "err";
-    std::ofstream(s) << script;
-    std::string command = std::string(SIM_PATH) + " run " + s.string() + " --device-root " + root + " >" +
-                          o.string() + " 2>" + e.string();
-    SimRun r{system(command.c_str()), {}, readAll(e)};
-    std::istringstream in(readAll(o));
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line[0] == '{') r.dumps.push_back(Json::parse(line));
-    return r;
-}
+using mdtest::readFile;
 
 std::vector<std::string> titles(const Json& settings) {
     std::vector<std::string> out;
@@ -52,7 +24,7 @@ std::vector<std::string> titles(const Json& settings) {
 TEST(BundleInTheSettingsApp, EachEntryOpensItsOwnPageAndTheBundlesRowsWriteItsOwnFile) {
     TempDir root("melodeck-bundle-app");
     installer::installPackage(MELODECK_PACKAGE, root.path());
-    SimRun r = simulate(root.path(), R"(launch
+    mdtest::SimRun run = mdtest::simulate(root.path(), R"(launch
 open com.apple.Preferences
 dump settings
 tap row:"MelodeckSettings"
@@ -67,13 +39,14 @@ tap row:"Melodeck"
 wait 0.5
 dump settings
 )");
-    ASSERT_EQ(r.status, 0) << r.err;
-    ASSERT_EQ(r.dumps.size(), 4u) << r.err;
-    std::vector<std::string> entries = titles(r.dumps[0]["settings"]);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<Json> dumps = run.dumps();
+    ASSERT_EQ(dumps.size(), 4u) << run.err;
+    std::vector<std::string> entries = titles(dumps[0]["settings"]);
     EXPECT_NE(std::find(entries.begin(), entries.end(), "Melodeck"), entries.end());
     EXPECT_NE(std::find(entries.begin(), entries.end(), "MelodeckSettings"), entries.end());
 
-    const Json& bundle = r.dumps[1]["settings"];
+    const Json& bundle = dumps[1]["settings"];
     EXPECT_EQ(bundle["page"], "MelodeckSettingsController");
     EXPECT_EQ(titles(bundle), (std::vector<std::string>{"Examples", "Switch", "Text", "Version", "Name",
                                                         "Melodeck on the web", "Follow us", "Visit the web site",
@@ -82,14 +55,14 @@ dump settings
     EXPECT_EQ(bundle["rows"][4]["value"], "ValueOfAnExampleSetting");
 
     // The switch is saved in the bundle's file; the live preferences are not touched.
-    EXPECT_TRUE(r.dumps[2]["prefs"].is_null() || !r.dumps[2]["prefs"].contains("SwitchExample")) << r.dumps[2];
-    std::string own = readAll(fs::path(root.path()) / "var/mobile/Library/Preferences/com.melodeck.settingsbundle.plist");
+    EXPECT_TRUE(dumps[2]["prefs"].is_null() || !dumps[2]["prefs"].contains("SwitchExample")) << dumps[2];
+    std::string own = readFile(fs::path(root.path()) / "var/mobile/Library/Preferences/com.melodeck.settingsbundle.plist");
     EXPECT_NE(own.find("<key>SwitchExample</key>"), std::string::npos) << own;
-    EXPECT_NE(readAll(fs::path(root.path()) / "var/log/syslog").find("saved key 'SwitchExample' with value '1'"),
+    EXPECT_NE(readFile(fs::path(root.path()) / "var/log/syslog").find("saved key 'SwitchExample' with value '1'"),
               std::string::npos);
 
     // The library's root page is another page of the same class name.
-    const Json& library = r.dumps[3]["settings"];
+    const Json& library = dumps[3]["settings"];
     EXPECT_EQ(library["page"], "MelodeckSettingsController");
     EXPECT_NE(titles(library), titles(bundle));
 }
