@@ -98,28 +98,47 @@ UIColor* color(NSString* key) {
 }
 
 bool writePreference(NSString* key, id value, bool markChanged) {
-    NSString* path = preferencesPath();
-    FileLock lock(path->str());
-    NSMutableDictionary* d = NSMutableDictionary::dictionaryWithContentsOfFile(path);
-    if (!d) d = NSMutableDictionary::dictionary();
-    d->setObject(value, key);  // nil removes
-    if (markChanged) d->setObject(NSNumber::numberWithBool(false), "checked");
-    return d->writeToFile(path, true);
+    std::string why;
+    bool ok = plist::updateDictionaryFile(
+        preferencesPath()->str(),
+        [&](NSMutableDictionary* d) {
+            d->setObject(value, key);  // nil removes
+            if (markChanged) d->setObject(NSNumber::numberWithBool(false), "checked");
+        },
+        &why);
+    if (!ok) NSLog("<Melodeck> The setting %@ was not saved: %s", key, why.c_str());
+    return ok;
 }
 
+namespace {
+
+// The poll's own rewrite waits only briefly for the lock: the next tick tries again.
+constexpr double kPollPatience = 0.01;
+
+// Writes "checked" = YES, keeping every other entry. A failure is logged once, and once more
+// when the file can be written again; meanwhile every tick applies the settings again.
+void markApplied() {
+    static bool failing = false;
+    std::string why;
+    bool ok = plist::updateDictionaryFile(
+        preferencesPath()->str(), [](NSMutableDictionary* d) { d->setObject(NSNumber::numberWithBool(true), "checked"); },
+        &why, kPollPatience);
+    if (ok != failing) return;
+    failing = !ok;
+    if (failing)
+        NSLog("<Melodeck> The preferences file cannot be written (%s); the settings are applied again at every poll "
+              "until it can",
+              why.c_str());
+    else
+        NSLog("<Melodeck> The preferences file can be written again");
+}
+
+}  // namespace
+
 void changePreferences(id self, SEL cmd) {
-    NSString* path = preferencesPath();
     NSDictionary* current = readPreferences();
     if (isTrueBoolean(current ? current->objectForKey("checked") : nil)) return;
-    {
-        // Read again under the lock: a settings write between our read and our write would
-        // otherwise be overwritten with the older contents.
-        FileLock lock(path->str());
-        NSDictionary* read = readPreferences();
-        NSMutableDictionary* d = NSMutableDictionary::dictionaryWithDictionary(read);
-        d->setObject(NSNumber::numberWithBool(true), "checked");
-        d->writeToFile(path, true);
-    }
+    markApplied();
     msg<void>(self, "changesPrefs");
 }
 

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <signal.h>
 #include <unistd.h>
 
 #include "platform/foundation/Foundation.h"
@@ -310,6 +312,24 @@ plist_t toNode(const NSObject* v, int depth) {
     return nullptr;
 }
 
+std::string temporaryPrefix(const std::string& hostPath) { return hostPath + ".tmp."; }
+
+// The temporary files that writers killed mid-write left beside the file: theirs are the
+// ones whose process is gone.
+void removeStaleTemporaries(const std::string& hostPath) {
+    namespace fs = std::filesystem;
+    const std::string prefix = fs::path(temporaryPrefix(hostPath)).filename().string();
+    std::error_code ec;
+    for (auto& e : fs::directory_iterator(fs::path(hostPath).parent_path(), ec)) {
+        std::string name = e.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0 || name.size() == prefix.size()) continue;
+        std::string digits = name.substr(prefix.size());
+        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        pid_t pid = static_cast<pid_t>(std::stol(digits));
+        if (pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH) fs::remove(e.path(), ec);
+    }
+}
+
 }  // namespace
 
 id parse(const std::vector<uint8_t>& original) {
@@ -359,7 +379,8 @@ bool writeHostFileAtomically(const std::string& hostPath, const NSObject* value,
                              const std::function<bool()>& beforeReplacing) {
     std::string xml = toXML(value);
     if (xml.empty()) return false;
-    std::string tmp = hostPath + ".tmp." + std::to_string(getpid());
+    removeStaleTemporaries(hostPath);
+    std::string tmp = temporaryPrefix(hostPath) + std::to_string(getpid());
     FILE* f = fopen(tmp.c_str(), "wb");
     if (!f) return false;
     bool ok = fwrite(xml.data(), 1, xml.size(), f) == xml.size();
