@@ -662,7 +662,7 @@ void Session::writePref(const std::string& key, const Json& value) {
     bool ok = plist::updateDictionaryFile(path, [&](NSMutableDictionary* d) {
         d->setObject(v, key);
         d->setObject(NSNumber::numberWithBool(false), "checked");
-    }, &why);
+    }, &why) == plist::Update::Written;
     if (!ok) fail("cannot write " + path + ": " + why);
 }
 

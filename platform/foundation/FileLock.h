@@ -19,9 +19,11 @@ public:
     FileLock& operator=(const FileLock&) = delete;
     bool held() const { return fd_ >= 0; }
     const std::string& failure() const { return failure_; }
+    bool busy() const { return busy_; }  // not held because another process held it throughout
 
 private:
     int fd_ = -1;
+    bool busy_ = false;
     std::string failure_;
 };
 
@@ -33,9 +35,11 @@ namespace plist {
 // aside first (a hard link beside it named for the reason, one log line), never just
 // replaced. Just before the rename the file is checked to be still the one read, so that a
 // writer that takes no lock is not overwritten; when it changed, all is done again.
-// Answers NO, with the reason in `why`, when the lock cannot be had or nothing could be
+// Answers Written; Raced when other writers changed the file during each attempt; Failed,
+// with the reason in `why` (also for Raced), when the lock cannot be had or nothing could be
 // written: nothing is ever written unguarded.
-bool updateDictionaryFile(const std::string& devicePath, const std::function<void(NSMutableDictionary*)>& change,
+enum class Update { Written, Raced, Failed };
+Update updateDictionaryFile(const std::string& devicePath, const std::function<void(NSMutableDictionary*)>& change,
                           std::string* why = nullptr, double patience = FileLock::kPatience);
 
 }  // namespace plist

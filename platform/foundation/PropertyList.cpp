@@ -376,7 +376,7 @@ std::vector<uint8_t> toBinary(const NSObject* value) {
 }
 
 bool writeHostFileAtomically(const std::string& hostPath, const NSObject* value,
-                             const std::function<bool()>& beforeReplacing) {
+                             const std::function<bool(const std::string&)>& replace) {
     std::string xml = toXML(value);
     if (xml.empty()) return false;
     removeStaleTemporaries(hostPath);
@@ -387,7 +387,7 @@ bool writeHostFileAtomically(const std::string& hostPath, const NSObject* value,
     ok = (fflush(f) == 0) && ok;
     ok = (fsync(fileno(f)) == 0) && ok;
     ok = (fclose(f) == 0) && ok;
-    if (!ok || (beforeReplacing && !beforeReplacing()) || rename(tmp.c_str(), hostPath.c_str()) != 0) {
+    if (!ok || !(replace ? replace(tmp) : rename(tmp.c_str(), hostPath.c_str()) == 0)) {
         unlink(tmp.c_str());
         return false;
     }

@@ -28,9 +28,10 @@ id readHostFile(const std::string& hostPath);
 std::string toXML(const NSObject* value);
 std::vector<uint8_t> toBinary(const NSObject* value);
 // Writes XML to a host file through a temporary file in the same folder and a rename.
-// `beforeReplacing`, when given, is asked just before the rename; NO abandons the write.
+// `replace`, when given, moves the written temporary file (its argument) over the file in
+// place of the plain rename, and answers whether it did; NO abandons the write.
 bool writeHostFileAtomically(const std::string& hostPath, const NSObject* value,
-                             const std::function<bool()>& beforeReplacing = {});
+                             const std::function<bool(const std::string&)>& replace = {});
 
 }  // namespace plist
 

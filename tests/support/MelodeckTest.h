@@ -56,12 +56,12 @@ inline std::string md_test_preferencesPath() {
 inline bool md_test_writePref(const std::string& key, id value, bool markChanged = true, std::string* why = nullptr) {
     NSFileManager::defaultManager()->createDirectoryAtPath(NSSTR(MELODECK_PREFERENCES_FOLDER), true);
     return plist::updateDictionaryFile(
-        md_test_preferencesPath(),
-        [&](NSMutableDictionary* d) {
-            if (value) d->setObject(value, key); else d->removeObjectForKey(key);
-            if (markChanged) d->setObject(NSNumber::numberWithBool(false), "checked");
-        },
-        why);
+               md_test_preferencesPath(),
+               [&](NSMutableDictionary* d) {
+                   if (value) d->setObject(value, key); else d->removeObjectForKey(key);
+                   if (markChanged) d->setObject(NSNumber::numberWithBool(false), "checked");
+               },
+               why) == plist::Update::Written;
 }
 inline bool md_test_writePref(const std::string& key, bool value, bool markChanged = true) {
     return md_test_writePref(key, NSNumber::numberWithBool(value), markChanged);
