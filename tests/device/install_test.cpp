@@ -110,4 +110,43 @@ TEST_F(InstallTest, TheBuiltDeliverablesGoWhereThePackagePutsThem) {
     EXPECT_THROW(springboard::pathInRoot(root, "/../outside"), device::PathError);
 }
 
+size_t filesIn(const fs::path& folder) {
+    size_t n = 0;
+    for (auto& e : fs::recursive_directory_iterator(folder)) n += e.is_regular_file();
+    return n;
+}
+
+// A folder of the device linked to one outside it: the install writes nothing there.
+TEST(InstallLinks, NothingIsWrittenOutsideTheRootThroughALink) {
+    const char* linked[] = {"/Library/Application Support/Melodeck", "/Library/Application Support",
+                            "/var/mobile/Media", "/var/mobile/Media/iTunes_Control", "/Library/MobileSubstrate",
+                            "/Library/PreferenceBundles/MelodeckSettings.bundle", "/var"};
+    for (const char* folder : linked) {
+        SCOPED_TRACE(folder);
+        TempDir device("melodeck-install"), outside("melodeck-outside");
+        fs::path link = fs::path(device.path()) / fs::path(folder).relative_path();
+        fs::create_directories(link.parent_path());
+        fs::create_directory_symlink(outside.path(), link);
+        springboard::installDeliverables(device.path());
+        EXPECT_EQ(filesIn(outside.path()), 0u);
+    }
+}
+
+TEST(InstallLinks, ALibraryFileLinkedOutsideIsRefusedAndSaid) {
+    TempDir device("melodeck-install"), outside("melodeck-outside");
+    springboard::LibraryEntry mine;
+    mine.title = "Elsewhere";
+    ASSERT_TRUE(springboard::writeLibrary(outside.path() + "/Library.plist", {mine}));
+    fs::path library = fs::path(device.path()) / fs::path(medialibrary::kLibraryPath).relative_path();
+    fs::create_directories(library.parent_path());
+    fs::create_symlink(outside.path() + "/Library.plist", library);
+    device::setRoot(device.path());
+    medialibrary::reload();
+    EXPECT_EQ(medialibrary::allItems()->count(), 0u);
+    std::ifstream f(device::hostPath(kSystemLogPath));
+    std::string log{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    EXPECT_NE(log.find("leads outside the device root; it is not read"), std::string::npos) << log;
+    device::setRoot("");
+}
+
 }  // namespace
