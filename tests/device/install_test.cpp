@@ -1,4 +1,6 @@
+#include <cairo.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -130,6 +132,31 @@ TEST(InstallLinks, NothingIsWrittenOutsideTheRootThroughALink) {
         springboard::installDeliverables(device.path());
         EXPECT_EQ(filesIn(outside.path()), 0u);
     }
+}
+
+// The machine's cache of drawn covers, damaged: each device still gets whole pictures.
+TEST(InstallArtCache, ATruncatedCachedCoverIsDrawnAgain) {
+    TempDir a("melodeck-install"), b("melodeck-install");
+    springboard::installDeliverables(a.path());
+    std::error_code ec;
+    fs::path cache = fs::temp_directory_path() / ("melodeck-" + std::to_string(getuid()));
+    int truncated = 0;
+    for (auto& e : fs::recursive_directory_iterator(cache, ec))
+        if (e.is_regular_file() && e.path().filename().string().rfind("cover-", 0) == 0) {
+            fs::resize_file(e.path(), fs::file_size(e.path()) / 2);
+            ++truncated;
+        }
+    ASSERT_GT(truncated, 0);
+    springboard::installDeliverables(b.path());
+    int covers = 0;
+    for (auto& e : fs::recursive_directory_iterator(fs::path(b.path()) / "var/mobile/Media"))
+        if (e.path().extension() == ".png") {
+            ++covers;
+            cairo_surface_t* s = cairo_image_surface_create_from_png(e.path().c_str());
+            EXPECT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS) << e.path();
+            cairo_surface_destroy(s);
+        }
+    EXPECT_GT(covers, 0);
 }
 
 TEST(InstallLinks, ALibraryFileLinkedOutsideIsRefusedAndSaid) {
