@@ -22,6 +22,7 @@ struct SessionOptions {
     std::string outDir;           // where relative snapshot names land ("" → the current folder)
     bool realClock = false;       // the window's clock instead of the virtual one
     std::ostream* out = nullptr;  // dumps; standard output when none
+    bool installed = false;       // the root is installed already (a host process of a run)
 };
 
 // What a dump asks of its sources.

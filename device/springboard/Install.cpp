@@ -73,6 +73,8 @@ void installDeliverables(const std::string& deviceRoot) {
         step("the settings bundle", [&] {
             copyFolder(deviceRoot, res / "MelodeckSettings.bundle", "/Library/PreferenceBundles/MelodeckSettings.bundle/");
         });
+        step("the PreferenceLoader entries",
+             [&] { copyFolder(deviceRoot, res / "PreferenceLoader", "/Library/PreferenceLoader/Preferences/"); });
     }
     step("the music library", [&] {
         if (!isFile(in(medialibrary::kLibraryPath))) writeDemoLibrary(deviceRoot);
