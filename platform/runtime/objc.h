@@ -351,6 +351,13 @@ private:
 };
 
 namespace objc {
+// Hands out for the moment an object made here: the innermost pool owns it.
+template <class T>
+T* autoreleased(T* p) {
+    if (p) static_cast<NSObject*>(p)->autorelease();
+    return p;
+}
+
 // Takes over a +1 reference (`adopt(new T(...))`) without retaining it again.
 template <class T>
 Strong<T> adopt(T* p) { return Strong<T>(p, typename Strong<T>::Adopt{}); }
@@ -394,6 +401,12 @@ private:
     T* p_ = nullptr;
     objc::WeakBox* box_ = nullptr;
 };
+
+namespace objc {
+// References cross a message send as the objects they refer to.
+template <class T> struct Canon<Strong<T>> { using type = id; };
+template <class T> struct Canon<Weak<T>> { using type = id; };
+}  // namespace objc
 
 // Declares the runtime class of a C++ class. The class defines `objcMethods(Class)` in its
 // .cpp: the selectors it answers by message send (possibly none).
