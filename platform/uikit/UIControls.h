@@ -42,7 +42,7 @@ public:
     virtual void setHighlighted(bool h) { highlighted_ = h; }
 
 protected:
-    struct Action { id target; SEL action; unsigned long events; };
+    struct Action { Weak<NSObject> target; SEL action; unsigned long events; };  // targets are not held
     std::vector<Action> actions_;
     bool enabled_ = true, highlighted_ = false;
 };
@@ -81,8 +81,8 @@ public:
 private:
     void updateContent() const;
     mutable Strong<UILabel> titleLabel_;
-    std::vector<std::pair<unsigned long, UIImage*>> images_;
-    std::vector<std::pair<unsigned long, NSString*>> titles_;
+    std::vector<std::pair<unsigned long, Strong<UIImage>>> images_;
+    std::vector<std::pair<unsigned long, Strong<NSString>>> titles_;
     mutable Strong<UIImageView> imageView_;
 };
 
