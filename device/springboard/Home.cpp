@@ -131,6 +131,10 @@ void Home::buildModel() {
     const std::string& md = device::profile().model;
     auto uninstalled = [&](const std::string& id) {
         if (md != "iPhone" && id == "com.apple.mobilephone") return true;  // no phone on an iPod or iPad
+        const DeviceApp* app = findDeviceApp(id);
+        if (app && app->optional &&
+            std::find(options.installed.begin(), options.installed.end(), id) == options.installed.end())
+            return true;
         return std::find(options.uninstalled.begin(), options.uninstalled.end(), id) !=
                options.uninstalled.end();
     };
@@ -534,6 +538,20 @@ void Home::moveOutOfFolder(SBIcon* icon) {
             pages.back().push_back(icon);
         }
     }
+    layoutIcons();
+}
+
+void Home::placeOnPage(SBIcon* icon, int page, int index) {
+    if (SBFolderIcon* from = folderContaining(icon)) {
+        std::erase(from->icons, icon);
+        std::erase_if(cameFrom, [&](auto& e) { return e.first == icon; });
+        refreshFolderImage(from);
+    }
+    std::erase(dock, icon);
+    for (auto& p : pages) std::erase(p, icon);
+    while (int(pages.size()) <= page) pages.emplace_back();
+    auto& list = pages[size_t(page)];
+    list.insert(list.begin() + std::min<long>(index, long(list.size())), icon);
     layoutIcons();
 }
 

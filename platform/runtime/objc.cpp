@@ -1,6 +1,10 @@
 #include "objc.h"
 
+#include <dlfcn.h>
+
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <string_view>
 
 namespace {
@@ -11,7 +15,9 @@ struct TextHash {
 };
 
 struct Registry {
-    std::unordered_map<std::string, Class> classes;
+    std::unordered_map<std::string, Class> classes;  // the first definition of each name
+    std::map<std::string, std::unordered_map<std::string, Class>> images;  // image → its own classes
+    std::unordered_map<Class, std::string> imageOf;
     std::unordered_map<std::string, std::unique_ptr<objc_selector>, TextHash, std::equal_to<>> selectors;
 };
 
@@ -153,14 +159,62 @@ namespace objc {
 
 std::string describeClass(id obj) { return obj ? class_getName(object_getClass(obj)) : "nil"; }
 
+namespace {
+
+void (*logSink)(const std::string&) = nullptr;
+
+void logLine(const std::string& text) {
+    if (logSink)
+        logSink(text);
+    else
+        fprintf(stderr, "%s\n", text.c_str());
+}
+
+// The file of the shared object (or program) that holds `address`.
+std::string imageHolding(const void* address) {
+    Dl_info info{};
+    if (!address || !dladdr(address, &info) || !info.dli_fname) return "";
+    return info.dli_fname;
+}
+
+}  // namespace
+
+void setLogSink(void (*sink)(const std::string&)) { logSink = sink; }
+
+// A class belongs to the image its method list was compiled into. A second image defining
+// a name already taken keeps its own class (its objects and its own lookups use it), but
+// lookups by name keep answering the first, as the platform's runtime does.
 Class registerCppClass(const char* name, Class super, std::function<NSObject*()> factory, void (*methods)(Class)) {
     auto& r = registry();
-    if (r.classes.count(name)) throw MessageError(std::string("class ") + name + " is registered twice");
+    std::string image = imageHolding(reinterpret_cast<const void*>(methods));
+    auto& own = r.images[image];
+    if (own.count(name)) throw MessageError(std::string("class ") + name + " is registered twice in " + image);
     Class cls = makeClassPair(super, name);
     cls->factory = std::move(factory);
-    r.classes[name] = cls;
+    auto first = r.classes.find(name);
+    if (first == r.classes.end())
+        r.classes[name] = cls;
+    else
+        logLine(std::string("objc: Class ") + name + " is implemented in both " + r.imageOf[first->second] +
+                " and " + image + ". The one in " + r.imageOf[first->second] + " is used for lookups by name.");
+    own[name] = cls;
+    r.imageOf[cls] = image;
     if (methods) methods(cls);
     return cls;
+}
+
+std::string imageOf(Class cls) {
+    auto& r = registry();
+    auto it = r.imageOf.find(cls);
+    return it == r.imageOf.end() ? "" : it->second;
+}
+
+Class classInImage(const std::string& image, const char* name) {
+    auto& r = registry();
+    auto it = r.images.find(image);
+    if (it == r.images.end()) return nullptr;
+    auto c = it->second.find(name ? name : "");
+    return c == it->second.end() ? nullptr : c->second;
 }
 
 void throwMismatch(id self, SEL sel, const std::string& expected, const std::string& called) {

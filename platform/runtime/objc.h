@@ -237,9 +237,18 @@ namespace objc {
 template <class T>
 T fromCanon(canon_t<T> v, SEL cmd, const char* what);
 
-// Registers a class backed by a C++ type; an error when the name is taken.
+// Registers a class backed by a C++ type, in the image (shared object or program) that
+// holds `methods`. An error when that image has the name already; when another image has
+// it, the duplicate is logged and the first keeps answering lookups by name.
 Class registerCppClass(const char* name, Class super, std::function<NSObject*()> factory,
                        void (*methods)(Class));
+
+// Images: the file a class was defined in, and the class a given image defines under a
+// name (none when it defines none: a bundle's principal class is found in its own image).
+std::string imageOf(Class cls);
+Class classInImage(const std::string& imageFile, const char* name);
+// Where the runtime's own diagnostics go (standard error until a log is set).
+void setLogSink(void (*sink)(const std::string&));
 
 template <class T>
 std::function<NSObject*()> factoryFor() {
@@ -407,6 +416,10 @@ namespace objc {
 template <class T> struct Canon<Strong<T>> { using type = id; };
 template <class T> struct Canon<Weak<T>> { using type = id; };
 }  // namespace objc
+
+// A class an image defines for itself (a plug-in's page, whose name another image may use
+// too): its C++ symbols stay in the image, so that each image keeps its own class.
+#define OBJC_IMAGE_LOCAL __attribute__((visibility("hidden")))
 
 // Declares the runtime class of a C++ class. The class defines `objcMethods(Class)` in its
 // .cpp: the selectors it answers by message send (possibly none).
