@@ -125,6 +125,10 @@ TEST_F(LongRun, AnHourOfUseKeepsTheObjectsAndHeapOfItsFirstMinute) {
     for (int m = 1; m < 60; ++m) minute({m < 52 ? 9 : 8, m < 23 ? 4 : 3, m < 50 ? 1 : 0, m < 50 ? 1 : 0});
     ASSERT_TRUE(mediaPlaying());
 
+    RecordProperty("objects_after_first_minute", std::to_string(objects));
+    RecordProperty("objects_after_hour", std::to_string(objc::liveObjects()));
+    RecordProperty("heap_after_first_minute", std::to_string(heap));
+    RecordProperty("heap_after_hour", std::to_string(heapInUse()));
     const auto after = objc::liveObjectsByClass();
     for (const auto& [cls, n] : after) {
         auto it = byClass.find(cls);
