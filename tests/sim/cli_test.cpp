@@ -370,6 +370,19 @@ TEST_F(SimTest, WindowRunsWithoutADisplayAndTakesADrag) {
     EXPECT_TRUE(after.ok());
 }
 
+// A title in Latin-1 (or any bytes) reaches the dump as valid JSON, the broken bytes as U+FFFD.
+TEST_F(SimTest, TitlesThatAreNotUtf8StillDump) {
+    fs::path lib = dir / "latin1.plist";
+    std::ofstream(lib, std::ios::binary) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                                            "<key>items</key><array><dict><key>title</key><string>Caf\xe9 \xff\xfe"
+                                            "</string></dict></array></dict></plist>\n";
+    Result r = script("pref enable true\nlibrary file " + lib.string() +
+                      "\nlaunch\ndump songList\nexpect songList.0 == \"Caf\xef\xbf\xbd "
+                      "\xef\xbf\xbd\xef\xbf\xbd\"\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"songList\":[\"Caf\xef\xbf\xbd \xef\xbf\xbd\xef\xbf\xbd\"]"), std::string::npos) << r.out;
+}
+
 TEST_F(SimTest, LibraryFileAndScan) {
     // A library file of our own: one song, its artwork beside it.
     fs::path lib = dir / "lib";
