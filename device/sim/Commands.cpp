@@ -283,10 +283,12 @@ void parseApp(LineReader& in, Command& c) { c.word = in.next("the app identifier
 // ---- reading the state ------------------------------------------------------------
 
 void parseDump(LineReader& in, Command& c) {
+    c.flag = in.accept("--presentation");
     while (in.more()) c.words.push_back(in.next("a name"));
 }
 
 void parseExpect(LineReader& in, Command& c) {
+    c.flag = in.accept("--presentation");
     std::string subject = in.next("the name");
     size_t dot = subject.find('.');
     c.name = subject.substr(0, dot);
@@ -322,7 +324,7 @@ bool holds(const Json& value, const std::string& op, const Json& want, const std
 }
 
 void runExpect(Session& s, const Command& c) {
-    Json value = s.value(c.name, c.field);
+    Json value = s.value(c.name, c.field, c.flag);
     std::string subject = c.name + (c.field.empty() ? "" : "." + c.field);
     if (!holds(value, c.op, c.value, subject))
         fail(subject + " " + c.op + " " + dumpJson(c.value) + " does not hold: " + subject + " is " + dumpJson(value));
@@ -417,10 +419,13 @@ const std::vector<CommandSpec>& commandTable() {
          }},
         {"go-home", "", "back to the home screen from an app", W::Launched, none,
          [](Session&, const Command&) { host().goHome(); }},
-        {"dump", "[NAME ...]", "prints {\"t\":seconds,\"NAME\":value,...} on one line; no names: everything",
+        {"dump", "[--presentation] [NAME ...]",
+         "prints {\"t\":seconds,\"NAME\":value,...} on one line; no names: everything; --presentation: views "
+         "with the frame and alpha on screen at this instant (during an animation: interpolated), the model's "
+         "beside them as modelFrame and modelAlpha",
          W::Launched, parseDump,
-         [](Session& s, const Command& c) { s.out() << dumpJson(s.dump({c.words, true, false})) << std::endl; }},
-        {"expect", "NAME[.FIELD] ==|!=|<|<=|>|>=|~= VALUE",
+         [](Session& s, const Command& c) { s.out() << dumpJson(s.dump({c.words, true, c.flag})) << std::endl; }},
+        {"expect", "[--presentation] NAME[.FIELD] ==|!=|<|<=|>|>=|~= VALUE",
          "fails the run unless the dumped value holds; FIELD is frame.x, frame.y, frame.w, frame.h, alpha, "
          "hidden, cornerRadius, tint.a, count, a list index, a member, ...; VALUE a number, true, false, null "
          "or \"text\"; ~= is within 0.01 for numbers and \"contains\" for texts and lists of texts",

@@ -80,7 +80,7 @@ public:
     // {"t": …, "NAME": value, …}; with no names, everything. Throws for an unknown name.
     Json dump(const DumpRequest& request);
     // The value an `expect` compares: NAME, then each FIELD step. Throws when there is none.
-    Json value(const std::string& name, const std::string& field);
+    Json value(const std::string& name, const std::string& field, bool presentation = false);
     void addDumpSource(DumpSource s) { sources_.push_back(std::move(s)); }
 
 private:
