@@ -179,12 +179,19 @@ void runDrag(Session& s, const Command& c) {
     s.drag(a, b, c.over);
 }
 
+// An optional last word that sets the flag.
+void parseFlagWord(LineReader& in, Command& c, const char* word) {
+    if (!in.more()) return;
+    in.keyword(word);
+    c.flag = true;
+}
+
+void parseTwice(LineReader& in, Command& c) { parseFlagWord(in, c, "twice"); }
+void parseClose(LineReader& in, Command& c) { parseFlagWord(in, c, "close"); }
+
 void parseTap(LineReader& in, Command& c) {
     c.from = in.target("the target");
-    if (in.more()) {
-        in.keyword("twice");
-        c.flag = true;
-    }
+    parseTwice(in, c);
 }
 
 void runTap(Session& s, const Command& c) {
@@ -210,12 +217,6 @@ void runKey(Session&, const Command& c) {
 }
 
 // ---- buttons and system events ----------------------------------------------------
-
-void parseTwice(LineReader& in, Command& c) {
-    if (!in.more()) return;
-    in.keyword("twice");
-    c.flag = true;
-}
 
 void parseGesture(LineReader& in, Command& c) {
     if (in.more()) c.word = in.oneOf("the mode", {"springboard", "application", "lockscreen"});
@@ -394,10 +395,11 @@ const std::vector<CommandSpec>& commandTable() {
         {"lock", "", "the sleep button: display off, lock screen", W::Launched, none,
          [](Session&, const Command&) { host().lock(); }},
         {"unlock", "", "unlocks the device", W::Launched, none, [](Session&, const Command&) { host().unlock(); }},
-        {"notification-centre", "", "opens the notification centre", W::Launched, none,
-         [](Session&, const Command&) { host().openNotificationCenter(); }},
-        {"control-centre", "", "opens the control centre", W::Launched, none,
-         [](Session&, const Command&) { host().openControlCenter(); }},
+        {"notification-centre", "[close]", "opens the notification centre; close: swipes it away", W::Launched,
+         parseClose,
+         [](Session&, const Command& c) { c.flag ? host().closeNotificationCenter() : host().openNotificationCenter(); }},
+        {"control-centre", "[close]", "opens the control centre; close: swipes it away", W::Launched, parseClose,
+         [](Session&, const Command& c) { c.flag ? host().closeControlCenter() : host().openControlCenter(); }},
         {"system-banner", "", "an incoming notification banner", W::Launched, none,
          [](Session&, const Command&) { host().showSystemBanner(); }},
         {"gesture", "[springboard|application|lockscreen]",

@@ -207,7 +207,6 @@ void Session::launch() {
     o.deviceRoot = root_;
     o.profile = profile_;
     o.uninstalled = uninstalled_;
-    o.virtualClock = !opt_.realClock;
     medialibrary::reload();
     host.boot(o);
     booted_ = true;
@@ -236,10 +235,7 @@ void Session::advance(double seconds) {
             nextFrame_ += frameInterval_;
         }
     }
-    if (end > loop->now())
-        loop->advance(end - loop->now());
-    else
-        loop->advance(0);
+    loop->advance(std::max(0.0, end - loop->now()));
 }
 
 void Session::drag(CGPoint from, CGPoint to, double seconds) {

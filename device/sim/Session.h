@@ -20,7 +20,6 @@ struct SessionOptions {
     std::string deviceRoot;       // "" → a fresh temporary folder, removed at the end
     bool keepRoot = false;        // keep a temporary root (its path is printed)
     std::string outDir;           // where relative snapshot names land ("" → the current folder)
-    bool realClock = false;       // the window's clock instead of the virtual one
     std::ostream* out = nullptr;  // dumps; standard output when none
 };
 
@@ -50,7 +49,7 @@ public:
     bool launched() const { return launched_; }
     std::ostream& out() const;
 
-    // How time passes. Virtual by default; the window passes real time frame by frame.
+    // How time passes: the virtual clock at once, or (the window) paced frame by frame.
     void setAdvance(std::function<void(double seconds)> advance) { advance_ = std::move(advance); }
     // On the virtual clock: called at every `interval` of virtual time once launched.
     void setFrameObserver(double interval, std::function<void()> fn);

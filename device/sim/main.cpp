@@ -33,7 +33,7 @@ namespace {
 struct Args {
     std::string script;  // run, window
     std::string folder;  // scan
-    std::string deviceRoot, out, gif;
+    std::string deviceRoot, out, gif, record;
     bool keepRoot = false;
     double seconds = 0;
     int zoom = 1;
@@ -157,8 +157,8 @@ int runWindow(const Args& a) {
     w.seconds = a.seconds;
     w.zoom = a.zoom;
     w.outDir = a.out;
+    w.record = a.record;
     sim::SessionOptions o = sessionOptions(a, a.out);
-    o.realClock = true;
     sim::Session session(o);
     try {
         return sim::runWindow(session, script, w);
@@ -197,15 +197,18 @@ void describe(CLI::App& app, Args& a) {
     run->add_option("--gif", a.gif, "also record an animated GIF of the run");
     auto* tour = app.add_subcommand("tour", "runs the built-in tour: a picture of every step and tour.gif");
     session(tour, "where the pictures go (default ./tour)");
-    auto* window = app.add_subcommand("window", "opens the phone in a window on the real clock, after running "
-                                                "the script if one is given (it launches first when the "
-                                                "script does not)");
+    auto* window = app.add_subcommand("window", "opens the phone in a window, time passing at the real pace, "
+                                                "after running the script if one is given (it launches first "
+                                                "when the script does not)");
     window->add_option("SCRIPT", a.script, "a script to run first");
     session(window, "where snapshots go");
     window->add_option("--seconds", a.seconds, "quit after N seconds (0: when the window is closed)")
         ->check(kFinite)
         ->check(CLI::Range(0.0, sim::kMaxWindowSeconds));
     window->add_option("--zoom", a.zoom, "window pixels a point")->check(CLI::Range(1, 4));
+    window->add_option("--record", a.record,
+                       "writes the session as a script: the script's lines, then what was done in the window "
+                       "(finger, keys, typed text) with the waits between; \"melodeck-sim run FILE\" replays it");
     auto* scan = app.add_subcommand("scan", "builds the device's music library from a folder of audio files");
     scan->add_option("FOLDER", a.folder, "the folder")->required();
     root(scan);

@@ -447,6 +447,39 @@ TEST_F(SimTest, WindowRunsWithoutADisplayAndTakesADrag) {
     EXPECT_TRUE(after.ok());
 }
 
+// A window session written down by --record replays on the virtual clock to the same state:
+// every dump of the replay is the window's, to the last digit.
+TEST_F(SimTest, WindowRecordingReplaysToTheSameState) {
+    fs::path s = dir / "session.txt", rec = dir / "recorded.txt";
+    std::ofstream(s) << "pref enable true\nlaunch\nwait 0.5\ndrag icon:com.apple.Music by 0,-250 over 0.4\n"
+                        "wait 0.3\ndump --presentation musicIcon isShow\nwait 2\nswipe 260,330 by -200,0 over 0.3\n"
+                        "wait 1\ndrag view:tableView by 0,80 over 0.4\nwait 0.8\ntap view:searchBar\nwait 0.3\n"
+                        "type \"Night\"\nkey backspace\ndump isSearching result searchBar\nkey return\nwait 0.5\n"
+                        "tap view:next\nwait 1.5\ndump\n";
+    Result window = sim({"window", s.string(), "--seconds", "9", "--record", rec.string(), "--device-root",
+                         (dir / "window").string()},
+                        "", {"SDL_VIDEODRIVER=dummy", "DISPLAY="});
+    ASSERT_EQ(window.status, 0) << window.err;
+    std::string recorded = slurp(rec);
+    for (const char* line : {"\nlaunch\n", "\ntype \"Night\"\n", "\nkey backspace\n", "\ntap view:next\n"})
+        EXPECT_NE(recorded.find(line), std::string::npos) << line << " in\n" << recorded;
+    EXPECT_NE(recorded.substr(recorded.rfind("\ndump\n")).find("\nwait "), std::string::npos)
+        << "the time up to the end is recorded";
+    Result replay = sim({"run", rec.string(), "--device-root", (dir / "replay").string()});
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    auto dumps = [](const std::string& out) {
+        std::vector<std::string> lines;
+        std::istringstream in(out);
+        for (std::string l; std::getline(in, l);)
+            if (l.rfind("{\"t\"", 0) == 0) lines.push_back(l);
+        return lines;
+    };
+    auto a = dumps(window.out), b = dumps(replay.out);
+    ASSERT_EQ(a.size(), 3u) << window.out;
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a[1].find("\"result\":[\"Night Train\""), std::string::npos) << a[1];
+}
+
 // A title in Latin-1 (or any bytes) reaches the dump as valid JSON, the broken bytes as U+FFFD.
 TEST_F(SimTest, TitlesThatAreNotUtf8StillDump) {
     fs::path lib = dir / "latin1.plist";
