@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/Identifiers.h"
+#include "core/Inspect.h"
 #include "core/Preferences.h"
 #include "core/State.h"
 #include "platform/backdrop/UIBackdropView.h"
@@ -89,10 +90,24 @@ const std::vector<Entry>& entries() {
         {"firstPlay1", Kind::Float, addr(firstPlay1)},
         {"firstBack1", Kind::Float, addr(firstBack1)},
         {"firstNext1", Kind::Float, addr(firstNext1)},
-        {"where", Kind::Object, addr(where)},
-        {"value1", Kind::Object, addr(value1)},
     };
     return e;
+}
+
+struct Named {
+    std::string name;
+    md::inspect::Writer write;
+};
+
+std::vector<Named>& namedByOthers() {
+    static std::vector<Named> n;
+    return n;
+}
+
+const Named* findNamed(const std::string& name) {
+    for (auto& n : namedByOthers())
+        if (n.name == name) return &n;
+    return nullptr;
 }
 
 const Entry* find(const std::string& name) {
@@ -310,6 +325,20 @@ void value(std::string& out, const Entry& e, double at) {
 
 }  // namespace
 
+namespace md::inspect {
+
+void number(std::string& out, double v) { ::number(out, v); }
+void text(std::string& out, const NSString* s) { textValue(out, s); }
+void rect(std::string& out, CGRect r) { rectValue(out, r); }
+void view(std::string& out, const UIView* v) { viewValue(out, v, NAN); }
+void color(std::string& out, const UIColor* c) { colorValue(out, c); }
+void addName(const char* name, Writer write) {
+    if (Named* n = const_cast<Named*>(findNamed(name))) n->write = write;
+    else namedByOthers().push_back({name, write});
+}
+
+}  // namespace md::inspect
+
 MD_EXPORT void* melodeck_global(const char* name) {
     if (!name) return nullptr;
     const Entry* e = find(name);
@@ -327,7 +356,7 @@ MD_EXPORT UIView* melodeck_view(const char* name) {
 MD_EXPORT const char* melodeck_inspect(const char* names) {
     static std::string out;
     out.clear();
-    std::vector<const Entry*> asked;
+    std::vector<std::string> asked;
     double at = NAN;
     bool named = false;
     std::istringstream in(names ? names : "");
@@ -338,18 +367,21 @@ MD_EXPORT const char* melodeck_inspect(const char* names) {
             continue;
         }
         named = true;
-        if (const Entry* e = find(n)) asked.push_back(e);
+        if (find(n) || findNamed(n)) asked.push_back(n);
     }
-    if (!named)
-        for (auto& e : entries()) asked.push_back(&e);
+    if (!named) {
+        for (auto& e : entries()) asked.push_back(e.name);
+        for (auto& o : namedByOthers())
+            if (!find(o.name)) asked.push_back(o.name);
+    }
     out += '{';
     bool first = true;
-    for (const Entry* e : asked) {
+    for (const std::string& name : asked) {
         if (!first) out += ',';
         first = false;
-        string(out, e->name);
+        string(out, name);
         out += ':';
-        value(out, *e, at);
+        if (const Named* o = findNamed(name)) o->write(out); else value(out, *find(name), at);
     }
     out += '}';
     return out.c_str();

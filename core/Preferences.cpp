@@ -97,6 +97,12 @@ UIColor* color(NSString* key) {
     return UIColor::blackColor();
 }
 
+NSArray* colorNames() {
+    auto* names = NSMutableArray::array();
+    for (const auto& c : kColors) names->addObject(NSSTR(c.name));
+    return names;
+}
+
 bool writePreference(NSString* key, id value, bool markChanged) {
     NSString* path = preferencesPath();
     FileLock lock(path->str());

@@ -17,6 +17,8 @@ id getPref(NSString* key, id def);
 bool getPrefBool(NSString* key, bool def);
 // The colour named by the preference `key` ("tint", "font_tint").
 UIColor* color(NSString* key);
+// Every colour name `color` knows, in the order it compares them.
+NSArray* colorNames();
 
 // The Activator listener's name; the Settings side shows the listener's page under it.
 extern const char* const ListenerName;

@@ -55,7 +55,7 @@ CGRect firstMusic, firstMusicIcon, firstContainer, firstPlay, firstBack, firstNe
 float firstPosBanner = 0;
 float firstContainer1 = 0, firstPlay1 = 0, firstBack1 = 0, firstNext1 = 0;
 
-id where = nil;
-id value1 = nil;
+Weak<NSObject> where;
+Strong<NSObject> value1;
 
 }  // namespace md

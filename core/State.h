@@ -71,7 +71,9 @@ extern float firstPosBanner;
 extern float firstContainer1, firstPlay1, firstBack1, firstNext1;
 
 // ---- Settings application side ----
-extern id where;
-extern id value1;
+// The page the wizard and the credits card are presented on; a page that goes reads nil.
+extern Weak<NSObject> where;
+// The Apex switch's pending value while its alert is open; kept afterwards.
+extern Strong<NSObject> value1;
 
 }  // namespace md

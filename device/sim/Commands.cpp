@@ -189,12 +189,33 @@ void parseFlagWord(LineReader& in, Command& c, const char* word) {
 void parseTwice(LineReader& in, Command& c) { parseFlagWord(in, c, "twice"); }
 void parseClose(LineReader& in, Command& c) { parseFlagWord(in, c, "close"); }
 
+// Targets only the Settings app has: its rows, its bar and alert buttons. The line goes to
+// the Settings app's process as written.
+bool isSettingsTarget(const std::string& s) {
+    return s.rfind("row:", 0) == 0 || s.rfind("button:", 0) == 0 || s == "navbar:right" || s == "navbar:back";
+}
+
+void settingsAppOnly(Session&, const Command&) {
+    fail("the Settings app is not in front (open com.apple.Preferences first)");
+}
+
 void parseTap(LineReader& in, Command& c) {
+    if (in.more()) {
+        LineReader probe = in;
+        std::string t = probe.next("the target");
+        if (isSettingsTarget(t)) {
+            in = probe;
+            c.word = kSettingsTarget;
+            c.path = t;
+            return;
+        }
+    }
     c.from = in.target("the target");
     parseTwice(in, c);
 }
 
 void runTap(Session& s, const Command& c) {
+    if (c.word == kSettingsTarget) settingsAppOnly(s, c);
     CGPoint p = s.resolve(c.from);
     s.tap(p);
     if (!c.flag) return;
@@ -324,12 +345,17 @@ bool holds(const Json& value, const std::string& op, const Json& want, const std
     return op == "<" ? a < b : op == "<=" ? a <= b : op == ">" ? a > b : a >= b;
 }
 
-void runExpect(Session& s, const Command& c) {
-    Json value = s.value(c.name, c.field, c.flag);
+}  // namespace
+
+void checkExpectation(const Command& c, const Json& value) {
     std::string subject = c.name + (c.field.empty() ? "" : "." + c.field);
     if (!holds(value, c.op, c.value, subject))
         fail(subject + " " + c.op + " " + dumpJson(c.value) + " does not hold: " + subject + " is " + dumpJson(value));
 }
+
+namespace {
+
+void runExpect(Session& s, const Command& c) { checkExpectation(c, s.value(c.name, c.field, c.flag)); }
 
 void parseSnapshot(LineReader& in, Command& c) {
     c.path = in.next("the file name");
@@ -385,11 +411,16 @@ const std::vector<CommandSpec>& commandTable() {
          "press, move at 60 moves a second in a straight line, lift (0.3 s when no duration is given)",
          W::Launched, parseDrag, runDrag},
         {"swipe", "TARGET by DX,DY [over SECONDS]", "the same, for a flick", W::Launched, parseSwipe, runDrag},
-        {"tap", "TARGET [twice]", "press and lift 0.05 s later; twice: again 0.1 s after", W::Launched, parseTap,
+        {"tap", "TARGET [twice] | row:\"TITLE\" | row:#N | navbar:back",
+         "press and lift 0.05 s later; twice: again 0.1 s after; in the Settings app in front, the row with that "
+         "shown title (first match; a switch row toggles its switch) or at index N of the dumped rows",
+         W::Launched, parseTap,
          runTap},
         {"type", "\"TEXT\"", "types into the focused text field", W::Launched, parseText,
          [](Session&, const Command& c) { focusedField()->insertText(c.word); }},
         {"key", "return|backspace", "a key of the focused text field's keyboard", W::Launched, parseKey, runKey},
+        {"back", "", "the Settings app in front: its navigation bar's back button", W::Launched, none,
+         settingsAppOnly},
         {"home", "[twice]", "the home button", W::Launched, parseTwice,
          [](Session&, const Command& c) { c.flag ? host().pressHomeTwice() : host().pressHome(); }},
         {"lock", "", "the sleep button: display off, lock screen", W::Launched, none,
@@ -414,7 +445,9 @@ const std::vector<CommandSpec>& commandTable() {
          [](Session&, const Command& c) { host().setEditing(c.flag); }},
         {"rebuild-icons", "", "the home screen rebuilds its icon views", W::Launched, none,
          [](Session&, const Command&) { host().rebuildIconViews(); }},
-        {"open", "APP_ID", "opens the app", W::Launched, parseApp,
+        {"open", "APP_ID", "opens the app; com.apple.Preferences starts the Settings app's process if needed "
+         "and brings it to the front (home brings the home screen back while it keeps running)",
+         W::Launched, parseApp,
          [](Session&, const Command& c) {
              requireApp(c.word);
              host().openApp(c.word);

@@ -94,7 +94,13 @@ std::vector<LineReader::Token> tokenize(const std::string& line, int number, std
             }
             if (!closed) throw ScriptError(number, "unterminated text (a \" is missing)");
         } else {
-            while (i < n && !blank(line[i]) && line[i] != '#') t.text += line[i++];
+            // A text inside a word (row:"Wallpapers & Brightness") stays in it, quotes and all.
+            bool inText = false;
+            while (i < n && (inText || (!blank(line[i]) && line[i] != '#'))) {
+                if (line[i] == '"') inText = !inText;
+                t.text += line[i++];
+            }
+            if (inText) throw ScriptError(number, "unterminated text (a \" is missing)");
         }
         out.push_back(std::move(t));
     }

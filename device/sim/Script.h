@@ -124,6 +124,12 @@ struct CommandSpec {
     void (*run)(Session& s, const Command& c);   // throws std::exception to fail the line
 };
 
+// A tap's `word` when its target is one of the Settings app's (the target is in `path`).
+constexpr const char* kSettingsTarget = "settings";
+
+// Whether `value` (of the name `c` expects) holds what `c` says; throws naming both when not.
+void checkExpectation(const Command& c, const Json& value);
+
 // Every command, in the order --help lists them.
 const std::vector<CommandSpec>& commandTable();
 const CommandSpec* findCommand(std::string_view name);

@@ -128,7 +128,7 @@ void Session::prepareRoot() {
         if (root_.size() > 1 && root_.back() == '/') root_.pop_back();
     }
     device::setRoot(root_);
-    springboard::installDeliverables(root_);
+    if (!opt_.installed) springboard::installDeliverables(root_);
     medialibrary::reload();
 }
 

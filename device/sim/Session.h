@@ -21,6 +21,7 @@ struct SessionOptions {
     bool keepRoot = false;        // keep a temporary root (its path is printed)
     std::string outDir;           // where relative snapshot names land ("" → the current folder)
     std::ostream* out = nullptr;  // dumps; standard output when none
+    bool installed = false;       // the root is installed already (a host process of a run)
 };
 
 // What a dump asks of its sources.

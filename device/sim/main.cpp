@@ -13,11 +13,14 @@
 #include <sstream>
 
 #include "device/sim/Gif.h"
+#include "device/sim/Processes.h"
 #include "device/sim/Script.h"
 #include "device/sim/Session.h"
 #include "device/sim/Tour.h"
 #include "device/sim/Window.h"
 #include "device/springboard/Scanner.h"
+#include "device/supervisor/Hosts.h"
+#include "device/supervisor/Supervisor.h"
 #include "platform/foundation/DeviceRoot.h"
 #include "platform/mediaplayer/MediaPlayer.h"
 #include "platform/render/Render.h"
@@ -36,6 +39,7 @@ struct Args {
     std::string deviceRoot, out, gif, record;
     bool keepRoot = false;
     double seconds = 0;
+    double clock = 0;  // serve: the master time the host starts at
     int zoom = 1;
 };
 
@@ -74,6 +78,62 @@ sim::SessionOptions sessionOptions(const Args& a, const std::string& outDir) {
     o.keepRoot = a.keepRoot;
     o.outDir = outDir;
     return o;
+}
+
+// A run on the virtual clock with the home screen and the Settings app as processes.
+int runProcesses(const std::vector<sim::Command>& script, const std::string& label, const Args& a) {
+    sim::Session root(sessionOptions(a, a.out));  // only the device root and its installation
+    sim::ProcessesOptions p;
+    p.deviceRoot = root.root();
+    p.outDir = a.out;
+    p.simulator = fs::read_symlink("/proc/self/exe").string();
+    p.settingsApp = SETTINGS_APP_PATH;
+    try {
+        sim::Processes run(p);
+        run.run(script);
+    } catch (const sim::ScriptError& e) {
+        std::cerr << "melodeck-sim: " << label << ": line " << e.line << ": " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+// The home screen of a two-process run: the simulator's own commands on a root installed
+// already, on the clock the parent steps.
+int serveHomeScreen(const Args& a) {
+    supervisor::nameThisProcess(supervisor::kHomeScreenProcessName);
+    hosts::Served served(hosts::kChannelFd, a.clock);
+    sim::SessionOptions o;
+    o.deviceRoot = a.deviceRoot;
+    o.installed = true;
+    sim::Session session(o);
+    session.setAdvance([&](double s) { served.passTime(s); });
+    supervisor::writePidFile(supervisor::kHomeScreenPidFile);
+    served.serve([&](const std::string& r) -> std::string {
+        std::string verb = r.substr(0, r.find(' '));
+        std::string rest = verb.size() < r.size() ? r.substr(verb.size() + 1) : "";
+        try {
+            if (verb == "exec") {
+                session.execute(sim::parseLine(rest, 0));
+                return "ok";
+            }
+            if (verb == "dump") {
+                std::vector<std::string> names;
+                std::istringstream in(rest);
+                bool presentation = false;
+                for (std::string n; in >> n;) {
+                    if (n == "--presentation" && names.empty()) presentation = true;
+                    else names.push_back(n);
+                }
+                return sim::dumpJson(session.dump({names, true, presentation}));
+            }
+            return "error unknown request \"" + verb + "\"";
+        } catch (const std::exception& e) {
+            return std::string("error ") + e.what();
+        }
+    });
+    supervisor::removeOwnPidFile(supervisor::kHomeScreenPidFile);
+    return 0;
 }
 
 // A run (or the tour) on the virtual clock, with an optional recording.
@@ -209,6 +269,10 @@ void describe(CLI::App& app, Args& a) {
     window->add_option("--record", a.record,
                        "writes the session as a script: the script's lines, then what was done in the window "
                        "(finger, keys, typed text) with the waits between; \"melodeck-sim run FILE\" replays it");
+    // The home screen's process of a two-process run, started by `run` itself.
+    auto* serve = app.add_subcommand("serve", "")->group("");
+    serve->add_option("--device-root", a.deviceRoot)->required();
+    serve->add_option("--clock", a.clock);
     auto* scan = app.add_subcommand("scan", "builds the device's music library from a folder of audio files");
     scan->add_option("FOLDER", a.folder, "the folder")->required();
     root(scan);
@@ -268,6 +332,8 @@ int main(int argc, char** argv) {
             std::string label;
             auto script = loadScript(a.script, &label);
             if (!script) return 1;
+            // A recording needs the screen in this process: it runs the home screen here.
+            if (a.gif.empty()) return runProcesses(*script, label, a);
             return runScript(*script, label, a, a.out, a.gif, false);
         }
         if (command == "tour") {
@@ -277,6 +343,7 @@ int main(int argc, char** argv) {
             return runScript(script, "the tour", a, out, (fs::path(out) / "tour.gif").string(), true);
         }
         if (command == "window") return runWindow(a);
+        if (command == "serve") return serveHomeScreen(a);
         return scan(a);
     } catch (const sim::ScriptError& e) {
         std::cerr << "melodeck-sim: line " << e.line << ": " << e.what() << "\n";

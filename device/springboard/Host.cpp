@@ -84,6 +84,11 @@ void Host::boot(const Options& o) {
     drawDevicePictures();
     h.buildModel();
     h.buildViews();
+    std::vector<std::string> installed;
+    for (const AppInfo& a : h.appsInOrder) installed.push_back(a.displayIdentifier);
+    writeInstallationList(installed);
+    // A link opened on the device brings the app that claims it in front.
+    UIApplication::setApplicationOpener([](const std::string& app) { Host::shared().openApp(app); });
     h.booted = true;
 }
 
@@ -95,6 +100,7 @@ void Host::launch() {
             (lib.loaded ? h.loaded : h.failed).push_back(lib.path);
     h.launched = true;
     msg<void>(h.app, "applicationDidFinishLaunching:", static_cast<id>(h.app));
+    NSLog("SpringBoard: finished launching");  // a restart shows in the log as a second launch
 }
 
 bool Host::booted() const { return home().booted; }

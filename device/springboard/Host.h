@@ -14,6 +14,7 @@ struct Options {
     std::string deviceRoot;  // required: the host folder of the device
     std::string profile = "iphone5s";
     std::vector<std::string> uninstalled;  // display identifiers left off the device
+    std::vector<std::string> installed;    // optional apps put on it (the social apps)
     bool virtualClock = true;
     bool loadLibraries = true;  // run the substrate loader
 };
@@ -128,8 +129,6 @@ public:
     void otherAppSeek(double seconds);
     bool otherAppPlaying() const;
 
-    // The pid file under the device root while a host process runs.
-    static constexpr const char* kPidFile = "/var/run/SpringBoard.pid";
     static constexpr const char* kBundleIdentifier = "com.apple.springboard";
 };
 

@@ -56,6 +56,7 @@ void installDeliverables(const std::string& deviceRoot) {
         copyFolder(res / "Melodeck", in("/Library/Application Support/Melodeck/"));
         copyFolder(res / "MelodeckSettings.bundle",
                    in("/Library/PreferenceBundles/MelodeckSettings.bundle/"));
+        copyFolder(res / "PreferenceLoader", in("/Library/PreferenceLoader/Preferences/"));
     }
     if (!isFile(in(medialibrary::kLibraryPath))) writeDemoLibrary(deviceRoot);
 }

@@ -24,6 +24,24 @@ TEST(ArtTest, EachPictureHasItsSizeAndKind) {
         {"Melodeck/grab_done@2x.png", 80, 30, true},
         {"Melodeck/empty_cover.png", 60, 60, false},
         {"MelodeckSettings.bundle/MelodeckSettingsIcon@2x.png", 58, 58, false},
+        // The settings pages: row icons (29 points), the share button, the switch pattern,
+        // the header logo (130 points), the credits rows and card, the strips' icons (70).
+        {"Melodeck/attivo@2x.png", 58, 58, false},
+        {"Melodeck/configurazione@2x.png", 58, 58, false},
+        {"Melodeck/contatti@2x.png", 58, 58, false},
+        {"Melodeck/happy@2x.png", 44, 44, true},
+        {"Melodeck/pattern@2x.png", 20, 20, false},
+        {"Melodeck/logo_setup.png", 260, 260, false},
+        {"Melodeck/dir@2x.png", 16, 30, true},
+        {"Melodeck/developer@2x.png", 200, 200, false},
+        {"Melodeck/designer@2x.png", 200, 200, false},
+        {"Melodeck/Message.png", 70, 70, false},
+        {"Melodeck/Mail.png", 70, 70, false},
+        {"Melodeck/Twitter.png", 70, 70, false},
+        {"Melodeck/Melodeck.png", 70, 70, false},
+        {"Melodeck/Lyricard.png", 70, 70, false},
+        {"Melodeck/Tapestrip.png", 70, 70, false},
+        {"Melodeck/Nightdial.png", 70, 70, false},
     };
     for (const Art& a : arts) {
         std::string path = std::string(MELODECK_RESOURCES) + "/" + a.file;

@@ -455,7 +455,11 @@ TEST_F(SimTest, WindowRecordingReplaysToTheSameState) {
                         "wait 0.3\ndump --presentation musicIcon isShow\nwait 2\nswipe 260,330 by -200,0 over 0.3\n"
                         "wait 1\ndrag view:tableView by 0,80 over 0.4\nwait 0.8\ntap view:searchBar\nwait 0.3\n"
                         "type \"Night\"\nkey backspace\ndump isSearching result searchBar\nkey return\nwait 0.5\n"
-                        "tap view:next\nwait 1.5\ndump\n";
+                        "tap view:next\nwait 1.5\n"
+                        // Everything but the log, whose lines carry the wall clock and the process id.
+                        "dump isShow tabled isGrabbing isSearching changeTrack saved firstPos songList result musicIcon "
+                        "music cover container art title artist play next tableView searchBar nowPlaying player "
+                        "prefsFile genie dismissed\n";
     Result window = sim({"window", s.string(), "--seconds", "9", "--record", rec.string(), "--device-root",
                          (dir / "window").string()},
                         "", {"SDL_VIDEODRIVER=dummy", "DISPLAY="});
@@ -463,7 +467,7 @@ TEST_F(SimTest, WindowRecordingReplaysToTheSameState) {
     std::string recorded = slurp(rec);
     for (const char* line : {"\nlaunch\n", "\ntype \"Night\"\n", "\nkey backspace\n", "\ntap view:next\n"})
         EXPECT_NE(recorded.find(line), std::string::npos) << line << " in\n" << recorded;
-    EXPECT_NE(recorded.substr(recorded.rfind("\ndump\n")).find("\nwait "), std::string::npos)
+    EXPECT_NE(recorded.substr(recorded.rfind("\ndump ")).find("\nwait "), std::string::npos)
         << "the time up to the end is recorded";
     Result replay = sim({"run", rec.string(), "--device-root", (dir / "replay").string()});
     ASSERT_EQ(replay.status, 0) << replay.err;

@@ -1,0 +1,71 @@
+// The language file and the support folder's images, read afresh at every call: a file
+// replaced while the Settings app runs shows at the next lookup.
+#include "settings/Localization.h"
+
+namespace md {
+
+const char* const NotFoundText = "(null)";
+
+namespace {
+
+constexpr const char* kSupportFolder = "/Library/Application Support/Melodeck/";
+constexpr const char* kLanguagesFolder = "/Library/Application Support/Melodeck/Languages/";
+constexpr const char* kFallbackFile = "/Library/Application Support/Melodeck/Languages/en.plist";
+// The languages a file of ours serves.
+const char* const kSupportedLanguages[] = {"en"};
+
+bool readableFile(NSString* path) {
+    NSFileManager* files = NSFileManager::defaultManager();
+    return files->fileExistsAtPath(path) && files->isReadableFileAtPath(path);
+}
+
+NSString* languageFilePath() { return NSString::stringWithFormat("%@%@%@", kLanguagesFolder, lang(), ".plist"); }
+
+// The language file, or nil when it is missing, unreadable or not a dictionary.
+NSDictionary* readLanguageFile(NSString* path) {
+    return readableFile(path) ? NSDictionary::dictionaryWithContentsOfFile(path) : nil;
+}
+
+// A text only when it is a string with something in it; any other value is no text.
+NSString* nonEmptyText(NSDictionary* file, NSString* key) {
+    auto* text = dynamic_cast<NSString*>(file ? file->objectForKey(key) : nil);
+    return text && text->length() > 0 ? text : nil;
+}
+
+}  // namespace
+
+NSString* lang() {
+    auto* languages = dynamic_cast<NSArray*>(NSUserDefaults::standardUserDefaults()->objectForKey("AppleLanguages"));
+    auto* first = dynamic_cast<NSString*>(languages ? languages->firstObject() : nil);
+    for (const char* code : kSupportedLanguages)
+        if (first && first->str() == code) return first;
+    return NSSTR("en");
+}
+
+NSString* Translator(NSString* key) {
+    NSString* path = languageFilePath();
+    if (!readableFile(path)) return NSSTR(NotFoundText);
+    if (NSString* text = nonEmptyText(readLanguageFile(path), key)) return text;
+    if (NSString* text = nonEmptyText(readLanguageFile(NSSTR(kFallbackFile)), key)) return text;
+    return NSSTR(NotFoundText);
+}
+
+NSString* getNotTranslated(NSString* text) {
+    NSDictionary* file = readLanguageFile(languageFilePath());
+    if (!file || !text) return NSSTR(NotFoundText);
+    for (const std::string& key : file->keys()) {
+        auto* value = dynamic_cast<NSString*>(file->objectForKey(key));
+        if (value && value->isEqualToString(text)) return NSString::with(key);
+    }
+    return NSSTR(NotFoundText);
+}
+
+UIImage* imageFromFile(NSString* name) {
+    NSString* path = NSString::stringWithFormat("%@%@", kSupportFolder, name);
+    if (!path->hasSuffix(NSSTR("@2x.png"))) path = path->stringByAppendingString(NSSTR("@2x.png"));
+    return UIImage::imageWithContentsOfFile(path);
+}
+
+UIColor* patternColor(NSString* name) { return UIColor::colorWithPatternImage(imageFromFile(name)); }
+
+}  // namespace md

@@ -1,0 +1,274 @@
+// The library's settings pages in this process, as the Settings app shows them: the library
+// loaded, its root page in a navigation controller on screen, the real preferences file.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "device/springboard/Host.h"
+#include "platform/preferences/PSListController.h"
+#include "tests/support/MelodeckTest.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int wizardStarts = 0;
+
+// The installed language file's text of a key.
+std::string text(const char* key) {
+    auto* file = NSDictionary::dictionaryWithContentsOfFile(NSSTR("/Library/Application Support/Melodeck/Languages/en.plist"));
+    auto* s = file ? dynamic_cast<NSString*>(file->objectForKey(key)) : nullptr;
+    return s ? s->str() : "(null)";
+}
+
+class PagesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        springboard::installDeliverables(root_.path());
+        device::setRoot(root_.path());
+        fs::create_directories(device::hostPath("/var/mobile/Library/Preferences"));
+        ASSERT_NE(dlopen(MELODECK_DYLIB, RTLD_NOW | RTLD_GLOBAL), nullptr) << dlerror();
+        // The wizard comes later; its first page is counted here.
+        class_addMethod(objc_getClass("styleController"), sel_registerName("showFirstPage"),
+                        objc::makeIMPFrom<void(NSObject*, SEL)>([](NSObject*, SEL) { ++wizardStarts; }), "v@:");
+    }
+
+    UINavigationController* show(const char* pageClass = "MelodeckSettingsController") {
+        window_ = new UIWindow(UIScreen::mainScreen()->bounds());
+        window_->makeKeyAndVisible();
+        page_ = static_cast<PSListController*>(msg<id>(msg<id>(objc_getClass(pageClass), "alloc"), "init"));
+        nav_ = UINavigationController::initWithRootViewController(page_);
+        UIWindowSetRootViewController(window_, nav_);
+        NSRunLoop::mainRunLoop()->advance(0);
+        return nav_;
+    }
+
+    static PSSpecifier* rowAt(PSListController* page, size_t i) {
+        return static_cast<PSSpecifier*>(page->specifierList()->objectAtIndex(i));
+    }
+    static id pref(const char* key) {
+        NSDictionary* d = md_test_readPrefs();
+        return d ? d->objectForKey(key) : nullptr;
+    }
+    static bool prefBool(const char* key) {
+        auto* n = dynamic_cast<NSNumber*>(pref(key));
+        return n && n->boolValue();
+    }
+
+    TempDir root_{"melodeck-pages"};
+    UIWindow* window_ = nullptr;
+    UINavigationController* nav_ = nullptr;
+    PSListController* page_ = nullptr;
+};
+
+struct Row {
+    long kind;
+    const char* titleKey;  // nullptr: no title
+    const char* footerKey;
+    const char* cellClass;
+    bool setting;
+};
+
+void expectRows(PSListController* page, const std::vector<Row>& rows) {
+    NSArray* list = page->specifierList();
+    ASSERT_EQ(list->count(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        auto* s = static_cast<PSSpecifier*>(list->objectAtIndex(i));
+        const Row& r = rows[i];
+        EXPECT_EQ(s->cellType(), r.kind) << i;
+        std::string title = s->name() ? s->name()->str() : "";
+        EXPECT_EQ(title, r.titleKey ? text(r.titleKey) : "") << i;
+        auto* footer = dynamic_cast<NSString*>(s->propertyForKey("footerText"));
+        EXPECT_EQ(footer ? footer->str() : "", r.footerKey ? text(r.footerKey) : "") << i;
+        id cell = s->propertyForKey("cellClass");
+        EXPECT_EQ(cell ? class_getName(reinterpret_cast<Class>(cell)) : std::string(), r.cellClass ? r.cellClass : "") << i;
+        EXPECT_EQ(s->getter() != nullptr, r.setting) << i;
+        EXPECT_EQ(s->setter() != nullptr, r.setting) << i;
+    }
+}
+
+
+TEST_F(PagesTest, RootPageRowsInOrderWithTheHeaderAtAnyWidth) {
+    show();
+    const long G = PSGroupCell, S = PSSwitchCell, L = PSLinkCell;
+    expectRows(page_, {{G, nullptr, nullptr, nullptr, false}, {G, nullptr, nullptr, nullptr, false},
+                       {S, "enable", nullptr, "SRSwitchTableCell", true}, {G, nullptr, nullptr, nullptr, false},
+                       {L, "configuration", nullptr, nullptr, false}, {G, nullptr, nullptr, nullptr, false},
+                       {L, "contacts", nullptr, nullptr, false}});
+    EXPECT_EQ(static_cast<NSString*>(rowAt(page_, 0)->propertyForKey("headerCellClass"))->str(), "HeaderCellForMelodeck");
+    EXPECT_EQ(class_getName(rowAt(page_, 4)->detailControllerClass()), std::string("styleController"));
+    EXPECT_EQ(class_getName(rowAt(page_, 6)->detailControllerClass()), std::string("creatorsController"));
+    const std::pair<size_t, const char*> icons[] = {{2, "attivo@2x.png"}, {4, "configurazione@2x.png"}, {6, "contatti@2x.png"}};
+    for (auto [i, file] : icons) {
+        auto* icon = dynamic_cast<UIImage*>(rowAt(page_, i)->propertyForKey("iconImage"));
+        ASSERT_NE(icon, nullptr) << file;
+        EXPECT_EQ(icon->fileName(), file);
+    }
+    EXPECT_EQ(page_->title()->str(), "Melodeck");
+    UIBarButtonItem* share = page_->navigationItem()->rightBarButtonItem();
+    ASSERT_NE(share, nullptr);
+    EXPECT_EQ(share->image()->renderingMode(), UIImageRenderingModeAlwaysTemplate);
+    EXPECT_EQ(share->image()->fileName(), "happy@2x.png");
+    EXPECT_EQ(share->action(), sel_registerName("Tweet"));
+    ASSERT_NE(share->tintColor()->patternImage(), nullptr);
+    EXPECT_EQ(share->tintColor()->patternImage()->fileName(), "pattern@2x.png");
+
+    id header = page_->table()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0));
+    ASSERT_STREQ(class_getName(object_getClass(header)), "HeaderCellForMelodeck");
+    for (double w : {0.0, 320.0, 768.0, 10000.0}) EXPECT_EQ(msg<double>(header, "preferredHeightForWidth:", w), 184);
+    EXPECT_EQ(page_->table()->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)).size.height, 184);
+    std::string dump = md_inspect("header");
+    EXPECT_NE(dump.find("\"height\":184"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\"animations\":[\"shimmer\"]"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\"frame\":[-320,0,960,50]"), std::string::npos) << dump;  // the 320-wide name's mask
+    EXPECT_NE(dump.find("logo_setup.png"), std::string::npos) << dump;
+
+    auto* sw = dynamic_cast<PSSwitchTableCell*>(page_->table()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 1)));
+    ASSERT_NE(sw, nullptr);
+    ASSERT_NE(sw->control()->onTintColor()->patternImage(), nullptr);
+    EXPECT_EQ(sw->control()->onTintColor()->patternImage()->fileName(), "pattern@2x.png");
+}
+
+TEST_F(PagesTest, StylePageRowsFootersAndLists) {
+    show("styleController");
+    const long G = PSGroupCell, S = PSSwitchCell, L = PSLinkCell, LL = PSLinkListCell;
+    expectRows(page_, {{G, nullptr, "desc_setup", nullptr, false}, {L, "setup", nullptr, nullptr, false},
+                       {G, nullptr, "desc_apex", nullptr, false}, {S, "apex", nullptr, nullptr, true},
+                       {G, nullptr, "desc_cover", nullptr, false}, {S, "cover", nullptr, "SRSwitchTableCell", true},
+                       {G, nullptr, "desc_square", nullptr, false}, {S, "square", nullptr, "SRSwitchTableCell", true},
+                       {G, nullptr, "desc_cloud", nullptr, false}, {S, "cloud", nullptr, "SRSwitchTableCell", true},
+                       {G, nullptr, "desc_gest", nullptr, false}, {L, "activator", nullptr, nullptr, false},
+                       {G, nullptr, "desc_blur", nullptr, false}, {LL, "blur", nullptr, nullptr, true},
+                       {G, nullptr, "desc_tint", nullptr, false}, {LL, "tint", nullptr, nullptr, true},
+                       {G, nullptr, "desc_font_tint", nullptr, false}, {LL, "font_tint", nullptr, nullptr, true}});
+    EXPECT_EQ(rowAt(page_, 1)->buttonAction(), sel_registerName("showFirstPage"));
+    EXPECT_EQ(rowAt(page_, 11)->buttonAction(), sel_registerName("activatorr"));
+    const std::vector<std::string> blur = {"adaptive_light", "light", "dark", "ultra_light", "light_low",
+                                           "dark_low", "ultra_dark", "passcode", "colored", "semi_light",
+                                           "flat_semi_light", "ultra_colored", "light_keyboard"};
+    const std::vector<std::string> colours = {"black", "white", "gray", "red", "green", "blue",
+                                              "cyan", "magenta", "orange", "purple", "brown", "clear"};
+    for (auto [i, values] : {std::pair{13, blur}, std::pair{15, colours}, std::pair{17, colours}}) {
+        PSSpecifier* s = rowAt(page_, size_t(i));
+        EXPECT_EQ(s->detailControllerClass(), PSListItemsController::class_());
+        ASSERT_EQ(s->values()->count(), values.size()) << i;
+        for (size_t k = 0; k < values.size(); ++k) {
+            EXPECT_EQ(static_cast<NSString*>(s->values()->objectAtIndex(k))->str(), values[k]);
+            EXPECT_EQ(static_cast<NSString*>(s->titles()->objectAtIndex(k))->str(), text(values[k].c_str()));
+        }
+    }
+    EXPECT_STREQ(md_inspect("where").c_str(), "{\"where\":{\"class\":\"styleController\",\"title\":null}}");
+}
+
+TEST_F(PagesTest, ASwitchStoresItsKeyMarksTheFileChangedAndKeepsTheRest) {
+    md_test_writePref("tint", "red", false);
+    md_test_writePref("checked", true, false);
+    show("styleController");
+    PSSpecifier* cover = rowAt(page_, 5);
+    cover->writeValue(NSNumber::numberWithBool(true));
+    EXPECT_TRUE(prefBool("cover"));
+    EXPECT_EQ(static_cast<NSString*>(pref("tint"))->str(), "red");
+    ASSERT_NE(pref("checked"), nullptr);
+    EXPECT_FALSE(prefBool("checked"));
+    EXPECT_TRUE(static_cast<NSNumber*>(cover->readValue())->boolValue());
+}
+
+TEST_F(PagesTest, ListsStoreTheUntranslatedValue) {
+    show("styleController");
+    struct Choice { size_t row; const char* key; const char* value; };
+    for (const Choice& c : {Choice{13, "blur", "dark"}, Choice{15, "tint", "clear"}, Choice{17, "font_tint", "gray"}}) {
+        auto* items = static_cast<PSListItemsController*>(msg<id>(msg<id>(PSListItemsController::class_(), "alloc"), "init"));
+        items->setSpecifier(rowAt(page_, c.row));
+        NSArray* titles = rowAt(page_, c.row)->titles();
+        long index = -1;
+        for (unsigned long k = 0; k < titles->count(); ++k)
+            if (static_cast<NSString*>(titles->objectAtIndex(k))->str() == text(c.value)) index = long(k);
+        ASSERT_GE(index, 0) << c.value;
+        items->didSelectItem(index);
+        auto* stored = dynamic_cast<NSString*>(pref(c.key));
+        ASSERT_NE(stored, nullptr) << c.key;
+        EXPECT_EQ(stored->str(), c.value);
+        EXPECT_FALSE(prefBool("checked"));
+    }
+}
+
+TEST_F(PagesTest, FirstAppearanceStoresFirstBootAndStartsTheWizardOnce) {
+    for (id stored : {static_cast<id>(nullptr), static_cast<id>(NSNumber::numberWithBool(false))}) {
+        if (stored) md_test_writePref("firstBoot", stored, false);
+        md_test_writePref("checked", true, false);
+        wizardStarts = 0;
+        show();
+        EXPECT_TRUE(prefBool("firstBoot"));
+        EXPECT_TRUE(prefBool("checked"));  // not a change for the home screen
+        EXPECT_EQ(wizardStarts, 1);
+        EXPECT_NE(md_inspect("where").find("MelodeckSettingsController"), std::string::npos);
+        msg<void>(page_, "viewWillAppear:", true);
+        EXPECT_EQ(wizardStarts, 1);
+    }
+}
+
+TEST_F(PagesTest, ApexWaitsForTheAlertNoRestoresYesStoresWithoutMarking) {
+    md_test_writePref("checked", true, false);
+    show("styleController");
+    PSSpecifier* apex = rowAt(page_, 3);
+    auto before = fs::last_write_time(device::hostPath(md_test_preferencesPath()));
+    apex->writeValue(NSNumber::numberWithBool(true));
+    EXPECT_EQ(md_inspect("value1"), "{\"value1\":true}");
+    EXPECT_EQ(pref("apex"), nullptr);
+    msg<void>(page_, "alertView:clickedButtonAtIndex:", static_cast<id>(nullptr), 0L);
+    EXPECT_EQ(pref("apex"), nullptr);
+    EXPECT_EQ(fs::last_write_time(device::hostPath(md_test_preferencesPath())), before);
+    auto* sw = dynamic_cast<PSSwitchTableCell*>(page_->cellForSpecifier(rowAt(page_, 3)));
+    ASSERT_NE(sw, nullptr);
+    EXPECT_FALSE(sw->control()->isOn());
+
+    apex->writeValue(NSNumber::numberWithBool(true));
+    msg<void>(page_, "alertView:clickedButtonAtIndex:", static_cast<id>(nullptr), 1L);
+    EXPECT_TRUE(prefBool("apex"));
+    EXPECT_TRUE(prefBool("checked"));
+}
+
+TEST_F(PagesTest, WithoutALanguageFileEveryRowIsTheSentinelAndEveryStyleChangeWaitsForTheAlert) {
+    fs::remove(device::hostPath("/Library/Application Support/Melodeck/Languages/en.plist"));
+    show("styleController");
+    for (size_t i : {1, 3, 5, 13}) EXPECT_EQ(rowAt(page_, i)->name()->str(), "(null)") << i;
+    rowAt(page_, 5)->writeValue(NSNumber::numberWithBool(true));  // "cover", by position
+    EXPECT_EQ(md_inspect("value1"), "{\"value1\":true}");
+    EXPECT_EQ(md_test_readPrefs(), nullptr);
+    msg<void>(page_, "alertView:clickedButtonAtIndex:", static_cast<id>(nullptr), 1L);
+    EXPECT_TRUE(prefBool("apex"));
+}
+
+TEST_F(PagesTest, CreditsRowsAndTheCardStripsLaidOutFromTheirItems) {
+    show("creatorsController");
+    EXPECT_NE(md_inspect("where").find("creatorsController"), std::string::npos);
+    ASSERT_EQ(page_->specifierList()->count(), 4u);
+    struct Case { size_t group; const char* cls; const char* works; };
+    for (const Case& c : {Case{1, "developerCell", "[15,0,90,110],[105,0,90,110],[195,0,90,110],[285,0,90,110]"},
+                          Case{3, "designerCell", "[15,0,90,110],[105,0,90,110],[195,0,90,110]"}}) {
+        EXPECT_EQ(static_cast<NSString*>(rowAt(page_, c.group)->propertyForKey("headerCellClass"))->str(), c.cls);
+        id cell = page_->table()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, long(c.group)));
+        ASSERT_STREQ(class_getName(object_getClass(cell)), c.cls);
+        EXPECT_EQ(msg<double>(cell, "preferredHeightForWidth:", 320.0), 94);
+        EXPECT_EQ(md_inspect("card"), "{\"card\":null}");
+        msg<void>(cell, "presentViewController");
+        NSRunLoop::mainRunLoop()->advance(1);
+        std::string card = md_inspect("card");
+        EXPECT_NE(card.find(std::string(c.group == 1 ? "\"contentSize\":[0,0,390,0]" : "\"contentSize\":[0,0,300,0]")),
+                  std::string::npos) << card;
+        EXPECT_NE(card.find("\"title\":\"Melodeck\""), std::string::npos) << card;
+        std::string contacts = card.substr(card.find("\"contacts\""));
+        EXPECT_NE(contacts.find("\"contentSize\":[0,0,300,0]"), std::string::npos) << contacts;
+        size_t m = contacts.find("\"Message\""), mail = contacts.find("\"Mail\""), f = contacts.find("\"Follow\"");
+        EXPECT_TRUE(m < mail && mail < f && f != std::string::npos) << contacts;
+        msg<void>(cell, "dismissViewController");
+        NSRunLoop::mainRunLoop()->advance(1);
+        EXPECT_EQ(md_inspect("card"), "{\"card\":null}");
+    }
+}
+
+}  // namespace
