@@ -120,7 +120,7 @@ struct Picture {
 TEST_F(SimTest, HelpAndVersionAndUsageErrors) {
     Result r = sim({"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* word : {"run", "SCRIPT", "tour", "window", "scan", "FOLDER", "--zoom", "expect [--presentation] NAME[.FIELD]", "dump [--presentation]", "F1"})
+    for (const char* word : {"run", "SCRIPT", "tour", "window", "scan", "FOLDER", "--zoom", "expect [--presentation] NAME[.FIELD]", "dump [--presentation]", "--record", "control-centre [close]", "F1"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
     r = sim({"--version"});
     EXPECT_EQ(r.status, 0);
