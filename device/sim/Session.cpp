@@ -542,12 +542,12 @@ void Session::writePref(const std::string& key, const Json& value) {
     fs::create_directories(fs::path(device::hostPath(path)).parent_path());
     id v = preferenceValue(value);
     // The Settings side's write sequence, under the file's lock.
-    FileLock lock(path);
-    NSMutableDictionary* d = NSMutableDictionary::dictionaryWithContentsOfFile(NSSTR(path.c_str()));
-    if (!d) d = NSMutableDictionary::dictionary();
-    d->setObject(v, key);
-    d->setObject(NSNumber::numberWithBool(false), "checked");
-    if (!d->writeToFile(NSSTR(path.c_str()), true)) fail("cannot write " + path);
+    std::string why;
+    bool ok = plist::updateDictionaryFile(path, [&](NSMutableDictionary* d) {
+        d->setObject(v, key);
+        d->setObject(NSNumber::numberWithBool(false), "checked");
+    }, &why) == plist::Update::Written;
+    if (!ok) fail("cannot write " + path + ": " + why);
 }
 
 void Session::writeRawPref(const std::string& key, const Json& value) {

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "device/springboard/Host.h"
 #include "device/springboard/Library.h"
@@ -32,15 +33,27 @@ void copyFile(const fs::path& from, const fs::path& to) {
     fs::rename(tmp, to);
 }
 
-void copyFolder(const fs::path& from, const fs::path& to) {
+// Each target is its own device path, so that a link anywhere below the root is followed and
+// one that leads outside it refuses the write.
+void copyFolder(const std::string& deviceRoot, const fs::path& from, const std::string& to) {
     std::error_code ec;
     if (!fs::is_directory(from, ec)) return;
     for (auto& e : fs::recursive_directory_iterator(from)) {
-        fs::path target = to / fs::relative(e.path(), from);
+        fs::path target = pathInRoot(deviceRoot, to + fs::relative(e.path(), from).string());
         if (e.is_directory())
             fs::create_directories(target);
         else if (e.is_regular_file())
             copyFile(e.path(), target);
+    }
+}
+
+// One step of the install; a step that would write outside the device root is refused, said,
+// and the others go on.
+void step(const char* what, const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const device::PathError& e) {
+        NSLog("Install: %s not installed: %s", what, e.what());
     }
 }
 
@@ -49,16 +62,23 @@ void copyFolder(const fs::path& from, const fs::path& to) {
 void installDeliverables(const std::string& deviceRoot) {
     auto in = [&](const std::string& devicePath) { return fs::path(pathInRoot(deviceRoot, devicePath)); };
     const std::string libraries = "/Library/MobileSubstrate/DynamicLibraries/";
-    if (isFile(builtLibraryPath())) copyFile(builtLibraryPath(), in(libraries + "Melodeck.dylib"));
-    if (isFile(builtFilterListPath())) copyFile(builtFilterListPath(), in(libraries + "Melodeck.plist"));
+    step("the library", [&] {
+        if (isFile(builtLibraryPath())) copyFile(builtLibraryPath(), in(libraries + "Melodeck.dylib"));
+        if (isFile(builtFilterListPath())) copyFile(builtFilterListPath(), in(libraries + "Melodeck.plist"));
+    });
     if (!builtResourcesFolder().empty()) {
         fs::path res = builtResourcesFolder();
-        copyFolder(res / "Melodeck", in("/Library/Application Support/Melodeck/"));
-        copyFolder(res / "MelodeckSettings.bundle",
-                   in("/Library/PreferenceBundles/MelodeckSettings.bundle/"));
-        copyFolder(res / "PreferenceLoader", in("/Library/PreferenceLoader/Preferences/"));
+        step("the support folder",
+             [&] { copyFolder(deviceRoot, res / "Melodeck", "/Library/Application Support/Melodeck/"); });
+        step("the settings bundle", [&] {
+            copyFolder(deviceRoot, res / "MelodeckSettings.bundle", "/Library/PreferenceBundles/MelodeckSettings.bundle/");
+        });
+        step("the PreferenceLoader entries",
+             [&] { copyFolder(deviceRoot, res / "PreferenceLoader", "/Library/PreferenceLoader/Preferences/"); });
     }
-    if (!isFile(in(medialibrary::kLibraryPath))) writeDemoLibrary(deviceRoot);
+    step("the music library", [&] {
+        if (!isFile(in(medialibrary::kLibraryPath))) writeDemoLibrary(deviceRoot);
+    });
 }
 
 }  // namespace springboard

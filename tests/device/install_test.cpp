@@ -1,4 +1,6 @@
+#include <cairo.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -108,6 +110,70 @@ TEST_F(InstallTest, TheBuiltDeliverablesGoWhereThePackagePutsThem) {
         }
     }
     EXPECT_THROW(springboard::pathInRoot(root, "/../outside"), device::PathError);
+}
+
+size_t filesIn(const fs::path& folder) {
+    size_t n = 0;
+    for (auto& e : fs::recursive_directory_iterator(folder)) n += e.is_regular_file();
+    return n;
+}
+
+// A folder of the device linked to one outside it: the install writes nothing there.
+TEST(InstallLinks, NothingIsWrittenOutsideTheRootThroughALink) {
+    const char* linked[] = {"/Library/Application Support/Melodeck", "/Library/Application Support",
+                            "/var/mobile/Media", "/var/mobile/Media/iTunes_Control", "/Library/MobileSubstrate",
+                            "/Library/PreferenceBundles/MelodeckSettings.bundle", "/var"};
+    for (const char* folder : linked) {
+        SCOPED_TRACE(folder);
+        TempDir device("melodeck-install"), outside("melodeck-outside");
+        fs::path link = fs::path(device.path()) / fs::path(folder).relative_path();
+        fs::create_directories(link.parent_path());
+        fs::create_directory_symlink(outside.path(), link);
+        springboard::installDeliverables(device.path());
+        EXPECT_EQ(filesIn(outside.path()), 0u);
+    }
+}
+
+// The machine's cache of drawn covers, damaged: each device still gets whole pictures.
+TEST(InstallArtCache, ATruncatedCachedCoverIsDrawnAgain) {
+    TempDir a("melodeck-install"), b("melodeck-install");
+    springboard::installDeliverables(a.path());
+    std::error_code ec;
+    fs::path cache = fs::temp_directory_path() / ("melodeck-" + std::to_string(getuid()));
+    int truncated = 0;
+    for (auto& e : fs::recursive_directory_iterator(cache, ec))
+        if (e.is_regular_file() && e.path().filename().string().rfind("cover-", 0) == 0) {
+            fs::resize_file(e.path(), fs::file_size(e.path()) / 2);
+            ++truncated;
+        }
+    ASSERT_GT(truncated, 0);
+    springboard::installDeliverables(b.path());
+    int covers = 0;
+    for (auto& e : fs::recursive_directory_iterator(fs::path(b.path()) / "var/mobile/Media"))
+        if (e.path().extension() == ".png") {
+            ++covers;
+            cairo_surface_t* s = cairo_image_surface_create_from_png(e.path().c_str());
+            EXPECT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS) << e.path();
+            cairo_surface_destroy(s);
+        }
+    EXPECT_GT(covers, 0);
+}
+
+TEST(InstallLinks, ALibraryFileLinkedOutsideIsRefusedAndSaid) {
+    TempDir device("melodeck-install"), outside("melodeck-outside");
+    springboard::LibraryEntry mine;
+    mine.title = "Elsewhere";
+    ASSERT_TRUE(springboard::writeLibrary(outside.path() + "/Library.plist", {mine}));
+    fs::path library = fs::path(device.path()) / fs::path(medialibrary::kLibraryPath).relative_path();
+    fs::create_directories(library.parent_path());
+    fs::create_symlink(outside.path() + "/Library.plist", library);
+    device::setRoot(device.path());
+    medialibrary::reload();
+    EXPECT_EQ(medialibrary::allItems()->count(), 0u);
+    std::ifstream f(device::hostPath(kSystemLogPath));
+    std::string log{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    EXPECT_NE(log.find("leads outside the device root; it is not read"), std::string::npos) << log;
+    device::setRoot("");
 }
 
 }  // namespace
