@@ -38,7 +38,7 @@ struct Args {
     std::string script;  // run, window
     std::string folder;  // scan
     std::string package; // install
-    std::string deviceRoot, out, gif;
+    std::string deviceRoot, out, gif, record;
     bool keepRoot = false;
     double seconds = 0;
     double clock = 0;  // serve: the master time the host starts at
@@ -122,8 +122,12 @@ int serveHomeScreen(const Args& a) {
             if (verb == "dump") {
                 std::vector<std::string> names;
                 std::istringstream in(rest);
-                for (std::string n; in >> n;) names.push_back(n);
-                return sim::dumpJson(session.dump({names, true, false}));
+                bool presentation = false;
+                for (std::string n; in >> n;) {
+                    if (n == "--presentation" && names.empty()) presentation = true;
+                    else names.push_back(n);
+                }
+                return sim::dumpJson(session.dump({names, true, presentation}));
             }
             return "error unknown request \"" + verb + "\"";
         } catch (const std::exception& e) {
@@ -233,8 +237,8 @@ int runWindow(const Args& a) {
     w.seconds = a.seconds;
     w.zoom = a.zoom;
     w.outDir = a.out;
+    w.record = a.record;
     sim::SessionOptions o = sessionOptions(a, a.out);
-    o.realClock = true;
     sim::Session session(o);
     try {
         return sim::runWindow(session, script, w);
@@ -273,15 +277,18 @@ void describe(CLI::App& app, Args& a) {
     run->add_option("--gif", a.gif, "also record an animated GIF of the run");
     auto* tour = app.add_subcommand("tour", "runs the built-in tour: a picture of every step and tour.gif");
     session(tour, "where the pictures go (default ./tour)");
-    auto* window = app.add_subcommand("window", "opens the phone in a window on the real clock, after running "
-                                                "the script if one is given (it launches first when the "
-                                                "script does not)");
+    auto* window = app.add_subcommand("window", "opens the phone in a window, time passing at the real pace, "
+                                                "after running the script if one is given (it launches first "
+                                                "when the script does not)");
     window->add_option("SCRIPT", a.script, "a script to run first");
     session(window, "where snapshots go");
     window->add_option("--seconds", a.seconds, "quit after N seconds (0: when the window is closed)")
         ->check(kFinite)
         ->check(CLI::Range(0.0, sim::kMaxWindowSeconds));
     window->add_option("--zoom", a.zoom, "window pixels a point")->check(CLI::Range(1, 4));
+    window->add_option("--record", a.record,
+                       "writes the session as a script: the script's lines, then what was done in the window "
+                       "(finger, keys, typed text) with the waits between; \"melodeck-sim run FILE\" replays it");
     // The home screen's process of a two-process run, started by `run` itself.
     auto* serve = app.add_subcommand("serve", "")->group("");
     serve->add_option("--device-root", a.deviceRoot)->required();
