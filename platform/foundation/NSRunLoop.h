@@ -75,7 +75,7 @@ private:
     void sendAction();
     double interval_ = 0;
     double start_ = 0;
-    uint64_t fires_ = 0;  // scheduled fires done
+    uint64_t fires_ = 0;  // periods of the schedule done, fired or skipped
     id target_ = nullptr;
     SEL selector_ = nullptr;
     id userInfo_ = nullptr;
