@@ -179,29 +179,6 @@ bool NSString::boolValue() const {
     return false;
 }
 
-namespace objc::detail {
-std::string formatOne(const std::string& directive, const NSObject* o) {
-    if (directive.back() != '@') return "?";
-    return o ? o->description() : "(null)";
-}
-size_t nextDirective(const char* fmt, size_t from, std::string& literal, std::string& directive) {
-    literal.clear();
-    directive.clear();
-    size_t i = from;
-    size_t n = strlen(fmt);
-    while (i < n) {
-        if (fmt[i] != '%') { literal += fmt[i++]; continue; }
-        if (i + 1 < n && fmt[i + 1] == '%') { literal += '%'; i += 2; continue; }
-        size_t j = i + 1;
-        while (j < n && strchr("-+ #0123456789.lhqzjtL", fmt[j])) ++j;
-        if (j >= n) { literal += std::string(fmt + i); return n; }
-        directive.assign(fmt + i, j - i + 1);
-        return j + 1;
-    }
-    return n;
-}
-}  // namespace objc::detail
-
 // ---- numbers and values ----
 
 NSNumber* NSNumber::numberWithBool(bool b) {

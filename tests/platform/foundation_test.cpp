@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 
 #include "platform/foundation/Foundation.h"
@@ -160,4 +161,45 @@ TEST(Strings, TextOperations) {
     EXPECT_EQ(NSSTR("/a/b")->stringByAppendingPathComponent(NSSTR("c"))->str(), "/a/b/c");
     // Invalid UTF-8 survives lower-casing byte for byte.
     EXPECT_EQ(lowercaseUTF8("A\xff" "B"), "a\xff" "b");
+}
+
+TEST(Strings, FormatAppliesWidthAndPrecisionToText) {
+    const std::string path = "/Library/Support/";
+    struct Case {
+        NSString* got;
+        const char* want;
+    } cases[] = {
+        {NSString::stringWithFormat("[%5s|%-5s|%.2s]", "ab", "ab", "abcdef"), "[   ab|ab   |ab]"},
+        {NSString::stringWithFormat("[%6.3@]", NSSTR("Melodeck")), "[   Mel]"},
+        {NSString::stringWithFormat("[%-4@][%.2@]", NSSTR("été"), NSSTR("été")), "[été ][ét]"},
+        {NSString::stringWithFormat("%s%s.plist", path, "com.melodeck.prefs"),
+         "/Library/Support/com.melodeck.prefs.plist"},
+        {NSString::stringWithFormat("item %lu: %@", 3ul, static_cast<NSObject*>(nullptr)), "item 3: (null)"},
+        {NSString::stringWithFormat("%05d|%x|%c|%.3e|%s", -42, 255u, 'M', 1234.5, static_cast<const char*>(nullptr)),
+         "-0042|ff|M|1.234e+03|(null)"},
+        {NSString::stringWithFormat("100%%"), "100%"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got->str(), c.want);
+}
+
+// Misuse is reported as a bad message send is, naming the format and what is wrong.
+TEST(Strings, FormatReportsArgumentsThatDoNotFit) {
+    auto fails = [](const std::function<void()>& f, const char* mentions) {
+        try {
+            f();
+            ADD_FAILURE() << "no error; expected one mentioning " << mentions;
+        } catch (const objc::MessageError& e) {
+            EXPECT_NE(std::string(e.what()).find(mentions), std::string::npos) << e.what();
+        }
+    };
+    fails([] { NSString::stringWithFormat("%s", NSSTR("text")); }, "argument 1 for \"%s\" is an object");
+    fails([] { NSString::stringWithFormat("%@", "text"); }, "is a C string; it takes an object");
+    fails([] { NSString::stringWithFormat("%d", 2.5); }, "it takes an integer");
+    fails([] { NSString::stringWithFormat("%.1f", 7); }, "it takes a floating-point number");
+    fails([] { NSString::stringWithFormat("%@ and %@", NSSTR("one")); }, "\"%@\" has no argument");
+    fails([] { NSString::stringWithFormat("%d", 1, 2); }, "2 arguments given for 1 conversions");
+    fails([] { NSString::stringWithFormat("done", NSSTR("x")); }, "format \"done\"");
+    fails([] { NSString::stringWithFormat("%k", 1); }, "\"%k\" is not a conversion");
+    fails([] { NSString::stringWithFormat("50%", 1); }, "\"%\" is not a conversion");
+    fails([] { NSLog("<Melodeck> %@", 3); }, "it takes an object");
 }
