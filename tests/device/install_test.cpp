@@ -15,6 +15,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 class InstallTest : public ::testing::Test {
 protected:
     TempDir tmp{"melodeck-install"};
@@ -93,19 +98,16 @@ TEST_F(InstallTest, TheBuiltDeliverablesGoWhereThePackagePutsThem) {
         {springboard::builtFilterListPath(), "/Library/MobileSubstrate/DynamicLibraries/Melodeck.plist"},
     };
     for (const Piece& p : pieces) {
-        std::error_code ec;
-        if (!fs::is_regular_file(p.from, ec)) continue;  // not built in this tree
-        EXPECT_EQ(fs::file_size(springboard::pathInRoot(root, p.to)), fs::file_size(p.from)) << p.to;
+        ASSERT_TRUE(fs::is_regular_file(p.from)) << p.from << " is not built";
+        EXPECT_EQ(readFile(springboard::pathInRoot(root, p.to)), readFile(p.from)) << p.to;
     }
     // The support folder as the art build made it, file for file.
     fs::path art = fs::path(springboard::builtResourcesFolder()) / "Melodeck";
-    std::error_code ec;
-    if (fs::is_directory(art, ec)) {
-        for (auto& e : fs::recursive_directory_iterator(art)) {
-            if (!e.is_regular_file()) continue;
-            std::string to = "/Library/Application Support/Melodeck/" + fs::relative(e.path(), art).string();
-            EXPECT_TRUE(fs::is_regular_file(springboard::pathInRoot(root, to))) << to;
-        }
+    ASSERT_TRUE(fs::is_regular_file(art / "empty_cover.png")) << art << " is not built";
+    for (auto& e : fs::recursive_directory_iterator(art)) {
+        if (!e.is_regular_file()) continue;
+        std::string to = "/Library/Application Support/Melodeck/" + fs::relative(e.path(), art).string();
+        EXPECT_EQ(readFile(springboard::pathInRoot(root, to)), readFile(e.path())) << to;
     }
     EXPECT_THROW(springboard::pathInRoot(root, "/../outside"), device::PathError);
 }
