@@ -42,7 +42,7 @@ std::string NSObject::description() const {
 }
 
 Class NSObject::class_() {
-    static Class c = objc::registerCppClass("NSObject", nullptr, objc::factoryFor<NSObject>(),
+    static Class c = objc::registerCppClass("NSObject", typeid(NSObject), nullptr, objc::factoryFor<NSObject>(),
                                             &NSObject::objcMethods);
     return c;
 }
@@ -66,11 +66,16 @@ namespace objc {
 
 std::string describeClass(id obj) { return obj ? class_getName(object_getClass(obj)) : "nil"; }
 
-Class registerCppClass(const char* name, Class super, std::function<NSObject*()> factory, void (*methods)(Class)) {
+Class registerCppClass(const char* name, const std::type_info& type, Class super,
+                       std::function<NSObject*()> factory, void (*methods)(Class)) {
     auto& r = registry();
-    if (r.classes.count(name)) throw MessageError(std::string("class ") + name + " is registered twice");
+    if (auto it = r.classes.find(name); it != r.classes.end()) {
+        if (it->second->cppType && *it->second->cppType == type) return it->second;
+        throw MessageError(std::string("class ") + name + " is registered twice");
+    }
     Class cls = makeClassPair(super, name);
     cls->factory = std::move(factory);
+    cls->cppType = &type;
     r.classes[name] = cls;
     if (methods) methods(cls);
     return cls;

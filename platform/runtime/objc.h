@@ -183,6 +183,7 @@ struct objc_class : NSObject {
     std::unordered_map<SEL, std::unique_ptr<objc_method>> methods;
     std::vector<SEL> order;                  // selectors in the order they were added
     std::function<NSObject*()> factory;      // storage for instances; inherited when absent
+    const std::type_info* cppType = nullptr; // the C++ type backing the class, if any
     // Lookups through the superclasses, kept until any method table changes; the recent
     // ones also in a small table by selector address, the lookup of every message send.
     mutable std::unordered_map<SEL, objc_method*> cache;
@@ -200,9 +201,11 @@ namespace objc {
 template <class T>
 T fromCanon(canon_t<T> v, SEL cmd, const char* what);
 
-// Registers a class backed by a C++ type; an error when the name is taken.
-Class registerCppClass(const char* name, Class super, std::function<NSObject*()> factory,
-                       void (*methods)(Class));
+// Registers a class backed by a C++ type; an error when another type has taken the name.
+// A library built with hidden visibility keeps its own copy of class_(), so a second
+// registration of the same type answers the class already there.
+Class registerCppClass(const char* name, const std::type_info& type, Class super,
+                       std::function<NSObject*()> factory, void (*methods)(Class));
 
 template <class T>
 std::function<NSObject*()> factoryFor() {
@@ -219,7 +222,7 @@ std::function<NSObject*()> factoryFor() {
 #define OBJC_CLASS(Name, Super)                                                           \
 public:                                                                                   \
     static Class class_() {                                                               \
-        static Class c = objc::registerCppClass(#Name, Super::class_(),                   \
+        static Class c = objc::registerCppClass(#Name, typeid(Name), Super::class_(),     \
                                                 objc::factoryFor<Name>(), &Name::objcMethods); \
         return c;                                                                         \
     }                                                                                     \
