@@ -174,6 +174,7 @@ void applicationDidFinishLaunching(id self, SEL cmd, id application) {
 
     fullList = new MPMediaQuery();
     songList = NSMutableArray::arrayWithArray(fullList->items());
+    songListChanged();
 
     const double y0 = md::max == 0.0f ? -15.0 : 0.0;
     const double ch = container->frame().size.height;

@@ -63,4 +63,7 @@ namespace md {
 id newMusicz();              // panel: the song table's data source and delegate
 id newMusicsAlbum();         // panel: the album table's data source and delegate
 id newActivatorListener();   // core: the QLActivatorListener
+
+// ---- what core calls of the other folders, beside the methods above ----
+void songListChanged();      // panel: the search index follows the song list now, not at a keystroke
 }  // namespace md

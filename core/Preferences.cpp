@@ -137,6 +137,7 @@ void changesPrefs(id self, SEL cmd) {
                     songList->addObject(item);
             }
     }
+    songListChanged();
     if (tableView) tableView->reloadData();
 
     if (!getPrefBool(NSSTR("apex"), NO)) {

@@ -20,6 +20,8 @@ void showWholeList() {
 
 }  // namespace
 
+void songListChanged() { TitleIndex::songs().prepare(songList); }
+
 void textDidChange(id self, SEL cmd, UITextField* field) {
     if (result) result->removeAllObjects();
     if (isEmpty(field)) return showWholeList();

@@ -6,7 +6,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$here/build"}
 
 packages=(build-essential cmake pkg-config git
-  libplist-dev libplist++-dev libplist-utils
+  libplist-dev libplist++-dev libplist-utils libutf8proc-dev
   libcairo2-dev libpango1.0-dev libsdl2-dev libtag1-dev libgif-dev librsvg2-dev librsvg2-bin
   libgdk-pixbuf-2.0-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev

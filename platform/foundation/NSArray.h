@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/runtime/objc.h"
@@ -26,9 +27,15 @@ public:
     auto begin() const { return items_.begin(); }
     auto end() const { return items_.end(); }
     std::string description() const override;
+    // Changes with every change of the items, and no two lists of the process share one, so
+    // (list, version) tells whether a list is still what it was without comparing its items.
+    uint64_t version() const { return version_; }
 
 protected:
+    static uint64_t nextVersion();
+    void changed() { version_ = nextVersion(); }
     std::vector<id> items_;
+    uint64_t version_ = nextVersion();
 };
 
 class NSMutableArray : public NSArray {
@@ -40,14 +47,36 @@ public:
     static NSMutableArray* arrayWithArray(const NSArray* a) {
         return new NSMutableArray(a ? a->items() : std::vector<id>{});
     }
-    void addObject(id o) { if (o) items_.push_back(o); }
+    void addObject(id o) {
+        if (!o) return;
+        items_.push_back(o);
+        changed();
+    }
     void insertObject(id o, unsigned long i);
     void removeObject(id o);  // every occurrence
-    void removeObjectAtIndex(unsigned long i) { if (i < items_.size()) items_.erase(items_.begin() + long(i)); }
-    void removeAllObjects() { items_.clear(); }
-    void addObjectsFromArray(const NSArray* a) { if (a) items_.insert(items_.end(), a->begin(), a->end()); }
-    void setArray(const NSArray* a) { items_ = a ? a->items() : std::vector<id>{}; }
-    std::vector<id>& mutableItems() { return items_; }
+    void removeObjectAtIndex(unsigned long i) {
+        if (i >= items_.size()) return;
+        items_.erase(items_.begin() + long(i));
+        changed();
+    }
+    void removeAllObjects() {
+        items_.clear();
+        changed();
+    }
+    void addObjectsFromArray(const NSArray* a) {
+        if (!a) return;
+        items_.insert(items_.end(), a->begin(), a->end());
+        changed();
+    }
+    void setArray(const NSArray* a) {
+        items_ = a ? a->items() : std::vector<id>{};
+        changed();
+    }
+    // For changing the items in place: the list takes a new version at each call.
+    std::vector<id>& mutableItems() {
+        changed();
+        return items_;
+    }
 };
 
 // An unordered collection; kept in insertion order so that runs are deterministic.

@@ -29,7 +29,7 @@ public:
     unsigned long length() const { return s_.size(); }
     bool isEqualToString(const NSString* o) const { return o && o->s_ == s_; }
 
-    NSString* lowercaseString() const;   // full Unicode lower-casing of the text
+    NSString* lowercaseString() const;   // Unicode lower-casing, the same on every machine
     NSString* uppercaseString() const;
     NSRange rangeOfString(const NSString* needle) const;  // {NSNotFound, 0} when absent
     bool containsString(const NSString* needle) const { return rangeOfString(needle).location != NSNotFound; }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sys/stat.h>
 
 #include "platform/foundation/Foundation.h"
@@ -161,6 +162,43 @@ TEST(Strings, TextOperations) {
     EXPECT_EQ(NSSTR("/a/b")->stringByAppendingPathComponent(NSSTR("c"))->str(), "/a/b/c");
     // Invalid UTF-8 survives lower-casing byte for byte.
     EXPECT_EQ(lowercaseUTF8("A\xff" "B"), "a\xff" "b");
+}
+
+// Case mapping knows no locale; a byte that starts no well-formed sequence stays as it is,
+// an overlong form of "/" included.
+TEST(Strings, CaseMappingIsUnicodesAndKeepsInvalidBytes) {
+    struct Case {
+        const char *in, *lower, *upper;
+    } cases[] = {
+        {"GLOVE Über", "glove über", "GLOVE ÜBER"},
+        {"ÉTÉ d'Amour", "été d'amour", "ÉTÉ D'AMOUR"},
+        {"ΔΈΛΤΑ Любовь 東京", "δέλτα любовь 東京", "ΔΈΛΤΑ ЛЮБОВЬ 東京"},
+        {"@AZ[`az{ THE QUICK BROWN FOX", "@az[`az{ the quick brown fox", "@AZ[`AZ{ THE QUICK BROWN FOX"},
+        {"\xC0\xAF", "\xC0\xAF", "\xC0\xAF"},
+        {"A\xE0\x80\xAF" "B", "a\xE0\x80\xAF" "b", "A\xE0\x80\xAF" "B"},
+        {"\xED\xA0\x80Z", "\xED\xA0\x80z", "\xED\xA0\x80Z"},
+        {"\xF4\x90\x80\x80x", "\xF4\x90\x80\x80x", "\xF4\x90\x80\x80X"},
+        {"A\xff" "B\xC3", "a\xff" "b\xC3", "A\xff" "B\xC3"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(lowercaseUTF8(c.in), c.lower) << c.in;
+        EXPECT_EQ(uppercaseUTF8(c.in), c.upper) << c.in;
+    }
+}
+
+// Long runs take the word-at-a-time path: it must agree with the text mapped piece by piece.
+TEST(Strings, LowerCasingLongTextAgreesWithPieceByPiece) {
+    const char* const pieces[] = {"A", "z", "Q", "@", "[", "`", "{", " ", "É", "ß", "Ω", "Ж", "夜", "\xC0\xAF", "\xff"};
+    std::mt19937 rng(7);
+    for (int round = 0; round < 200; ++round) {
+        std::string text, expected;
+        for (int k = int(rng() % 40); k > 0; --k) {
+            const char* p = pieces[rng() % (sizeof pieces / sizeof *pieces)];
+            text += p;
+            expected += lowercaseUTF8(p);
+        }
+        EXPECT_EQ(lowercaseUTF8(text), expected) << text;
+    }
 }
 
 TEST(Strings, FormatAppliesWidthAndPrecisionToText) {
