@@ -10,6 +10,7 @@
 #include "core/Identifiers.h"
 #include "core/Preferences.h"
 #include "core/State.h"
+#include "platform/foundation/DeviceLayerOnly.h"
 #include "platform/mediaplayer/MediaPlayer.h"
 
 #define MD_EXPORT extern "C" __attribute__((visibility("default")))

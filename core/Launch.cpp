@@ -6,7 +6,6 @@
 #include "core/State.h"
 #include "platform/activator/libactivator.h"
 #include "platform/mediaplayer/MediaPlayer.h"
-#include "presentation/IconUpkeep.h"
 
 namespace md {
 

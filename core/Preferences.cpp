@@ -7,8 +7,8 @@
 #include "core/Identifiers.h"
 #include "core/Methods.h"
 #include "core/State.h"
+#include "platform/foundation/DeviceLayerOnly.h"
 #include "platform/mediaplayer/MediaPlayer.h"
-#include "presentation/IconUpkeep.h"
 
 namespace md {
 

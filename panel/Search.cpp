@@ -3,6 +3,7 @@
 #include "core/State.h"
 #include "panel/Panel.h"
 #include "panel/TitleIndex.h"
+#include "platform/foundation/DeviceLayerOnly.h"
 
 namespace md {
 

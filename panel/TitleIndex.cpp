@@ -4,6 +4,7 @@
 #include <cstring>
 #include <typeinfo>
 
+#include "platform/foundation/DeviceLayerOnly.h"
 #include "platform/mediaplayer/MediaPlayer.h"
 
 #if defined(__x86_64__)

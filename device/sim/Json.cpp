@@ -1,6 +1,6 @@
 #include "device/sim/Json.h"
 
-#include "platform/foundation/JSON.h"
+#include "platform/foundation/DeviceLayerOnly.h"
 
 #include <cmath>
 #include <cstdio>

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/foundation/NSString.h"
+#include "platform/foundation/DeviceLayerOnly.h"
 
 namespace {
 

@@ -23,7 +23,7 @@ public:
     bool containsObject(id o) const;
     unsigned long indexOfObject(id o) const;  // NSNotFound when absent
     bool isEqualToArray(const NSArray* o) const;
-    const std::vector<id>& items() const { return items_; }
+    const std::vector<id>& items() const { return items_; }  // device layer only: DeviceLayerOnly.h
     auto begin() const { return items_.begin(); }
     auto end() const { return items_.end(); }
     std::string description() const override;

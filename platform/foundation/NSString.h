@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "platform/foundation/CGGeometry.h"
+#include "platform/foundation/DeviceLayerOnly.h"
 #include "platform/runtime/objc.h"
 
 // An immutable UTF-8 text. Lengths and ranges count bytes of the UTF-8 form.
@@ -24,7 +25,7 @@ public:
     template <class... A>
     static NSString* stringWithFormat(const char* fmt, const A&... args);
 
-    const std::string& str() const { return s_; }
+    const std::string& str() const { return s_; }  // device layer only: DeviceLayerOnly.h
     const char* UTF8String() const { return s_.c_str(); }
     unsigned long length() const { return s_.size(); }
     bool isEqualToString(const NSString* o) const { return o && o->s_ == s_; }
@@ -57,8 +58,6 @@ private:
 // "@" literal stand-in: NSSTR("text").
 inline NSString* NSSTR(const char* s) { return NSString::stringWithUTF8String(s); }
 
-std::string lowercaseUTF8(std::string_view s);
-std::string uppercaseUTF8(std::string_view s);
 
 namespace objc::detail {
 // One argument of a format string, as the call site typed it.
