@@ -33,4 +33,34 @@ void BM_VirtualCallBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_VirtualCallBaseline);
 
+// What reference counting adds on the hot paths: a strong store, and a temporary handed
+// out autoreleased and freed when its pool drains.
+void BM_StrongStore(benchmark::State& state) {
+    Strong<NSObject> a = objc::adopt(new ProbeChild()), b = objc::adopt(new ProbeChild());
+    Strong<NSObject> slot;
+    bool flip = false;
+    for (auto _ : state) {
+        slot = (flip = !flip) ? a : b;
+        benchmark::DoNotOptimize(slot.get());
+    }
+}
+BENCHMARK(BM_StrongStore);
+
+void BM_AutoreleasedTemporary(benchmark::State& state) {
+    for (auto _ : state) {
+        objc::AutoreleasePool pool;
+        benchmark::DoNotOptimize((new ProbeChild())->autorelease());
+    }
+}
+BENCHMARK(BM_AutoreleasedTemporary);
+
+void BM_PlainTemporary(benchmark::State& state) {
+    for (auto _ : state) {
+        auto* p = new ProbeChild();
+        benchmark::DoNotOptimize(p);
+        p->release();
+    }
+}
+BENCHMARK(BM_PlainTemporary);
+
 }  // namespace

@@ -5,10 +5,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
 #include "device/springboard/Host.h"
+#include "device/supervisor/Supervisor.h"
 
 namespace {
 
@@ -65,12 +64,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::string pidFile = device::hostPath(springboard::Host::kPidFile);
-    std::filesystem::create_directories(std::filesystem::path(pidFile).parent_path());
-    {
-        std::ofstream(pidFile + ".tmp") << getpid() << "\n";
-        std::filesystem::rename(pidFile + ".tmp", pidFile);
-    }
+    supervisor::nameThisProcess(supervisor::kHomeScreenProcessName);
+    supervisor::writePidFile(supervisor::kHomeScreenPidFile);
 
     auto* loop = NSRunLoop::mainRunLoop();
     // A misused message in a loaded library is reported and the home screen goes on, so
@@ -86,8 +81,6 @@ int main(int argc, char** argv) {
     while (!stopRequested) guarded("a run-loop call", [&] { loop->runFor(0.05); });
 
     // Only our own pid file goes: a newer home screen may have written its own meanwhile.
-    std::ifstream in(pidFile);
-    long pid = 0;
-    if (in >> pid && pid == getpid()) std::filesystem::remove(pidFile);
+    supervisor::removeOwnPidFile(supervisor::kHomeScreenPidFile);
     return 0;
 }

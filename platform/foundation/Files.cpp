@@ -101,3 +101,8 @@ id NSUserDefaults::objectForKey(const std::string& key) const {
     return nullptr;
 }
 void NSUserDefaults::setObject(id value, const std::string& key) { own_->setObject(value, key); }
+
+namespace {
+// The runtime's diagnostics (duplicate classes) belong in the system log.
+const bool runtimeLogsToTheSystemLog = (objc::setLogSink(&NSLogLine), true);
+}  // namespace

@@ -1,6 +1,10 @@
 #include "objc.h"
 
+#include <dlfcn.h>
+
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <string_view>
 
 namespace {
@@ -11,7 +15,9 @@ struct TextHash {
 };
 
 struct Registry {
-    std::unordered_map<std::string, Class> classes;
+    std::unordered_map<std::string, Class> classes;  // the first definition of each name
+    std::map<std::string, std::unordered_map<std::string, Class>> images;  // image → its own classes
+    std::unordered_map<Class, std::string> imageOf;
     std::unordered_map<std::string, std::unique_ptr<objc_selector>, TextHash, std::equal_to<>> selectors;
 };
 
@@ -33,7 +39,90 @@ Class makeClassPair(Class super, const char* name) {
     return cls;
 }
 
+// Every counted object, newest first; zero-initialised, so objects made before main are
+// on it too.
+NSObject* liveHead = nullptr;
+size_t liveCount = 0;
+
+// The autoreleased objects of every pool in place; each pool owns those past its mark.
+std::vector<NSObject*>& pending() {
+    static auto* p = new std::vector<NSObject*>();  // outlives every pool, even static ones
+    return *p;
+}
+size_t poolDepth = 0;
+
 }  // namespace
+
+NSObject::NSObject() noexcept {
+    liveNext_ = liveHead;
+    if (liveHead) liveHead->livePrev_ = this;
+    liveHead = this;
+    ++liveCount;
+}
+
+NSObject::~NSObject() {
+    if (weak_) {
+        weak_->object = nullptr;
+        if (weak_->refs == 0) delete weak_;
+    }
+    if (rc_ == kImmortal) return;
+    if (livePrev_) livePrev_->liveNext_ = liveNext_; else liveHead = liveNext_;
+    if (liveNext_) liveNext_->livePrev_ = livePrev_;
+    --liveCount;
+}
+
+void NSObject::dealloc() {
+    // Weak references read nil before any part of the object is taken apart.
+    if (weak_) {
+        weak_->object = nullptr;
+        if (weak_->refs == 0) delete weak_;
+        weak_ = nullptr;
+    }
+    delete this;
+}
+
+id NSObject::autorelease() {
+    if (poolDepth > 0 && rc_ != kImmortal) pending().push_back(this);
+    return this;
+}
+
+objc::WeakBox* objcWeakBox(NSObject* obj) {
+    if (!obj->weak_) obj->weak_ = new objc::WeakBox{obj};
+    return obj->weak_;
+}
+
+size_t objcWalkLive(void (*visit)(NSObject*, void*), void* ctx) {
+    for (NSObject* o = liveHead; o; o = o->liveNext_) visit(o, ctx);
+    return liveCount;
+}
+
+namespace objc {
+
+AutoreleasePool::AutoreleasePool() : mark_(pending().size()) { ++poolDepth; }
+
+AutoreleasePool::~AutoreleasePool() {
+    // A release may free an object whose teardown autoreleases more: those are this
+    // pool's too.
+    auto& p = pending();
+    while (p.size() > mark_) {
+        NSObject* o = p.back();
+        p.pop_back();
+        o->release();
+    }
+    --poolDepth;
+}
+
+size_t liveObjects() { return liveCount; }
+
+std::unordered_map<std::string, size_t> liveObjectsByClass() {
+    std::unordered_map<std::string, size_t> counts;
+    objcWalkLive([](NSObject* o, void* ctx) {
+        ++(*static_cast<std::unordered_map<std::string, size_t>*>(ctx))[class_getName(object_getClass(o))];
+    }, &counts);
+    return counts;
+}
+
+}  // namespace objc
 
 std::string NSObject::description() const {
     char buf[64];
@@ -54,6 +143,10 @@ void NSObject::objcMethods(Class c) {
     objc::addMethod(c, "isKindOfClass:", [](NSObject* self, SEL, Class k) { return object_isKindOfClass(self, k); });
     objc::addMethod(c, "class", [](NSObject* self, SEL) { return object_getClass(self); });
     objc::addMethod(c, "init", [](NSObject* self, SEL) { return self; });
+    objc::addMethod(c, "retain", [](NSObject* self, SEL) { return self->retain(); });
+    objc::addMethod(c, "release", [](NSObject* self, SEL) { self->release(); });
+    objc::addMethod(c, "autorelease", [](NSObject* self, SEL) { return self->autorelease(); });
+    objc::addMethod(c, "retainCount", [](NSObject* self, SEL) { return self->retainCount(); });
     // Class methods.
     Class meta = object_getClass(c);
     objc::addMethod(meta, "alloc", [](NSObject* self, SEL) { return class_createInstance(static_cast<Class>(self)); });
@@ -66,19 +159,69 @@ namespace objc {
 
 std::string describeClass(id obj) { return obj ? class_getName(object_getClass(obj)) : "nil"; }
 
+namespace {
+
+void (*logSink)(const std::string&) = nullptr;
+
+void logLine(const std::string& text) {
+    if (logSink)
+        logSink(text);
+    else
+        fprintf(stderr, "%s\n", text.c_str());
+}
+
+// The file of the shared object (or program) that holds `address`.
+std::string imageHolding(const void* address) {
+    Dl_info info{};
+    if (!address || !dladdr(address, &info) || !info.dli_fname) return "";
+    return info.dli_fname;
+}
+
+}  // namespace
+
+void setLogSink(void (*sink)(const std::string&)) { logSink = sink; }
+
+// A class belongs to the image its method list was compiled into. A second image defining
+// a name already taken keeps its own class (its objects and its own lookups use it), but
+// lookups by name keep answering the first, as the platform's runtime does. A library built
+// with hidden visibility keeps its own copy of a framework class's class_(): registering the
+// same C++ type again answers the class already there.
 Class registerCppClass(const char* name, const std::type_info& type, Class super,
                        std::function<NSObject*()> factory, void (*methods)(Class)) {
     auto& r = registry();
-    if (auto it = r.classes.find(name); it != r.classes.end()) {
+    std::string image = imageHolding(reinterpret_cast<const void*>(methods));
+    auto& own = r.images[image];
+    if (auto it = own.find(name); it != own.end()) {
         if (it->second->cppType && *it->second->cppType == type) return it->second;
-        throw MessageError(std::string("class ") + name + " is registered twice");
+        throw MessageError(std::string("class ") + name + " is registered twice in " + image);
     }
     Class cls = makeClassPair(super, name);
     cls->factory = std::move(factory);
     cls->cppType = &type;
-    r.classes[name] = cls;
+    auto first = r.classes.find(name);
+    if (first == r.classes.end())
+        r.classes[name] = cls;
+    else
+        logLine(std::string("objc: Class ") + name + " is implemented in both " + r.imageOf[first->second] +
+                " and " + image + ". The one in " + r.imageOf[first->second] + " is used for lookups by name.");
+    own[name] = cls;
+    r.imageOf[cls] = image;
     if (methods) methods(cls);
     return cls;
+}
+
+std::string imageOf(Class cls) {
+    auto& r = registry();
+    auto it = r.imageOf.find(cls);
+    return it == r.imageOf.end() ? "" : it->second;
+}
+
+Class classInImage(const std::string& image, const char* name) {
+    auto& r = registry();
+    auto it = r.images.find(image);
+    if (it == r.images.end()) return nullptr;
+    auto c = it->second.find(name ? name : "");
+    return c == it->second.end() ? nullptr : c->second;
 }
 
 void throwMismatch(id self, SEL sel, const std::string& expected, const std::string& called) {

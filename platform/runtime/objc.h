@@ -159,12 +159,19 @@ using Method = objc_method*;
 
 // ---- objects and classes ---------------------------------------------------
 
+namespace objc {
+struct WeakBox;  // what the weak references to one object share; cleared when it goes
+}  // namespace objc
+
+// Every object carries a reference count, 1 when made: `new T(...)`, "alloc", "new", "copy"
+// and "mutableCopy" hand out an owned reference; `release` frees the object at zero. The
+// count is never touched by a message send.
 class NSObject {
 public:
-    NSObject() = default;
+    NSObject() noexcept;
     NSObject(const NSObject&) = delete;
     NSObject& operator=(const NSObject&) = delete;
-    virtual ~NSObject() = default;
+    virtual ~NSObject();
 
     static Class class_();
     static void objcMethods(Class);
@@ -174,9 +181,39 @@ public:
 
     // A readable text of the object, the "%@" of format strings.
     virtual std::string description() const;
+
+    id retain() {
+        if (rc_ != kImmortal) ++rc_;
+        return this;
+    }
+    void release() {
+        if (rc_ == kImmortal) return;
+        if (--rc_ == 0) dealloc();
+    }
+    // Hands the reference to the innermost autorelease pool; with none in place the
+    // object lives for the process.
+    id autorelease();
+    unsigned retainCount() const { return rc_; }
+
+protected:
+    // Objects that live for the process whatever their count says (the classes).
+    struct Immortal {};
+    explicit NSObject(Immortal) noexcept : rc_(kImmortal) {}
+
+private:
+    static constexpr unsigned kImmortal = ~0u;
+    void dealloc();
+    friend struct objc::WeakBox;
+    friend objc::WeakBox* objcWeakBox(NSObject*);
+    friend size_t objcWalkLive(void (*)(NSObject*, void*), void*);
+    unsigned rc_ = 1;
+    objc::WeakBox* weak_ = nullptr;
+    NSObject* livePrev_ = nullptr;  // every counted object is on one list: the leak probe's
+    NSObject* liveNext_ = nullptr;
 };
 
 struct objc_class : NSObject {
+    objc_class() noexcept : NSObject(Immortal{}) {}
     std::string name;
     Class superclass = nullptr;
     bool isMeta = false;
@@ -201,11 +238,18 @@ namespace objc {
 template <class T>
 T fromCanon(canon_t<T> v, SEL cmd, const char* what);
 
-// Registers a class backed by a C++ type; an error when another type has taken the name.
-// A library built with hidden visibility keeps its own copy of class_(), so a second
-// registration of the same type answers the class already there.
+// Registers a class backed by a C++ type, in the image (shared object or program) that
+// holds `methods`. An error when that image has the name for another type already; when
+// another image has it, the duplicate is logged and the first keeps answering lookups by name.
 Class registerCppClass(const char* name, const std::type_info& type, Class super,
                        std::function<NSObject*()> factory, void (*methods)(Class));
+
+// Images: the file a class was defined in, and the class a given image defines under a
+// name (none when it defines none: a bundle's principal class is found in its own image).
+std::string imageOf(Class cls);
+Class classInImage(const std::string& imageFile, const char* name);
+// Where the runtime's own diagnostics go (standard error until a log is set).
+void setLogSink(void (*sink)(const std::string&));
 
 template <class T>
 std::function<NSObject*()> factoryFor() {
@@ -216,6 +260,154 @@ std::function<NSObject*()> factoryFor() {
 }
 
 }  // namespace objc
+
+// ---- strong and weak references -------------------------------------------
+
+namespace objc {
+
+// The innermost pool in place owns every object autoreleased while it stands; leaving its
+// scope releases them (newest first). Pools nest, as `@autoreleasepool` blocks do.
+class AutoreleasePool {
+public:
+    AutoreleasePool();
+    ~AutoreleasePool();
+    AutoreleasePool(const AutoreleasePool&) = delete;
+    AutoreleasePool& operator=(const AutoreleasePool&) = delete;
+
+private:
+    size_t mark_;
+};
+
+// The leak finder's probe: objects alive now, in all and by class name.
+size_t liveObjects();
+std::unordered_map<std::string, size_t> liveObjectsByClass();
+
+struct WeakBox {
+    NSObject* object;
+    unsigned refs = 0;
+};
+
+}  // namespace objc
+
+template <class T> class Strong;
+namespace objc {
+template <class T> Strong<T> adopt(T* p);
+}  // namespace objc
+
+// An owning reference: retains what it is given, releases on reassignment and destruction.
+template <class T>
+class Strong {
+public:
+    Strong() = default;
+    Strong(std::nullptr_t) {}
+    Strong(T* p) : p_(p) { retain(); }
+    Strong(const Strong& o) : p_(o.p_) { retain(); }
+    Strong(Strong&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    Strong(const Strong<U>& o) : p_(o.get()) { retain(); }
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    Strong(Strong<U>&& o) noexcept : p_(o.take()) {}
+    ~Strong() { releaseHeld(); }
+
+    Strong& operator=(T* p) {
+        if (p) static_cast<NSObject*>(p)->retain();  // before the release: p may be held only here
+        T* old = p_;
+        p_ = p;
+        if (old) static_cast<NSObject*>(old)->release();
+        return *this;
+    }
+    Strong& operator=(const Strong& o) { return *this = o.p_; }
+    Strong& operator=(Strong&& o) noexcept {
+        if (this != &o) {
+            T* old = p_;
+            p_ = o.take();
+            if (old) static_cast<NSObject*>(old)->release();
+        }
+        return *this;
+    }
+    Strong& operator=(std::nullptr_t) { return *this = static_cast<T*>(nullptr); }
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    Strong& operator=(const Strong<U>& o) { return *this = static_cast<T*>(o.get()); }
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    Strong& operator=(Strong<U>&& o) noexcept {
+        T* old = p_;
+        p_ = o.take();
+        if (old) static_cast<NSObject*>(old)->release();
+        return *this;
+    }
+
+    T* get() const { return p_; }
+    operator T*() const { return p_; }
+    T* operator->() const { return p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+    // Gives up the reference without releasing it: the caller owns it now.
+    T* take() {
+        T* p = p_;
+        p_ = nullptr;
+        return p;
+    }
+
+private:
+    template <class U> friend Strong<U> objc::adopt(U*);
+    struct Adopt {};
+    Strong(T* p, Adopt) : p_(p) {}
+    void retain() { if (p_) static_cast<NSObject*>(p_)->retain(); }
+    void releaseHeld() {
+        T* old = p_;
+        p_ = nullptr;
+        if (old) static_cast<NSObject*>(old)->release();
+    }
+    T* p_ = nullptr;
+};
+
+namespace objc {
+// Takes over a +1 reference (`adopt(new T(...))`) without retaining it again.
+template <class T>
+Strong<T> adopt(T* p) { return Strong<T>(p, typename Strong<T>::Adopt{}); }
+}  // namespace objc
+
+objc::WeakBox* objcWeakBox(NSObject* obj);  // the object's shared box, made on first use
+
+// A zeroing weak reference: reads nil once the object is freed. Holds nothing alive.
+template <class T>
+class Weak {
+public:
+    Weak() = default;
+    Weak(std::nullptr_t) {}
+    Weak(T* p) { set(p); }
+    Weak(const Weak& o) { set(o.get()); }
+    ~Weak() { drop(); }
+    Weak& operator=(T* p) {
+        if (p != get()) { drop(); set(p); }
+        return *this;
+    }
+    Weak& operator=(const Weak& o) { return *this = o.get(); }
+    Weak& operator=(std::nullptr_t) { return *this = static_cast<T*>(nullptr); }
+
+    T* get() const { return box_ && box_->object ? p_ : nullptr; }
+    operator T*() const { return get(); }
+    T* operator->() const { return get(); }
+    explicit operator bool() const { return get() != nullptr; }
+
+private:
+    void set(T* p) {
+        if (!p) return;
+        p_ = p;
+        box_ = objcWeakBox(static_cast<NSObject*>(p));
+        ++box_->refs;
+    }
+    void drop() {
+        if (box_ && --box_->refs == 0 && !box_->object) delete box_;
+        box_ = nullptr;
+        p_ = nullptr;
+    }
+    T* p_ = nullptr;
+    objc::WeakBox* box_ = nullptr;
+};
+
+// A class an image defines for itself (a plug-in's page, whose name another image may use
+// too): its C++ symbols stay in the image, so that each image keeps its own class.
+#define OBJC_IMAGE_LOCAL __attribute__((visibility("hidden")))
 
 // Declares the runtime class of a C++ class. The class defines `objcMethods(Class)` in its
 // .cpp: the selectors it answers by message send (possibly none).

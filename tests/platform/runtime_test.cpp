@@ -122,3 +122,149 @@ TEST(Runtime, BlocksAndRuntimeClasses) {
     EXPECT_EQ(msg<int>(made, "value"), 7);
     EXPECT_EQ(objc_allocateClassPair(nullptr, "Made"), nullptr);  // the name is taken
 }
+
+namespace {
+
+// Counts its own frees, so that a test sees exactly when an object goes.
+class Tracked : public NSObject {
+    OBJC_CLASS(Tracked, NSObject)
+public:
+    explicit Tracked(int* freed = nullptr) : freed_(freed) {}
+    ~Tracked() override { if (freed_) ++*freed_; }
+    Strong<NSObject> held;  // what this one owns, for chains and cycles
+    Block block;
+
+private:
+    int* freed_;
+};
+void Tracked::objcMethods(Class) {}
+
+}  // namespace
+
+TEST(Memory, CountsAndMessages) {
+    int freed = 0;
+    auto* t = new Tracked(&freed);
+    EXPECT_EQ(t->retainCount(), 1u);
+    EXPECT_EQ(t->retain(), t);
+    EXPECT_EQ(msg<id>(t, "retain"), t);
+    EXPECT_EQ(msg<unsigned>(t, "retainCount"), 3u);
+    msg<void>(t, "release");
+    t->release();
+    EXPECT_EQ(freed, 0);
+    t->release();
+    EXPECT_EQ(freed, 1);
+    // Classes live for the process whatever is sent to them.
+    Class k = Tracked::class_();
+    k->release();
+    EXPECT_EQ(objc_getClass("Tracked"), k);
+}
+
+TEST(Memory, PoolsNestAndFreeWhatNobodyKeeps) {
+    int freed = 0;
+    Strong<Tracked> kept;
+    {
+        objc::AutoreleasePool outer;
+        Tracked* later = static_cast<Tracked*>((new Tracked(&freed))->autorelease());
+        {
+            objc::AutoreleasePool inner;
+            msg<id>(new Tracked(&freed), "autorelease");
+            kept = static_cast<Tracked*>((new Tracked(&freed))->autorelease());
+        }
+        EXPECT_EQ(freed, 1);  // the inner pool's temporary; the kept one survives
+        EXPECT_EQ(later->retainCount(), 1u);
+    }
+    EXPECT_EQ(freed, 2);
+    EXPECT_EQ(kept->retainCount(), 1u);
+    kept = nullptr;
+    EXPECT_EQ(freed, 3);
+}
+
+TEST(Memory, AutoreleaseWithoutAPoolLivesOn) {
+    int freed = 0;
+    auto* t = static_cast<Tracked*>((new Tracked(&freed))->autorelease());
+    { objc::AutoreleasePool later; }
+    EXPECT_EQ(freed, 0);
+    EXPECT_EQ(t->retainCount(), 1u);
+}
+
+TEST(Memory, StrongReleasesOnReassignmentAndDestruction) {
+    int freed = 0;
+    auto* a = new Tracked(&freed);
+    {
+        Strong<Tracked> s = objc::adopt(a);  // takes the +1 over
+        EXPECT_EQ(a->retainCount(), 1u);
+        Strong<NSObject> copy = s;  // a second owner, as a base type
+        EXPECT_EQ(a->retainCount(), 2u);
+        Strong<NSObject> moved = std::move(copy);
+        EXPECT_EQ(a->retainCount(), 2u);
+        EXPECT_FALSE(copy);
+        s = s.get();  // self-assignment keeps it
+        EXPECT_EQ(freed, 0);
+        s = objc::adopt(new Tracked(&freed));
+        EXPECT_EQ(freed, 0);  // `moved` still holds the first
+        moved = nullptr;
+        EXPECT_EQ(freed, 1);
+        EXPECT_TRUE(s);
+        EXPECT_NE(s.get(), nullptr);
+    }
+    EXPECT_EQ(freed, 2);
+}
+
+TEST(Memory, ChainsFreeWithTheirHolder) {
+    int freed = 0;
+    auto* head = new Tracked(&freed);
+    head->held = objc::adopt(new Tracked(&freed));
+    static_cast<Tracked*>(head->held.get())->held = objc::adopt(new Tracked(&freed));
+    head->release();
+    EXPECT_EQ(freed, 3);
+}
+
+TEST(Memory, WeakReadsNilOnceTheObjectGoes) {
+    int freed = 0;
+    auto* t = new Tracked(&freed);
+    Weak<Tracked> w = t;
+    Weak<NSObject> other = t;
+    EXPECT_EQ(w.get(), t);
+    EXPECT_EQ(t->retainCount(), 1u);  // holds nothing alive
+    Weak<Tracked> copy = w;
+    t->release();
+    EXPECT_EQ(freed, 1);
+    EXPECT_EQ(w.get(), nullptr);
+    EXPECT_FALSE(other);
+    EXPECT_EQ(copy.get(), nullptr);
+    // A stack object's weak references clear when it goes out of scope.
+    Weak<Tracked> local;
+    {
+        Tracked onStack;
+        local = &onStack;
+        EXPECT_TRUE(local);
+    }
+    EXPECT_FALSE(local);
+}
+
+TEST(Memory, ProbeCountsLiveObjectsByClass) {
+    size_t before = objc::liveObjects();
+    size_t trackedBefore = objc::liveObjectsByClass()["Tracked"];
+    Strong<Tracked> a = objc::adopt(new Tracked());
+    Strong<Tracked> b = objc::adopt(new Tracked());
+    EXPECT_EQ(objc::liveObjects(), before + 2);
+    EXPECT_EQ(objc::liveObjectsByClass()["Tracked"], trackedBefore + 2);
+    b = nullptr;
+    EXPECT_EQ(objc::liveObjectsByClass()["Tracked"], trackedBefore + 1);
+}
+
+TEST(Memory, CycleThroughABlockStaysVisibleToTheProbe) {
+    size_t before = objc::liveObjectsByClass()["Tracked"];
+    {
+        Strong<Tracked> t = objc::adopt(new Tracked());
+        Strong<Tracked> captured = t;
+        t->block = Block([captured] { (void)captured; });  // the block owns its holder
+    }
+    EXPECT_EQ(objc::liveObjectsByClass()["Tracked"], before + 1);
+    {
+        Strong<Tracked> t = objc::adopt(new Tracked());
+        Weak<Tracked> captured = t.get();
+        t->block = Block([captured] { (void)captured; });  // a weak capture breaks it
+    }
+    EXPECT_EQ(objc::liveObjectsByClass()["Tracked"], before + 1);
+}

@@ -1,0 +1,90 @@
+// melodeck-supervisor: the supervisor of a device root for hosts started by hand. It starts
+// the home screen, restarts it when the shell asks ("killall SpringBoard") or when it ends
+// by itself, and stops it on SIGTERM or SIGINT.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "device/supervisor/Supervisor.h"
+#include "platform/foundation/DeviceRoot.h"
+#include "platform/foundation/NSLog.h"
+
+#ifndef SPRINGBOARD_PATH
+#define SPRINGBOARD_PATH "springboard"
+#endif
+
+namespace {
+
+volatile sig_atomic_t stopRequested = 0;
+void onSignal(int) { stopRequested = 1; }
+
+pid_t startHomeScreen(const std::vector<std::string>& args) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string root;
+    std::vector<std::string> args = {SPRINGBOARD_PATH};
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if ((a == "--device-root" || a == "--profile") && i + 1 < argc) {
+            if (a == "--device-root") root = argv[i + 1];
+            args.push_back(a);
+            args.push_back(argv[++i]);
+        } else {
+            fprintf(stderr,
+                    "usage: %s [--device-root DIR] [--profile NAME]\n"
+                    "Supervises the home screen of a device root until SIGTERM or SIGINT.\n",
+                    argv[0]);
+            return 2;
+        }
+    }
+    if (root.empty()) {
+        root = device::root();
+        args.push_back("--device-root");
+        args.push_back(root);
+    }
+    device::setRoot(root);
+    device::setProcessName("supervisor");
+
+    supervisor::Requests requests;
+    if (!requests.listen(root)) {
+        fprintf(stderr, "melodeck-supervisor: another supervisor runs for %s\n", root.c_str());
+        return 1;
+    }
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+
+    pid_t home = startHomeScreen(args);
+    while (!stopRequested) {
+        requests.serve([&](const std::string& request) {
+            return supervisor::answer(request, root, [&] { return home = startHomeScreen(args); });
+        });
+        int status = 0;
+        if (home > 0 && waitpid(home, &status, WNOHANG) == home) {
+            NSLog("supervisor: the home screen (pid %d) ended (%@); it starts again", int(home),
+                  NSString::with(WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                                     : "status " + std::to_string(WEXITSTATUS(status))));
+            home = startHomeScreen(args);
+        }
+        usleep(20000);
+    }
+    if (home > 0) supervisor::stopProcess(home);
+    return 0;
+}
