@@ -12,6 +12,7 @@
 #include "core/Preferences.h"
 #include "core/State.h"
 #include "platform/backdrop/UIBackdropView.h"
+#include "platform/foundation/DeviceLayerOnly.h"
 #include "platform/mediaplayer/MediaPlayer.h"
 #include "platform/ring/ProgressRingView.h"
 
@@ -388,3 +389,21 @@ MD_EXPORT const char* melodeck_inspect(const char* names) {
 }
 
 MD_EXPORT const char* melodeck_preferences_domain() { return md::PreferencesDomain; }
+
+// The preference lookups the panel calls and the Settings side's write, by name, so a test
+// calls the library's own code without reaching for its symbols.
+MD_EXPORT void* melodeck_function(const char* name) {
+    struct Function {
+        const char* name;
+        void* address;
+    };
+    static const Function functions[] = {
+        {"getPref", reinterpret_cast<void*>(&md::getPref)},
+        {"getPrefBool", reinterpret_cast<void*>(&md::getPrefBool)},
+        {"color", reinterpret_cast<void*>(&md::color)},
+        {"writePreference", reinterpret_cast<void*>(&md::writePreference)},
+    };
+    for (const Function& f : functions)
+        if (name && strcmp(f.name, name) == 0) return f.address;
+    return nullptr;
+}

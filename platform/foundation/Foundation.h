@@ -14,6 +14,5 @@
 #include "platform/foundation/NSValue.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/DeviceRoot.h"
-#include "platform/foundation/FileLock.h"
-#include "platform/foundation/JSON.h"
+#include "platform/foundation/DeviceLayerOnly.h"
 #include "platform/foundation/PropertyList.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/runtime/objc.h"
@@ -25,16 +26,22 @@ public:
     bool containsObject(id o) const;
     unsigned long indexOfObject(id o) const;  // NSNotFound when absent
     bool isEqualToArray(const NSArray* o) const;
-    const std::vector<id>& items() const { return items_; }
+    const std::vector<id>& items() const { return items_; }  // device layer only: DeviceLayerOnly.h
     auto begin() const { return items_.begin(); }
     auto end() const { return items_.end(); }
     std::string description() const override;
+    // Changes with every change of the items, and no two lists of the process share one, so
+    // (list, version) tells whether a list is still what it was without comparing its items.
+    uint64_t version() const { return version_; }
 
 protected:
     // The slots hold their objects strongly.
     static void retainAll(const std::vector<id>& v) { for (id o : v) if (o) o->retain(); }
     static void releaseAll(const std::vector<id>& v) { for (id o : v) if (o) o->release(); }
+    static uint64_t nextVersion();
+    void changed() { version_ = nextVersion(); }
     std::vector<id> items_;
+    uint64_t version_ = nextVersion();
 };
 
 class NSMutableArray : public NSArray {
@@ -46,7 +53,11 @@ public:
     static NSMutableArray* arrayWithArray(const NSArray* a) {
         return objc::autoreleased(new NSMutableArray(a ? a->items() : std::vector<id>{}));
     }
-    void addObject(id o) { if (o) items_.push_back(o->retain()); }
+    void addObject(id o) {
+        if (!o) return;
+        items_.push_back(o->retain());
+        changed();
+    }
     void insertObject(id o, unsigned long i);
     void removeObject(id o);  // every occurrence
     void removeObjectAtIndex(unsigned long i);
@@ -55,11 +66,15 @@ public:
         if (!a) return;
         retainAll(a->items());
         items_.insert(items_.end(), a->begin(), a->end());
+        changed();
     }
     void setArray(const NSArray* a) { setItems(a ? a->items() : std::vector<id>{}); }
-    // The slots themselves: reordering keeps the counts; a store retains what it puts
-    // and releases what it takes.
-    std::vector<id>& mutableItems() { return items_; }
+    // The slots themselves, for changing them in place: the list takes a new version at each
+    // call; reordering keeps the counts; a store retains what it puts and releases what it takes.
+    std::vector<id>& mutableItems() {
+        changed();
+        return items_;
+    }
 
 private:
     // The old items go only after the new ones are held: they may be the same.
@@ -67,6 +82,7 @@ private:
         retainAll(v);
         std::swap(items_, v);
         releaseAll(v);
+        changed();
     }
 };
 

@@ -126,6 +126,12 @@ NSTimer* NSTimer::scheduledTimerWithTimeInterval(double interval, id target, SEL
 void NSTimer::scheduleNext() {
     NSRunLoop* loop = NSRunLoop::mainRunLoop();
     double due = start_ + double(fires_ + 1) * interval_;
+    // A real process can be blocked past several periods: the fires it missed are skipped,
+    // so it fires once and stays on the schedule's phase. The virtual clock never falls behind.
+    if (loop->clock() == NSRunLoop::Clock::Real && due <= loop->now()) {
+        fires_ = static_cast<uint64_t>(std::floor((loop->now() - start_) / interval_));
+        due = start_ + double(fires_ + 1) * interval_;
+    }
     token_ = loop->performAfter(due - loop->now(), [self = Strong<NSTimer>(this), this] {
         if (!valid_) return;
         ++fires_;

@@ -75,7 +75,7 @@ private:
     void sendAction();
     double interval_ = 0;
     double start_ = 0;
-    uint64_t fires_ = 0;  // scheduled fires done
+    uint64_t fires_ = 0;  // periods of the schedule done, fired or skipped
     Strong<NSObject> target_;  // held while the timer lives, as the platform's timers do
     SEL selector_ = nullptr;
     Strong<NSObject> userInfo_;

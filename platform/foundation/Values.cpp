@@ -1,9 +1,7 @@
-#include <clocale>
+#include <atomic>
 #include <cmath>
 #include <cstring>
-#include <cwctype>
 #include <fstream>
-#include <locale.h>
 
 #include "platform/foundation/Foundation.h"
 
@@ -52,74 +50,6 @@ std::string NSStringFromCGPoint(CGPoint p) {
 }
 
 // ---- text ----
-
-namespace {
-
-locale_t utf8Locale() {
-    static locale_t l = [] {
-        locale_t x = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-        if (!x) x = newlocale(LC_CTYPE_MASK, "en_US.UTF-8", static_cast<locale_t>(nullptr));
-        return x;
-    }();
-    return l;
-}
-
-// Decodes one UTF-8 sequence; an invalid byte decodes as itself so nothing is lost.
-size_t decode(std::string_view s, size_t i, char32_t& cp, bool& valid) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    valid = true;
-    int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > s.size()) { valid = false; cp = c; return 1; }
-    if (n == 1) { cp = c; return 1; }
-    cp = c & (0x7f >> n);
-    for (int k = 1; k < n; ++k) {
-        unsigned char d = static_cast<unsigned char>(s[i + k]);
-        if ((d >> 6) != 2) { valid = false; cp = c; return 1; }
-        cp = (cp << 6) | (d & 0x3f);
-    }
-    return n;
-}
-
-void encode(char32_t cp, std::string& out) {
-    if (cp < 0x80) out += char(cp);
-    else if (cp < 0x800) { out += char(0xc0 | (cp >> 6)); out += char(0x80 | (cp & 0x3f)); }
-    else if (cp < 0x10000) { out += char(0xe0 | (cp >> 12)); out += char(0x80 | ((cp >> 6) & 0x3f)); out += char(0x80 | (cp & 0x3f)); }
-    else { out += char(0xf0 | (cp >> 18)); out += char(0x80 | ((cp >> 12) & 0x3f)); out += char(0x80 | ((cp >> 6) & 0x3f)); out += char(0x80 | (cp & 0x3f)); }
-}
-
-template <class F>
-std::string mapCase(std::string_view s, F f) {
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) { out += char(f(c, true)); ++i; continue; }
-        char32_t cp; bool valid;
-        size_t n = decode(s, i, cp, valid);
-        if (!valid) out += s[i];
-        else encode(static_cast<char32_t>(f(cp, false)), out);
-        i += n;
-    }
-    return out;
-}
-
-}  // namespace
-
-std::string lowercaseUTF8(std::string_view s) {
-    locale_t l = utf8Locale();
-    return mapCase(s, [l](char32_t c, bool ascii) -> char32_t {
-        if (ascii) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
-        return l ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), l)) : c;
-    });
-}
-
-std::string uppercaseUTF8(std::string_view s) {
-    locale_t l = utf8Locale();
-    return mapCase(s, [l](char32_t c, bool ascii) -> char32_t {
-        if (ascii) return (c >= 'a' && c <= 'z') ? c - 32 : c;
-        return l ? static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), l)) : c;
-    });
-}
 
 NSString* NSString::lowercaseString() const { return with(lowercaseUTF8(s_)); }
 NSString* NSString::uppercaseString() const { return with(uppercaseUTF8(s_)); }
@@ -178,29 +108,6 @@ bool NSString::boolValue() const {
     }
     return false;
 }
-
-namespace objc::detail {
-std::string formatOne(const std::string& directive, const NSObject* o) {
-    if (directive.back() != '@') return "?";
-    return o ? o->description() : "(null)";
-}
-size_t nextDirective(const char* fmt, size_t from, std::string& literal, std::string& directive) {
-    literal.clear();
-    directive.clear();
-    size_t i = from;
-    size_t n = strlen(fmt);
-    while (i < n) {
-        if (fmt[i] != '%') { literal += fmt[i++]; continue; }
-        if (i + 1 < n && fmt[i + 1] == '%') { literal += '%'; i += 2; continue; }
-        size_t j = i + 1;
-        while (j < n && strchr("-+ #0123456789.lhqzjtL", fmt[j])) ++j;
-        if (j >= n) { literal += std::string(fmt + i); return n; }
-        directive.assign(fmt + i, j - i + 1);
-        return j + 1;
-    }
-    return n;
-}
-}  // namespace objc::detail
 
 // ---- numbers and values ----
 
@@ -297,16 +204,23 @@ void NSMutableArray::insertObject(id o, unsigned long i) {
     if (!o) return;
     if (i > items_.size()) i = items_.size();
     items_.insert(items_.begin() + long(i), o->retain());
+    changed();
 }
 void NSMutableArray::removeObject(id o) {
     size_t n = std::erase(items_, o);
+    if (n) changed();
     while (n--) o->release();
 }
 void NSMutableArray::removeObjectAtIndex(unsigned long i) {
     if (i >= items_.size()) return;
     id o = items_[i];
     items_.erase(items_.begin() + long(i));
+    changed();
     o->release();
+}
+uint64_t NSArray::nextVersion() {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
 }
 
 id NSDictionary::objectForKey(const NSString* key) const { return key ? objectForKey(key->str()) : nullptr; }

@@ -1,5 +1,7 @@
 // A library the Settings app loads (its filter names it): its MelodeckSettingsController
 // page has one switch, "square", saved by the settings side's own write sequence.
+#include <csignal>
+
 #include "platform/foundation/Shell.h"
 #include "tests/settings_app/pages.h"
 
@@ -59,8 +61,7 @@ class FaultingController : public PSListController {
     OBJC_CLASS(FaultingController, PSListController)
 public:
     NSArray* specifiers() override {
-        volatile int* nowhere = nullptr;
-        *nowhere = 1;
+        raise(SIGSEGV);  // a fault, without undefined behaviour a sanitizer would stop first
         return nullptr;
     }
 };
