@@ -7,7 +7,7 @@
 
 #include "device/sim/Json.h"
 #include "device/sim/Window.h"
-#include "platform/foundation/JSON.h"
+#include "platform/foundation/DeviceLayerOnly.h"
 
 #include <random>
 
