@@ -1,5 +1,9 @@
 #include "device/springboard/Apps.h"
 
+#include <algorithm>
+
+#include "platform/uikit/UIKit.h"
+
 namespace springboard {
 
 namespace {
@@ -7,7 +11,12 @@ using art::Glyph;
 using P = DeviceApp::Place;
 DeviceApp app(std::string id, std::string name, art::IconStyle st, P place = P::Page, int page = 0,
               std::string folder = "") {
-    return {std::move(id), std::move(name), std::move(st), place, page, std::move(folder)};
+    return {std::move(id), std::move(name), std::move(st), place, page, std::move(folder), {}, false};
+}
+DeviceApp withSchemes(DeviceApp a, std::vector<std::string> schemes, bool optional = false) {
+    a.urlSchemes = std::move(schemes);
+    a.optional = optional;
+    return a;
 }
 art::IconStyle style(art::RGB top, art::RGB bottom, Glyph g, std::string letter = "",
                      art::RGB ink = {1, 1, 1}) {
@@ -55,12 +64,26 @@ const std::vector<DeviceApp>& deviceApps() {
         app("com.apple.podcasts", "Podcasts", style({0.75, 0.45, 0.95}, {0.5, 0.2, 0.8}, Glyph::Wave),
             P::Page, 1),
         app("com.apple.iBooks", "iBooks", style({1, 0.7, 0.25}, {0.95, 0.5, 0.1}, Glyph::Lines), P::Page, 1),
+        withSchemes(app("com.saurik.Cydia", "Cydia", style({0.75, 0.55, 0.3}, {0.5, 0.32, 0.15}, Glyph::Letter, "C"),
+                        P::Page, 1),
+                    {"cydia"}),
+        withSchemes(app("com.tapbots.Tweetbot", "Tweetbot", style({0.4, 0.6, 0.9}, {0.2, 0.35, 0.7}, Glyph::Bubble),
+                        P::Page, 1),
+                    {"tweetbot"}, true),
+        withSchemes(app("com.nibirutech.tweetings", "Tweetings",
+                        style({0.3, 0.75, 0.95}, {0.1, 0.5, 0.8}, Glyph::Bubble), P::Page, 1),
+                    {"tweetings"}, true),
+        withSchemes(app("com.atebits.Tweetie2", "Twitter", style({0.35, 0.7, 0.95}, {0.2, 0.55, 0.9}, Glyph::Bubble),
+                        P::Page, 1),
+                    {"twitter"}, true),
         app("com.apple.mobilephone", "Phone", style({0.45, 0.9, 0.35}, {0.1, 0.75, 0.2}, Glyph::Handset),
             P::Dock),
-        app("com.apple.mobilemail", "Mail", style({0.3, 0.7, 1}, {0.1, 0.45, 0.95}, Glyph::Envelope),
-            P::Dock),
-        app("com.apple.mobilesafari", "Safari",
-            style({0.95, 0.97, 1}, {0.82, 0.87, 0.93}, Glyph::Compass, "", {0.15, 0.5, 0.95}), P::Dock),
+        withSchemes(app("com.apple.mobilemail", "Mail", style({0.3, 0.7, 1}, {0.1, 0.45, 0.95}, Glyph::Envelope),
+                        P::Dock),
+                    {"mailto"}),
+        withSchemes(app("com.apple.mobilesafari", "Safari",
+                        style({0.95, 0.97, 1}, {0.82, 0.87, 0.93}, Glyph::Compass, "", {0.15, 0.5, 0.95}), P::Dock),
+                    {"http", "https"}),
         app(kMusicApp, "Music", style({1, 0.45, 0.35}, {0.93, 0.2, 0.35}, Glyph::Note), P::Dock),
     };
     return apps;
@@ -70,6 +93,26 @@ const DeviceApp* findDeviceApp(const std::string& identifier) {
     for (auto& a : deviceApps())
         if (a.identifier == identifier) return &a;
     return nullptr;
+}
+
+void writeInstallationList(const std::vector<std::string>& installed) {
+    auto* user = NSMutableDictionary::dictionary();
+    for (const DeviceApp& a : deviceApps()) {
+        if (std::find(installed.begin(), installed.end(), a.identifier) == installed.end()) continue;
+        auto* entry = NSMutableDictionary::dictionary();
+        entry->setObject(NSString::with(a.name), "CFBundleDisplayName");
+        std::vector<id> schemes;
+        for (const std::string& s : a.urlSchemes) schemes.push_back(NSString::with(s));
+        auto* type = NSMutableDictionary::dictionary();
+        type->setObject(NSArray::arrayWithObjects(schemes), "CFBundleURLSchemes");
+        entry->setObject(NSArray::arrayWithObjects({type}), "CFBundleURLTypes");
+        user->setObject(entry, a.identifier);
+    }
+    auto* list = NSMutableDictionary::dictionary();
+    list->setObject(user, "User");
+    NSFileManager::defaultManager()->createDirectoryAtPath(NSSTR("/var/mobile/Library/Caches"), true);
+    if (!list->writeToFile(NSSTR(UIApplication::kInstallationList), true))
+        NSLog("SpringBoard: the installation list could not be written");
 }
 
 std::string iconPath(const DeviceApp& app) {

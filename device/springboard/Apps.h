@@ -16,7 +16,13 @@ struct DeviceApp {
     enum class Place { Page, Dock, Folder } place = Place::Page;
     int page = 0;
     std::string folder;
+    std::vector<std::string> urlSchemes;  // the links it opens ("http", "cydia", ...)
+    bool optional = false;                // on a device only when installed there
 };
+
+// The optional apps put on a device, and every app's URL schemes, as the installation list
+// that any process of the device reads (UIApplication::kInstallationList).
+void writeInstallationList(const std::vector<std::string>& installedIdentifiers);
 
 const std::vector<DeviceApp>& deviceApps();
 const DeviceApp* findDeviceApp(const std::string& identifier);

@@ -131,6 +131,10 @@ void Home::buildModel() {
     const std::string& md = device::profile().model;
     auto uninstalled = [&](const std::string& id) {
         if (md != "iPhone" && id == "com.apple.mobilephone") return true;  // no phone on an iPod or iPad
+        const DeviceApp* app = findDeviceApp(id);
+        if (app && app->optional &&
+            std::find(options.installed.begin(), options.installed.end(), id) == options.installed.end())
+            return true;
         return std::find(options.uninstalled.begin(), options.uninstalled.end(), id) !=
                options.uninstalled.end();
     };

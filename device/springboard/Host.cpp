@@ -84,6 +84,11 @@ void Host::boot(const Options& o) {
     drawDevicePictures();
     h.buildModel();
     h.buildViews();
+    std::vector<std::string> installed;
+    for (const AppInfo& a : h.appsInOrder) installed.push_back(a.displayIdentifier);
+    writeInstallationList(installed);
+    // A link opened on the device brings the app that claims it in front.
+    UIApplication::setApplicationOpener([](const std::string& app) { Host::shared().openApp(app); });
     h.booted = true;
 }
 

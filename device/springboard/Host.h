@@ -14,6 +14,7 @@ struct Options {
     std::string deviceRoot;  // required: the host folder of the device
     std::string profile = "iphone5s";
     std::vector<std::string> uninstalled;  // display identifiers left off the device
+    std::vector<std::string> installed;    // optional apps put on it (the social apps)
     bool virtualClock = true;
     bool loadLibraries = true;  // run the substrate loader
 };

@@ -193,9 +193,11 @@ PSSpecifier* PSListController::specifierForID(NSString* identifier) {
 }
 
 void PSListController::reloadSpecifiers() {
-    // The old cells stay alive until the table has taken them off screen.
-    auto old = std::move(cells_);
+    // The old rows live until the table has let go of them.
+    auto oldCells = std::move(cells_);
+    auto oldGroups = std::move(groups_);
     cells_.clear();
+    groups_.clear();
     built_ = false;
     if (table_) table_->reloadData();
 }
@@ -271,7 +273,7 @@ void PSListController::buildGroups() {
             if (auto* c = dynamic_cast<UITableViewCell*>(cell)) {
                 double h = answers(c, "preferredHeightForWidth:") ? msg<double>(c, "preferredHeightForWidth:", width) : 44;
                 c->setFrame({{0, 0}, {width, h}});
-                g.top = c;
+                g.top = objc::adopt(c);
             } else {
                 NSLog("PSListController: no header cell of class %@", header);
             }
@@ -307,8 +309,9 @@ PSTableCell* PSListController::cellForSpecifier(PSSpecifier* s) {
     }
     if (!cls) cls = s->cellType() == PSSwitchCell ? PSSwitchTableCell::class_() : PSTableCell::class_();
     long style = s->cellType() == PSLinkListCell ? 1 : 0;
+    // No reuse identifier: a page keeps its own cells.
     id made = msg<id>(msg<id>(cls, "alloc"), "initWithStyle:reuseIdentifier:specifier:", style,
-                      NSString::stringWithFormat("%ld", s->cellType()), static_cast<id>(s));
+                      static_cast<NSString*>(nullptr), static_cast<id>(s));
     auto* cell = dynamic_cast<PSTableCell*>(made);
     if (!cell) cell = PSTableCell::initWithStyle(style, nullptr, s);
     cells_.emplace_back(s, objc::adopt(cell));

@@ -16,7 +16,7 @@ PSSpecifier* PSSpecifier::preferenceSpecifierNamed(NSString* name, id target, SE
     s->detail_ = detail;
     s->cellType_ = cell;
     s->edit_ = edit;
-    return uikit::autoreleased(s);
+    return static_cast<PSSpecifier*>(s->autorelease());
 }
 
 PSSpecifier* PSSpecifier::emptyGroupSpecifier() {

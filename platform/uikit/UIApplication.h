@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "platform/uikit/UIView.h"
 
@@ -10,8 +11,20 @@ class UIApplication : public UIResponder {
 public:
     static UIApplication* sharedApplication();
     static void setSharedApplication(UIApplication* app);
-    // Opens a URL (the device's URL handler decides what that means); NO when unhandled.
+    // A URL opens in the installed app that claims its scheme (the device's installation
+    // list, kInstallationList): the opening is logged to the system log and the device's
+    // application opener brings that app in front. A scheme no app claims opens nothing.
+    bool canOpenURL(NSString* url) const;
     bool openURL(NSString* url);
-    // The device's URL handler (the simulator records or routes the links); none: unhandled.
+    // The app that claims a URL's scheme ("" when none).
+    static std::string applicationForURL(NSString* url);
+    // What the device does to bring an app in front (the home screen's host sets it).
+    static void setApplicationOpener(std::function<void(const std::string& bundleIdentifier)> opener);
+    // Another handler of links no installed app claims (the simulator's record of them).
     static void setURLHandler(std::function<bool(NSString*)> handler);
+
+    // The installed apps and their URL schemes, as a device host writes them at boot:
+    // {"User": {bundle identifier: {"CFBundleDisplayName", "CFBundleURLTypes":
+    // [{"CFBundleURLSchemes": [...]}]}}}.
+    static constexpr const char* kInstallationList = "/var/mobile/Library/Caches/com.apple.mobile.installation.plist";
 };

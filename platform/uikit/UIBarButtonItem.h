@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/uikit/PendingRefs.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIView.h"
 

@@ -14,3 +14,6 @@
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIPageViewController.h"
+#include "platform/uikit/UIPickerView.h"

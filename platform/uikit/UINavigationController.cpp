@@ -294,7 +294,7 @@ UIViewController* UINavigationController::popViewControllerAnimated(bool animate
     Strong<UIViewController> gone = stack_.back();
     stack_.pop_back();
     transition(gone, topViewController(), false, animated, [gone] { gone->parent_ = nullptr; });
-    return uikit::autoreleased(gone.get());
+    return static_cast<UIViewController*>(gone.get()->autorelease());
 }
 
 void UINavigationController::popToRootViewControllerAnimated(bool animated) {

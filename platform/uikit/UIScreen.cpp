@@ -41,21 +41,10 @@ UIApplication*& sharedApp() {
     static UIApplication* a = nullptr;
     return a;
 }
-std::function<bool(NSString*)>& urlHandler() {
-    static std::function<bool(NSString*)> h;
-    return h;
-}
 }  // namespace
 
 UIApplication* UIApplication::sharedApplication() { return sharedApp(); }
 void UIApplication::setSharedApplication(UIApplication* app) { sharedApp() = app; }
-void UIApplication::setURLHandler(std::function<bool(NSString*)> handler) { urlHandler() = std::move(handler); }
-
-bool UIApplication::openURL(NSString* url) {
-    if (!url || url->str().empty()) return false;
-    auto& h = urlHandler();
-    return h ? h(url) : false;
-}
 
 void UIApplication::objcMethods(Class c) {
     objc::addMethod(c, "openURL:", [](UIApplication* self, SEL, NSObject* url) {
@@ -63,7 +52,10 @@ void UIApplication::objcMethods(Class c) {
         auto* s = dynamic_cast<NSString*>(url);
         return self->openURL(s ? s : url ? NSString::with(url->description()) : nullptr);
     });
-    objc::addMethod(c, "canOpenURL:", [](UIApplication*, SEL, NSObject* url) { return url && bool(urlHandler()); });
+    objc::addMethod(c, "canOpenURL:", [](UIApplication* self, SEL, NSObject* url) {
+        auto* s = dynamic_cast<NSString*>(url);
+        return self->canOpenURL(s ? s : url ? NSString::with(url->description()) : nullptr);
+    });
     objc::addMethod(object_getClass(c), "sharedApplication",
                     [](NSObject*, SEL) { return UIApplication::sharedApplication(); });
 }

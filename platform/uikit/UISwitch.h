@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/uikit/PendingRefs.h"
 #include "platform/uikit/UIControls.h"
 
 // An on/off switch of the platform's size: a rounded track, filled with the on-tint colour

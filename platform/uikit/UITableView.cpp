@@ -290,9 +290,11 @@ void UITableView::setNeedsLayout() {
     if (turnQueued_) return;
     turnQueued_ = true;
     // At the latest at the next turn of the run loop; one turn for any number of marks.
-    NSRunLoop::mainRunLoop()->performAfter(0, [this] {
-        turnQueued_ = false;
-        layoutIfNeeded();
+    // A table freed before that turn is not laid out.
+    NSRunLoop::mainRunLoop()->performAfter(0, [self = Weak<UITableView>(this)] {
+        if (!self) return;
+        self->turnQueued_ = false;
+        self->layoutIfNeeded();
     });
 }
 

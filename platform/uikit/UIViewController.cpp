@@ -5,6 +5,9 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UISwitch.h"
+#include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIPageViewController.h"
+#include "platform/uikit/UIPickerView.h"
 
 namespace {
 
@@ -17,9 +20,18 @@ std::unordered_map<const UIWindow*, Strong<UIViewController>>& rootControllers()
     return *m;
 }
 
+// Where a controller presented by one that lies in no window shows; it lives for the process.
+UIWindow* presentationWindow() {
+    static UIWindow* w = new UIWindow(screenBounds());
+    return w;
+}
+
 }  // namespace
 
 // ---- the view and its appearance ------------------------------------------------------
+
+UIViewController::UIViewController() = default;
+UIViewController::~UIViewController() = default;
 
 UIView* UIViewController::view() {
     if (!view_) {
@@ -74,8 +86,7 @@ void UIViewController::presentViewController(UIViewController* vc, bool animated
     UIView* v = vc->view();
     UIWindow* window = host->isViewLoaded() ? host->view()->window() : nullptr;
     if (!window) {
-        vc->presentationWindow_ = objc::adopt(new UIWindow(screenBounds()));
-        window = vc->presentationWindow_;
+        window = presentationWindow();
         window->makeKeyAndVisible();
     }
     CGRect screen = screenBounds();
@@ -107,8 +118,7 @@ void UIViewController::dismissViewControllerAnimated(bool animated, std::functio
     UIView::animateWithDuration(animated ? kPresentDuration : 0, 0, 0, [v, to] { v->setFrame(to); },
                                 [vc, under, animated, completion](bool) {
                                     vc->view()->removeFromSuperview();
-                                    if (vc->presentationWindow_) vc->presentationWindow_->setHidden(true);
-                                    vc->presentationWindow_ = nullptr;
+                                    if (presentationWindow()->subviews().empty()) presentationWindow()->setHidden(true);
                                     vc->dismissing_ = false;
                                     vc->presenting_ = nullptr;
                                     under->presented_ = nullptr;
@@ -192,7 +202,8 @@ namespace {
 // Known by name from load time, as every class of the framework.
 const bool registered = [] {
     for (Class c : {UIViewController::class_(), UINavigationController::class_(), UINavigationBar::class_(),
-                    UINavigationItem::class_(), UIBarButtonItem::class_(), UISwitch::class_()})
+                    UINavigationItem::class_(), UIBarButtonItem::class_(), UISwitch::class_(), UIAlertView::class_(),
+                    UIPickerView::class_(), UIPageControl::class_(), UIPageViewController::class_()})
         (void)c;
     return true;
 }();

@@ -2,7 +2,6 @@
 
 #include <functional>
 
-#include "platform/uikit/PendingRefs.h"
 #include "platform/uikit/UIView.h"
 
 class UINavigationItem;
@@ -29,7 +28,8 @@ enum UIInterfaceOrientationMask : unsigned long {
 class UIViewController : public UIResponder {
     OBJC_CLASS(UIViewController, UIResponder)
 public:
-    UIViewController() = default;
+    UIViewController();
+    ~UIViewController() override;  // where its navigation item is a whole type
     static constexpr double kPresentDuration = 0.4;
 
     UIView* view();  // loads it when needed
@@ -61,6 +61,7 @@ public:
 
 protected:
     friend class UINavigationController;
+    friend class UIPageViewController;
     UIViewController* presentationRoot();  // the outermost container holding this one
     Strong<UIView> view_;
     Strong<NSString> title_;
@@ -68,7 +69,6 @@ protected:
     Weak<UIViewController> parent_;
     Strong<UIViewController> presented_;
     Weak<UIViewController> presenting_;
-    Strong<UIWindow> presentationWindow_;  // when the presenter lies in no window
     bool dismissing_ = false;
 };
 
