@@ -10,6 +10,7 @@
 #include "settings/Rows.h"
 #include "settings/CreditsPage.h"
 #include "settings/SettingsPlatform.h"
+#include "settings/Wizard.h"
 
 namespace md {
 
@@ -150,6 +151,8 @@ NSArray* styleController::specifiers() {
 
 void styleController::objcMethods(Class c) {
     objc::addMethod(c, "alertView:clickedButtonAtIndex:", &alertViewClickedButtonAtIndex);
+    addWizardMethods(c);
+    addTutorialMethods(c);
     objc::addMethod(c, "specifiers", [](styleController* self, SEL) { return self->specifiers(); });
     objc::addMethod(c, "activatorr", &activatorr);
     objc::addMethod(c, "dismiss", &dismiss);
@@ -171,6 +174,6 @@ __attribute__((constructor(104))) static void melodeckRegisterSettingsClasses() 
     for (Class c : {MelodeckSettingsController::class_(), styleController::class_(), configurationController::class_(),
                     HeaderCellForMelodeck::class_(), SRSwitchTableCell::class_(), LockedUIViewController::class_(),
                     creatorsController::class_(), developerCell::class_(), designerCell::class_(),
-                    Switcher::class_(), Linker::class_()})
+                    Switcher::class_(), Linker::class_(), Tint::class_()})
         (void)c;
 }

@@ -157,7 +157,26 @@ id initLinker(Linker* self, SEL, CGRect frame, NSString* name, UIImage* image, b
     return self;
 }
 
+// ---- Tint ----
+
+long colourCount(Tint* self, SEL, UIPickerView* picker, long component) { return long(colorNames()->count()); }
+
+NSString* colourTitle(Tint* self, SEL, UIPickerView* picker, long row, long component) {
+    NSArray* names = colorNames();
+    return row >= 0 && row < long(names->count()) ? Translator(static_cast<NSString*>(names->objectAtIndex(row))) : nil;
+}
+
+void selectColour(Tint* self, SEL, UIPickerView* picker, long row, long component) {
+    storeChoice(self->key, colorNames(), row);
+}
+
 }  // namespace
+
+long oneColumn(NSObject* self, SEL, UIPickerView* picker) { return 1; }
+
+void storeChoice(NSString* key, NSArray* values, long row) {
+    if (row >= 0 && row < long(values->count())) writePreference(key, values->objectAtIndex(static_cast<unsigned long>(row)));
+}
 
 }  // namespace md
 
@@ -184,4 +203,12 @@ Linker* Linker::initWithFrame(CGRect frame, NSString* name, UIImage* image, bool
 void Linker::objcMethods(Class c) {
     objc::addMethod(c, "initWithFrame:name:image:border:target:action:", &md::initLinker);
     objc::addMethod(c, "inizialize:image:border:target:action:", &md::inizializeLinker);
+}
+
+void Tint::objcMethods(Class c) {
+    objc::addMethod(c, "setKey:", [](Tint* self, SEL, NSString* k) { self->setKey(k); });
+    objc::addMethod(c, "numberOfComponentsInPickerView:", &md::oneColumn);
+    objc::addMethod(c, "pickerView:numberOfRowsInComponent:", &md::colourCount);
+    objc::addMethod(c, "pickerView:titleForRow:forComponent:", &md::colourTitle);
+    objc::addMethod(c, "pickerView:didSelectRow:inComponent:", &md::selectColour);
 }

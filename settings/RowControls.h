@@ -1,5 +1,5 @@
 // The wizard's own full-width rows: an on/off row that stores its setting the moment it
-// changes, and a tappable row with a chevron.
+// changes, a tappable row with a chevron, and the data source of the colour pickers.
 #pragma once
 
 #include "platform/uikit/UIKit.h"
@@ -34,3 +34,22 @@ public:
     Strong<UIImageView> chevron;
     Strong<UIGestureRecognizer> tap;
 };
+
+// The data source and delegate of a colour picker; it is never shown itself.
+class Tint : public UIPickerView {
+    OBJC_CLASS(Tint, UIPickerView)
+public:
+    Tint() = default;
+    void setKey(NSString* k) { key = k; }
+
+    Strong<NSString> key;  // "tint" or "font_tint"
+};
+
+namespace md {
+
+// The pickers' one column.
+long oneColumn(NSObject* self, SEL, UIPickerView* picker);
+// A picker's choice: the untranslated value at `row` stored under `key` ("checked" = NO).
+void storeChoice(NSString* key, NSArray* values, long row);
+
+}  // namespace md
