@@ -11,7 +11,9 @@
 #include "core/Inspect.h"
 #include "core/Preferences.h"
 #include "core/State.h"
+#include "platform/backdrop/UIBackdropView.h"
 #include "platform/mediaplayer/MediaPlayer.h"
+#include "platform/ring/ProgressRingView.h"
 
 #define MD_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -170,6 +172,67 @@ void listValue(std::string& out, const NSArray* list) {
     out += ']';
 }
 
+void fontValue(std::string& out, const UIFont* f) {
+    if (!f) { out += "null"; return; }
+    out += "{\"name\":"; string(out, f->fontName());
+    out += ",\"size\":"; number(out, f->pointSize());
+    out += '}';
+}
+
+void recognizersValue(std::string& out, const UIView* v) {
+    out += '[';
+    bool first = true;
+    for (const UIGestureRecognizer* g : v->gestureRecognizers()) {
+        if (!first) out += ',';
+        first = false;
+        out += "{\"class\":"; string(out, class_getName(object_getClass(const_cast<UIGestureRecognizer*>(g))));
+        out += ",\"action\":";
+        auto actions = g->actions();
+        if (actions.empty()) out += "null"; else string(out, sel_getName(actions.front()));
+        out += ",\"numberOfTaps\":";
+        if (auto* tap = dynamic_cast<const UITapGestureRecognizer*>(g)) number(out, double(tap->numberOfTapsRequired()));
+        else out += "null";
+        out += ",\"enabled\":"; out += g->isEnabled() ? "true" : "false";
+        out += '}';
+    }
+    out += ']';
+}
+
+// What a view of a particular class adds: text styling, the blur's style, the ring.
+void classValues(std::string& out, const UIView* v) {
+    if (auto* l = dynamic_cast<const UILabel*>(v)) {
+        out += ",\"font\":"; fontValue(out, l->font());
+        out += ",\"textAlignment\":"; number(out, double(l->textAlignment()));
+        out += ",\"numberOfLines\":"; number(out, double(l->numberOfLines()));
+    } else if (auto* f = dynamic_cast<const UITextField*>(v)) {
+        out += ",\"font\":"; fontValue(out, f->font());
+        out += ",\"placeholder\":"; textValue(out, f->placeholder());
+        const NSAttributedString* p = f->attributedPlaceholder();
+        auto* color = p && p->attributes() ? dynamic_cast<UIColor*>(p->attributes()->objectForKey(NSForegroundColorAttributeName)) : nullptr;
+        out += ",\"placeholderColor\":"; colorValue(out, color);
+    } else if (auto* w = dynamic_cast<const UIWindow*>(v)) {
+        out += ",\"windowLevel\":"; number(out, w->windowLevel());
+    } else if (auto* b = dynamic_cast<const _UIBackdropView*>(v)) {
+        out += ",\"style\":"; number(out, double(b->style()));
+        auto settings = [&](const char* name, _UIBackdropViewSettings* s) {
+            out += ",\""; out += name; out += "\":";
+            if (!s) { out += "null"; return; }
+            out += "{\"class\":"; string(out, class_getName(object_getClass(s)));
+            out += ",\"style\":"; number(out, double(s->style));
+            out += '}';
+        };
+        settings("inputSettings", b->inputSettings());
+        settings("settings", b->appliedSettings());
+    } else if (auto* r = dynamic_cast<const ProgressRingView*>(v)) {
+        out += ",\"progress\":"; number(out, r->progress());
+        out += ",\"primaryColor\":"; colorValue(out, r->primaryColor());
+        out += ",\"secondaryColor\":"; colorValue(out, r->secondaryColor());
+        out += ",\"progressRingWidth\":"; number(out, r->progressRingWidth());
+        out += ",\"backgroundRingWidth\":"; number(out, r->backgroundRingWidth());
+        out += ",\"showPercentage\":"; out += r->showPercentage() ? "true" : "false";
+    }
+}
+
 void viewValue(std::string& out, const UIView* v) {
     if (!v) { out += "null"; return; }
     out += "{\"frame\":"; rectValue(out, v->frame());
@@ -195,6 +258,8 @@ void viewValue(std::string& out, const UIView* v) {
     out += ",\"cornerRadius\":"; number(out, layer ? layer->cornerRadius() : 0);
     out += ",\"borderWidth\":"; number(out, layer ? layer->borderWidth() : 0);
     out += ",\"borderColor\":"; cgColorValue(out, layer ? layer->borderColor() : nullptr);
+    out += ",\"gestureRecognizers\":"; recognizersValue(out, v);
+    classValues(out, v);
     if (auto* t = dynamic_cast<const UITableView*>(v)) {
         out += ",\"selectedRow\":";
         if (auto* ip = t->indexPathForSelectedRow()) number(out, double(ip->row())); else out += "null";

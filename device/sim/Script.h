@@ -1,15 +1,20 @@
 // The simulator's script language: one command a line, "#" starts a comment. A script is
-// read whole and checked before anything runs, so that a bad line costs nothing.
+// read whole and checked before anything runs, so that a bad line costs nothing. Every
+// command is one row of the command table (Commands.cpp): its name, how its arguments read,
+// what it does when run and its help line; the parser and --help both come from that table.
 #pragma once
 
-#include <optional>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "device/sim/Json.h"
 
 namespace sim {
+
+class Session;
 
 // A failing line: its number and what is wrong with it.
 class ScriptError : public std::runtime_error {
@@ -17,6 +22,17 @@ public:
     ScriptError(int line, const std::string& what) : std::runtime_error(what), line(line) {}
     int line;
 };
+
+// What a script may ask for, at most: every time and count is checked against these before
+// anything runs, so that no line can hold the run for ever.
+constexpr double kMaxWaitSeconds = 3600;       // one wait
+constexpr double kMaxGestureSeconds = 60;      // one drag or swipe (60 moves a second)
+constexpr double kMaxTrackSeconds = 24 * 3600; // another app's track
+constexpr double kMaxItemNumber = 1e6;         // a library item
+constexpr size_t kMaxLineBytes = 64 * 1024;    // one line of a script
+
+// A word of the script as messages show it: quoted, control bytes escaped, a long one cut.
+std::string shown(std::string_view word, size_t most = 40);
 
 struct Point {
     double x = 0, y = 0;
@@ -30,51 +46,19 @@ struct Target {
     std::string text() const;
 };
 
+struct CommandSpec;
+
+// One parsed line. The fields are shared by the commands; each row of the table says which
+// of them its parser fills and its runner reads.
 struct Command {
-    enum Kind {
-        Profile,
-        Uninstall,
-        Library,
-        Pref,
-        Launch,
-        Wait,
-        Play,
-        PlayOther,
-        Pause,
-        Resume,
-        Stop,
-        FingerDown,
-        FingerMove,
-        FingerUp,
-        Drag,
-        Tap,
-        Swipe,
-        Type,
-        Key,
-        Home,
-        Lock,
-        Unlock,
-        NotificationCentre,
-        ControlCentre,
-        SystemBanner,
-        Gesture,
-        Folder,
-        Editing,
-        RebuildIcons,
-        Open,
-        GoHome,
-        Dump,
-        Expect,
-        Snapshot,
-    };
-    Kind kind = Launch;
+    const CommandSpec* spec = nullptr;
     int line = 0;
     std::string text;  // the line as written, without its comment
 
-    std::string word;                // profile name, app id, library kind, key, pref key, gesture mode, ...
-    std::string path;                // library path, snapshot file
+    std::string word;                // profile name, app id, library kind, key, mode, ...
+    std::string path;                // library path, snapshot file, a file to write
     std::vector<std::string> words;  // dump names; play other: title, artist, album
-    double number = 0;               // wait seconds, play index, play other seconds
+    double number = 0;               // seconds, an item number
     bool flag = false;               // twice, in, on
     Target from, to;                 // drag/swipe/tap start; drag end target
     Point by;                        // drag/swipe offset
@@ -83,17 +67,74 @@ struct Command {
     Json value;                      // pref value, expect value
     std::string name, field, op;     // expect NAME[.FIELD] OP VALUE
 
-    // May stand before `launch` (the others need the device launched).
-    bool beforeLaunch() const {
-        return kind == Profile || kind == Uninstall || kind == Library || kind == Pref;
-    }
+    bool is(std::string_view command) const;
 };
+
+// A tokenised line, read argument by argument; each reader fails naming the command and
+// what it expected.
+class LineReader {
+public:
+    struct Token {
+        std::string text;
+        bool quoted = false;
+    };
+    LineReader(std::vector<Token> tokens, int line);
+
+    const std::string& command() const { return command_; }
+    int line() const { return line_; }
+    bool more() const { return i_ < t_.size(); }
+    // The next token is this bare word (not a "text"); consumed when it is.
+    bool accept(const char* word);
+    std::string next(const char* what);
+    std::string oneOf(const char* what, std::initializer_list<const char*> choices);
+    void keyword(const char* word);
+    double number(const char* what);
+    double seconds(const char* what, double most);  // from 0 to `most`
+    Point point(const char* what);
+    Target target(const char* what);
+    Json value(const char* what);  // true, false, null, a number or "text"
+    void done() const;             // nothing may follow
+    [[noreturn]] void fail(const std::string& why) const;
+
+private:
+    Point pointOf(const std::string& s, const char* what) const;
+    std::vector<Token> t_;
+    int line_;
+    size_t i_ = 1;
+    std::string command_;
+};
+
+// When a command may stand in a script.
+enum class When {
+    Setup,     // before launch only (it shapes what boots)
+    Anytime,   // before launch it shapes the boot, after it acts on the running device
+    Launched,  // needs the device launched
+};
+
+struct CommandSpec {
+    const char* name;
+    const char* usage;  // its arguments, as --help shows them
+    const char* help;   // what it does
+    When when;
+    void (*parse)(LineReader& in, Command& c);   // fills c; in.done() follows
+    void (*run)(Session& s, const Command& c);   // throws std::exception to fail the line
+};
+
+// A tap's `word` when its target is one of the Settings app's (the target is in `path`).
+constexpr const char* kSettingsTarget = "settings";
+
+// Whether `value` (of the name `c` expects) holds what `c` says; throws naming both when not.
+void checkExpectation(const Command& c, const Json& value);
+
+// Every command, in the order --help lists them.
+const std::vector<CommandSpec>& commandTable();
+const CommandSpec* findCommand(std::string_view name);
 
 // Parses a whole script; throws ScriptError for the first bad line.
 std::vector<Command> parseScript(const std::string& text);
 Command parseLine(const std::string& line, int number);  // throws ScriptError
 
-// The language for --help.
-extern const char* const kScriptHelp;
+// The language for --help, from the table.
+std::string scriptHelp();
 
 }  // namespace sim

@@ -1,10 +1,13 @@
 #include "device/sim/Session.h"
 
 #include <dlfcn.h>
-#include <sys/wait.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +15,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "core/Identifiers.h"
 #include "device/springboard/Host.h"
 #include "device/springboard/Library.h"
 #include "device/springboard/MediaController.h"
@@ -29,6 +33,11 @@ namespace fs = std::filesystem;
 
 namespace sim {
 
+namespace {
+constexpr size_t kShownPath = 1024;
+constexpr const char* kPreferencesPath = MELODECK_PREFERENCES_FOLDER MELODECK_PREFERENCES_DOMAIN ".plist";
+}  // namespace
+
 // ---- the library's entries ------------------------------------------------------
 
 const char* inspectLibrary(const char* names) {
@@ -43,45 +52,14 @@ UIView* libraryView(const char* name) {
     return fn ? fn(name) : nullptr;
 }
 
-const char* libraryPreferencesDomain() {
-    using Fn = const char* (*)();
-    auto fn = reinterpret_cast<Fn>(dlsym(RTLD_DEFAULT, "melodeck_preferences_domain"));
-    return fn ? fn() : nullptr;
-}
-
 namespace {
 
 [[noreturn]] void fail(const std::string& why) { throw std::runtime_error(why); }
 
-Json rectJson(CGRect r) {
-    return Json::array({Json::number(r.origin.x), Json::number(r.origin.y), Json::number(r.size.width),
-                        Json::number(r.size.height)});
-}
-Json colorJson(const UIColor* c) {
-    if (!c) return Json::null();
-    return Json::array({Json::number(c->red()), Json::number(c->green()), Json::number(c->blue()),
-                        Json::number(c->alpha())});
-}
-
-// A view as the library's inspection entry shows one.
-Json viewJson(const UIView* v) {
-    if (!v) return Json::null();
-    Json o = Json::object();
-    o.set("frame", rectJson(v->frame()));
-    o.set("alpha", Json::number(v->alpha()));
-    o.set("hidden", Json::boolean(v->isHidden()));
-    o.set("userInteraction", Json::boolean(v->isUserInteractionEnabled()));
-    o.set("tint", colorJson(v->tintColor()));
-    o.set("background", colorJson(v->backgroundColor()));
-    o.set("cornerRadius", Json::number(v->layer() ? v->layer()->cornerRadius() : 0));
-    o.set("recognizers", Json::number(double(v->gestureRecognizers().size())));
-    return o;
-}
-
 const std::vector<std::string>& hostNames() {
-    static const std::vector<std::string> names = {"musicIcon",          "frontApp", "controlCenter",
-                                                   "notificationCenter", "locked",   "systemBanner",
-                                                   "nowPlaying",         "log"};
+    static const std::vector<std::string> names = {"frontApp",   "controlCenter", "notificationCenter",
+                                                   "locked",     "systemBanner",  "nowPlaying",
+                                                   "player",     "prefsFile",     "log"};
     return names;
 }
 
@@ -91,14 +69,38 @@ std::string joined(const std::vector<std::string>& v, const char* sep) {
     return out;
 }
 
+// The library's inspection entry, asked for the names (all of them when none).
+std::optional<Json> libraryValues(const DumpRequest& r) {
+    std::string names = joined(r.names, " ");
+    if (r.presentation) names = "--presentation " + names;
+    const char* answer = inspectLibrary(names.c_str());
+    if (!answer) return std::nullopt;
+    std::string why;
+    auto j = parseJson(answer, &why);
+    if (!j || !j->is_object()) fail("the inspection entry answered no JSON object: " + why);
+    return j;
+}
+
 }  // namespace
 
 // ---- the session ----------------------------------------------------------------
 
-Session::Session(SessionOptions o) : opt_(std::move(o)) { prepareRoot(); }
+Session::Session(SessionOptions o) : opt_(std::move(o)) {
+    prepareRoot();
+    addDumpSource({"Melodeck", libraryValues});
+    addDumpSource({"the home screen", [this](const DumpRequest& r) { return hostValues(r); }});
+}
+
+std::ostream& Session::out() const { return opt_.out ? *opt_.out : std::cout; }
 
 Session::~Session() {
-    if (uikit::fingerIsDown()) uikit::fingerUp();
+    for (int finger : {1, 2})
+        if (uikit::fingerIsDown(finger)) uikit::fingerUp(finger);
+    try {
+        if (prefsReadOnly_) setPrefsReadOnly(false);
+    } catch (const std::exception& e) {
+        std::cerr << "melodeck-sim: " << e.what() << "\n";
+    }
     if (temporary_ && !opt_.keepRoot) {
         std::error_code ec;
         fs::remove_all(root_, ec);
@@ -124,7 +126,7 @@ void Session::prepareRoot() {
         if (root_.size() > 1 && root_.back() == '/') root_.pop_back();
     }
     device::setRoot(root_);
-    springboard::installDeliverables(root_);
+    if (!opt_.installed) springboard::installDeliverables(root_);
     medialibrary::reload();
 }
 
@@ -139,178 +141,42 @@ void Session::run(const std::vector<Command>& script) {
 }
 
 void Session::execute(const Command& c) {
-    using K = Command::Kind;
-    auto& host = springboard::Host::shared();
-    std::string cmd = c.text.substr(0, c.text.find(' '));
+    // Before launch these shape the state the home screen boots into: they run once the
+    // device is booted, just before it launches.
+    if (!booted_ && c.spec->when == When::Anytime) {
+        atBoot_.push_back(c);
+        return;
+    }
     try {
-        switch (c.kind) {
-            case K::Profile:
-                if (!device::setProfile(c.word)) fail("unknown profile \"" + c.word + "\"");
-                profile_ = c.word;
-                break;
-            case K::Uninstall:
-                uninstalled_.push_back(c.word);
-                break;
-            case K::Library:
-                setLibrary(c);
-                break;
-            case K::Pref:
-                writePref(c.word, c.value);
-                break;
-            case K::Launch:
-                launch();
-                break;
-            case K::Wait:
-                advance(c.number);
-                break;
-            case K::Play: {
-                NSArray* items = medialibrary::allItems();
-                unsigned long n = items ? items->count() : 0;
-                if (c.number >= double(n))
-                    fail("there is no item " + std::to_string(long(c.number)) + ": the library has " +
-                         std::to_string(n) + (n == 1 ? " item" : " items"));
-                auto* player = MPMusicPlayerController::iPodMusicPlayer();
-                player->setQueueWithItems(items);
-                player->setNowPlayingItem(
-                    dynamic_cast<MPMediaItem*>(items->objectAtIndex((unsigned long)c.number)));
-                player->play();
-                break;
-            }
-            case K::PlayOther:
-                host.otherAppPlay(c.words[0], c.words[1], c.words[2], c.number);
-                break;
-            case K::Pause:
-                MPMusicPlayerController::iPodMusicPlayer()->pause();
-                break;
-            case K::Resume:
-                MPMusicPlayerController::iPodMusicPlayer()->play();
-                break;
-            case K::Stop:
-                MPMusicPlayerController::iPodMusicPlayer()->stop();
-                if (host.otherAppPlaying()) host.otherAppStop();
-                break;
-            case K::FingerDown:
-                if (uikit::fingerIsDown()) fail("the finger is down already (finger up first)");
-                uikit::fingerDown(resolve(c.from));
-                break;
-            case K::FingerMove:
-                if (!uikit::fingerIsDown()) fail("the finger is not down (finger down first)");
-                uikit::fingerMove(resolve(c.from));
-                break;
-            case K::FingerUp:
-                if (!uikit::fingerIsDown()) fail("the finger is not down");
-                uikit::fingerUp();
-                break;
-            case K::Drag:
-            case K::Swipe: {
-                CGPoint a = resolve(c.from);
-                CGPoint b = c.toTarget ? resolve(c.to) : CGPoint{a.x + c.by.x, a.y + c.by.y};
-                drag(a, b, c.over);
-                break;
-            }
-            case K::Tap: {
-                CGPoint p = resolve(c.from);
-                tap(p);
-                if (c.flag) {
-                    advance(0.1);
-                    tap(p);
-                }
-                break;
-            }
-            case K::Type:
-            case K::Key: {
-                auto* field = dynamic_cast<UITextField*>(UIResponder::currentFirstResponder());
-                if (!field) fail("no text field has the focus (tap one first)");
-                if (c.kind == K::Type)
-                    field->insertText(c.word);
-                else if (c.word == "return")
-                    field->returnKey();
-                else
-                    field->deleteBackward();
-                break;
-            }
-            case K::Home:
-                c.flag ? host.pressHomeTwice() : host.pressHome();
-                break;
-            case K::Lock:
-                host.lock();
-                break;
-            case K::Unlock:
-                host.unlock();
-                break;
-            case K::NotificationCentre:
-                host.openNotificationCenter();
-                break;
-            case K::ControlCentre:
-                host.openControlCenter();
-                break;
-            case K::SystemBanner:
-                host.showSystemBanner();
-                break;
-            case K::Gesture: {
-                NSArray* names = LASharedActivator->availableListenerNames();
-                if (!names || names->count() == 0) fail("no Activator listener is registered");
-                auto* name = dynamic_cast<NSString*>(names->objectAtIndex(0));
-                host.sendActivatorEvent(name ? name->str() : "", c.word);
-                break;
-            }
-            case K::Folder:
-            case K::Open: {
-                auto apps = host.installedApps();
-                if (std::find(apps.begin(), apps.end(), c.word) == apps.end())
-                    fail("unknown app \"" + c.word + "\" (installed: " + joined(apps, ", ") + ")");
-                if (c.kind == K::Open)
-                    host.openApp(c.word);
-                else if (c.flag)
-                    host.moveIconIntoFolder(c.word);
-                else
-                    host.moveIconOutOfFolder(c.word);
-                break;
-            }
-            case K::Editing:
-                host.setEditing(c.flag);
-                break;
-            case K::RebuildIcons:
-                host.rebuildIconViews();
-                break;
-            case K::GoHome:
-                host.goHome();
-                break;
-            case K::Dump: {
-                std::ostream& out = opt_.out ? *opt_.out : std::cout;
-                out << dump(c.words).dump() << std::endl;
-                break;
-            }
-            case K::Expect:
-                expect(c);
-                break;
-            case K::Snapshot:
-                if (!snapshot(c.path)) fail("cannot write " + snapshotPath(c.path));
-                break;
-        }
+        c.spec->run(*this, c);
     } catch (const ScriptError&) {
         throw;
     } catch (const std::exception& e) {
-        throw ScriptError(c.line, cmd + ": " + e.what());
+        throw ScriptError(c.line, std::string(c.spec->name) + ": " + e.what());
     }
 }
 
-void Session::setLibrary(const Command& c) {
+void Session::setProfile(const std::string& name) {
+    if (!device::setProfile(name)) fail("unknown profile " + shown(name));
+    profile_ = name;
+}
+
+void Session::setLibrary(const std::string& kind, const std::string& path) {
     std::string target = device::hostPath(medialibrary::kLibraryPath);
     fs::path dir = fs::path(target).parent_path();
     fs::create_directories(dir);
-    if (c.word == "demo") {
+    if (kind == "demo") {
         if (!springboard::writeDemoLibrary(root_)) fail("cannot write the demo library");
-    } else if (c.word == "file") {
+    } else if (kind == "file") {
         // A library property list, with the artwork files it names beside it.
-        fs::path src = fs::absolute(c.path);
-        if (!fs::is_regular_file(src)) fail("\"" + c.path + "\" is not a file");
+        fs::path src = fs::absolute(path);
+        if (!fs::is_regular_file(src)) fail(shown(path, kShownPath) + " is not a file");
         fs::copy_file(src, target, fs::copy_options::overwrite_existing);
         NSDictionary* lib = NSDictionary::dictionaryWithContentsOfFile(NSSTR(medialibrary::kLibraryPath));
         auto* items = lib ? dynamic_cast<NSArray*>(lib->objectForKey("items")) : nullptr;
         if (!items) {
             fs::remove(target);
-            fail("\"" + c.path + "\" is not a library file (a property list with \"items\")");
+            fail(shown(path, kShownPath) + " is not a library file (a property list with \"items\")");
         }
         for (id item : *items) {
             auto* d = dynamic_cast<NSDictionary*>(item);
@@ -324,9 +190,9 @@ void Session::setLibrary(const Command& c) {
             fs::copy_file(from, to, fs::copy_options::overwrite_existing);
         }
     } else {
-        if (!fs::is_directory(c.path)) fail("\"" + c.path + "\" is not a folder");
-        springboard::ScanResult r = springboard::scanFolder(c.path, target);
-        if (!r.ok) fail("cannot read the music folder \"" + c.path + "\": " + r.error);
+        if (!fs::is_directory(path)) fail(shown(path, kShownPath) + " is not a folder");
+        springboard::ScanResult r = springboard::scanFolder(path, target);
+        if (!r.ok) fail("cannot read the music folder " + shown(path, kShownPath) + ": " + r.error);
         for (const auto& [file, why] : r.skipped)
             std::cerr << "melodeck-sim: skipped " << file << ": " << why << "\n";
     }
@@ -342,6 +208,9 @@ void Session::launch() {
     o.virtualClock = !opt_.realClock;
     medialibrary::reload();
     host.boot(o);
+    booted_ = true;
+    for (const Command& c : atBoot_) execute(c);
+    atBoot_.clear();
     host.launch();
     launched_ = true;
     nextFrame_ = NSRunLoop::mainRunLoop()->now();
@@ -397,16 +266,15 @@ CGPoint Session::resolve(const Target& t) {
         v = springboard::Host::shared().iconViewFor(t.name);
         if (!v) {
             auto apps = springboard::Host::shared().installedApps();
-            fail("unknown icon \"" + t.name + "\" (icons: " + joined(apps, ", ") + ")");
+            fail("unknown icon " + shown(t.name) + " (icons: " + joined(apps, ", ") + ")");
         }
     } else {
-        if (!dlsym(RTLD_DEFAULT, "melodeck_view")) fail("view:" + t.name + ": Melodeck is not loaded");
+        if (!dlsym(RTLD_DEFAULT, "melodeck_view")) fail("view:" + shown(t.name) + ": Melodeck is not loaded");
         v = libraryView(t.name.c_str());
         if (!v) {
-            const char* answer = inspectLibrary(t.name.c_str());
-            auto j = answer ? parseJson(answer) : std::nullopt;
-            if (j && j->find(t.name)) fail("the view \"" + t.name + "\" does not exist (yet)");
-            fail("unknown view \"" + t.name + "\"");
+            auto lib = libraryValues({{t.name}, false, false});
+            if (lib && lib->contains(t.name)) fail("the view " + shown(t.name) + " does not exist (yet)");
+            fail("unknown view " + shown(t.name));
         }
     }
     CGRect f = v->screenFrame();
@@ -432,67 +300,108 @@ std::vector<std::string> Session::logSinceLastDump(bool consume) {
     return lines;
 }
 
-Json Session::hostValue(const std::string& name) {
-    auto& host = springboard::Host::shared();
-    if (name == "musicIcon") return viewJson(host.iconViewFor("com.apple.Music"));
-    if (name == "frontApp") return Json::string(host.frontApp());
-    if (name == "controlCenter") return Json::boolean(host.controlCenterOpen());
-    if (name == "notificationCenter") return Json::boolean(host.notificationCenterOpen());
-    if (name == "locked") return Json::boolean(host.locked());
-    if (name == "systemBanner") return Json::boolean(host.systemBannerShown());
-    if (name == "nowPlaying") {
-        SBMediaController* mc = SBMediaController::shared();
-        NSString* title = mc ? mc->nowPlayingTitle() : nullptr;
-        if (!title) return Json::null();
-        auto text = [](NSString* s) { return s ? Json::string(s->str()) : Json::null(); };
-        Json o = Json::object();
-        o.set("title", text(title));
-        o.set("artist", text(mc->nowPlayingArtist()));
-        o.set("album", text(mc->nowPlayingAlbum()));
-        o.set("playing", Json::boolean(mc->isPlaying()));
-        o.set("elapsed", Json::number(std::round(mc->trackElapsedTime() * 1000) / 1000));
-        o.set("duration", Json::number(mc->trackDuration()));
-        return o;
-    }
-    return Json::null();
+namespace {
+
+Json nowPlaying() {
+    SBMediaController* mc = SBMediaController::shared();
+    NSString* title = mc ? mc->nowPlayingTitle() : nullptr;
+    if (!title) return nullptr;
+    auto text = [](NSString* s) { return s ? Json(s->str()) : Json(nullptr); };
+    return {{"title", text(title)},
+            {"artist", text(mc->nowPlayingArtist())},
+            {"album", text(mc->nowPlayingAlbum())},
+            {"playing", mc->isPlaying()},
+            {"elapsed", jsonNumber(std::round(mc->trackElapsedTime() * 1000) / 1000)},
+            {"duration", jsonNumber(mc->trackDuration())}};
 }
 
-Json Session::dump(const std::vector<std::string>& names) {
-    Json out = Json::object();
-    out.set("t", Json::number(std::round(NSRunLoop::mainRunLoop()->now() * 1000) / 1000));
-    std::optional<Json> lib;
-    if (const char* answer = inspectLibrary(joined(names, " ").c_str())) lib = parseJson(answer);
-    auto isHost = [](const std::string& n) {
-        return std::find(hostNames().begin(), hostNames().end(), n) != hostNames().end();
-    };
-    auto hostOrLog = [&](const std::string& n) {
-        return n == "log" ? [&] {
-            Json a = Json::array();
-            for (auto& l : logSinceLastDump(true)) a.items.push_back(Json::string(l));
-            return a;
-        }()
-                          : hostValue(n);
-    };
-    if (names.empty()) {
-        if (lib && lib->type == Json::Object)
-            for (auto& [k, v] : lib->members) out.set(k, v);
-        for (const auto& n : hostNames())
-            if (!out.find(n)) out.set(n, hostOrLog(n));
-        return out;
+// The system player as the system reads it.
+Json playerValue() {
+    auto* p = MPMusicPlayerController::iPodMusicPlayer();
+    MPMediaItem* item = p->nowPlayingItem();
+    auto* title = item ? dynamic_cast<NSString*>(item->valueForProperty(MPMediaItemPropertyTitle)) : nullptr;
+    return {{"playbackState", p->playbackState()},
+            {"currentPlaybackTime", jsonNumber(std::round(p->currentPlaybackTime() * 1000) / 1000)},
+            {"nowPlayingItem", title ? Json(title->str()) : Json(nullptr)}};
+}
+
+// A property-list value as JSON; types JSON lacks show as their class name.
+Json plistValue(id v) {
+    if (auto* n = dynamic_cast<NSNumber*>(v)) {
+        if (n->kind() == NSNumber::Kind::Bool) return n->boolValue();
+        return jsonNumber(n->doubleValue());
     }
-    for (const auto& n : names) {
-        if (n == "t") continue;
-        if (const Json* v = lib ? lib->find(n) : nullptr)
-            out.set(n, *v);
-        else if (isHost(n))
-            out.set(n, hostOrLog(n));
-        else if (!lib)
-            fail("unknown name \"" + n + "\" (Melodeck is not loaded; the host knows " +
-                 joined(hostNames(), ", ") + ")");
-        else
-            fail("unknown name \"" + n + "\"");
+    if (auto* s = dynamic_cast<NSString*>(v)) return s->str();
+    if (auto* d = dynamic_cast<NSDictionary*>(v)) {
+        Json o = Json::object();
+        for (id k : *d->allKeys())
+            if (auto* key = dynamic_cast<NSString*>(k)) o[key->str()] = plistValue(d->objectForKey(key->str()));
+        return o;
+    }
+    if (auto* a = dynamic_cast<NSArray*>(v)) {
+        Json l = Json::array();
+        for (id item : *a) l.push_back(plistValue(item));
+        return l;
+    }
+    return v ? Json(class_getName(object_getClass(v))) : Json(nullptr);
+}
+
+// The preferences file as it is on disk now; null when it is missing or unreadable.
+Json prefsFileValue() {
+    return plistValue(NSDictionary::dictionaryWithContentsOfFile(NSSTR(kPreferencesPath)));
+}
+
+}  // namespace
+
+std::optional<Json> Session::hostValues(const DumpRequest& r) {
+    auto& host = springboard::Host::shared();
+    Json out = Json::object();
+    for (const auto& name : r.names.empty() ? hostNames() : r.names) {
+        if (name == "frontApp")
+            out[name] = host.frontApp();
+        else if (name == "controlCenter")
+            out[name] = host.controlCenterOpen();
+        else if (name == "notificationCenter")
+            out[name] = host.notificationCenterOpen();
+        else if (name == "locked")
+            out[name] = host.locked();
+        else if (name == "systemBanner")
+            out[name] = host.systemBannerShown();
+        else if (name == "nowPlaying")
+            out[name] = nowPlaying();
+        else if (name == "player")
+            out[name] = playerValue();
+        else if (name == "prefsFile")
+            out[name] = prefsFileValue();
+        else if (name == "log")
+            out[name] = logSinceLastDump(r.consume);
     }
     return out;
+}
+
+Json Session::dump(const DumpRequest& request) {
+    Json out = Json::object();
+    out["t"] = jsonNumber(std::round(NSRunLoop::mainRunLoop()->now() * 1000) / 1000);
+    std::vector<std::string> absent;  // the sources that are not there
+    for (const DumpSource& source : sources_) {
+        auto values = source.read(request);
+        if (!values) {
+            absent.push_back(source.label);
+            continue;
+        }
+        for (auto& [k, v] : values->items())
+            if (!out.contains(k)) out[k] = v;
+    }
+    for (const auto& n : request.names)
+        if (!out.contains(n))
+            fail("unknown name " + shown(n) +
+                 (absent.empty() ? "" : " (" + joined(absent, ", ") + " is not loaded)"));
+    if (request.names.empty()) return out;
+    // In the order asked.
+    Json ordered = Json::object();
+    ordered["t"] = out["t"];
+    for (const auto& n : request.names) ordered[n] = out[n];
+    return ordered;
 }
 
 namespace {
@@ -500,91 +409,43 @@ namespace {
 // One step into a dumped value: a frame's x/y/w/h, a colour's r/g/b/a, a list's count,
 // a list's index or an object's member.
 std::optional<Json> step(const Json& v, const std::string& part) {
-    if (v.type == Json::Array) {
-        if (part == "count") return Json::number(double(v.items.size()));
+    if (v.is_array()) {
+        if (part == "count") return Json(v.size());
         static const char* xywh[] = {"x", "y", "w", "h"};
         static const char* rgba[] = {"r", "g", "b", "a"};
-        if (v.items.size() == 4)
-            for (int i = 0; i < 4; ++i)
-                if (part == xywh[i] || part == rgba[i]) return v.items[size_t(i)];
-        if (v.items.size() == 2) {
-            if (part == "x") return v.items[0];
-            if (part == "y") return v.items[1];
+        if (v.size() == 4)
+            for (size_t i = 0; i < 4; ++i)
+                if (part == xywh[i] || part == rgba[i]) return v[i];
+        if (v.size() == 2) {
+            if (part == "x") return v[0];
+            if (part == "y") return v[1];
         }
-        char* end = nullptr;
-        long i = std::strtol(part.c_str(), &end, 10);
-        if (!part.empty() && *end == 0 && i >= 0 && size_t(i) < v.items.size()) return v.items[size_t(i)];
+        size_t i = 0;
+        auto r = std::from_chars(part.data(), part.data() + part.size(), i);
+        if (!part.empty() && r.ec == std::errc() && r.ptr == part.data() + part.size() && i < v.size())
+            return v[i];
         return std::nullopt;
     }
-    if (v.type == Json::String && part == "count") return Json::number(double(v.s.size()));
-    if (v.type == Json::Object)
-        if (const Json* m = v.find(part)) return *m;
+    if (v.is_string() && part == "count") return Json(v.get_ref<const std::string&>().size());
+    if (v.is_object() && v.contains(part)) return v[part];
     return std::nullopt;
 }
 
 }  // namespace
 
-void Session::expect(const Command& c) {
-    Json all = Json::object();
-    Json value;
-    std::optional<Json> lib;
-    if (const char* answer = inspectLibrary(c.name.c_str())) lib = parseJson(answer);
-    if (c.name == "t") {
-        value = Json::number(NSRunLoop::mainRunLoop()->now());
-    } else if (const Json* v = lib ? lib->find(c.name) : nullptr) {
-        value = *v;
-    } else if (std::find(hostNames().begin(), hostNames().end(), c.name) != hostNames().end()) {
-        if (c.name == "log") {
-            value = Json::array();
-            for (auto& l : logSinceLastDump(false)) value.items.push_back(Json::string(l));
-        } else {
-            value = hostValue(c.name);
-        }
-    } else {
-        fail("unknown name \"" + c.name + "\"");
+Json Session::value(const std::string& name, const std::string& field) {
+    Json value =
+        name == "t" ? Json(NSRunLoop::mainRunLoop()->now()) : dump({{name}, false, false})[name];
+    std::string subject = name;
+    std::istringstream parts(field);
+    std::string part;
+    while (!field.empty() && std::getline(parts, part, '.')) {
+        auto next = step(value, part);
+        if (!next) fail(subject + " (" + typeName(value) + ") has no field " + shown(part));
+        value = std::move(*next);
+        subject += "." + part;
     }
-    std::string subject = c.name;
-    if (!c.field.empty()) {
-        std::istringstream parts(c.field);
-        std::string part;
-        while (std::getline(parts, part, '.')) {
-            auto next = step(value, part);
-            if (!next) fail(subject + " (" + value.typeName() + ") has no field \"" + part + "\"");
-            value = *next;
-            subject += "." + part;
-        }
-    }
-    const Json& want = c.value;
-    const std::string& op = c.op;
-    bool holds = false;
-    if (op == "==" || op == "!=") {
-        bool same = value.type == want.type &&
-                    (value.type == Json::Null || (value.type == Json::Bool && value.b == want.b) ||
-                     (value.type == Json::Number && value.n == want.n) ||
-                     (value.type == Json::String && value.s == want.s));
-        holds = op == "==" ? same : !same;
-    } else if (op == "~=") {
-        if (want.type == Json::Number && value.type == Json::Number)
-            holds = std::fabs(value.n - want.n) <= 0.01;
-        else if (want.type == Json::String && value.type == Json::String)
-            holds = value.s.find(want.s) != std::string::npos;
-        else if (want.type == Json::String && value.type == Json::Array)
-            holds = std::any_of(value.items.begin(), value.items.end(), [&](const Json& i) {
-                return i.type == Json::String && i.s.find(want.s) != std::string::npos;
-            });
-        else
-            fail(subject + " is " + value.dump() +
-                 ": ~= compares numbers, or finds a text in a text or list");
-    } else {
-        if (value.type != Json::Number || want.type != Json::Number)
-            fail(subject + " is " + value.dump() + ": " + op + " compares numbers");
-        holds = op == "<"    ? value.n < want.n
-                : op == "<=" ? value.n <= want.n
-                : op == ">"  ? value.n > want.n
-                             : value.n >= want.n;
-    }
-    if (!holds)
-        fail(subject + " " + op + " " + want.dump() + " does not hold: " + subject + " is " + value.dump());
+    return value;
 }
 
 std::string Session::snapshotPath(const std::string& name) const {
@@ -602,61 +463,22 @@ bool Session::snapshot(const std::string& name) {
 
 // ---- preferences ----------------------------------------------------------------
 
-std::string Session::preferencesDomain() {
-    if (!domain_.empty()) return domain_;
-    if (const char* d = libraryPreferencesDomain()) return domain_ = d;
-    // Before launch the library is not loaded here; a child process opens it and says.
-    std::string lib = device::hostPath("/Library/MobileSubstrate/DynamicLibraries/Melodeck.dylib");
-    if (!fs::is_regular_file(lib)) fail("Melodeck.dylib is not installed in the device root (is it built?)");
-    int fds[2];
-    if (pipe(fds) != 0) fail("cannot ask Melodeck.dylib for its preferences domain");
-    std::cout.flush();
-    std::cerr.flush();
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        void* h = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
-        using Fn = const char* (*)();
-        auto fn = h ? reinterpret_cast<Fn>(dlsym(h, "melodeck_preferences_domain")) : nullptr;
-        const char* d = fn ? fn() : nullptr;
-        if (d) {
-            ssize_t n = write(fds[1], d, std::strlen(d));
-            (void)n;
-        }
-        _exit(d ? 0 : 1);
-    }
-    close(fds[1]);
-    std::string d;
-    char buf[256];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) d.append(buf, size_t(n));
-    close(fds[0]);
-    int status = 0;
-    if (pid > 0) waitpid(pid, &status, 0);
-    if (pid < 0 || d.empty() || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        fail("Melodeck.dylib did not tell its preferences domain");
-    return domain_ = d;
+namespace {
+
+id preferenceValue(const Json& value) {
+    if (value.is_boolean()) return NSNumber::numberWithBool(value.get<bool>());
+    if (value.is_number_integer()) return NSNumber::numberWithLongLong(value.get<long long>());
+    if (value.is_number()) return NSNumber::numberWithDouble(value.get<double>());
+    if (value.is_string()) return NSSTR(value.get_ref<const std::string&>().c_str());
+    fail("a preference is true, false, a number or a text");
 }
 
+}  // namespace
+
 void Session::writePref(const std::string& key, const Json& value) {
-    std::string path = "/var/mobile/Library/Preferences/" + preferencesDomain() + ".plist";
+    std::string path = kPreferencesPath;
     fs::create_directories(fs::path(device::hostPath(path)).parent_path());
-    id v = nullptr;
-    switch (value.type) {
-        case Json::Bool:
-            v = NSNumber::numberWithBool(value.b);
-            break;
-        case Json::Number:
-            v = value.n == std::floor(value.n) && std::fabs(value.n) < 9e15
-                    ? NSNumber::numberWithLongLong((long long)value.n)
-                    : NSNumber::numberWithDouble(value.n);
-            break;
-        case Json::String:
-            v = NSSTR(value.s.c_str());
-            break;
-        default:
-            fail("a preference is true, false, a number or a text");
-    }
+    id v = preferenceValue(value);
     // The Settings side's write sequence, under the file's lock.
     FileLock lock(path);
     NSMutableDictionary* d = NSMutableDictionary::dictionaryWithContentsOfFile(NSSTR(path.c_str()));
@@ -664,6 +486,57 @@ void Session::writePref(const std::string& key, const Json& value) {
     d->setObject(v, key);
     d->setObject(NSNumber::numberWithBool(false), "checked");
     if (!d->writeToFile(NSSTR(path.c_str()), true)) fail("cannot write " + path);
+}
+
+void Session::writeRawPref(const std::string& key, const Json& value) {
+    std::string path = kPreferencesPath;
+    fs::create_directories(fs::path(device::hostPath(path)).parent_path());
+    NSMutableDictionary* d = NSMutableDictionary::dictionaryWithContentsOfFile(NSSTR(path.c_str()));
+    if (!d) d = NSMutableDictionary::dictionary();
+    d->setObject(preferenceValue(value), key);
+    if (!d->writeToFile(NSSTR(path.c_str()), true)) fail("cannot write " + path);
+}
+
+void Session::writeRawPrefsFile(const std::string& hostFile) {
+    auto bytes = device::readHostFile(hostFile);
+    if (!bytes) fail(shown(hostFile, kShownPath) + " is not a readable file");
+    std::string target = device::hostPath(kPreferencesPath);
+    fs::create_directories(fs::path(target).parent_path());
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
+    if (!out.flush()) fail("cannot write " + std::string(kPreferencesPath));
+}
+
+namespace {
+
+// Root writes through permission bits; the immutable flag stops it as well.
+bool setImmutable(const std::string& path, bool on) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return ok;
+}
+
+}  // namespace
+
+void Session::setPrefsReadOnly(bool on) {
+    std::string file = device::hostPath(kPreferencesPath);
+    std::string folder = fs::path(file).parent_path().string();
+    fs::create_directories(folder);
+    std::vector<std::string> paths = {folder};
+    if (fs::exists(file)) paths.push_back(file);
+    for (const auto& p : paths) {
+        bool isFolder = fs::is_directory(p);
+        if (geteuid() == 0 && !setImmutable(p, on) && on)
+            fail("cannot make " + p + " unwritable here: " + std::strerror(errno));
+        std::error_code ec;
+        fs::permissions(p, on ? (isFolder ? fs::perms(0555) : fs::perms(0444)) : (isFolder ? fs::perms(0755) : fs::perms(0644)), ec);
+    }
+    prefsReadOnly_ = on;
 }
 
 }  // namespace sim

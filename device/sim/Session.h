@@ -1,8 +1,9 @@
-// One simulated device of this process and the script commands run against it: the
+// One simulated device of this process and what the script commands do with it: the
 // device root, the home screen with Melodeck loaded, the clock, the finger, the dumps.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -21,6 +22,22 @@ struct SessionOptions {
     std::string outDir;           // where relative snapshot names land ("" → the current folder)
     bool realClock = false;       // the window's clock instead of the virtual one
     std::ostream* out = nullptr;  // dumps; standard output when none
+    bool installed = false;       // the root is installed already (a host process of a run)
+};
+
+// What a dump asks of its sources.
+struct DumpRequest {
+    std::vector<std::string> names;  // none: everything
+    bool consume = true;             // a dump moves on past the log lines it shows; expect does not
+    bool presentation = false;       // views as they are on screen at this instant
+};
+
+// A source of named values for dump and expect (the library's inspection entry, the home
+// screen; another process's can be added). `read` answers an object of the asked names it
+// knows (everything when none are asked), or nothing when the source is not there.
+struct DumpSource {
+    std::string label;
+    std::function<std::optional<Json>(const DumpRequest&)> read;
 };
 
 class Session {
@@ -32,6 +49,7 @@ public:
 
     const std::string& root() const { return root_; }
     bool launched() const { return launched_; }
+    std::ostream& out() const;
 
     // How time passes. Virtual by default; the window passes real time frame by frame.
     void setAdvance(std::function<void(double seconds)> advance) { advance_ = std::move(advance); }
@@ -42,42 +60,53 @@ public:
     void run(const std::vector<Command>& script);
     void execute(const Command& c);  // throws ScriptError
 
+    // What the commands do (each throws std::exception naming what went wrong).
+    void setProfile(const std::string& name);
+    void uninstall(const std::string& app) { uninstalled_.push_back(app); }
+    void setLibrary(const std::string& kind, const std::string& path);
+    void writePref(const std::string& key, const Json& value);
+    // As another program writes the preferences file: no lock, no "checked" stamp.
+    void writeRawPref(const std::string& key, const Json& value);
+    void writeRawPrefsFile(const std::string& hostFile);
+    // The preferences folder and file refuse every write (even this process's, as root).
+    void setPrefsReadOnly(bool on);
     void launch();
     void advance(double seconds);
-    // {"t": …, "NAME": value, …}; with no names, everything. Throws for an unknown name.
-    Json dump(const std::vector<std::string>& names);
+    void drag(CGPoint from, CGPoint to, double seconds);
+    void tap(CGPoint at);
     CGPoint resolve(const Target& t);  // throws for an unknown icon or view
-    std::string snapshotPath(const std::string& name) const;
-    // The system's preferences domain, asked of the library itself.
-    std::string preferencesDomain();
-    void writePref(const std::string& key, const Json& value);
     bool snapshot(const std::string& name);
+    std::string snapshotPath(const std::string& name) const;
+
+    // {"t": …, "NAME": value, …}; with no names, everything. Throws for an unknown name.
+    Json dump(const DumpRequest& request);
+    // The value an `expect` compares: NAME, then each FIELD step. Throws when there is none.
+    Json value(const std::string& name, const std::string& field);
+    void addDumpSource(DumpSource s) { sources_.push_back(std::move(s)); }
 
 private:
     void prepareRoot();
-    void setLibrary(const Command& c);
-    void drag(CGPoint from, CGPoint to, double seconds);
-    void tap(CGPoint at);
-    void expect(const Command& c);
-    Json hostValue(const std::string& name);
+    std::optional<Json> hostValues(const DumpRequest& r);
     std::vector<std::string> logSinceLastDump(bool consume);
 
     SessionOptions opt_;
     std::string root_;
     bool temporary_ = false;
     bool launched_ = false;
+    bool booted_ = false;
+    bool prefsReadOnly_ = false;
+    std::vector<Command> atBoot_;  // commands before launch that need the booted device
     std::string profile_ = "iphone5s";
     std::vector<std::string> uninstalled_;
     std::function<void(double)> advance_;
     double frameInterval_ = 0, nextFrame_ = 0;
     std::function<void()> frameObserver_;
-    std::string domain_;
     size_t logOffset_ = 0;
+    std::vector<DumpSource> sources_;
 };
 
 // Library entries, found after launch (the loader opens Melodeck.dylib with RTLD_GLOBAL).
 const char* inspectLibrary(const char* names);  // nil when the library is not loaded
 UIView* libraryView(const char* name);
-const char* libraryPreferencesDomain();
 
 }  // namespace sim

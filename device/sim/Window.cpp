@@ -251,7 +251,7 @@ int runWindow(Session& session, const std::vector<Command>& script, const Window
     Screen screen(session, o);
     // What comes before launch runs before the window, which needs the device booted.
     size_t i = 0;
-    for (; i < script.size() && script[i].kind != Command::Launch; ++i) session.execute(script[i]);
+    for (; i < script.size() && !script[i].is("launch"); ++i) session.execute(script[i]);
     if (i < script.size()) ++i;
     session.launch();
     if (!screen.open()) return 1;

@@ -17,6 +17,9 @@ struct WindowOptions {
     std::string outDir;  // where snapshot keys write
 };
 
+// The longest a window stays open by --seconds: a day.
+constexpr double kMaxWindowSeconds = 24 * 3600;
+
 // The key map, as printed at start.
 extern const char* const kWindowKeys;
 

@@ -2,6 +2,9 @@
 // played with in a window.
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -10,11 +13,14 @@
 #include <sstream>
 
 #include "device/sim/Gif.h"
+#include "device/sim/Processes.h"
 #include "device/sim/Script.h"
 #include "device/sim/Session.h"
 #include "device/sim/Tour.h"
 #include "device/sim/Window.h"
 #include "device/springboard/Scanner.h"
+#include "device/supervisor/Hosts.h"
+#include "device/supervisor/Supervisor.h"
 #include "platform/foundation/DeviceRoot.h"
 #include "platform/mediaplayer/MediaPlayer.h"
 #include "platform/render/Render.h"
@@ -27,44 +33,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kUsage = R"(melodeck-sim — the simulated phone with Melodeck installed
-
-Usage:
-  melodeck-sim run SCRIPT|- [--out DIR] [--gif FILE]
-                        runs a script (- reads it from standard input) on the virtual
-                        clock; exit status 0, or 1 with the failing line and why
-  melodeck-sim tour [--out DIR]
-                        runs the built-in tour and writes a picture of every step and an
-                        animated GIF of the whole into DIR (default ./tour)
-  melodeck-sim window [SCRIPT] [--seconds N] [--zoom N] [--out DIR]
-                        opens the phone in a window on the real clock, after running the
-                        script if one is given (without "launch" in it, it launches first)
-  melodeck-sim scan FOLDER
-                        builds the device's music library from a folder of audio files
-
-Options:
-  --device-root DIR     the device's folder (default: a fresh temporary one, removed at
-                        the end; for scan: $MELODECK_DEVICE_ROOT, else the per-user one)
-  --keep-root           keep the temporary device root and print where it is
-  --out DIR             where snapshots go (relative names in scripts land here)
-  --gif FILE            also record an animated GIF of the run
-  --seconds N           (window) quit after N seconds
-  --zoom N              (window) window pixels a point (default 1)
-  --help, --version
-
-)";
-
 struct Args {
-    std::string command;
-    std::vector<std::string> positional;
-    std::map<std::string, std::string> values;
+    std::string script;  // run, window
+    std::string folder;  // scan
+    std::string deviceRoot, out, gif;
     bool keepRoot = false;
+    double seconds = 0;
+    double clock = 0;  // serve: the master time the host starts at
+    int zoom = 1;
 };
-
-int usageError(const std::string& why) {
-    std::cerr << "melodeck-sim: " << why << " (see melodeck-sim --help)\n";
-    return 2;
-}
 
 std::string readAll(std::istream& in) {
     std::ostringstream s;
@@ -95,22 +72,70 @@ std::optional<std::vector<sim::Command>> loadScript(const std::string& name, std
     }
 }
 
-double parseNumber(const std::string& s, const char* what, bool* ok) {
-    char* end = nullptr;
-    double v = std::strtod(s.c_str(), &end);
-    *ok = !s.empty() && end && *end == 0 && std::isfinite(v) && v >= 0;
-    if (!*ok) std::cerr << "melodeck-sim: bad number \"" << s << "\" for " << what << "\n";
-    return v;
+sim::SessionOptions sessionOptions(const Args& a, const std::string& outDir) {
+    sim::SessionOptions o;
+    o.deviceRoot = a.deviceRoot;
+    o.keepRoot = a.keepRoot;
+    o.outDir = outDir;
+    return o;
+}
+
+// A run on the virtual clock with the home screen and the Settings app as processes.
+int runProcesses(const std::vector<sim::Command>& script, const std::string& label, const Args& a) {
+    sim::Session root(sessionOptions(a, a.out));  // only the device root and its installation
+    sim::ProcessesOptions p;
+    p.deviceRoot = root.root();
+    p.outDir = a.out;
+    p.simulator = fs::read_symlink("/proc/self/exe").string();
+    p.settingsApp = SETTINGS_APP_PATH;
+    try {
+        sim::Processes run(p);
+        run.run(script);
+    } catch (const sim::ScriptError& e) {
+        std::cerr << "melodeck-sim: " << label << ": line " << e.line << ": " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+// The home screen of a two-process run: the simulator's own commands on a root installed
+// already, on the clock the parent steps.
+int serveHomeScreen(const Args& a) {
+    supervisor::nameThisProcess(supervisor::kHomeScreenProcessName);
+    hosts::Served served(hosts::kChannelFd, a.clock);
+    sim::SessionOptions o;
+    o.deviceRoot = a.deviceRoot;
+    o.installed = true;
+    sim::Session session(o);
+    session.setAdvance([&](double s) { served.passTime(s); });
+    supervisor::writePidFile(supervisor::kHomeScreenPidFile);
+    served.serve([&](const std::string& r) -> std::string {
+        std::string verb = r.substr(0, r.find(' '));
+        std::string rest = verb.size() < r.size() ? r.substr(verb.size() + 1) : "";
+        try {
+            if (verb == "exec") {
+                session.execute(sim::parseLine(rest, 0));
+                return "ok";
+            }
+            if (verb == "dump") {
+                std::vector<std::string> names;
+                std::istringstream in(rest);
+                for (std::string n; in >> n;) names.push_back(n);
+                return sim::dumpJson(session.dump({names, true, false}));
+            }
+            return "error unknown request \"" + verb + "\"";
+        } catch (const std::exception& e) {
+            return std::string("error ") + e.what();
+        }
+    });
+    supervisor::removeOwnPidFile(supervisor::kHomeScreenPidFile);
+    return 0;
 }
 
 // A run (or the tour) on the virtual clock, with an optional recording.
 int runScript(const std::vector<sim::Command>& script, const std::string& label, const Args& a,
               const std::string& outDir, const std::string& gifPath, bool tour) {
-    sim::SessionOptions o;
-    o.deviceRoot = a.values.count("device-root") ? a.values.at("device-root") : "";
-    o.keepRoot = a.keepRoot;
-    o.outDir = outDir;
-    sim::Session session(o);
+    sim::Session session(sessionOptions(a, outDir));
     sim::GifRecorder gif;
     if (!gifPath.empty())
         session.setFrameObserver(0.1, [&] { gif.add(render::Renderer::shared().renderScreen(), 0.1); });
@@ -130,7 +155,7 @@ int runScript(const std::vector<sim::Command>& script, const std::string& label,
     }
     if (tour) {
         size_t pictures = 0;
-        for (const auto& c : script) pictures += c.kind == sim::Command::Snapshot;
+        for (const auto& c : script) pictures += c.is("snapshot");
         std::cout << "melodeck-sim: the tour's " << pictures
                   << " pictures and its animation (tour.gif) are in "
                   << fs::absolute(outDir).lexically_normal().string() << "/" << std::endl;
@@ -139,13 +164,12 @@ int runScript(const std::vector<sim::Command>& script, const std::string& label,
 }
 
 int scan(const Args& a) {
-    if (a.positional.size() != 1) return usageError("scan needs one FOLDER");
-    const std::string& folder = a.positional[0];
+    const std::string& folder = a.folder;
     if (!fs::is_directory(folder)) {
         std::cerr << "melodeck-sim: \"" << folder << "\" is not a folder\n";
         return 1;
     }
-    std::string root = a.values.count("device-root") ? a.values.at("device-root") : device::root();
+    std::string root = a.deviceRoot.empty() ? device::root() : a.deviceRoot;
     fs::create_directories(root);
     device::setRoot(fs::absolute(root).string());
     std::string library = device::hostPath(medialibrary::kLibraryPath);
@@ -177,92 +201,143 @@ int scan(const Args& a) {
     return 0;
 }
 
+int runWindow(const Args& a) {
+    std::vector<sim::Command> script;
+    std::string label = "window";
+    if (!a.script.empty()) {
+        auto s = loadScript(a.script, &label);
+        if (!s) return 1;
+        script = *s;
+    }
+    sim::WindowOptions w;
+    w.seconds = a.seconds;
+    w.zoom = a.zoom;
+    w.outDir = a.out;
+    sim::SessionOptions o = sessionOptions(a, a.out);
+    o.realClock = true;
+    sim::Session session(o);
+    try {
+        return sim::runWindow(session, script, w);
+    } catch (const sim::ScriptError& e) {
+        std::cerr << "melodeck-sim: " << label << ": line " << e.line << ": " << e.what() << "\n";
+        return 1;
+    }
+}
+
+// Every value is a finite number (CLI11's ranges let "nan" through).
+const CLI::Validator kFinite(
+    [](std::string& s) {
+        char* end = nullptr;
+        double v = std::strtod(s.c_str(), &end);
+        return !s.empty() && *end == 0 && std::isfinite(v) ? std::string() : "not a finite number: " + s;
+    },
+    "FINITE");
+
+// The command line: every subcommand with exactly the options it takes.
+void describe(CLI::App& app, Args& a) {
+    app.require_subcommand(1);
+    app.set_version_flag("--version", "melodeck-sim " MELODECK_VERSION);
+    auto root = [&](CLI::App* c) {
+        c->add_option("--device-root", a.deviceRoot,
+                      "the device's folder (default: a fresh temporary one, removed at the end)");
+    };
+    auto session = [&](CLI::App* c, const char* outHelp) {
+        root(c);
+        c->add_flag("--keep-root", a.keepRoot, "keep the temporary device root and print where it is");
+        c->add_option("--out", a.out, outHelp);
+    };
+    auto* run = app.add_subcommand("run", "runs a script on the virtual clock; exit status 0, or 1 with the "
+                                          "failing line and why");
+    run->add_option("SCRIPT", a.script, "the script file, or - for standard input")->required();
+    session(run, "where snapshots go (relative names in scripts land here)");
+    run->add_option("--gif", a.gif, "also record an animated GIF of the run");
+    auto* tour = app.add_subcommand("tour", "runs the built-in tour: a picture of every step and tour.gif");
+    session(tour, "where the pictures go (default ./tour)");
+    auto* window = app.add_subcommand("window", "opens the phone in a window on the real clock, after running "
+                                                "the script if one is given (it launches first when the "
+                                                "script does not)");
+    window->add_option("SCRIPT", a.script, "a script to run first");
+    session(window, "where snapshots go");
+    window->add_option("--seconds", a.seconds, "quit after N seconds (0: when the window is closed)")
+        ->check(kFinite)
+        ->check(CLI::Range(0.0, sim::kMaxWindowSeconds));
+    window->add_option("--zoom", a.zoom, "window pixels a point")->check(CLI::Range(1, 4));
+    // The home screen's process of a two-process run, started by `run` itself.
+    auto* serve = app.add_subcommand("serve", "")->group("");
+    serve->add_option("--device-root", a.deviceRoot)->required();
+    serve->add_option("--clock", a.clock);
+    auto* scan = app.add_subcommand("scan", "builds the device's music library from a folder of audio files");
+    scan->add_option("FOLDER", a.folder, "the folder")->required();
+    root(scan);
+    scan->get_option("--device-root")
+        ->description("the device's folder (default: $MELODECK_DEVICE_ROOT, else the per-user one)");
+}
+
+// What the parser left over, in the order it was written.
+std::string unexpected(const CLI::App& app, int argc, char** argv) {
+    std::vector<std::string> left = app.remaining();
+    for (const CLI::App* c : app.get_subcommands())
+        for (auto& r : c->remaining()) left.push_back(r);
+    std::string out;
+    for (int i = 1; i < argc; ++i)
+        if (auto it = std::find(left.begin(), left.end(), argv[i]); it != left.end()) {
+            out += std::string(" ") + argv[i];
+            left.erase(it);
+        }
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Args a;
-    static const std::vector<std::string> withValue = {"device-root", "out", "gif", "seconds", "zoom"};
-    for (int i = 1; i < argc; ++i) {
-        std::string s = argv[i];
-        if (s == "--help" || s == "-h") {
-            std::cout << kUsage << sim::kScriptHelp << "\n" << sim::kWindowKeys;
-            return 0;
-        }
-        if (s == "--version") {
-            std::cout << "melodeck-sim " << MELODECK_VERSION << std::endl;
-            return 0;
-        }
-        if (s == "--keep-root") {
-            a.keepRoot = true;
-        } else if (s.rfind("--", 0) == 0) {
-            std::string name = s.substr(2), value;
-            size_t eq = name.find('=');
-            if (eq != std::string::npos) {
-                value = name.substr(eq + 1);
-                name = name.substr(0, eq);
-            } else if (std::find(withValue.begin(), withValue.end(), name) != withValue.end()) {
-                if (i + 1 >= argc) return usageError("--" + name + " needs a value");
-                value = argv[++i];
-            }
-            if (std::find(withValue.begin(), withValue.end(), name) == withValue.end())
-                return usageError("unknown option " + s);
-            a.values[name] = value;
-        } else if (a.command.empty()) {
-            a.command = s;
-        } else {
-            a.positional.push_back(s);
-        }
+    CLI::App app("melodeck-sim: the simulated phone with Melodeck installed", "melodeck-sim");
+    describe(app, a);
+    // A first word that is no command would otherwise read as "a subcommand is required".
+    for (int i = 1; i < argc && argv[i][0] != '-'; ++i) {
+        auto all = app.get_subcommands([](CLI::App*) { return true; });
+        if (std::any_of(all.begin(), all.end(), [&](CLI::App* c) { return c->check_name(argv[i]); })) break;
+        std::cerr << "melodeck-sim: unknown command \"" << argv[i] << "\" (run, tour, window or scan)\n";
+        return 2;
     }
-    if (a.command.empty()) return usageError("no command given");
     try {
-        if (a.command == "run") {
-            if (a.positional.size() != 1) return usageError("run needs one SCRIPT (or - for standard input)");
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << app.help("", CLI::AppFormatMode::All) << "\n" << sim::scriptHelp() << "\n" << sim::kWindowKeys;
+        return 0;
+    } catch (const CLI::CallForAllHelp&) {
+        std::cout << app.help("", CLI::AppFormatMode::All);
+        return 0;
+    } catch (const CLI::CallForVersion&) {
+        std::cout << "melodeck-sim " MELODECK_VERSION << std::endl;
+        return 0;
+    } catch (const CLI::ExtrasError&) {
+        std::cerr << "melodeck-sim: The following arguments were not expected:" << unexpected(app, argc, argv)
+                  << " (see melodeck-sim --help)\n";
+        return 2;
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "melodeck-sim: " << e.what() << " (see melodeck-sim --help)\n";
+        return 2;
+    }
+    const std::string command = app.get_subcommands().front()->get_name();
+    try {
+        if (command == "run") {
             std::string label;
-            auto script = loadScript(a.positional[0], &label);
+            auto script = loadScript(a.script, &label);
             if (!script) return 1;
-            return runScript(*script, label, a, a.values.count("out") ? a.values.at("out") : "",
-                             a.values.count("gif") ? a.values.at("gif") : "", false);
+            // A recording needs the screen in this process: it runs the home screen here.
+            if (a.gif.empty()) return runProcesses(*script, label, a);
+            return runScript(*script, label, a, a.out, a.gif, false);
         }
-        if (a.command == "tour") {
-            if (!a.positional.empty()) return usageError("tour takes no arguments");
-            std::string out = a.values.count("out") ? a.values.at("out") : "tour";
+        if (command == "tour") {
+            std::string out = a.out.empty() ? "tour" : a.out;
             fs::create_directories(out);
             auto script = sim::parseScript(sim::kTourScript);
             return runScript(script, "the tour", a, out, (fs::path(out) / "tour.gif").string(), true);
         }
-        if (a.command == "window") {
-            if (a.positional.size() > 1) return usageError("window takes at most one SCRIPT");
-            std::vector<sim::Command> script;
-            std::string label = "window";
-            if (a.positional.size() == 1) {
-                auto s = loadScript(a.positional[0], &label);
-                if (!s) return 1;
-                script = *s;
-            }
-            sim::WindowOptions w;
-            bool ok = true;
-            if (a.values.count("seconds")) w.seconds = parseNumber(a.values.at("seconds"), "--seconds", &ok);
-            if (ok && a.values.count("zoom")) {
-                w.zoom = int(parseNumber(a.values.at("zoom"), "--zoom", &ok));
-                if (ok && (w.zoom < 1 || w.zoom > 4)) return usageError("--zoom is 1 to 4");
-            }
-            if (!ok) return 2;
-            w.outDir = a.values.count("out") ? a.values.at("out") : "";
-            sim::SessionOptions o;
-            o.deviceRoot = a.values.count("device-root") ? a.values.at("device-root") : "";
-            o.keepRoot = a.keepRoot;
-            o.outDir = w.outDir;
-            o.realClock = true;
-            sim::Session session(o);
-            try {
-                return sim::runWindow(session, script, w);
-            } catch (const sim::ScriptError& e) {
-                std::cerr << "melodeck-sim: " << label << ": line " << e.line << ": " << e.what() << "\n";
-                return 1;
-            }
-        }
-        if (a.command == "scan") return scan(a);
-        return usageError("unknown command \"" + a.command + "\"");
+        if (command == "window") return runWindow(a);
+        if (command == "serve") return serveHomeScreen(a);
+        return scan(a);
     } catch (const sim::ScriptError& e) {
         std::cerr << "melodeck-sim: line " << e.line << ": " << e.what() << "\n";
         return 1;

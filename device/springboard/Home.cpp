@@ -541,6 +541,20 @@ void Home::moveOutOfFolder(SBIcon* icon) {
     layoutIcons();
 }
 
+void Home::placeOnPage(SBIcon* icon, int page, int index) {
+    if (SBFolderIcon* from = folderContaining(icon)) {
+        std::erase(from->icons, icon);
+        std::erase_if(cameFrom, [&](auto& e) { return e.first == icon; });
+        refreshFolderImage(from);
+    }
+    std::erase(dock, icon);
+    for (auto& p : pages) std::erase(p, icon);
+    while (int(pages.size()) <= page) pages.emplace_back();
+    auto& list = pages[size_t(page)];
+    list.insert(list.begin() + std::min<long>(index, long(list.size())), icon);
+    layoutIcons();
+}
+
 void Home::openFolderView(SBFolderIcon* f) {
     if (!f) return;
     closeFolderView();

@@ -96,6 +96,7 @@ struct Home {
     void setEditing(bool on);
     void moveIntoFolder(SBIcon* icon, SBFolderIcon* folder);
     void moveOutOfFolder(SBIcon* icon);
+    void placeOnPage(SBIcon* icon, int page, int index);  // out of the dock, a page or a folder
     SBFolderIcon* folderContaining(const SBIcon* icon) const;
     SBFolderIcon* folderNamed(const std::string& name) const;
     void openFolderView(SBFolderIcon* f);

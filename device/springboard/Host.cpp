@@ -274,6 +274,23 @@ void Host::moveIconOutOfFolder(const std::string& displayIdentifier) {
     h.moveOutOfFolder(icon);
 }
 
+void Host::placeIcon(const std::string& displayIdentifier, int page, int row, int column) {
+    Home& h = ready("placeIcon");
+    SBIcon* icon = iconOf(displayIdentifier);
+    if (!icon) throw std::invalid_argument("springboard::Host::placeIcon: no app \"" + displayIdentifier + "\"");
+    const int rows = h.layout.rows(), pages = std::max<int>(1, int(h.pages.size()));
+    if (page < 0 || page > pages || row < 0 || row >= rows || column < 0 || column >= Layout::kColumns)
+        throw std::invalid_argument("springboard::Host::placeIcon: no place page " + std::to_string(page) + " " +
+                                    std::to_string(row) + "," + std::to_string(column) + " (pages 0 to " +
+                                    std::to_string(pages) + ", rows 0 to " + std::to_string(rows - 1) +
+                                    ", columns 0 to " + std::to_string(Layout::kColumns - 1) + ")");
+    bool there = page < int(h.pages.size()) &&
+                 std::find(h.pages[size_t(page)].begin(), h.pages[size_t(page)].end(), icon) != h.pages[size_t(page)].end();
+    if (page < int(h.pages.size()) && !there && int(h.pages[size_t(page)].size()) >= h.layout.perPage())
+        throw std::invalid_argument("springboard::Host::placeIcon: page " + std::to_string(page) + " is full");
+    h.placeOnPage(icon, page, row * Layout::kColumns + column);
+}
+
 void Host::setEditing(bool on) {
     ready("setEditing");
     msg<void>(SBIconController::shared(), "setIsEditing:", on);
@@ -310,6 +327,7 @@ void Host::otherAppPlay(const std::string& title, const std::string& artist, con
 }
 
 void Host::otherAppStop() { SBMediaController::shared()->otherAppStop(); }
+void Host::otherAppSeek(double seconds) { SBMediaController::shared()->otherAppSeek(seconds); }
 bool Host::otherAppPlaying() const { return SBMediaController::shared()->otherAppPlaying(); }
 
 }  // namespace springboard

@@ -101,6 +101,9 @@ public:
     // when it came from there and the dock has room, else to the end of the last page.
     void moveIconIntoFolder(const std::string& displayIdentifier, const std::string& folder = "");
     void moveIconOutOfFolder(const std::string& displayIdentifier);
+    // Onto a page (from 0) at a row and column of its grid; the icons after it move on.
+    // Throws when the place is not on the grid or the page is full.
+    void placeIcon(const std::string& displayIdentifier, int page, int row, int column);
     void setEditing(bool on);
     void rebuildIconViews();
     void openApp(const std::string& displayIdentifier);
@@ -114,6 +117,7 @@ public:
     void otherAppPlay(const std::string& title, const std::string& artist, const std::string& album,
                       double seconds, const std::string& artworkDevicePath = "");
     void otherAppStop();
+    void otherAppSeek(double seconds);
     bool otherAppPlaying() const;
 
     static constexpr const char* kBundleIdentifier = "com.apple.springboard";

@@ -1,6 +1,7 @@
 #include "device/springboard/MediaController.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 MPMusicPlayerController* player() { return MPMusicPlayerController::iPodMusicPlayer(); }
@@ -62,6 +63,13 @@ void SBMediaController::otherAppPlay(const std::string& title, const std::string
 void SBMediaController::otherAppStop() {
     if (other_.endToken) NSRunLoop::mainRunLoop()->cancel(other_.endToken);
     other_ = Other{};
+}
+
+void SBMediaController::otherAppSeek(double seconds) {
+    if (!other_.active || !std::isfinite(seconds)) return;
+    other_.elapsedAtMark = std::clamp(seconds, 0.0, other_.duration);
+    other_.markTime = now();
+    scheduleOtherEnd();
 }
 
 double SBMediaController::otherElapsed() const {

@@ -16,6 +16,7 @@ public:
     void otherAppPlay(const std::string& title, const std::string& artist, const std::string& album,
                       double seconds, const std::string& artworkDevicePath);
     void otherAppStop();
+    void otherAppSeek(double seconds);  // within the track; its end moves with it
     bool otherAppActive() const { return other_.active; }
     bool otherAppPlaying() const { return other_.active && other_.playing; }
 

@@ -404,6 +404,10 @@ private:
     objc::WeakBox* box_ = nullptr;
 };
 
+// A class an image defines for itself (a plug-in's page, whose name another image may use
+// too): its C++ symbols stay in the image, so that each image keeps its own class.
+#define OBJC_IMAGE_LOCAL __attribute__((visibility("hidden")))
+
 // Declares the runtime class of a C++ class. The class defines `objcMethods(Class)` in its
 // .cpp: the selectors it answers by message send (possibly none).
 #define OBJC_CLASS(Name, Super)                                                           \

@@ -1,5 +1,5 @@
-// The one finger of the device: hit testing, delivery to views and recognisers, and the
-// arbitration between recognisers.
+// A finger of the device (the first, or a second one down at the same time): hit testing,
+// delivery to views and recognisers, and the arbitration between recognisers.
 #pragma once
 
 #include <vector>
@@ -8,11 +8,13 @@
 
 class TouchDispatcher {
 public:
-    static TouchDispatcher& shared();
+    static TouchDispatcher& shared();       // the first finger
+    static TouchDispatcher& finger(int n);  // 1 or 2
 
     void down(CGPoint screen);
     void move(CGPoint screen);
     void up();
+    void cancel();  // the system takes the touch away: recognisers and the view are cancelled
     bool isDown() const { return touch_ != nullptr; }
     static UIView* hitTest(CGPoint screen);
 
@@ -26,6 +28,7 @@ public:
 private:
     static bool simultaneous(UIGestureRecognizer* a, UIGestureRecognizer* b);
     static bool live(const UIGestureRecognizer* g);
+    static TouchDispatcher* holding(const UIGestureRecognizer* g);  // the finger g follows
     void deliver(const char* sel);
     void endSequence();
 

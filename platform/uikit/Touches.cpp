@@ -4,6 +4,17 @@
 #include "platform/uikit/TouchDispatcher.h"
 #include "platform/uikit/UIView.h"
 
+TouchDispatcher& TouchDispatcher::finger(int n) {
+    static TouchDispatcher second;
+    return n == 2 ? second : shared();
+}
+
+TouchDispatcher* TouchDispatcher::holding(const UIGestureRecognizer* g) {
+    for (TouchDispatcher* d : {&finger(1), &finger(2)})
+        if (std::find(d->active_.begin(), d->active_.end(), g) != d->active_.end()) return d;
+    return nullptr;
+}
+
 TouchDispatcher& TouchDispatcher::shared() {
     static TouchDispatcher* d = new TouchDispatcher();
     return *d;
@@ -106,6 +117,21 @@ void TouchDispatcher::up() {
     endSequence();
 }
 
+void TouchDispatcher::cancel() {
+    if (!touch_) return;
+    touch_->phase_ = UITouchPhaseCancelled;
+    touch_->timestamp_ = event_->timestamp_ = NSRunLoop::mainRunLoop()->now();
+    auto gs = active_;
+    for (UIGestureRecognizer* g : gs) {
+        if (live(g)) g->touchesCancelled(touch_, event_);
+        g->reset();
+    }
+    active_.clear();
+    deliver("touchesCancelled:withEvent:");
+    viewTouchesLive_ = false;
+    endSequence();
+}
+
 void TouchDispatcher::endSequence() {
     lastUp_ = touch_->timestamp_;
     for (UIGestureRecognizer* g : active_) {
@@ -133,8 +159,9 @@ bool TouchDispatcher::simultaneous(UIGestureRecognizer* a, UIGestureRecognizer* 
 }
 
 bool TouchDispatcher::mayRecognize(UIGestureRecognizer* g) {
-    auto& d = shared();
-    if (std::find(d.active_.begin(), d.active_.end(), g) == d.active_.end()) return true;
+    TouchDispatcher* holder = holding(g);
+    if (!holder) return true;
+    auto& d = *holder;
     for (UIGestureRecognizer* o : d.active_) {
         if (o == g) continue;
         long s = o->state();
@@ -146,8 +173,9 @@ bool TouchDispatcher::mayRecognize(UIGestureRecognizer* g) {
 }
 
 void TouchDispatcher::didRecognize(UIGestureRecognizer* g) {
-    auto& d = shared();
-    if (std::find(d.active_.begin(), d.active_.end(), g) == d.active_.end()) return;
+    TouchDispatcher* holder = holding(g);
+    if (!holder) return;
+    auto& d = *holder;
     for (UIGestureRecognizer* o : d.active_)
         if (o != g && o->state() == UIGestureRecognizerStatePossible && !simultaneous(g, o))
             o->state_ = UIGestureRecognizerStateFailed;
@@ -165,5 +193,10 @@ void fingerDown(CGPoint screen) { TouchDispatcher::shared().down(screen); }
 void fingerMove(CGPoint screen) { TouchDispatcher::shared().move(screen); }
 void fingerUp() { TouchDispatcher::shared().up(); }
 bool fingerIsDown() { return TouchDispatcher::shared().isDown(); }
+void fingerDown(int finger, CGPoint screen) { TouchDispatcher::finger(finger).down(screen); }
+void fingerMove(int finger, CGPoint screen) { TouchDispatcher::finger(finger).move(screen); }
+void fingerUp(int finger) { TouchDispatcher::finger(finger).up(); }
+void fingerCancel(int finger) { TouchDispatcher::finger(finger).cancel(); }
+bool fingerIsDown(int finger) { return TouchDispatcher::finger(finger).isDown(); }
 UIView* hitTestScreen(CGPoint screen) { return TouchDispatcher::hitTest(screen); }
 }  // namespace uikit

@@ -77,6 +77,11 @@ public:
     CGPoint locationInView(const UIView* v) const;
     unsigned long numberOfTouches() const;
     virtual id valueForKey(const std::string& key) const;
+    std::vector<SEL> actions() const {
+        std::vector<SEL> out;
+        for (const Target& t : targets_) out.push_back(t.action);
+        return out;
+    }
 
     // Driven by the touch dispatcher.
     virtual void touchesBegan(UITouch* t, UIEvent* e) {}
@@ -160,5 +165,11 @@ void fingerDown(CGPoint screen);
 void fingerMove(CGPoint screen);
 void fingerUp();
 bool fingerIsDown();
+// The same for finger 1 or 2; a cancelled touch ends as the system ends one it takes away.
+void fingerDown(int finger, CGPoint screen);
+void fingerMove(int finger, CGPoint screen);
+void fingerUp(int finger);
+void fingerCancel(int finger);
+bool fingerIsDown(int finger);
 UIView* hitTestScreen(CGPoint screen);  // the view a touch there would land on, if any
 }  // namespace uikit

@@ -325,7 +325,8 @@ TEST(Launch, InspectionReportsGlobalsByName) {
              R"("selectedRow":null,"contentOffset":[0,31]})",
              R"("play":{"frame":[135,244.33333333333337,50,50],)",
              R"("image":"Play.png","text":null,"tint":[1,0,0,1],)",
-             R"("cornerRadius":50,"borderWidth":4,"borderColor":[1,0,0,1]})",
+             R"("cornerRadius":50,"borderWidth":4,"borderColor":[1,0,0,1],)",
+             R"("gestureRecognizers":[{"class":"UITapGestureRecognizer","action":"showTable","numberOfTaps":2,"enabled":true}]})",
              R"("hide":true,)", R"("max":60,)", R"("enabled":true,)", R"("Spring":"SpringBoard")"})
         EXPECT_NE(all.find(piece), std::string::npos) << piece << "\n in " << all;
     auto address = mdtest::librarySymbol<void* (*)(const char*)>("melodeck_global");

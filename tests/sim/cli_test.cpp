@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -21,6 +22,7 @@ struct Result {
     int status = -1;
     std::string out, err;
     bool groupGone = false;  // nothing of the run's process group was left running
+    bool hung = false;       // ended by the test after its time limit
 };
 
 std::string slurp(const fs::path& p) {
@@ -62,7 +64,17 @@ protected:
         }
         Result r;
         int status = 0;
-        waitpid(pid, &status, 0);
+        // A run that outlives its limit is a hang: it is ended and reported as one.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(-pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                r.hung = true;
+                break;
+            }
+            usleep(10000);
+        }
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         r.groupGone = kill(-pid, 0) != 0 && errno == ESRCH;
         if (!r.groupGone) kill(-pid, SIGKILL);
@@ -75,6 +87,7 @@ protected:
     }
 
     fs::path dir;
+    int limitSeconds = 90;
 };
 
 // Reads a PNG snapshot.
@@ -107,26 +120,40 @@ struct Picture {
 TEST_F(SimTest, HelpAndVersionAndUsageErrors) {
     Result r = sim({"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* word : {"run SCRIPT", "tour", "window", "scan FOLDER", "expect NAME[.FIELD]", "F1"})
+    for (const char* word : {"run", "SCRIPT", "tour", "window", "scan", "FOLDER", "--zoom", "expect NAME[.FIELD]", "F1"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
     r = sim({"--version"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("melodeck-sim ", 0), 0u);
+    // Every bad word, value or combination is a usage error (status 2) naming it.
     struct Case {
         std::vector<std::string> args;
         const char* says;
+        int status = 2;
     };
     const Case cases[] = {
-        {{}, "no command given"},
+        {{}, "A subcommand is required"},
         {{"fly"}, "unknown command \"fly\""},
-        {{"run"}, "run needs one SCRIPT"},
-        {{"run", "x", "--colour", "red"}, "unknown option --colour"},
-        {{"window", "--seconds"}, "--seconds needs a value"},
-        {{"run", (fs::temp_directory_path() / "no-such-script").string()}, "cannot read the script"},
+        {{"run"}, "SCRIPT is required"},
+        {{"run", "x", "y"}, "not expected: y"},
+        {{"run", "x", "--colour", "red"}, "not expected: --colour red"},
+        {{"run", "-", "--zoom", "9", "--seconds", "-4"}, "--zoom"},
+        {{"run", "-", "--seconds", "3"}, "--seconds"},
+        {{"tour", "--gif", "a.gif"}, "--gif"},
+        {{"scan"}, "FOLDER is required"},
+        {{"window", "--seconds"}, "--seconds"},
+        {{"window", "--seconds", "-4"}, "--seconds: Value -4 not in range"},
+        {{"window", "--seconds", "nan"}, "--seconds: not a finite number"},
+        {{"window", "--seconds", "1e12"}, "--seconds: Value 1e12 not in range"},
+        {{"window", "--zoom", "9"}, "--zoom: Value 9 not in range 1 to 4"},
+        {{"window", "--zoom", "1e20"}, "--zoom"},
+        {{"window", "--zoom", "2.5"}, "--zoom"},
+        {{"window", "--keep-root=maybe"}, "--keep-root"},
+        {{"run", (fs::temp_directory_path() / "no-such-script").string()}, "cannot read the script", 1},
     };
     for (const Case& c : cases) {
         r = sim(c.args);
-        EXPECT_NE(r.status, 0);
+        EXPECT_EQ(r.status, c.status) << c.says << ": " << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     }
 }
@@ -164,6 +191,46 @@ TEST_F(SimTest, BadScriptsFailAtTheirLine) {
     }
 }
 
+// No script holds the run for ever: every time and count is bounded and checked before
+// anything runs, and a message shows a bad word escaped and cut.
+TEST_F(SimTest, BadScriptsNeverHang) {
+    limitSeconds = 20;
+    const std::string huge(60000, 'x');
+    struct Case {
+        std::string script;
+        int line;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"launch\nwait 1e12\n", 2, "the seconds must be at most 3600 seconds"},
+        {"launch\nwait 1e308\n", 2, "at most 3600 seconds"},
+        {"launch\nwait 3600.5\n", 2, "at most 3600 seconds"},
+        {"launch\nwait inf\n", 2, "bad number \"inf\""},
+        {"launch\nwait nan\n", 2, "bad number \"nan\""},
+        {"launch\ndrag 10,10 by 0,100 over 1e6\n", 2, "the duration must be at most 60 seconds"},
+        {"launch\nswipe 10,10 by 0,100 over 61\n", 2, "at most 60 seconds"},
+        {"launch\nplay 1e300\n", 2, "the item number must be at most 1000000"},
+        {"launch\nplay other \"a\" \"b\" \"c\" 1e300\n", 2, "at most 86400 seconds"},
+        {"launch\ntap 1e400,1\n", 2, "bad number in"},
+        {"launch\nfly\x01\x1b[2J\n", 2, "unknown command \"fly\\x01\\x1b[2J\""},
+        {"launch\n" + huge + "\n", 2, "(cut; 60000 bytes)"},
+        {"launch\ntype " + std::string(70000, 'y') + "\n", 2, "longer than 65536 bytes"},
+        {"\xEF\xBB\xBFlaunch\nwait x\n", 2, "bad number \"x\""},
+    };
+    for (const Case& c : cases) {
+        Result r = script(c.script);
+        EXPECT_FALSE(r.hung) << c.script.substr(0, 60);
+        EXPECT_EQ(r.status, 1) << c.script.substr(0, 60) << r.err.substr(0, 300);
+        EXPECT_NE(r.err.find("line " + std::to_string(c.line) + ": "), std::string::npos) << r.err.substr(0, 300);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.script.substr(0, 60) << " → " << r.err.substr(0, 300);
+        EXPECT_LT(r.err.size(), 1000u) << "a bad word is cut";
+        EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << "control bytes are escaped";
+    }
+    // A byte-order mark before the first command is the editor's, not the script's.
+    Result r = script("\xEF\xBB\xBFlaunch\nexpect locked == false\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 TEST_F(SimTest, DumpsAndExpectsReadTheSystem) {
     Result r = script(R"(pref enable true
 launch
@@ -187,9 +254,9 @@ expect locked == true
     while (std::getline(lines, line))
         if (line.rfind("{\"t\"", 0) == 0) dump = line;
     ASSERT_FALSE(dump.empty()) << r.out;
-    EXPECT_NE(dump.find("\"isShow\": false"), std::string::npos) << dump;
-    EXPECT_NE(dump.find("\"time_wait\": 1"), std::string::npos) << dump;
-    EXPECT_NE(dump.find("\"playing\": true"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\"isShow\":false"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\"time_wait\":1"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\"playing\":true"), std::string::npos) << dump;
 }
 
 // The preference writer takes the lock, keeps the other keys and marks the file changed;
@@ -205,6 +272,57 @@ wait 0.2
 expect art.cornerRadius == 50
 )");
     EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// What a QA script makes happen, each checked by what the system is meant to do with it.
+TEST_F(SimTest, ScriptsMakeHappenWhatTheSystemReactsTo) {
+    fs::path raw = dir / "raw.plist";
+    std::ofstream(raw) << R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>enable</key><true/><key>square</key><true/><key>checked</key><false/></dict></plist>
+)";
+    struct Case {
+        const char* what;
+        std::string script;
+    };
+    const Case cases[] = {
+        {"something plays when the panel is built",
+         "pref enable true\nplay 1\nlaunch\nwait 1.1\nexpect player.playbackState == 1\n"
+         "expect player.nowPlayingItem == \"Paper Planes Over Lisbon\"\nexpect title.text == \"Paper Planes Over Lisbon\"\n"
+         "expect play.image == \"Pausa.png\"\n"},
+        {"the Music icon in a folder at launch: the upkeep leaves it without its drag",
+         "pref enable true\nfolder com.apple.Music in\nlaunch\nwait 0.5\nexpect added == false\n"
+         "folder com.apple.Music out\nwait 0.3\nexpect added == true\n"
+         "expect musicIcon.gestureRecognizers.0.class == \"UIPanGestureRecognizer\"\n"},
+        {"the Music icon on a page is dragged into the panel",
+         "pref enable true\nplace com.apple.Music page 0 1,2\nlaunch\nwait 0.5\n"
+         "expect musicIcon.frame.x == 168\nexpect musicIcon.gestureRecognizers.0.action == \"sposta:\"\n"
+         "drag icon:com.apple.Music by 0,-200 over 0.4\nwait 2\nexpect isShow == true\n"},
+        {"seek moves the time and seeking is a state of its own",
+         "pref enable true\nlaunch\nplay 0\nseek 100\nwait 0.5\nexpect player.currentPlaybackTime ~= 100.5\n"
+         "seek forward\nexpect player.playbackState == 4\nseek end\nexpect player.playbackState == 1\n"
+         "play other \"T\" \"A\" \"B\" 60\nseek other 50\nwait 1\nexpect nowPlaying.elapsed ~= 51\n"},
+        {"a raw write without the stamp is not applied; a stamped one is",
+         "pref enable true\nlaunch\nwait 0.5\nexpect art.cornerRadius == 50\nprefs-file set square true\nwait 0.5\n"
+         "expect prefsFile.square == true\nexpect prefsFile.checked == true\nexpect art.cornerRadius == 50\n"
+         "prefs-file write " + raw.string() + "\nwait 0.5\nexpect art.cornerRadius == 0\nexpect prefsFile.checked == true\n"},
+        {"a read-only preferences folder keeps the home screen running",
+         "pref enable true\nprefs-file readonly on\nlaunch\nwait 1\ndump log\nwait 1\nexpect log.count == 0\n"
+         "expect prefsFile.checked == false\nexpect enabled == true\nprefs-file readonly off\nwait 0.5\n"
+         "expect prefsFile.checked == true\n"},
+        {"a cancelled pull leaves isGrabbing as it was",
+         "pref enable true\nlaunch\nwait 0.5\ngesture\nwait 1\nfinger down view:grabbers\nfinger move 160,150\n"
+         "wait 0.1\nfinger move 160,200\nexpect isGrabbing == true\nfinger cancel\nwait 1\nexpect isGrabbing == true\n"
+         "expect isBanner == true\n"},
+        {"a second finger taps next while the first holds the pull",
+         "pref enable true\nlaunch\nplay 0\nwait 1.5\ngesture\nwait 1\nfinger down view:grabbers\n"
+         "finger move 160,300\nwait 0.1\nfinger move 160,600\nwait 1\nfinger up\nwait 1\nfinger down view:grabbers\n"
+         "finger move 160,100\nexpect isGrabbing == true\nfinger 2 down view:next\nwait 0.05\nfinger 2 up\n"
+         "wait 1.5\nexpect player.nowPlayingItem != \"Paper Planes Over Lisbon\"\nexpect isGrabbing == true\nfinger up\n"},
+    };
+    for (const Case& c : cases) {
+        Result r = script(c.script);
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.err;
+    }
 }
 
 TEST_F(SimTest, TourWritesDistinctPicturesShowingThePanel) {

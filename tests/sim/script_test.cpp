@@ -15,7 +15,7 @@ using sim::Target;
 
 TEST(ScriptTest, LinesMeanWhatTheySay) {
     Command c = parseLine("drag icon:com.apple.Music by 0,-150 over 0.6", 3);
-    EXPECT_EQ(c.kind, Command::Drag);
+    EXPECT_TRUE(c.is("drag"));
     EXPECT_EQ(c.line, 3);
     EXPECT_EQ(c.from.kind, Target::Icon);
     EXPECT_EQ(c.from.name, "com.apple.Music");
@@ -30,13 +30,14 @@ TEST(ScriptTest, LinesMeanWhatTheySay) {
     EXPECT_DOUBLE_EQ(c.over, 0.3) << "the default duration";
 
     c = parseLine("tap 10.5,20 twice   # the artwork", 1);
-    EXPECT_EQ(c.kind, Command::Tap);
+    EXPECT_TRUE(c.is("tap"));
     EXPECT_TRUE(c.flag);
     EXPECT_EQ(c.from.at.x, 10.5);
     EXPECT_EQ(c.text, "tap 10.5,20 twice") << "the comment is not part of the line";
 
     c = parseLine("play other \"Song \\\"One\\\"\" \"The Band\" \"Album # 2\" 30", 1);
-    EXPECT_EQ(c.kind, Command::PlayOther);
+    EXPECT_TRUE(c.is("play"));
+    EXPECT_EQ(c.word, "other");
     ASSERT_EQ(c.words.size(), 3u);
     EXPECT_EQ(c.words[0], "Song \"One\"");
     EXPECT_EQ(c.words[2], "Album # 2") << "a # inside a text is no comment";
@@ -46,17 +47,18 @@ TEST(ScriptTest, LinesMeanWhatTheySay) {
     EXPECT_EQ(c.name, "art");
     EXPECT_EQ(c.field, "frame.x");
     EXPECT_EQ(c.op, "~=");
-    EXPECT_EQ(c.value.n, 53.33);
+    EXPECT_EQ(c.value, 53.33);
 
     struct Pref {
         const char* line;
-        sim::Json::Type type;
+        sim::Json value;
     };
-    for (Pref p : {Pref{"pref enable true", sim::Json::Bool}, Pref{"pref blur \"dark\"", sim::Json::String},
-                   Pref{"pref size 2.5", sim::Json::Number}}) {
+    for (const Pref& p : {Pref{"pref enable true", true}, Pref{"pref blur \"dark\"", "dark"},
+                          Pref{"pref size 2.5", 2.5}, Pref{"pref count 3", 3}}) {
         c = parseLine(p.line, 1);
-        EXPECT_EQ(c.kind, Command::Pref) << p.line;
-        EXPECT_EQ(c.value.type, p.type) << p.line;
+        EXPECT_TRUE(c.is("pref")) << p.line;
+        EXPECT_EQ(c.value, p.value) << p.line;
+        EXPECT_EQ(c.value.type(), p.value.type()) << p.line;
     }
     EXPECT_EQ(parseLine("gesture", 1).word, "") << "the device's own mode";
     EXPECT_EQ(parseLine("gesture lockscreen", 1).word, "lockscreen");
@@ -79,7 +81,7 @@ TEST(ScriptTest, BadLinesNameTheirProblem) {
         {"tap icon:", "names nothing"},
         {"tap", "the target is missing"},
         {"tap 1,1 thrice", "expected \"twice\""},
-        {"drag 1,1 over 2", "expected \"by\" or \"to\""},
+        {"drag 1,1 over 2", "expected by or to, not \"over\""},
         {"drag 1,1 by 5,5 over", "the duration is missing"},
         {"swipe 1,1 to 2,2", "expected \"by\""},
         {"profile iphone9", "unknown profile \"iphone9\""},
@@ -94,10 +96,17 @@ TEST(ScriptTest, BadLinesNameTheirProblem) {
         {"play 1.5", "whole number"},
         {"play other \"a\" \"b\" \"c\" 0", "above 0 seconds"},
         {"home now", "expected \"twice\""},
-        {"gesture sideways", "unknown mode"},
+        {"gesture sideways", "expected springboard, application or lockscreen, not \"sideways\""},
         {"editing maybe", "expected on or off"},
         {"launch now", "unexpected \"now\""},
-        {"finger sideways", "expected down, move or up"},
+        {"finger sideways", "expected down, move, up or cancel"},
+        {"finger 3 down 1,1", "expected down, move, up or cancel, not \"3\""},
+        {"seek soon", "bad number \"soon\""},
+        {"seek other", "the seconds is missing"},
+        {"place com.apple.Music page 1 1.5,2", "whole numbers"},
+        {"place com.apple.Music 1 1,2", "expected \"page\""},
+        {"prefs-file readonly maybe", "expected on or off"},
+        {"prefs-file erase", "expected write, set or readonly"},
     };
     for (const Case& c : cases) {
         try {
@@ -138,18 +147,30 @@ TEST(ScriptTest, ScriptsCheckTheOrderOfLaunch) {
     EXPECT_EQ(ok[4].line, 6);
 }
 
-TEST(ScriptTest, JsonRoundTrips) {
+TEST(ScriptTest, JsonRoundTripsExactly) {
     const char* text =
-        R"({"t": 1.5, "art": {"frame": [53.33, 11, 213.33, 213.33], "hidden": false, "text": null},)"
-        R"( "songList": ["A \"quoted\" title", "\u00e8"]})";
+        R"({"t":1.5,"art":{"frame":[53.33,11,213.33,213.33],"hidden":false,"text":null},)"
+        R"("songList":["A \"quoted\" title","\u00e8","\ud83c\udfb5"],"elapsed":1234.5678,"big":0.1})";
     auto j = sim::parseJson(text);
     ASSERT_TRUE(j);
-    EXPECT_EQ(j->find("art")->find("frame")->items[2].n, 213.33);
-    EXPECT_EQ(j->find("songList")->items[1].s, "\xc3\xa8");
-    auto again = sim::parseJson(j->dump());
-    ASSERT_TRUE(again);
-    EXPECT_EQ(again->dump(), j->dump());
-    for (const char* bad : {"{", "[1,]", "{\"a\" 1}", "tru", "\"open", "1 2"})
+    EXPECT_EQ((*j)["art"]["frame"][2], 213.33);
+    EXPECT_EQ((*j)["songList"][1], "\xc3\xa8");
+    EXPECT_EQ((*j)["songList"][2], "\xf0\x9f\x8e\xb5") << "a surrogate pair is one character";
+    std::string again = sim::dumpJson(*j);
+    EXPECT_NE(again.find("1234.5678"), std::string::npos) << again;
+    EXPECT_NE(again.find("\"t\":1.5,\"art\""), std::string::npos) << "members keep their order: " << again;
+    EXPECT_EQ(sim::parseJson(again), j);
+    for (double v : {1234.5678, 0.1, 1e-7, 290.6666666666667, 123456789.123})
+        EXPECT_EQ(sim::parseJson(sim::dumpJson(sim::jsonNumber(v)))->get<double>(), v);
+    EXPECT_EQ(sim::dumpJson(sim::jsonNumber(320)), "320");
+    EXPECT_EQ(sim::dumpJson(sim::jsonNumber(NAN)), "null");
+    EXPECT_EQ(sim::dumpJson("bad \xc0\xaf byte"), "\"bad \xef\xbf\xbd\xef\xbf\xbd byte\"")
+        << "a dump of text that is not UTF-8 does not fail";
+}
+
+TEST(ScriptTest, JsonRefusesWhatIsNotJson) {
+    for (const char* bad : {"{", "[1,]", "{\"a\" 1}", "tru", "\"open", "1 2", "0x10", "-infinity", "01", "1.",
+                            "NaN", "\"\\uD800\\u0041\"", "\"\\uD800\"", "\"tab\there\"", "{\"a\":1,}", "'a'"})
         EXPECT_FALSE(sim::parseJson(bad)) << bad;
 }
 

@@ -1,0 +1,469 @@
+// The command table: every script command with its arguments, what it does and its help
+// line. A command is one row; --help and the parser read the same rows.
+#include <algorithm>
+#include <cmath>
+
+#include "device/sim/Session.h"
+#include "device/springboard/Host.h"
+#include "platform/activator/libactivator.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/mediaplayer/MediaPlayer.h"
+#include "platform/uikit/UIKit.h"
+
+namespace sim {
+
+namespace {
+
+[[noreturn]] void fail(const std::string& why) { throw std::runtime_error(why); }
+
+springboard::Host& host() { return springboard::Host::shared(); }
+MPMusicPlayerController* player() { return MPMusicPlayerController::iPodMusicPlayer(); }
+
+void none(LineReader&, Command&) {}
+
+std::string joined(const std::vector<std::string>& v) {
+    std::string out;
+    for (const auto& s : v) out += (out.empty() ? "" : ", ") + s;
+    return out;
+}
+
+void requireApp(const std::string& app) {
+    auto apps = host().installedApps();
+    if (std::find(apps.begin(), apps.end(), app) == apps.end())
+        fail("unknown app " + shown(app) + " (installed: " + joined(apps) + ")");
+}
+
+UITextField* focusedField() {
+    auto* field = dynamic_cast<UITextField*>(UIResponder::currentFirstResponder());
+    if (!field) fail("no text field has the focus (tap one first)");
+    return field;
+}
+
+// ---- setting up -------------------------------------------------------------------
+
+void parseProfile(LineReader& in, Command& c) {
+    c.word = in.next("the profile name");
+    if (device::findProfile(c.word)) return;
+    std::vector<std::string> names;
+    for (const auto& p : device::profiles()) names.push_back(p.name);
+    in.fail("unknown profile " + shown(c.word) + " (one of " + joined(names) + ")");
+}
+
+void parseLibrary(LineReader& in, Command& c) {
+    std::string kind = in.next("demo, folder or file");
+    if (kind != "demo" && kind != "folder" && kind != "file")
+        in.fail("unknown library " + shown(kind) + " (demo, folder PATH or file PATH)");
+    c.word = kind;
+    if (kind != "demo") c.path = in.next("the path");
+}
+
+void parsePref(LineReader& in, Command& c) {
+    c.word = in.next("the key");
+    c.value = in.value("the value");
+    if (c.value.is_null()) in.fail("bad value \"null\" (write true, false, a number or \"text\")");
+}
+
+// ---- playback ---------------------------------------------------------------------
+
+void parsePlay(LineReader& in, Command& c) {
+    if (in.accept("other")) {
+        c.word = "other";
+        c.words.push_back(in.next("the title"));
+        c.words.push_back(in.next("the artist"));
+        c.words.push_back(in.next("the album"));
+        c.number = in.seconds("the seconds", kMaxTrackSeconds);
+        if (c.number <= 0) in.fail("the track needs a length above 0 seconds");
+        return;
+    }
+    c.number = in.number("the item number");
+    if (c.number < 0 || c.number != std::floor(c.number)) in.fail("the item number must be a whole number from 0");
+    if (c.number > kMaxItemNumber) in.fail("the item number must be at most " + std::to_string(long(kMaxItemNumber)));
+}
+
+void runPlay(Session&, const Command& c) {
+    if (c.word == "other") {
+        host().otherAppPlay(c.words[0], c.words[1], c.words[2], c.number);
+        return;
+    }
+    NSArray* items = medialibrary::allItems();
+    unsigned long n = items ? items->count() : 0;
+    if (c.number >= double(n))
+        fail("there is no item " + std::to_string(long(c.number)) + ": the library has " + std::to_string(n) +
+             (n == 1 ? " item" : " items"));
+    auto* player = MPMusicPlayerController::iPodMusicPlayer();
+    player->setQueueWithItems(items);
+    player->setNowPlayingItem(dynamic_cast<MPMediaItem*>(items->objectAtIndex((unsigned long)c.number)));
+    player->play();
+}
+
+void parseSeek(LineReader& in, Command& c) {
+    c.flag = in.accept("other");
+    for (const char* w : {"forward", "backward", "end"})
+        if (!c.flag && in.accept(w)) {
+            c.word = w;
+            return;
+        }
+    c.number = in.seconds("the seconds", kMaxTrackSeconds);
+}
+
+void runSeek(Session&, const Command& c) {
+    if (c.flag) {
+        if (!host().otherAppPlaying()) fail("no other app is playing");
+        host().otherAppSeek(c.number);
+        return;
+    }
+    if (!player()->nowPlayingItem()) fail("the system player has no item (play one first)");
+    if (c.word == "forward")
+        player()->setPlaybackState(MPMusicPlaybackStateSeekingForward);
+    else if (c.word == "backward")
+        player()->setPlaybackState(MPMusicPlaybackStateSeekingBackward);
+    else if (c.word == "end")
+        player()->setPlaybackState(MPMusicPlaybackStatePlaying);
+    else
+        player()->setCurrentPlaybackTime(c.number);
+}
+
+// ---- the finger -------------------------------------------------------------------
+
+void parseFinger(LineReader& in, Command& c) {
+    c.number = in.accept("2") ? 2 : (in.accept("1"), 1);
+    c.word = in.oneOf("down, move, up or cancel", {"down", "move", "up", "cancel"});
+    if (c.word == "down" || c.word == "move") c.from = in.target("the point");
+}
+
+void runFinger(Session& s, const Command& c) {
+    const int finger = int(c.number);
+    const std::string which = finger == 2 ? "finger 2" : "the finger";
+    if (c.word == "down") {
+        if (uikit::fingerIsDown(finger)) fail(which + " is down already (finger up first)");
+        uikit::fingerDown(finger, s.resolve(c.from));
+        return;
+    }
+    if (!uikit::fingerIsDown(finger)) fail(which + (c.word == "move" ? " is not down (finger down first)" : " is not down"));
+    if (c.word == "move")
+        uikit::fingerMove(finger, s.resolve(c.from));
+    else if (c.word == "up")
+        uikit::fingerUp(finger);
+    else
+        uikit::fingerCancel(finger);
+}
+
+void parseOver(LineReader& in, Command& c) {
+    if (!in.more()) return;
+    in.keyword("over");
+    c.over = in.seconds("the duration", kMaxGestureSeconds);
+}
+
+void parseDrag(LineReader& in, Command& c) {
+    c.from = in.target("the start");
+    std::string how = in.oneOf("\"by\" or \"to\"", {"by", "to"});
+    if (how == "by")
+        c.by = in.point("the offset");
+    else {
+        c.toTarget = true;
+        c.to = in.target("the end");
+    }
+    parseOver(in, c);
+}
+
+void parseSwipe(LineReader& in, Command& c) {
+    c.from = in.target("the start");
+    in.keyword("by");
+    c.by = in.point("the offset");
+    parseOver(in, c);
+}
+
+void runDrag(Session& s, const Command& c) {
+    CGPoint a = s.resolve(c.from);
+    CGPoint b = c.toTarget ? s.resolve(c.to) : CGPoint{a.x + c.by.x, a.y + c.by.y};
+    s.drag(a, b, c.over);
+}
+
+// Targets only the Settings app has: its rows, its bar and alert buttons. The line goes to
+// the Settings app's process as written.
+bool isSettingsTarget(const std::string& s) {
+    return s.rfind("row:", 0) == 0 || s.rfind("button:", 0) == 0 || s == "navbar:right" || s == "navbar:back";
+}
+
+void settingsAppOnly(Session&, const Command&) {
+    fail("the Settings app is not in front (open com.apple.Preferences first)");
+}
+
+void parseTap(LineReader& in, Command& c) {
+    if (in.more()) {
+        LineReader probe = in;
+        std::string t = probe.next("the target");
+        if (isSettingsTarget(t)) {
+            in = probe;
+            c.word = kSettingsTarget;
+            c.path = t;
+            return;
+        }
+    }
+    c.from = in.target("the target");
+    if (in.more()) {
+        in.keyword("twice");
+        c.flag = true;
+    }
+}
+
+void runTap(Session& s, const Command& c) {
+    if (c.word == kSettingsTarget) settingsAppOnly(s, c);
+    CGPoint p = s.resolve(c.from);
+    s.tap(p);
+    if (!c.flag) return;
+    s.advance(0.1);
+    s.tap(p);
+}
+
+void parseText(LineReader& in, Command& c) { c.word = in.next("the text"); }
+
+void parseKey(LineReader& in, Command& c) {
+    c.word = in.next("return or backspace");
+    if (c.word != "return" && c.word != "backspace") in.fail("unknown key " + shown(c.word) + " (return or backspace)");
+}
+
+void runKey(Session&, const Command& c) {
+    if (c.word == "return")
+        focusedField()->returnKey();
+    else
+        focusedField()->deleteBackward();
+}
+
+// ---- buttons and system events ----------------------------------------------------
+
+void parseTwice(LineReader& in, Command& c) {
+    if (!in.more()) return;
+    in.keyword("twice");
+    c.flag = true;
+}
+
+void parseGesture(LineReader& in, Command& c) {
+    if (in.more()) c.word = in.oneOf("the mode", {"springboard", "application", "lockscreen"});
+}
+
+void runGesture(Session&, const Command& c) {
+    NSArray* names = LASharedActivator->availableListenerNames();
+    if (!names || names->count() == 0) fail("no Activator listener is registered");
+    auto* name = dynamic_cast<NSString*>(names->objectAtIndex(0));
+    host().sendActivatorEvent(name ? name->str() : "", c.word);
+}
+
+// ---- the home screen --------------------------------------------------------------
+
+void parseFolder(LineReader& in, Command& c) {
+    c.word = in.next("the app identifier");
+    c.flag = in.oneOf("in or out", {"in", "out"}) == "in";
+}
+
+void runFolder(Session&, const Command& c) {
+    requireApp(c.word);
+    c.flag ? host().moveIconIntoFolder(c.word) : host().moveIconOutOfFolder(c.word);
+}
+
+void parsePlace(LineReader& in, Command& c) {
+    c.word = in.next("the app identifier");
+    in.keyword("page");
+    c.number = in.number("the page");
+    c.by = in.point("the row and column");
+    for (double v : {c.number, c.by.x, c.by.y})
+        if (v < 0 || v > 100 || v != std::floor(v)) in.fail("the page, row and column are whole numbers from 0 to 100");
+}
+
+void runPlace(Session&, const Command& c) {
+    requireApp(c.word);
+    host().placeIcon(c.word, int(c.number), int(c.by.x), int(c.by.y));
+}
+
+void parsePrefsFile(LineReader& in, Command& c) {
+    c.word = in.oneOf("write, set or readonly", {"write", "set", "readonly"});
+    if (c.word == "write") {
+        c.path = in.next("the file");
+    } else if (c.word == "set") {
+        c.name = in.next("the key");
+        c.value = in.value("the value");
+        if (c.value.is_null()) in.fail("bad value \"null\" (write true, false, a number or \"text\")");
+    } else {
+        c.flag = in.oneOf("on or off", {"on", "off"}) == "on";
+    }
+}
+
+void runPrefsFile(Session& s, const Command& c) {
+    if (c.word == "write")
+        s.writeRawPrefsFile(c.path);
+    else if (c.word == "set")
+        s.writeRawPref(c.name, c.value);
+    else
+        s.setPrefsReadOnly(c.flag);
+}
+
+void parseOnOff(LineReader& in, Command& c) { c.flag = in.oneOf("on or off", {"on", "off"}) == "on"; }
+
+void parseApp(LineReader& in, Command& c) { c.word = in.next("the app identifier"); }
+
+// ---- reading the state ------------------------------------------------------------
+
+void parseDump(LineReader& in, Command& c) {
+    while (in.more()) c.words.push_back(in.next("a name"));
+}
+
+void parseExpect(LineReader& in, Command& c) {
+    std::string subject = in.next("the name");
+    size_t dot = subject.find('.');
+    c.name = subject.substr(0, dot);
+    if (dot != std::string::npos) c.field = subject.substr(dot + 1);
+    if (c.name.empty() || (dot != std::string::npos && c.field.empty()))
+        in.fail("bad name " + shown(subject) + " (write NAME or NAME.FIELD)");
+    c.op = in.next("the comparison");
+    static const char* ops[] = {"==", "!=", "<", "<=", ">", ">=", "~="};
+    if (std::none_of(std::begin(ops), std::end(ops), [&](const char* o) { return c.op == o; }))
+        in.fail("unknown comparison " + shown(c.op) + " (==, !=, <, <=, >, >= or ~=)");
+    c.value = in.value("the value");
+}
+
+bool contains(const Json& text, const std::string& part) {
+    return text.is_string() && text.get_ref<const std::string&>().find(part) != std::string::npos;
+}
+
+bool holds(const Json& value, const std::string& op, const Json& want, const std::string& subject) {
+    if (op == "==") return value == want;
+    if (op == "!=") return value != want;
+    if (op == "~=") {
+        if (want.is_number() && value.is_number())
+            return std::fabs(value.get<double>() - want.get<double>()) <= 0.01;
+        if (want.is_string() && value.is_string()) return contains(value, want.get<std::string>());
+        if (want.is_string() && value.is_array())
+            return std::any_of(value.begin(), value.end(),
+                               [&](const Json& i) { return contains(i, want.get<std::string>()); });
+        fail(subject + " is " + dumpJson(value) + ": ~= compares numbers, or finds a text in a text or list");
+    }
+    if (!value.is_number() || !want.is_number()) fail(subject + " is " + dumpJson(value) + ": " + op + " compares numbers");
+    double a = value.get<double>(), b = want.get<double>();
+    return op == "<" ? a < b : op == "<=" ? a <= b : op == ">" ? a > b : a >= b;
+}
+
+}  // namespace
+
+void checkExpectation(const Command& c, const Json& value) {
+    std::string subject = c.name + (c.field.empty() ? "" : "." + c.field);
+    if (!holds(value, c.op, c.value, subject))
+        fail(subject + " " + c.op + " " + dumpJson(c.value) + " does not hold: " + subject + " is " + dumpJson(value));
+}
+
+namespace {
+
+void runExpect(Session& s, const Command& c) { checkExpectation(c, s.value(c.name, c.field)); }
+
+void parseSnapshot(LineReader& in, Command& c) {
+    c.path = in.next("the file name");
+    if (c.path.size() < 5 || c.path.compare(c.path.size() - 4, 4, ".png") != 0)
+        in.fail("the file name must end in .png");
+}
+
+}  // namespace
+
+const std::vector<CommandSpec>& commandTable() {
+    using W = When;
+    static const std::vector<CommandSpec> table = {
+        {"profile", "iphone4|iphone4s|iphone5|iphone5s|ipod5|ipad3", "the device (default iphone5s)", W::Setup,
+         parseProfile, [](Session& s, const Command& c) { s.setProfile(c.word); }},
+        {"uninstall", "APP_ID", "the app is not on the device", W::Setup, parseApp,
+         [](Session& s, const Command& c) { s.uninstall(c.word); }},
+        {"library", "demo | folder PATH | file PATH",
+         "the music library: the demo one, a music folder (read with its tags), or a Library.plist file",
+         W::Setup, parseLibrary, [](Session& s, const Command& c) { s.setLibrary(c.word, c.path); }},
+        {"pref", "KEY true|false|NUMBER|\"TEXT\"", "writes the preferences file as the Settings app does",
+         W::Anytime, parsePref, [](Session& s, const Command& c) { s.writePref(c.word, c.value); }},
+        {"prefs-file", "write FILE | set KEY VALUE | readonly on|off",
+         "as another program would: replaces the preferences file by FILE, or sets one key, with no lock and no "
+         "\"checked\" stamp; readonly makes the preferences folder and file refuse every write",
+         W::Anytime, parsePrefsFile, runPrefsFile},
+        {"launch", "", "boots the home screen with Melodeck loaded", W::Setup, none,
+         [](Session& s, const Command&) { s.launch(); }},
+        {"wait", "SECONDS", "lets virtual time pass", W::Launched,
+         [](LineReader& in, Command& c) { c.number = in.seconds("the seconds", kMaxWaitSeconds); },
+         [](Session& s, const Command& c) { s.advance(c.number); }},
+        {"play", "N | other \"TITLE\" \"ARTIST\" \"ALBUM\" SECONDS",
+         "plays library item N (from 0) through the system player, the library as its queue; or another "
+         "app plays a track of that length",
+         W::Anytime, parsePlay, runPlay},
+        {"pause", "", "pauses the system player", W::Anytime, none,
+         [](Session&, const Command&) { player()->pause(); }},
+        {"resume", "", "the system player plays on", W::Anytime, none,
+         [](Session&, const Command&) { player()->play(); }},
+        {"seek", "SECONDS | forward | backward | end | other SECONDS",
+         "moves the system player to that time, or puts it in the seeking-forward or -backward state until "
+         "\"seek end\"; \"other\" moves another app's track",
+         W::Anytime, parseSeek, runSeek},
+        {"stop", "", "stops the system player and the other app", W::Anytime, none,
+         [](Session&, const Command&) {
+             player()->stop();
+             if (host().otherAppPlaying()) host().otherAppStop();
+         }},
+        {"finger", "[2] down TARGET | move TARGET | up | cancel",
+         "the finger (or a second one, held at the same time), step by step; cancel: the system takes the "
+         "touch away and its recognisers are cancelled",
+         W::Launched, parseFinger, runFinger},
+        {"drag", "TARGET by DX,DY | TARGET to TARGET [over SECONDS]",
+         "press, move at 60 moves a second in a straight line, lift (0.3 s when no duration is given)",
+         W::Launched, parseDrag, runDrag},
+        {"swipe", "TARGET by DX,DY [over SECONDS]", "the same, for a flick", W::Launched, parseSwipe, runDrag},
+        {"tap", "TARGET [twice] | row:\"TITLE\" | row:#N | navbar:back",
+         "press and lift 0.05 s later; twice: again 0.1 s after; in the Settings app in front, the row with that "
+         "shown title (first match; a switch row toggles its switch) or at index N of the dumped rows",
+         W::Launched, parseTap,
+         runTap},
+        {"type", "\"TEXT\"", "types into the focused text field", W::Launched, parseText,
+         [](Session&, const Command& c) { focusedField()->insertText(c.word); }},
+        {"key", "return|backspace", "a key of the focused text field's keyboard", W::Launched, parseKey, runKey},
+        {"back", "", "the Settings app in front: its navigation bar's back button", W::Launched, none,
+         settingsAppOnly},
+        {"home", "[twice]", "the home button", W::Launched, parseTwice,
+         [](Session&, const Command& c) { c.flag ? host().pressHomeTwice() : host().pressHome(); }},
+        {"lock", "", "the sleep button: display off, lock screen", W::Launched, none,
+         [](Session&, const Command&) { host().lock(); }},
+        {"unlock", "", "unlocks the device", W::Launched, none, [](Session&, const Command&) { host().unlock(); }},
+        {"notification-centre", "", "opens the notification centre", W::Launched, none,
+         [](Session&, const Command&) { host().openNotificationCenter(); }},
+        {"control-centre", "", "opens the control centre", W::Launched, none,
+         [](Session&, const Command&) { host().openControlCenter(); }},
+        {"system-banner", "", "an incoming notification banner", W::Launched, none,
+         [](Session&, const Command&) { host().showSystemBanner(); }},
+        {"gesture", "[springboard|application|lockscreen]",
+         "the Activator event for Melodeck's listener (default: the mode the device is in)", W::Launched,
+         parseGesture, runGesture},
+        {"folder", "APP_ID in|out", "moves the app's icon into the first folder, or out of it", W::Anytime,
+         parseFolder, runFolder},
+        {"place", "APP_ID page N ROW,COLUMN",
+         "puts the app's icon on page N (from 0) at that row and column of its grid, out of the dock or a folder",
+         W::Anytime, parsePlace, runPlace},
+        {"editing", "on|off", "the home screen's editing mode", W::Anytime, parseOnOff,
+         [](Session&, const Command& c) { host().setEditing(c.flag); }},
+        {"rebuild-icons", "", "the home screen rebuilds its icon views", W::Launched, none,
+         [](Session&, const Command&) { host().rebuildIconViews(); }},
+        {"open", "APP_ID", "opens the app; com.apple.Preferences starts the Settings app's process if needed "
+         "and brings it to the front (home brings the home screen back while it keeps running)",
+         W::Launched, parseApp,
+         [](Session&, const Command& c) {
+             requireApp(c.word);
+             host().openApp(c.word);
+         }},
+        {"go-home", "", "back to the home screen from an app", W::Launched, none,
+         [](Session&, const Command&) { host().goHome(); }},
+        {"dump", "[NAME ...]", "prints {\"t\":seconds,\"NAME\":value,...} on one line; no names: everything",
+         W::Launched, parseDump,
+         [](Session& s, const Command& c) { s.out() << dumpJson(s.dump({c.words, true, false})) << std::endl; }},
+        {"expect", "NAME[.FIELD] ==|!=|<|<=|>|>=|~= VALUE",
+         "fails the run unless the dumped value holds; FIELD is frame.x, frame.y, frame.w, frame.h, alpha, "
+         "hidden, cornerRadius, tint.a, count, a list index, a member, ...; VALUE a number, true, false, null "
+         "or \"text\"; ~= is within 0.01 for numbers and \"contains\" for texts and lists of texts",
+         W::Launched, parseExpect, runExpect},
+        {"snapshot", "FILE.png", "writes a picture of the screen (under --out, if given)", W::Launched,
+         parseSnapshot, [](Session& s, const Command& c) {
+             if (!s.snapshot(c.path)) fail("cannot write " + s.snapshotPath(c.path));
+         }},
+    };
+    return table;
+}
+
+}  // namespace sim

@@ -1,0 +1,62 @@
+// A run with the home screen and the Settings app as processes of their own: melodeck-sim
+// starts and watches both, is the master of their clocks (every passing of time steps both
+// in lockstep), forwards each command to the app in front, answers the shell's restart
+// requests as the supervisor of the device root, and reports a host that ends.
+#pragma once
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "device/sim/Json.h"
+#include "device/sim/Script.h"
+#include "device/supervisor/Hosts.h"
+#include "device/supervisor/Supervisor.h"
+
+namespace sim {
+
+struct ProcessesOptions {
+    std::string deviceRoot;       // installed already
+    std::string outDir;           // where relative snapshot names land
+    std::string simulator;        // this program (started again as the home screen)
+    std::string settingsApp;      // the settings-app program
+    std::ostream* out = nullptr;  // dumps; standard output when none
+};
+
+class Processes {
+public:
+    explicit Processes(ProcessesOptions o);
+    ~Processes();
+    void run(const std::vector<Command>& script);  // throws ScriptError naming the line
+    void execute(const Command& c);
+
+    pid_t homeScreenPid() const;
+    pid_t settingsPid() const;  // 0 when it does not run
+
+private:
+    std::unique_ptr<hosts::HostProcess> startHomeScreen();
+    void startSettings();
+    void restartHomeScreen();
+    void passTime(double seconds);
+    std::vector<hosts::HostProcess*> running() const;
+    Json value(const std::string& name);
+    Json dump(const std::vector<std::string>& names);
+    std::string forward(hosts::HostProcess& host, const std::string& line);
+    static Json step(Json v, const std::string& name, const std::string& field);
+
+    ProcessesOptions opt_;
+    hosts::Lockstep clock_;
+    supervisor::Requests requests_;
+    std::unique_ptr<hosts::HostProcess> home_, settings_;
+    bool settingsInFront_ = false;
+    std::string profile_ = "iphone5s";
+    std::vector<std::string> bootLines_;  // what a new home screen is told before it launches
+    bool launched_ = false;
+    int launches_ = 0;
+};
+
+// The names the Settings side answers in dumps.
+bool isSettingsName(const std::string& name);
+
+}  // namespace sim

@@ -1,0 +1,203 @@
+#include "device/supervisor/Hosts.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "device/supervisor/Supervisor.h"
+#include "platform/foundation/NSRunLoop.h"
+
+namespace hosts {
+namespace {
+
+bool writeAll(int fd, const char* p, size_t n) {
+    while (n) {
+        ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);  // a host that is gone is an answer, not a signal
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= size_t(w);
+    }
+    return true;
+}
+
+bool readAll(int fd, char* p, size_t n) {
+    while (n) {
+        ssize_t r = read(fd, p, n);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        p += r;
+        n -= size_t(r);
+    }
+    return true;
+}
+
+std::string verbOf(const std::string& m) { return m.substr(0, m.find(' ')); }
+std::string restOf(const std::string& m) {
+    size_t sp = m.find(' ');
+    return sp == std::string::npos ? "" : m.substr(sp + 1);
+}
+
+std::string timeText(double t) {
+    if (std::isinf(t)) return "inf";
+    char buf[48];
+    snprintf(buf, sizeof buf, "%.17g", t);
+    return buf;
+}
+
+}  // namespace
+
+bool send(int fd, const std::string& message) {
+    uint32_t n = uint32_t(message.size());
+    return writeAll(fd, reinterpret_cast<const char*>(&n), sizeof n) && writeAll(fd, message.data(), message.size());
+}
+
+std::optional<std::string> receive(int fd) {
+    uint32_t n = 0;
+    if (!readAll(fd, reinterpret_cast<char*>(&n), sizeof n)) return std::nullopt;
+    std::string m(n, '\0');
+    if (!readAll(fd, m.data(), n)) return std::nullopt;
+    return m;
+}
+
+// ---- the host's end ----------------------------------------------------------------
+
+Served::Served(int fd, double clockStart) : fd_(fd) {
+    NSRunLoop* loop = NSRunLoop::mainRunLoop();
+    if (clockStart > loop->now()) loop->advance(clockStart - loop->now());
+}
+
+std::string Served::step(const std::string& request) {
+    NSRunLoop* loop = NSRunLoop::mainRunLoop();
+    double to = std::strtod(restOf(request).c_str(), nullptr);
+    loop->advance(to > loop->now() ? to - loop->now() : 0);
+    return "next " + timeText(loop->nextDueTime());
+}
+
+void Served::serve(const std::function<std::string(const std::string&)>& handle) {
+    while (auto m = receive(fd_)) {
+        std::string verb = verbOf(*m);
+        if (verb == "quit") return;
+        if (!send(fd_, verb == "step" ? step(*m) : handle(*m))) return;
+    }
+}
+
+void Served::passTime(double seconds) {
+    if (!send(fd_, "time " + timeText(seconds))) _exit(0);  // the master is gone
+    while (auto m = receive(fd_)) {
+        if (*m == "done") return;
+        if (verbOf(*m) == "step") {
+            if (!send(fd_, step(*m))) break;
+        } else if (verbOf(*m) == "quit") {
+            break;
+        } else {
+            send(fd_, "error busy passing time");
+        }
+    }
+    _exit(0);
+}
+
+// ---- the master's end --------------------------------------------------------------
+
+std::string describeStatus(int status) {
+    if (WIFSIGNALED(status))
+        return "signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
+    if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
+    return "status " + std::to_string(status);
+}
+
+HostProcess::HostProcess(std::string name, std::vector<std::string> argv) : name_(std::move(name)) {
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+        throw std::runtime_error("cannot make a channel for " + name_);
+    fflush(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+        dup2(fds[1], kChannelFd);  // dup2 clears close-on-exec for the copy
+        std::vector<char*> args;
+        for (auto& a : argv) args.push_back(a.data());
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    fd_ = fds[0];
+    if (pid_ < 0) throw std::runtime_error("cannot start " + name_);
+}
+
+HostProcess::~HostProcess() {
+    if (fd_ >= 0) {
+        send(fd_, "quit");
+        close(fd_);
+    }
+    if (pid_ > 0) supervisor::stopProcess(pid_, 2);
+}
+
+void HostProcess::ended() {
+    int status = 0;
+    std::string how = "it closed its channel";
+    if (pid_ > 0 && waitpid(pid_, &status, 0) == pid_) how = describeStatus(status);
+    std::string what = name_ + " (pid " + std::to_string(pid_) + ") ended: " + how;
+    pid_ = -1;
+    throw HostEnded(what);
+}
+
+std::string HostProcess::request(const std::string& message) {
+    if (pid_ <= 0 || !send(fd_, message)) ended();
+    for (;;) {
+        pollfd p[2] = {{fd_, POLLIN, 0}, {idleFd, POLLIN, 0}};
+        int n = poll(p, idleFd >= 0 ? 2 : 1, -1);
+        if (n < 0 && errno == EINTR) continue;
+        if (idleFd >= 0 && (p[1].revents & POLLIN) && idle) idle();
+        if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        auto answer = receive(fd_);
+        if (!answer) ended();
+        if (verbOf(*answer) != "time") return *answer;
+        if (passTime) passTime(std::strtod(restOf(*answer).c_str(), nullptr));
+        if (!send(fd_, "done")) ended();
+    }
+}
+
+double HostProcess::step(double masterTime) {
+    std::string answer = request("step " + timeText(masterTime));
+    std::string t = restOf(answer);
+    return t == "inf" ? std::numeric_limits<double>::infinity() : std::strtod(t.c_str(), nullptr);
+}
+
+}  // namespace hosts
+
+namespace hosts {
+
+void Lockstep::advance(double seconds, const std::vector<HostProcess*>& hosts) {
+    double end = now_ + std::max(0.0, seconds);
+    auto nextOf = [&](const HostProcess* h) -> double& {
+        for (auto& [host, t] : next_)
+            if (host == h) return t;
+        return next_.emplace_back(h, now_).second;  // unknown: step it now to learn
+    };
+    for (;;) {
+        double t = end;
+        for (HostProcess* h : hosts) t = std::min(t, nextOf(h));
+        t = std::max(t, now_);
+        for (HostProcess* h : hosts) {
+            double n = h->step(t);
+            nextOf(h) = n;
+        }
+        now_ = t;
+        if (t >= end) return;
+    }
+}
+
+void Lockstep::forget(const HostProcess* h) {
+    std::erase_if(next_, [h](const auto& e) { return e.first == h; });
+}
+
+}  // namespace hosts

@@ -1,0 +1,106 @@
+// The process protocol between the supervisor (the master of the clocks) and its host
+// processes. Each host serves requests on a channel (fd 3 of the host): messages are
+// length-prefixed texts.
+//   master → host   "step T"      run the loop up to master time T; answers "next T2" (its
+//                                 next due time, "inf" when none)
+//                   "exec LINE"   runs a script line; answers "ok" or "error WHY"
+//                   "dump NAMES"  answers the JSON of those names
+//                   "quit"        the host ends
+//   host → master   "time S"      (inside a request) asks for S seconds to pass for every
+//                                 host; the master steps all of them, this one included,
+//                                 and answers "done"
+// A host started at master time T0 gets "--clock T0": its loop starts there.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace hosts {
+
+constexpr int kChannelFd = 3;
+
+bool send(int fd, const std::string& message);
+std::optional<std::string> receive(int fd);  // nothing once the other end is gone
+
+// ---- the host's end ----------------------------------------------------------------
+
+class Served {
+public:
+    // Starts the loop of this process at `clockStart` (master time).
+    Served(int fd, double clockStart);
+    // Serves until "quit" or until the master is gone; `handle` answers everything but
+    // "step" and "quit".
+    void serve(const std::function<std::string(const std::string& request)>& handle);
+    // Inside a request: `seconds` pass for every host, in lockstep.
+    void passTime(double seconds);
+
+private:
+    std::string step(const std::string& request);
+    int fd_;
+};
+
+// ---- the master's end --------------------------------------------------------------
+
+// A host that ended while it was asked something: its name and what ended it.
+class HostEnded : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class HostProcess {
+public:
+    // Starts `argv` with the channel on fd 3. `name` names it in errors ("the Settings app").
+    HostProcess(std::string name, std::vector<std::string> argv);
+    ~HostProcess();  // asks it to quit, then stops it
+    HostProcess(const HostProcess&) = delete;
+    HostProcess& operator=(const HostProcess&) = delete;
+
+    pid_t pid() const { return pid_; }
+    const std::string& name() const { return name_; }
+
+    // Sends a request and answers its answer. Meanwhile the host's "time" asks go to
+    // `passTime`, and `idle` runs whenever `idleFd` is readable. Throws HostEnded naming the
+    // host and its signal or status when it ends instead.
+    std::string request(const std::string& message);
+    double step(double masterTime);  // answers the host's next due time
+    // Called by request() while it waits.
+    std::function<void(double seconds)> passTime;
+    int idleFd = -1;
+    std::function<void()> idle;
+    // Forgets the process without stopping it (it was stopped by someone else).
+    void release() { pid_ = -1; }
+
+private:
+    [[noreturn]] void ended();
+    std::string name_;
+    pid_t pid_ = -1;
+    int fd_ = -1;
+};
+
+// What ended a process, as a person reads it ("signal 11 (Segmentation fault)").
+std::string describeStatus(int waitStatus);
+
+}  // namespace hosts
+
+namespace hosts {
+
+// The master of the hosts' clocks: a passing of time steps every host to each next due
+// time of any of them in turn, in their order, so that a file one writes at a time is
+// read by the others from that time on, the same way every run.
+class Lockstep {
+public:
+    double now() const { return now_; }
+    void advance(double seconds, const std::vector<HostProcess*>& hosts);
+    void forget(const HostProcess* h);  // a host that is gone
+
+private:
+    double now_ = 0;
+    std::vector<std::pair<const HostProcess*, double>> next_;
+};
+
+}  // namespace hosts
