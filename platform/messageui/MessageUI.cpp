@@ -1,9 +1,7 @@
 #include "platform/messageui/MessageUI.h"
+#include "platform/uikit/Messaging.h"
 
 namespace {
-bool answers(id target, const char* sel) {
-    return target && msg<bool>(target, "respondsToSelector:", sel_registerName(sel));
-}
 
 const bool registered = [] {
     for (Class c : {ComposeSheet::class_(), MFMailComposeViewController::class_(), MFMessageComposeViewController::class_()})
@@ -66,7 +64,7 @@ std::string MFMailComposeViewController::summary() const {
 void MFMailComposeViewController::finished(bool sent) {
     if (sent) NSLog("MFMailComposeViewController: mail to %@ sent: %@", joined(to_), subject_.get());
     id d = delegate_;
-    if (answers(d, "mailComposeController:didFinishWithResult:error:"))
+    if (uikit::answers(d, "mailComposeController:didFinishWithResult:error:"))
         msg<void>(d, "mailComposeController:didFinishWithResult:error:", this,
                   long(sent ? MFMailComposeResultSent : MFMailComposeResultCancelled), static_cast<id>(nullptr));
 }
@@ -95,7 +93,7 @@ std::string MFMessageComposeViewController::summary() const {
 void MFMessageComposeViewController::finished(bool sent) {
     if (sent) NSLog("MFMessageComposeViewController: message to %@ sent", joined(to_));
     id d = delegate_;
-    if (answers(d, "messageComposeViewController:didFinishWithResult:"))
+    if (uikit::answers(d, "messageComposeViewController:didFinishWithResult:"))
         msg<void>(d, "messageComposeViewController:didFinishWithResult:", this,
                   long(sent ? MessageComposeResultSent : MessageComposeResultCancelled));
 }

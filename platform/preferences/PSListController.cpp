@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "platform/foundation/PropertyList.h"
+#include "platform/uikit/Messaging.h"
 
 namespace {
 
@@ -15,9 +16,6 @@ std::unordered_map<Class, Strong<NSString>>& bundleFolders() {
     return *m;
 }
 
-bool answers(id target, const char* sel) {
-    return target && msg<bool>(target, "respondsToSelector:", sel_registerName(sel));
-}
 
 // The kind of a property-list value, as a log line names it.
 std::string kindOf(id v) {
@@ -268,10 +266,10 @@ void PSListController::buildGroups() {
             Class cls = dynamic_cast<NSString*>(header) ? objc_getClass(static_cast<NSString*>(header)->UTF8String())
                                                         : dynamic_cast<Class>(header);
             id cell = cls ? msg<id>(cls, "alloc") : nullptr;
-            if (cell && answers(cell, "initWithSpecifier:")) cell = msg<id>(cell, "initWithSpecifier:", static_cast<id>(s));
+            if (cell && uikit::answers(cell, "initWithSpecifier:")) cell = msg<id>(cell, "initWithSpecifier:", static_cast<id>(s));
             else if (cell) cell = msg<id>(cell, "initWithStyle:reuseIdentifier:specifier:", 0L, NSSTR("headerCell"), static_cast<id>(s));
             if (auto* c = dynamic_cast<UITableViewCell*>(cell)) {
-                double h = answers(c, "preferredHeightForWidth:") ? msg<double>(c, "preferredHeightForWidth:", width) : 44;
+                double h = uikit::answers(c, "preferredHeightForWidth:") ? msg<double>(c, "preferredHeightForWidth:", width) : 44;
                 c->setFrame({{0, 0}, {width, h}});
                 g.top = objc::adopt(c);
             } else {

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-namespace uikit::detail {
-void sendTargetAction(id target, SEL action, id sender);
-}
+#include "platform/uikit/Messaging.h"
 
 PSSpecifier* PSSpecifier::preferenceSpecifierNamed(NSString* name, id target, SEL set, SEL get, Class detail,
                                                    long cell, Class edit) {
@@ -58,24 +56,20 @@ NSString* PSSpecifier::titleForValue(id value) const {
     return nullptr;
 }
 
-namespace {
-bool answers(id target, SEL sel) { return target && sel && msg<bool>(target, "respondsToSelector:", sel); }
-}  // namespace
-
 id PSSpecifier::readValue() const {
     id t = target_;
-    if (!answers(t, getter_)) return nullptr;
+    if (!uikit::answers(t, getter_)) return nullptr;
     return msg<id>(t, getter_, const_cast<PSSpecifier*>(this));
 }
 
 void PSSpecifier::writeValue(id value) const {
     id t = target_;
-    if (answers(t, setter_)) msg<void>(t, setter_, value, const_cast<PSSpecifier*>(this));
+    if (uikit::answers(t, setter_)) msg<void>(t, setter_, value, const_cast<PSSpecifier*>(this));
 }
 
 void PSSpecifier::performButtonAction() const {
     id t = target_;
-    if (answers(t, action_)) uikit::detail::sendTargetAction(t, action_, const_cast<PSSpecifier*>(this));
+    if (uikit::answers(t, action_)) uikit::detail::sendTargetAction(t, action_, const_cast<PSSpecifier*>(this));
 }
 
 std::string PSSpecifier::description() const {

@@ -521,25 +521,29 @@ struct Renderer::Impl {
         }
     }
 
-    void drawBackground(UIView* v, Rect bounds, double radius) {
-        UIColor* bg = v->backgroundColor();
-        if (!bg) return;
-        if (UIImage* pattern = bg->patternImage()) {
+    // A colour as the source: a pattern colour paints its picture, tiled at its scale
+    // (`unit` points to a unit of the current user space). NO when there is nothing to paint.
+    bool setSource(UIColor* c, double unitX = 1, double unitY = 1) {
+        if (!c) return false;
+        if (UIImage* pattern = c->patternImage()) {
             cairo_surface_t* s = images.surfaceFor(pattern);
-            if (!s) return;
+            if (!s) return false;
             cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
             cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
             cairo_matrix_t m;
-            cairo_matrix_init_scale(&m, pattern->scale(), pattern->scale());
+            cairo_matrix_init_scale(&m, pattern->scale() * unitX, pattern->scale() * unitY);
             cairo_pattern_set_matrix(p, &m);
             cairo_set_source(cr, p);
-            roundedRect(cr, bounds, radius);
-            cairo_fill(cr);
             cairo_pattern_destroy(p);
-            return;
+            return true;
         }
-        if (bg->alpha() <= 0) return;
-        setColor(cr, bg);
+        if (c->alpha() <= 0) return false;
+        setColor(cr, c);
+        return true;
+    }
+
+    void drawBackground(UIView* v, Rect bounds, double radius) {
+        if (!setSource(v->backgroundColor())) return;
         roundedRect(cr, bounds, radius);
         cairo_fill(cr);
     }
@@ -658,11 +662,9 @@ struct Renderer::Impl {
         cairo_rectangle(cr, 0, 0, pw, ph);
         cairo_clip(cr);
         if (image->renderingMode() == UIImageRenderingModeAlwaysTemplate) {
+            // Drawn in the image's pixels: a pattern tint tiles at its own scale all the same.
             UIColor* tint = tintSource ? tintSource->tintColor() : nullptr;
-            if (tint) {
-                setColor(cr, tint);
-                cairo_mask(cr, p);
-            }
+            if (setSource(tint, d.w / pw, d.h / ph)) cairo_mask(cr, p);
         } else {
             cairo_set_source(cr, p);
             cairo_paint(cr);
@@ -675,7 +677,7 @@ struct Renderer::Impl {
 
     // Draws text in a box, centred vertically as the platform's labels are.
     void drawText(const std::string& s, const TextCache::Look& look, Rect box, UIColor* color) {
-        if (s.empty() || !color || color->alpha() <= 0) return;
+        if (s.empty() || !color || (color->alpha() <= 0 && !color->patternImage())) return;
         PangoLayout* l = text.layout(s, look);
         int lw, lh;
         pango_layout_get_size(l, &lw, &lh);
@@ -683,7 +685,10 @@ struct Renderer::Impl {
         cairo_save(cr);
         cairo_rectangle(cr, box.x, box.y, box.w, box.h);
         cairo_clip(cr);
-        setColor(cr, color);
+        if (!setSource(color)) {
+            cairo_restore(cr);
+            return;
+        }
         cairo_move_to(cr, box.x, box.y + (box.h - h) / 2);
         pango_cairo_show_layout(cr, l);
         cairo_restore(cr);

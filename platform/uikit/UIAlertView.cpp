@@ -3,14 +3,12 @@
 #include <algorithm>
 
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/Messaging.h"
 
 namespace {
 
 constexpr double kPadding = 16;
 
-bool answers(id target, const char* sel) {
-    return target && msg<bool>(target, "respondsToSelector:", sel_registerName(sel));
-}
 
 // The alerts on screen, newest last: shown, an alert is held by the system.
 std::vector<Strong<UIAlertView>>& shownAlerts() {
@@ -121,7 +119,7 @@ void UIAlertView::show() {
     UIWindow* w = alertWindow();
     w->addSubview(this);
     w->setHidden(false);
-    if (answers(delegate_, "didPresentAlertView:")) msg<void>(delegate_, "didPresentAlertView:", this);
+    if (uikit::answers(delegate_, "didPresentAlertView:")) msg<void>(delegate_, "didPresentAlertView:", this);
 }
 
 void UIAlertView::dismissWithClickedButtonIndex(long index, bool animated) {
@@ -131,14 +129,14 @@ void UIAlertView::dismissWithClickedButtonIndex(long index, bool animated) {
     removeFromSuperview();
     std::erase_if(shownAlerts(), [this](const Strong<UIAlertView>& a) { return a.get() == this; });
     if (shownAlerts().empty()) alertWindow()->setHidden(true);
-    if (answers(delegate_, "alertView:didDismissWithButtonIndex:"))
+    if (uikit::answers(delegate_, "alertView:didDismissWithButtonIndex:"))
         msg<void>(delegate_, "alertView:didDismissWithButtonIndex:", this, index);
 }
 
 void UIAlertView::clickButtonAtIndex(long index) {
     if (!visible_ || index < 0 || index >= numberOfButtons()) return;
     Strong<UIAlertView> self = this;
-    if (answers(delegate_, "alertView:clickedButtonAtIndex:"))
+    if (uikit::answers(delegate_, "alertView:clickedButtonAtIndex:"))
         msg<void>(delegate_, "alertView:clickedButtonAtIndex:", this, index);
     dismissWithClickedButtonIndex(index, true);
 }

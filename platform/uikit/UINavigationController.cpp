@@ -3,10 +3,8 @@
 #include <algorithm>
 
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/Messaging.h"
 
-namespace uikit::detail {
-void sendTargetAction(id target, SEL action, id sender);
-}
 
 // ---- bar button items -------------------------------------------------------------------
 

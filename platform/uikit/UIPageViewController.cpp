@@ -5,12 +5,10 @@
 
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/Messaging.h"
 
 namespace {
 
-bool answers(id target, const char* sel) {
-    return target && msg<bool>(target, "respondsToSelector:", sel_registerName(sel));
-}
 
 // A pan that begins only on a mostly horizontal first move: a vertical one is the page's
 // own (a picker, a table).
@@ -109,13 +107,13 @@ UIViewController* UIPageViewController::neighbour(bool after) {
     const char* sel = after ? "pageViewController:viewControllerAfterViewController:"
                             : "pageViewController:viewControllerBeforeViewController:";
     id ds = dataSource_;
-    if (!current_ || !answers(ds, sel)) return nullptr;
+    if (!current_ || !uikit::answers(ds, sel)) return nullptr;
     return msg<UIViewController*>(ds, sel, this, current_.get());
 }
 
 void UIPageViewController::updatePageControl() {
     id ds = dataSource_;
-    if (!answers(ds, "presentationCountForPageViewController:")) return;
+    if (!uikit::answers(ds, "presentationCountForPageViewController:")) return;
     view();
     if (!pageControl_) {
         CGSize s = view_->frame().size;
@@ -125,7 +123,7 @@ void UIPageViewController::updatePageControl() {
     }
     long n = msg<long>(ds, "presentationCountForPageViewController:", this);
     pageControl_->setNumberOfPages(n);
-    if (answers(ds, "presentationIndexForPageViewController:"))
+    if (uikit::answers(ds, "presentationIndexForPageViewController:"))
         pageControl_->setCurrentPage(msg<long>(ds, "presentationIndexForPageViewController:", this));
 }
 
@@ -210,7 +208,7 @@ void UIPageViewController::dragged(long state, double dx, double velocity) {
         Weak<UIPageViewController> self = this;
         finish(from, to, after, true, [self, from, to](bool) {
             id del = self ? self->delegate_.get() : nullptr;
-            if (answers(del, "pageViewController:didFinishAnimating:previousViewControllers:transitionCompleted:"))
+            if (uikit::answers(del, "pageViewController:didFinishAnimating:previousViewControllers:transitionCompleted:"))
                 msg<void>(del, "pageViewController:didFinishAnimating:previousViewControllers:transitionCompleted:",
                           self.get(), true, NSArray::arrayWithObjects({from.get()}), true);
         });

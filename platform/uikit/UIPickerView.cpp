@@ -4,12 +4,10 @@
 #include <cmath>
 
 #include "platform/uikit/UIGestureRecognizer.h"
+#include "platform/uikit/Messaging.h"
 
 namespace {
 
-bool answers(id target, const char* sel) {
-    return target && msg<bool>(target, "respondsToSelector:", sel_registerName(sel));
-}
 
 // A pan that begins only on a mostly vertical first move, so that a sideways swipe goes
 // on to the page around the picker.
@@ -60,15 +58,15 @@ void UIPickerView::reloadAllComponents() {
         for (auto& l : w.labels) l->removeFromSuperview();
     wheels_.clear();
     id ds = dataSource_;
-    long n = answers(ds, "numberOfComponentsInPickerView:") ? msg<long>(ds, "numberOfComponentsInPickerView:", this) : 0;
+    long n = uikit::answers(ds, "numberOfComponentsInPickerView:") ? msg<long>(ds, "numberOfComponentsInPickerView:", this) : 0;
     for (long c = 0; c < std::max(0L, n); ++c) {
         Wheel w;
-        w.rows = answers(ds, "pickerView:numberOfRowsInComponent:")
+        w.rows = uikit::answers(ds, "pickerView:numberOfRowsInComponent:")
                      ? std::max(0L, msg<long>(ds, "pickerView:numberOfRowsInComponent:", this, c))
                      : 0;
         w.selected = size_t(c) < kept.size() ? std::clamp(kept[size_t(c)], 0L, std::max(0L, w.rows - 1)) : 0;
         id del = delegate_;
-        bool titles = answers(del, "pickerView:titleForRow:forComponent:");
+        bool titles = uikit::answers(del, "pickerView:titleForRow:forComponent:");
         for (long r = 0; r < w.rows; ++r) {
             auto l = objc::adopt(new UILabel(CGRectZero));
             l->setTextAlignment(NSTextAlignmentCenter);
@@ -154,7 +152,7 @@ void UIPickerView::settle(long c, long row) {
     UIView::animateWithDuration(kSettleDuration, [] {}, [self, c, row](bool) {
         if (!self) return;
         id del = self->delegate_;
-        if (answers(del, "pickerView:didSelectRow:inComponent:"))
+        if (uikit::answers(del, "pickerView:didSelectRow:inComponent:"))
             msg<void>(del, "pickerView:didSelectRow:inComponent:", self.get(), row, c);
     });
 }

@@ -141,7 +141,8 @@ TEST(Supervisor, KillallGivesTheHomeScreenANewPidAndALaunch) {
         second = supervisor::liveHomeScreen(root.path());
         return second && second != first;
     }));
-    EXPECT_NE(kill(first, 0), 0) << "the first home screen still runs";
+    // The supervisor reaps the first one on its own schedule; until then it is a zombie.
+    EXPECT_TRUE(eventually([&] { return kill(first, 0) != 0; })) << "the first home screen still runs";
     EXPECT_TRUE(eventually([&] { return count(systemLog(root.path()), "SpringBoard: finished launching") >= 2; }))
         << systemLog(root.path());
 
