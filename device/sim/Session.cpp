@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "core/Identifiers.h"
+#include "device/installer/Package.h"
 #include "device/springboard/Host.h"
 #include "device/springboard/Library.h"
 #include "device/springboard/MediaController.h"
@@ -126,7 +127,14 @@ void Session::prepareRoot() {
         if (root_.size() > 1 && root_.back() == '/') root_.pop_back();
     }
     device::setRoot(root_);
-    if (!opt_.installed) springboard::installDeliverables(root_);
+    if (!opt_.installed) {
+        try {
+            installer::installPackage(opt_.package.empty() ? MELODECK_PACKAGE : opt_.package, root_);
+        } catch (const installer::PackageError& e) {
+            fail(std::string(e.what()) + (e.incomplete ? "" : "; nothing was installed"));
+        }
+        if (!springboard::writeDemoLibraryIfNone(root_)) fail("cannot write the demo library into " + root_);
+    }
     medialibrary::reload();
 }
 
@@ -480,12 +488,12 @@ void Session::writePref(const std::string& key, const Json& value) {
     fs::create_directories(fs::path(device::hostPath(path)).parent_path());
     id v = preferenceValue(value);
     // The Settings side's write sequence, under the file's lock.
-    FileLock lock(path);
-    NSMutableDictionary* d = NSMutableDictionary::dictionaryWithContentsOfFile(NSSTR(path.c_str()));
-    if (!d) d = NSMutableDictionary::dictionary();
-    d->setObject(v, key);
-    d->setObject(NSNumber::numberWithBool(false), "checked");
-    if (!d->writeToFile(NSSTR(path.c_str()), true)) fail("cannot write " + path);
+    std::string why;
+    bool ok = plist::updateDictionaryFile(path, [&](NSMutableDictionary* d) {
+        d->setObject(v, key);
+        d->setObject(NSNumber::numberWithBool(false), "checked");
+    }, &why) == plist::Update::Written;
+    if (!ok) fail("cannot write " + path + ": " + why);
 }
 
 void Session::writeRawPref(const std::string& key, const Json& value) {

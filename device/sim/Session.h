@@ -18,6 +18,7 @@ namespace sim {
 
 struct SessionOptions {
     std::string deviceRoot;       // "" → a fresh temporary folder, removed at the end
+    std::string package;          // installed into the root; "" → the package the build made
     bool keepRoot = false;        // keep a temporary root (its path is printed)
     std::string outDir;           // where relative snapshot names land ("" → the current folder)
     bool realClock = false;       // the window's clock instead of the virtual one

@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 
+#include "device/installer/Package.h"
 #include "device/sim/Gif.h"
 #include "device/sim/Processes.h"
 #include "device/sim/Script.h"
@@ -36,6 +37,7 @@ namespace {
 struct Args {
     std::string script;  // run, window
     std::string folder;  // scan
+    std::string package; // install
     std::string deviceRoot, out, gif;
     bool keepRoot = false;
     double seconds = 0;
@@ -163,13 +165,31 @@ int runScript(const std::vector<sim::Command>& script, const std::string& label,
     return 0;
 }
 
+// The device root of the commands that work on a lasting one.
+std::string lastingRoot(const Args& a) { return a.deviceRoot.empty() ? device::root() : a.deviceRoot; }
+
+int install(const Args& a) {
+    std::string root = lastingRoot(a);
+    try {
+        installer::Package p = installer::installPackage(a.package, root);
+        std::cout << "melodeck-sim: installed " << p.control["Package"] << " " << p.control["Version"] << " ("
+                  << p.entries.size() << " pieces) into " << fs::absolute(root).lexically_normal().string()
+                  << std::endl;
+        return 0;
+    } catch (const installer::PackageError& e) {
+        std::cerr << "melodeck-sim: " << e.what()
+                  << (e.incomplete ? "; the installation is incomplete\n" : "; nothing was installed\n");
+        return 1;
+    }
+}
+
 int scan(const Args& a) {
     const std::string& folder = a.folder;
     if (!fs::is_directory(folder)) {
         std::cerr << "melodeck-sim: \"" << folder << "\" is not a folder\n";
         return 1;
     }
-    std::string root = a.deviceRoot.empty() ? device::root() : a.deviceRoot;
+    std::string root = lastingRoot(a);
     fs::create_directories(root);
     device::setRoot(fs::absolute(root).string());
     std::string library = device::hostPath(medialibrary::kLibraryPath);
@@ -271,6 +291,13 @@ void describe(CLI::App& app, Args& a) {
     root(scan);
     scan->get_option("--device-root")
         ->description("the device's folder (default: $MELODECK_DEVICE_ROOT, else the per-user one)");
+    auto* install = app.add_subcommand("install", "installs a Debian package's files into the device root; a "
+                                                  "package that is damaged or would write outside the root "
+                                                  "writes nothing");
+    install->add_option("PACKAGE", a.package, "the .deb file")->required();
+    root(install);
+    install->get_option("--device-root")
+        ->description("the device's folder (default: $MELODECK_DEVICE_ROOT, else the per-user one)");
 }
 
 // What the parser left over, in the order it was written.
@@ -297,7 +324,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc && argv[i][0] != '-'; ++i) {
         auto all = app.get_subcommands([](CLI::App*) { return true; });
         if (std::any_of(all.begin(), all.end(), [&](CLI::App* c) { return c->check_name(argv[i]); })) break;
-        std::cerr << "melodeck-sim: unknown command \"" << argv[i] << "\" (run, tour, window or scan)\n";
+        std::cerr << "melodeck-sim: unknown command \"" << argv[i] << "\" (run, tour, window, scan or install)\n";
         return 2;
     }
     try {
@@ -336,6 +363,7 @@ int main(int argc, char** argv) {
             return runScript(script, "the tour", a, out, (fs::path(out) / "tour.gif").string(), true);
         }
         if (command == "window") return runWindow(a);
+        if (command == "install") return install(a);
         if (command == "serve") return serveHomeScreen(a);
         return scan(a);
     } catch (const sim::ScriptError& e) {

@@ -123,13 +123,4 @@ public:
     static constexpr const char* kBundleIdentifier = "com.apple.springboard";
 };
 
-// Copies the built deliverables (library, filter list, support folder, library icon) into
-// a device root, and the demo music library when none is there.
-void installDeliverables(const std::string& deviceRoot);
-
-// What installDeliverables copies from, as the build put it ("" when not built).
-std::string builtLibraryPath();
-std::string builtFilterListPath();
-std::string builtResourcesFolder();
-
 }  // namespace springboard

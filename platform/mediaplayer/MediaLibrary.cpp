@@ -72,6 +72,10 @@ MPMediaItem* readEntry(id entry, std::string& why) {
 NSArray* load() {
     auto* items = NSMutableArray::array();
     NSString* path = NSSTR(kLibraryPath);
+    if (!device::tryHostPath(kLibraryPath)) {
+        NSLog("MediaPlayer: the music library %@ leads outside the device root; it is not read", path);
+        return items;
+    }
     if (!NSFileManager::defaultManager()->fileExistsAtPath(path)) return items;
     NSDictionary* root = NSDictionary::dictionaryWithContentsOfFile(path);
     auto* list = root ? dynamic_cast<NSArray*>(root->objectForKey("items")) : nullptr;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "device/springboard/Host.h"
+#include "tests/support/Fixture.h"
 #include "platform/preferences/PSListController.h"
 #include "platform/uikit/Animation.h"
 #include "tests/support/MelodeckTest.h"
@@ -45,7 +46,7 @@ inline id make(const char* className) { return msg<id>(msg<id>(objc_getClass(cla
 class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        springboard::installDeliverables(root_.path());
+        springboard::installBuiltPackage(root_.path());
         device::setRoot(root_.path());
         std::filesystem::create_directories(device::hostPath("/var/mobile/Library/Preferences"));
         ASSERT_NE(dlopen(MELODECK_DYLIB, RTLD_NOW | RTLD_GLOBAL), nullptr) << dlerror();

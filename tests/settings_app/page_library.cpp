@@ -46,6 +46,14 @@ void MelodeckSettingsController::objcMethods(Class c) {
     });
 }
 
+// The same page under a name of the test's own, for a Settings app that also has the real
+// Melodeck.dylib loaded (whose root page is the first MelodeckSettingsController by name).
+class OBJC_IMAGE_LOCAL PageLibraryController : public MelodeckSettingsController {
+    OBJC_CLASS(PageLibraryController, MelodeckSettingsController)
+};
+
+void PageLibraryController::objcMethods(Class) {}
+
 // A page that faults when it opens.
 class FaultingController : public PSListController {
     OBJC_CLASS(FaultingController, PSListController)
@@ -62,5 +70,6 @@ void FaultingController::objcMethods(Class) {}
 // Known by name from load time, as the platform registers an image's classes.
 __attribute__((constructor)) static void registerClasses() {
     MelodeckSettingsController::class_();
+    PageLibraryController::class_();
     FaultingController::class_();
 }
