@@ -11,6 +11,6 @@ command -v clang++ >/dev/null || { echo "fuzz: clang++ is needed (apt-get instal
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMELODECK_FUZZ=ON \
   -DMELODECK_BENCH=OFF -DMELODECK_FUZZ_SECONDS="$seconds" >/dev/null
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake --build "$build" -j "$jobs" --target fuzz_plist fuzz_png
+cmake --build "$build" -j "$jobs" --target fuzz-targets
 cd "$build"
 ctest -L fuzz --output-on-failure --timeout $((seconds + 120))
