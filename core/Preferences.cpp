@@ -16,7 +16,7 @@ const char* const PreferencesDomain = MELODECK_PREFERENCES_DOMAIN;
 const char* const ListenerName = MELODECK_LISTENER_NAME;
 
 NSString* preferencesPath() {
-    static NSString* const path =
+    static const Strong<NSString> path =
         NSString::stringWithFormat("%s%s.plist", MELODECK_PREFERENCES_FOLDER, PreferencesDomain);
     return path;
 }
@@ -27,8 +27,8 @@ namespace {
 // skip the parse: an unchanged re-application, which a file that cannot be written brings at
 // every tick, costs reads rather than parses.
 NSDictionary* readPreferences() {
-    static NSData* lastBytes = nil;
-    static NSDictionary* lastRead = nil;
+    static Strong<NSData> lastBytes;
+    static Strong<NSDictionary> lastRead;
     NSData* bytes = NSData::dataWithContentsOfFile(preferencesPath());
     if (!bytes) return nil;
     if (!lastBytes || !lastBytes->isEqualToData(bytes)) {
