@@ -18,6 +18,12 @@ constexpr size_t kMaxUnpackedBytes = size_t(512) << 20;
 
 using Archive = std::unique_ptr<archive, int (*)(archive*)>;
 
+// libarchive's own words for its last failure; some failures (an empty archive) come without any.
+std::string errorOf(archive* a) {
+    const char* e = archive_error_string(a);
+    return e ? e : "no reason given";
+}
+
 [[noreturn]] void refuse(const std::string& label, const std::string& why) {
     throw PackageError(label + ": " + why);
 }
@@ -31,7 +37,7 @@ std::string readMember(archive* a, const std::string& label, size_t* budget) {
         *budget -= size_t(n);
         out.append(buf, size_t(n));
     }
-    if (n < 0) refuse(label, std::string("is damaged (") + archive_error_string(a) + ")");
+    if (n < 0) refuse(label, std::string("is damaged (") + errorOf(a) + ")");
     return out;
 }
 
@@ -43,7 +49,7 @@ std::map<std::string, std::string> readMembers(const std::string& debPath, const
     Archive a(archive_read_new(), archive_read_free);
     archive_read_support_format_ar(a.get());
     if (archive_read_open_filename(a.get(), debPath.c_str(), 65536) != ARCHIVE_OK)
-        refuse(label, std::string("is not a Debian package (") + archive_error_string(a.get()) + ")");
+        refuse(label, std::string("is not a Debian package (") + errorOf(a.get()) + ")");
     std::map<std::string, std::string> members;
     archive_entry* e;
     int r;
@@ -56,7 +62,7 @@ std::map<std::string, std::string> readMembers(const std::string& debPath, const
     }
     if (r != ARCHIVE_EOF || members.empty())
         refuse(label, "is not a Debian package (" +
-                          std::string(r != ARCHIVE_EOF ? archive_error_string(a.get()) : "no members") + ")");
+                          (r != ARCHIVE_EOF ? errorOf(a.get()) : "no members") + ")");
     if (members["debian-binary"].rfind("2.", 0) != 0)
         refuse(label, "is not a Debian package of format 2 (\"debian-binary\" says otherwise)");
     return members;
@@ -79,11 +85,11 @@ void forEachTarEntry(const std::string& tar, const std::string& what, const std:
     archive_read_support_format_tar(a.get());
     archive_read_support_format_gnutar(a.get());
     if (archive_read_open_memory(a.get(), tar.data(), tar.size()) != ARCHIVE_OK)
-        refuse(label, "has a damaged " + what + " (" + archive_error_string(a.get()) + ")");
+        refuse(label, "has a damaged " + what + " (" + errorOf(a.get()) + ")");
     archive_entry* e;
     int r;
     while ((r = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK) f(a.get(), e);
-    if (r != ARCHIVE_EOF) refuse(label, "has a damaged " + what + " (" + archive_error_string(a.get()) + ")");
+    if (r != ARCHIVE_EOF) refuse(label, "has a damaged " + what + " (" + errorOf(a.get()) + ")");
 }
 
 // "Field: value" lines; a continuation line (leading space) belongs to the field before.

@@ -280,6 +280,8 @@ TEST_F(InstallerTest, WhatIsNoDebianPackageIsRefused) {
         {"damaged data archive",
          [&] { writeAr(deb, {{"debian-binary", "2.0\n"}, {"control.tar.gz", control}, {"data.tar.gz", "garbage"}}); }},
         {"damaged data archive",
+         [&] { writeAr(deb, {{"debian-binary", "2.0\n"}, {"control.tar.gz", control}, {"data.tar.gz", ""}}); }},
+        {"damaged data archive",
          [&] {
              writeAr(deb, {{"debian-binary", "2.0\n"}, {"control.tar.gz", control},
                            {"data.tar.gz", data.substr(0, data.size() / 2)}});
