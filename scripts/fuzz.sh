@@ -11,6 +11,8 @@ command -v clang++ >/dev/null || { echo "fuzz: clang++ is needed (apt-get instal
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMELODECK_FUZZ=ON \
   -DMELODECK_BENCH=OFF -DMELODECK_FUZZ_SECONDS="$seconds" >/dev/null
 jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -gt 8 ] && jobs=8
 cmake --build "$build" -j "$jobs" --target fuzz-targets
 cd "$build"
-ctest -L fuzz --output-on-failure --timeout $((seconds + 120))
+# The targets run side by side: the run takes about `seconds`, whatever their number.
+ctest -L fuzz --output-on-failure -j "$jobs" --timeout $((seconds + 120))

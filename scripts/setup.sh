@@ -10,6 +10,7 @@ packages=(build-essential cmake pkg-config git
   libcairo2-dev libpango1.0-dev libsdl2-dev libtag1-dev libgif-dev librsvg2-dev librsvg2-bin
   libgdk-pixbuf-2.0-dev libarchive-dev nlohmann-json3-dev libcli11-dev
   googletest libgtest-dev libbenchmark-dev clang-format clang-tidy
+  clang libclang-rt-dev zlib1g-dev
   ffmpeg fonts-dejavu-core)
 
 missing=()
