@@ -157,8 +157,9 @@ bool keepAside(const std::string& host, Found why, std::string& kept) {
     return false;
 }
 
-// Whether the file holds what was read; `inode` tells which file that was.
-bool sameBytes(const std::string& host, const Reading& read, ino_t* inode = nullptr) {
+// Whether the file holds what was read; `checked` tells which file that was, and when it was
+// last written.
+bool sameBytes(const std::string& host, const Reading& read, struct stat* checked = nullptr) {
     int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return read.found == Found::Missing && errno == ENOENT;
     struct stat st;
@@ -170,28 +171,59 @@ bool sameBytes(const std::string& host, const Reading& read, ino_t* inode = null
         while ((n = ::read(fd, now.data() + got, now.size() - size_t(got))) > 0) got += n;
         now.resize(size_t(got));
         ok = n == 0 && now == read.bytes;
-        if (inode) *inode = st.st_ino;
+        if (checked) *checked = st;
     }
     close(fd);
     return ok;
+}
+
+// Whether the name still leads to the file that was checked, unwritten since.
+bool stillChecked(const std::string& host, const struct stat& checked) {
+    struct stat st;
+    return lstat(host.c_str(), &st) == 0 && st.st_dev == checked.st_dev && st.st_ino == checked.st_ino &&
+           st.st_size == checked.st_size && st.st_mtim.tv_sec == checked.st_mtim.tv_sec &&
+           st.st_mtim.tv_nsec == checked.st_mtim.tv_nsec;
 }
 
 bool exchange(const std::string& a, const std::string& b) {
     return renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
 }
 
+// Until no other writer is in the middle of a write of the file, for `patience` (50 ms) at most.
+void waitForOtherWriters(const std::string& host, double patience) {
+    const auto deadline = Clock::now() + std::chrono::duration<double>(std::min(patience, 0.05));
+    while (otherWriterActive(host) && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
+// Puts `tmp` where no file was, unless one has come meanwhile.
+bool placeNew(const std::string& tmp, const std::string& host, bool& raced) {
+    if (renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, host.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == EEXIST) {
+        raced = true;
+        return false;
+    }
+    return rename(tmp.c_str(), host.c_str()) == 0;  // no such rename here
+}
+
 // Moves `tmp` over the file only while it still holds what was read. The check and the
 // move cannot be one step against a writer that takes no lock, so the move is an exchange:
 // what it replaced stays under the temporary name, and when that is not the file checked (a
-// write came in between) it is put back at once. Answers whether the new contents are in place.
-bool replaceIfUnchanged(const std::string& tmp, const std::string& host, const Reading& read, bool& raced) {
-    ino_t checked = 0;
-    raced = !sameBytes(host, read, &checked);
+// write came in between) it is put back at once. Until it is, a writer reading the file sees
+// ours, without its own last change. So the exchange waits while another writer has its
+// temporary file beside the file (it is about to rename it over: a write of the same instant),
+// and the slow check of the contents is followed, just before the exchange, by a look at the
+// name alone; what is left is a whole write, temporary file to rename, within those calls.
+// Answers whether the new contents are in place.
+bool replaceIfUnchanged(const std::string& tmp, const std::string& host, const Reading& read, double patience,
+                        bool& raced) {
+    waitForOtherWriters(host, patience);
+    struct stat checked {};
+    raced = !sameBytes(host, read, &checked) || (read.found != Found::Missing && !stillChecked(host, checked));
     if (raced) return false;
-    if (read.found == Found::Missing || !exchange(tmp, host))
-        return rename(tmp.c_str(), host.c_str()) == 0;  // no file to exchange with, or no exchange here
+    if (read.found == Found::Missing) return placeNew(tmp, host, raced);
+    if (!exchange(tmp, host)) return rename(tmp.c_str(), host.c_str()) == 0;  // no exchange here
     struct stat st;
-    if (lstat(tmp.c_str(), &st) == 0 && st.st_ino == checked) {
+    if (lstat(tmp.c_str(), &st) == 0 && st.st_dev == checked.st_dev && st.st_ino == checked.st_ino) {
         unlink(tmp.c_str());
         return true;
     }
@@ -229,7 +261,7 @@ Update updateDictionaryFile(const std::string& devicePath, const std::function<v
         bool raced = false, tried = false;
         bool written = writeHostFileAtomically(*host, d, [&](const std::string& tmp) {
             tried = true;
-            return replaceIfUnchanged(tmp, *host, read, raced);
+            return replaceIfUnchanged(tmp, *host, read, patience, raced);
         });
         if (written) return Update::Written;
         if (raced || !sameBytes(*host, read)) continue;  // another writer came between: read again

@@ -314,9 +314,9 @@ plist_t toNode(const NSObject* v, int depth) {
 
 std::string temporaryPrefix(const std::string& hostPath) { return hostPath + ".tmp."; }
 
-// The temporary files that writers killed mid-write left beside the file: theirs are the
-// ones whose process is gone.
-void removeStaleTemporaries(const std::string& hostPath) {
+// The process of each temporary file beside the file, as its name gives it (not ours).
+template <class F>
+void forEachTemporary(const std::string& hostPath, F&& f) {
     namespace fs = std::filesystem;
     const std::string prefix = fs::path(temporaryPrefix(hostPath)).filename().string();
     std::error_code ec;
@@ -326,8 +326,20 @@ void removeStaleTemporaries(const std::string& hostPath) {
         std::string digits = name.substr(prefix.size());
         if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
         pid_t pid = static_cast<pid_t>(std::stol(digits));
-        if (pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH) fs::remove(e.path(), ec);
+        if (pid != getpid() && f(e.path(), pid)) return;
     }
+}
+
+bool alive(pid_t pid) { return kill(pid, 0) == 0 || errno != ESRCH; }
+
+// The temporary files that writers killed mid-write left beside the file: theirs are the
+// ones whose process is gone.
+void removeStaleTemporaries(const std::string& hostPath) {
+    forEachTemporary(hostPath, [](const std::filesystem::path& p, pid_t pid) {
+        std::error_code ec;
+        if (!alive(pid)) std::filesystem::remove(p, ec);
+        return false;
+    });
 }
 
 }  // namespace
@@ -373,6 +385,12 @@ std::vector<uint8_t> toBinary(const NSObject* value) {
     free(bin);
     plist_free(n);
     return v;
+}
+
+bool otherWriterActive(const std::string& hostPath) {
+    bool active = false;
+    forEachTemporary(hostPath, [&](const std::filesystem::path&, pid_t pid) { return active = alive(pid); });
+    return active;
 }
 
 bool writeHostFileAtomically(const std::string& hostPath, const NSObject* value,

@@ -32,6 +32,9 @@ std::vector<uint8_t> toBinary(const NSObject* value);
 // place of the plain rename, and answers whether it did; NO abandons the write.
 bool writeHostFileAtomically(const std::string& hostPath, const NSObject* value,
                              const std::function<bool(const std::string&)>& replace = {});
+// Whether another live process has its temporary file of such a write beside the file: it
+// is in the middle of writing it and about to rename it over.
+bool otherWriterActive(const std::string& hostPath);
 
 }  // namespace plist
 

@@ -102,12 +102,10 @@ TEST(PreferencesStress, ThePollAgainstAWriterThatTakesNoLock) {
     int unreadable = 0;
     // As often as it can: every tick that finds the file unapplied rewrites it.
     int ticks = tickUntilDone(f, writers, [&] { f.advance(0.1); }, unreadable);
-    // The poll's rewrite is checked against the file it read and put back when another write
-    // came in between; what is left is a writer that reads the poll's file in the moment
-    // before it is put back. Measured: 0 to 6 in 2,000 on a loaded machine; the bound is 1 %.
+    // The poll's rewrite waits while the writer has its temporary file out, is checked against
+    // the file it read and put back when another write came in between.
     const int missing = missingKeys(writers);
     printf("lost to the poll: %d of %d writes over %d ticks\n", missing, kWrites, ticks);
-    EXPECT_GE(missing, 0) << "the file is readable at the end";
-    EXPECT_LE(missing, kWrites / 100);
+    EXPECT_EQ(missing, 0);
     EXPECT_EQ(unreadable, 0);
 }
