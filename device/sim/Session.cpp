@@ -158,6 +158,7 @@ void Session::execute(const Command& c) {
         return;
     }
     try {
+        objc::AutoreleasePool pool;  // what a command makes for a moment goes with it
         c.spec->run(*this, c);
     } catch (const ScriptError&) {
         throw;
@@ -199,6 +200,8 @@ void Session::setLibrary(const std::string& kind, const std::string& path) {
             fs::create_directories(to.parent_path());
             fs::copy_file(from, to, fs::copy_options::overwrite_existing);
         }
+        medialibrary::useLibraryFile(lib);  // read once: the home screen takes this parse
+        return;
     } else {
         if (!fs::is_directory(path)) fail(shown(path, kShownPath) + " is not a folder");
         springboard::ScanResult r = springboard::scanFolder(path, target);
@@ -215,7 +218,6 @@ void Session::launch() {
     o.deviceRoot = root_;
     o.profile = profile_;
     o.uninstalled = uninstalled_;
-    medialibrary::reload();
     host.boot(o);
     booted_ = true;
     for (const Command& c : atBoot_) execute(c);
