@@ -1,5 +1,6 @@
-// A library the Settings app loads (its filter names it): its MelodeckSettingsController
-// page has one switch, "square", saved by the settings side's own write sequence.
+// A library the Settings app loads (its filter names it): its SquareSettingsController page
+// has one switch, "square", saved by the settings side's own write sequence. The page has a
+// name of its own: the real library, installed beside it, defines MelodeckSettingsController.
 #include "platform/foundation/Shell.h"
 #include "tests/settings_app/pages.h"
 
@@ -7,8 +8,8 @@ namespace {
 NSString* preferencesPath() { return NSSTR(MELODECK_PREFERENCES_FOLDER MELODECK_PREFERENCES_DOMAIN ".plist"); }
 }  // namespace
 
-class OBJC_IMAGE_LOCAL MelodeckSettingsController : public PSListController {
-    OBJC_CLASS(MelodeckSettingsController, PSListController)
+class SquareSettingsController : public PSListController {
+    OBJC_CLASS(SquareSettingsController, PSListController)
 public:
     NSArray* specifiers() override {
         if (_specifiers) return _specifiers;
@@ -26,17 +27,17 @@ public:
     }
 };
 
-void MelodeckSettingsController::objcMethods(Class c) {
-    objc::addMethod(c, "restart", [](MelodeckSettingsController*, SEL) { shell::run("killall SpringBoard"); });
+void SquareSettingsController::objcMethods(Class c) {
+    objc::addMethod(c, "restart", [](SquareSettingsController*, SEL) { shell::run("killall SpringBoard"); });
     // A command naming a host program: it must leave no file behind.
-    objc::addMethod(c, "hostCommand", [](MelodeckSettingsController*, SEL) {
+    objc::addMethod(c, "hostCommand", [](SquareSettingsController*, SEL) {
         shell::run(("touch " + device::hostPath("/witness")).c_str());
     });
-    objc::addMethod(c, "get:", [](MelodeckSettingsController*, SEL, PSSpecifier*) -> id {
+    objc::addMethod(c, "get:", [](SquareSettingsController*, SEL, PSSpecifier*) -> id {
         NSDictionary* d = NSDictionary::dictionaryWithContentsOfFile(preferencesPath());
         return d ? d->objectForKey("square") : nullptr;
     });
-    objc::addMethod(c, "set:specifier:", [](MelodeckSettingsController*, SEL, id value, PSSpecifier*) {
+    objc::addMethod(c, "set:specifier:", [](SquareSettingsController*, SEL, id value, PSSpecifier*) {
         FileLock lock(preferencesPath()->str());
         NSMutableDictionary* d = NSMutableDictionary::dictionaryWithContentsOfFile(preferencesPath());
         if (!d) d = NSMutableDictionary::dictionary();
@@ -61,6 +62,6 @@ void FaultingController::objcMethods(Class) {}
 
 // Known by name from load time, as the platform registers an image's classes.
 __attribute__((constructor)) static void registerClasses() {
-    MelodeckSettingsController::class_();
+    SquareSettingsController::class_();
     FaultingController::class_();
 }

@@ -51,7 +51,7 @@ void installTestPages(const fs::path& root) {
               plist("<dict><key>CFBundleExecutable</key><string>TestPage</string><key>NSPrincipalClass</key>"
                     "<string>MelodeckSettingsController</string></dict>"));
     fs::path entries = root / "Library/PreferenceLoader/Preferences";
-    writeFile(entries / "Library.plist", entry("Library", "detail", "MelodeckSettingsController"));
+    writeFile(entries / "Library.plist", entry("Library", "detail", "SquareSettingsController"));
     writeFile(entries / "Bundle.plist", entry("Bundle", "bundle", "TestPage"));
     writeFile(entries / "Faulting.plist", entry("Faulting", "detail", "FaultingController"));
     writeFile(entries / "Missing.plist", entry("Missing", "bundle", "Nowhere"));
@@ -64,8 +64,11 @@ void pass(double seconds) { NSRunLoop::mainRunLoop()->advance(seconds); }
 
 std::string firstGroup(const Json& settings) { return settings["rows"][0]["title"].get<std::string>(); }
 
+// The real library's root page and the test bundle's principal class share a name; each
+// row opens its own.
 TEST(SettingsApp, ListsItsRowsLeavesBadEntriesOutAndOpensBothControllersOfOneName) {
     TempDir root("melodeck-settings");
+    springboard::installDeliverables(root.path());
     installTestPages(root.path());
     settingsapp::App::shared().launch({root.path()});
 
@@ -74,7 +77,7 @@ TEST(SettingsApp, ListsItsRowsLeavesBadEntriesOutAndOpensBothControllersOfOneNam
     for (const auto& row : list["rows"])
         if (row["title"].is_string()) titles.push_back(row["title"]);
     EXPECT_EQ(titles, (std::vector<std::string>{"General", "Sounds", "Wallpapers & Brightness", "Privacy", "Bundle",
-                                                "Faulting", "Library"}));
+                                                "Faulting", "Library", "Melodeck"}));
     std::string log = readAll(fs::path(root.path()) / "var/log/syslog");
     for (const char* bad : {"Garbage.plist is left out: not a property list",
                             "Missing.plist is left out: the bundle /Library/PreferenceBundles/Nowhere.bundle has no readable Info.plist",
@@ -83,13 +86,14 @@ TEST(SettingsApp, ListsItsRowsLeavesBadEntriesOutAndOpensBothControllersOfOneNam
         EXPECT_NE(log.find(bad), std::string::npos) << bad << "\n" << log;
 
     auto noTime = [](double s) { pass(s); };
-    settingsapp::execute("tap row:\"Library\"", noTime);
+    auto topClass = [] { return object_getClass(settingsapp::App::shared().navigationController()->topViewController()); };
+    settingsapp::execute("tap row:\"Melodeck\"", noTime);
     pass(0.5);
     Json page = settingsapp::settingsDump();
     EXPECT_EQ(page["page"], "MelodeckSettingsController");
-    EXPECT_EQ(firstGroup(page), "library page");
-    Class libraryClass = object_getClass(settingsapp::App::shared().navigationController()->topViewController());
-    EXPECT_EQ(fs::path(objc::imageOf(libraryClass)).filename(), "PageLibrary.dylib");
+    EXPECT_EQ(page["rows"][0]["cellClass"], "HeaderCellForMelodeck") << page;
+    Class libraryClass = topClass();
+    EXPECT_EQ(fs::path(objc::imageOf(libraryClass)).filename(), "Melodeck.dylib");
 
     settingsapp::execute("back", noTime);
     pass(0.5);
@@ -98,7 +102,7 @@ TEST(SettingsApp, ListsItsRowsLeavesBadEntriesOutAndOpensBothControllersOfOneNam
     page = settingsapp::settingsDump();
     EXPECT_EQ(page["page"], "MelodeckSettingsController");
     EXPECT_EQ(firstGroup(page), "bundle page");
-    Class bundleClass = object_getClass(settingsapp::App::shared().navigationController()->topViewController());
+    Class bundleClass = topClass();
     EXPECT_NE(bundleClass, libraryClass);
     EXPECT_EQ(fs::path(objc::imageOf(bundleClass)).filename(), "TestPage");
     // The name keeps answering the first definition; the second is logged as a duplicate.
@@ -109,9 +113,10 @@ TEST(SettingsApp, ListsItsRowsLeavesBadEntriesOutAndOpensBothControllersOfOneNam
     // Once more from the root: each row opens its own page again.
     settingsapp::execute("back", noTime);
     pass(0.5);
-    settingsapp::execute("tap row:\"Library\"", noTime);
+    settingsapp::execute("tap row:\"Melodeck\"", noTime);
     pass(0.5);
-    EXPECT_EQ(firstGroup(settingsapp::settingsDump()), "library page");
+    EXPECT_EQ(topClass(), libraryClass);
+    EXPECT_EQ(settingsapp::settingsDump()["rows"][0]["cellClass"], "HeaderCellForMelodeck");
 }
 
 // ---- both hosts as processes, driven by the simulator ----------------------------------
@@ -174,7 +179,7 @@ dump springboard settings prefs art
     EXPECT_NE(home, settings);
     EXPECT_EQ(d[0]["springboard"]["pid"], home);
     EXPECT_EQ(d[2]["settings"]["running"], true);
-    EXPECT_EQ(d[2]["settings"]["page"], "MelodeckSettingsController");
+    EXPECT_EQ(d[2]["settings"]["page"], "SquareSettingsController");
 }
 
 TEST(SettingsProcess, KillallRestartsTheHomeScreenAndNoHostCommandRuns) {
@@ -200,7 +205,7 @@ expect isShow == false
     EXPECT_EQ(d[0]["springboard"]["launches"], 1);
     EXPECT_EQ(d[1]["springboard"]["launches"], 2);
     EXPECT_NE(d[1]["springboard"]["pid"], d[0]["springboard"]["pid"]);
-    EXPECT_EQ(d[1]["settings"]["page"], "MelodeckSettingsController") << "the Settings app keeps running";
+    EXPECT_EQ(d[1]["settings"]["page"], "SquareSettingsController") << "the Settings app keeps running";
     EXPECT_FALSE(fs::exists(fs::path(root.path()) / "witness"));
     std::string log = readAll(fs::path(root.path()) / "var/log/syslog");
     EXPECT_NE(log.find("Shell: refused \"touch "), std::string::npos) << log;
