@@ -8,17 +8,11 @@
 #include "device/settings_app/App.h"
 #include "device/settings_app/Commands.h"
 #include "device/springboard/Host.h"
-#include "tests/support/TempDir.h"
+#include "tests/settings_app/SimRun.h"
 
-namespace fs = std::filesystem;
-using settingsapp::Json;
+using namespace simrun;
 
 namespace {
-
-void writeFile(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p) << text;
-}
 
 std::string plist(const std::string& body) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n" + body + "\n</plist>\n";
@@ -27,13 +21,6 @@ std::string plist(const std::string& body) {
 std::string entry(const std::string& label, const std::string& key, const std::string& value) {
     return plist("<dict><key>entry</key><dict><key>cell</key><string>PSLinkCell</string><key>label</key><string>" +
                  label + "</string><key>" + key + "</key><string>" + value + "</string></dict></dict>");
-}
-
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // The test library (filter: the Settings app), the bundle, and entries good and bad.
@@ -120,33 +107,6 @@ TEST(SettingsApp, ListsItsRowsLeavesBadEntriesOutAndOpensBothControllersOfOneNam
 }
 
 // ---- both hosts as processes, driven by the simulator ----------------------------------
-
-struct SimRun {
-    int status = -1;
-    std::string out, err;
-};
-
-SimRun simulate(const std::string& root, const std::string& script) {
-    TempDir files("melodeck-settings-run");
-    fs::path s = fs::path(files.path()) / "script", o = fs::path(files.path()) / "out", e = fs::path(files.path()) / "err";
-    writeFile(s, script);
-    std::string command = std::string(SIM_PATH) + " run " + s.string() + " --device-root " + root + " >" +
-                          o.string() + " 2>" + e.string();
-    SimRun r;
-    r.status = system(command.c_str());
-    r.out = readAll(o);
-    r.err = readAll(e);
-    return r;
-}
-
-// The JSON lines of a run's output, in order.
-std::vector<Json> dumps(const std::string& out) {
-    std::vector<Json> v;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line[0] == '{') v.push_back(Json::parse(line));
-    return v;
-}
 
 TEST(SettingsProcess, ASwitchWrittenInTheSettingsAppIsAppliedByTheHomeScreensPoll) {
     TempDir root("melodeck-two");
