@@ -75,6 +75,44 @@ TEST(MelodeckSettingsProcess, TurningCoverOnIsStoredWholeAndAppliedByTheNextPoll
     EXPECT_EQ(d[2]["cover"]["image"], "demo-01.png");
 }
 
+// Waits for the Settings app's "alert" command.
+TEST(MelodeckSettingsProcess, DISABLED_ApexNoChangesNothingYesStoresItAndRestartsTheHomeScreenWithoutUpkeep) {
+    TempDir root("melodeck-apex");
+    springboard::installDeliverables(root.path());
+    const std::string apex = tapRow(root.path(), "apex");
+    SimRun r = simulate(root.path(), "pref firstBoot true\npref enable true\nlaunch\nwait 0.5\n"
+                                     "open com.apple.Preferences\ntap row:\"Melodeck\"\nwait 0.5\n" +
+                                         tapRow(root.path(), "configuration") + "wait 0.5\ndump springboard prefs\n" +
+                                         apex + "dump settings prefs\nalert \"No\"\nwait 0.5\ndump settings prefs\n" +
+                                         apex + "alert \"Yes\"\nwait 1\ndump springboard prefs added\n"
+                                         // Were the upkeep running, with "apex" off again behind its
+                                         // back and "enable" applied, it would attach the drag.
+                                         "home\nprefs-file set apex false\npref enable true\nwait 0.5\n"
+                                         "dump added prefs\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto d = dumps(r.out);
+    ASSERT_EQ(d.size(), 5u) << r.out;
+    const Json before = d[0]["prefs"];
+    EXPECT_EQ(before["checked"], true);
+    // The alert holds the change; "No" leaves the file as it was and the switch off.
+    EXPECT_EQ(d[1]["prefs"], before);
+    EXPECT_EQ(d[1]["settings"]["alert"]["title"], "Apex Support") << d[1]["settings"];
+    EXPECT_EQ(d[2]["prefs"], before);
+    EXPECT_TRUE(d[2]["settings"]["alert"].is_null());
+    for (const auto& row : d[2]["settings"]["rows"]) {
+        if (row["title"] == text(root.path(), "apex")) EXPECT_NE(row["value"], true);
+    }
+    // "Yes": stored without the change stamp, and a new home screen launched.
+    Json after = before;
+    after["apex"] = true;
+    EXPECT_EQ(d[3]["prefs"], after);
+    EXPECT_NE(d[3]["springboard"]["pid"], d[0]["springboard"]["pid"]);
+    EXPECT_EQ(d[3]["springboard"]["launches"], 2);
+    EXPECT_EQ(d[3]["added"], false);
+    EXPECT_EQ(d[4]["prefs"]["checked"], true) << "the poll applied \"enable\"";
+    EXPECT_EQ(d[4]["added"], false) << "the icon upkeep runs after a launch with apex on";
+}
+
 // ---- the lost update: the poll and the Settings app writing at once --------------------
 
 TEST(MelodeckSettingsProcess, ThePollAndTheSettingsAppWritingAtOnceLoseNoSetting) {
