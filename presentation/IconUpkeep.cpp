@@ -31,7 +31,7 @@ bool lookUpMusicIcon() {
 
 void attachDragRecognizer() {
     if (!musicIcon) return;
-    auto* pan = new UIPanGestureRecognizer(Spring, "sposta:");
+    auto* pan = objc::autoreleased(new UIPanGestureRecognizer(Spring, "sposta:"));
     stripIconRecognizers();
     host::addGestureRecognizerTo(musicIcon, pan);
     host::setUserInteractionEnabledOf(musicIcon, YES);

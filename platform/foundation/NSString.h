@@ -15,9 +15,11 @@ public:
     NSString() = default;
     explicit NSString(std::string s) : s_(std::move(s)) {}
 
-    static NSString* string() { return new NSString(); }
-    static NSString* stringWithUTF8String(const char* s) { return s ? new NSString(s) : nullptr; }
-    static NSString* with(std::string s) { return new NSString(std::move(s)); }
+    static NSString* string() { return objc::autoreleased(new NSString()); }
+    static NSString* stringWithUTF8String(const char* s) { return s ? with(s) : nullptr; }
+    static NSString* with(std::string s) { return objc::autoreleased(new NSString(std::move(s))); }
+    // The one constant string of a text, never freed (what "@" literals are).
+    static NSString* constant(const char* s);
     // printf-style formatting with "%@" for any object (its description; "(null)" for nil).
     template <class... A>
     static NSString* stringWithFormat(const char* fmt, A... args);
@@ -49,11 +51,12 @@ public:
     std::string description() const override { return s_; }
 
 private:
+    NSString(std::string s, Immortal) : NSObject(Immortal{}), s_(std::move(s)) {}
     std::string s_;
 };
 
-// "@" literal stand-in: NSSTR("text").
-inline NSString* NSSTR(const char* s) { return NSString::stringWithUTF8String(s); }
+// "@" literal stand-in: NSSTR("text"), a constant like the literal.
+inline NSString* NSSTR(const char* s) { return s ? NSString::constant(s) : nullptr; }
 
 std::string lowercaseUTF8(std::string_view s);
 std::string uppercaseUTF8(std::string_view s);

@@ -205,19 +205,19 @@ size_t nextDirective(const char* fmt, size_t from, std::string& literal, std::st
 // ---- numbers and values ----
 
 NSNumber* NSNumber::numberWithBool(bool b) {
-    auto* n = new NSNumber();
+    auto* n = objc::autoreleased(new NSNumber());
     n->kind_ = Kind::Bool;
     n->i_ = b ? 1 : 0;
     return n;
 }
 NSNumber* NSNumber::numberWithLongLong(long long v) {
-    auto* n = new NSNumber();
+    auto* n = objc::autoreleased(new NSNumber());
     n->kind_ = Kind::Integer;
     n->i_ = v;
     return n;
 }
 NSNumber* NSNumber::numberWithDouble(double v) {
-    auto* n = new NSNumber();
+    auto* n = objc::autoreleased(new NSNumber());
     n->kind_ = Kind::Real;
     n->d_ = v;
     return n;
@@ -239,25 +239,25 @@ std::string NSNumber::description() const {
     return b;
 }
 
-NSValue* NSValue::valueWithCGPoint(CGPoint p) { auto* v = new NSValue(); v->point_ = p; v->rect_.origin = p; return v; }
-NSValue* NSValue::valueWithCGRect(CGRect r) { auto* v = new NSValue(); v->rect_ = r; v->point_ = r.origin; return v; }
-NSValue* NSValue::valueWithCGSize(CGSize s) { auto* v = new NSValue(); v->rect_.size = s; return v; }
+NSValue* NSValue::valueWithCGPoint(CGPoint p) { auto* v = objc::autoreleased(new NSValue()); v->point_ = p; v->rect_.origin = p; return v; }
+NSValue* NSValue::valueWithCGRect(CGRect r) { auto* v = objc::autoreleased(new NSValue()); v->rect_ = r; v->point_ = r.origin; return v; }
+NSValue* NSValue::valueWithCGSize(CGSize s) { auto* v = objc::autoreleased(new NSValue()); v->rect_.size = s; return v; }
 std::string NSValue::description() const { return NSStringFromCGRect(rect_); }
 
 NSData* NSData::dataWithBytes(const void* p, size_t n) {
     auto* b = static_cast<const uint8_t*>(p);
-    return new NSData(std::vector<uint8_t>(b, b + n));
+    return objc::autoreleased(new NSData(std::vector<uint8_t>(b, b + n)));
 }
 NSData* NSData::dataWithContentsOfFile(const NSString* devicePath) {
     if (!devicePath) return nullptr;
     auto host = device::tryHostPath(devicePath->str());
     if (!host) return nullptr;
     auto bytes = device::readHostFile(*host);
-    return bytes ? new NSData(std::move(*bytes)) : nullptr;
+    return bytes ? objc::autoreleased(new NSData(std::move(*bytes))) : nullptr;
 }
 std::string NSData::description() const { return "<" + std::to_string(bytes_.size()) + " bytes>"; }
 
-NSDate* NSDate::dateWithTimeIntervalSinceReferenceDate(double s) { auto* d = new NSDate(); d->t_ = s; return d; }
+NSDate* NSDate::dateWithTimeIntervalSinceReferenceDate(double s) { auto* d = objc::autoreleased(new NSDate()); d->t_ = s; return d; }
 NSDate* NSDate::date() {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
@@ -274,6 +274,13 @@ std::string NSDate::description() const {
 
 // ---- collections ----
 
+NSString* NSString::constant(const char* s) {
+    static auto* constants = new std::unordered_map<std::string, NSString*>();
+    auto& c = (*constants)[s];
+    if (!c) c = new NSString(s, Immortal{});
+    return c;
+}
+
 bool NSArray::containsObject(id o) const { return indexOfObject(o) != NSNotFound; }
 unsigned long NSArray::indexOfObject(id o) const {
     for (size_t i = 0; i < items_.size(); ++i)
@@ -289,9 +296,18 @@ std::string NSArray::description() const {
 void NSMutableArray::insertObject(id o, unsigned long i) {
     if (!o) return;
     if (i > items_.size()) i = items_.size();
-    items_.insert(items_.begin() + long(i), o);
+    items_.insert(items_.begin() + long(i), o->retain());
 }
-void NSMutableArray::removeObject(id o) { std::erase(items_, o); }
+void NSMutableArray::removeObject(id o) {
+    size_t n = std::erase(items_, o);
+    while (n--) o->release();
+}
+void NSMutableArray::removeObjectAtIndex(unsigned long i) {
+    if (i >= items_.size()) return;
+    id o = items_[i];
+    items_.erase(items_.begin() + long(i));
+    o->release();
+}
 
 id NSDictionary::objectForKey(const NSString* key) const { return key ? objectForKey(key->str()) : nullptr; }
 id NSDictionary::objectForKey(const std::string& key) const {
@@ -313,7 +329,7 @@ std::string NSDictionary::description() const {
     return s + "}";
 }
 NSMutableDictionary* NSMutableDictionary::dictionaryWithDictionary(const NSDictionary* d) {
-    auto* m = new NSMutableDictionary();
+    auto* m = dictionary();
     if (d)
         for (auto& k : d->keys()) m->setObject(d->objectForKey(k), k);
     return m;
@@ -321,8 +337,9 @@ NSMutableDictionary* NSMutableDictionary::dictionaryWithDictionary(const NSDicti
 void NSMutableDictionary::setObject(id value, const NSString* key) { if (key) setObject(value, key->str()); }
 void NSMutableDictionary::setObject(id value, const std::string& key) {
     if (!value) { removeObjectForKey(key); return; }
-    if (!values_.count(key)) keys_.push_back(key);
-    values_[key] = value;
+    auto& slot = values_[key];
+    if (!slot) keys_.push_back(key);
+    slot = value;
 }
 void NSMutableDictionary::removeObjectForKey(const std::string& key) {
     if (values_.erase(key)) std::erase(keys_, key);
@@ -363,9 +380,46 @@ bool plistEqual(const NSObject* a, const NSObject* b) {
     return false;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at s[i], or 0 with `bad` set to the length of
+// its longest well-formed start (at least 1): that part is replaced, the rest read again.
+size_t utf8Length(std::string_view s, size_t i, size_t& bad) {
+    const auto b = [&](size_t k) { return i + k < s.size() ? (unsigned char)s[i + k] : 0u; };
+    const unsigned c = b(0);
+    size_t n = 0;
+    unsigned lo = 0x80, hi = 0xBF;  // the range of the second byte
+    if (c < 0x80) return 1;
+    if (c >= 0xC2 && c <= 0xDF) n = 2;
+    else if (c >= 0xE0 && c <= 0xEF) n = 3, lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+    else if (c >= 0xF0 && c <= 0xF4) n = 4, lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+    bad = 1;
+    if (n == 0) return 0;
+    for (size_t k = 1; k < n; ++k, lo = 0x80, hi = 0xBF) {
+        if (b(k) < lo || b(k) > hi) return 0;
+        bad = k + 1;
+    }
+    return n;
+}
+
+}  // namespace
+
+// Text that is not UTF-8 still makes valid JSON: each broken sequence becomes U+FFFD.
 std::string jsonQuote(std::string_view s) {
     std::string out = "\"";
-    for (unsigned char c : s) {
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = s[i];
+        size_t bad = 0, n = utf8Length(s, i, bad);
+        if (n == 0) {
+            out += "\xEF\xBF\xBD";
+            i += bad;
+            continue;
+        }
+        i += n;
+        if (n > 1) {
+            out.append(s.data() + i - n, n);
+            continue;
+        }
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;

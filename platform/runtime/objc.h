@@ -360,6 +360,13 @@ private:
 };
 
 namespace objc {
+// Hands out for the moment an object made here: the innermost pool owns it.
+template <class T>
+T* autoreleased(T* p) {
+    if (p) static_cast<NSObject*>(p)->autorelease();
+    return p;
+}
+
 // Takes over a +1 reference (`adopt(new T(...))`) without retaining it again.
 template <class T>
 Strong<T> adopt(T* p) { return Strong<T>(p, typename Strong<T>::Adopt{}); }
@@ -403,6 +410,12 @@ private:
     T* p_ = nullptr;
     objc::WeakBox* box_ = nullptr;
 };
+
+namespace objc {
+// References cross a message send as the objects they refer to.
+template <class T> struct Canon<Strong<T>> { using type = id; };
+template <class T> struct Canon<Weak<T>> { using type = id; };
+}  // namespace objc
 
 // A class an image defines for itself (a plug-in's page, whose name another image may use
 // too): its C++ symbols stay in the image, so that each image keeps its own class.

@@ -6,13 +6,16 @@
 
 #include <chrono>
 
-#include "device/springboard/Fixture.h"
-#include "tests/settings_app/SimRun.h"
+#include "tests/support/Fixture.h"
 #include "tests/support/MelodeckTest.h"
+#include "tests/support/SimRun.h"
 
 extern char** environ;
 
-using namespace simrun;
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+using mdtest::simulate;
+using mdtest::SimRun;
 
 namespace {
 
@@ -28,11 +31,11 @@ std::string tapRow(const std::string& root, const char* key) { return "tap row:\
 
 TEST(MelodeckSettingsProcess, TheEntryOpensTheLibrarysRootPage) {
     TempDir root("melodeck-entry");
-    springboard::installDeliverables(root.path());
+    springboard::installBuiltPackage(root.path());
     SimRun r = simulate(root.path(), "pref firstBoot true\nlaunch\nopen com.apple.Preferences\ndump settings\n"
                                      "tap row:\"Melodeck\"\nwait 0.5\ndump settings\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    auto d = dumps(r.out);
+    auto d = r.dumps();
     ASSERT_EQ(d.size(), 2u) << r.out;
     Json entry;
     for (const auto& row : d[0]["settings"]["rows"])
@@ -49,7 +52,7 @@ TEST(MelodeckSettingsProcess, TheEntryOpensTheLibrarysRootPage) {
 
 TEST(MelodeckSettingsProcess, TurningCoverOnIsStoredWholeAndAppliedByTheNextPoll) {
     TempDir root("melodeck-cover");
-    springboard::installDeliverables(root.path());
+    springboard::installBuiltPackage(root.path());
     // "square" set behind the home screen's back: only a poll that sees a change applies it.
     SimRun r = simulate(root.path(), "pref firstBoot true\npref enable true\npref tint \"red\"\nplay 0\nlaunch\n"
                                      "wait 1.5\nprefs-file set square true\ndump prefs art cover\n"
@@ -58,7 +61,7 @@ TEST(MelodeckSettingsProcess, TurningCoverOnIsStoredWholeAndAppliedByTheNextPoll
                                          tapRow(root.path(), "cover") + "wait 0.04\ndump prefs art settings\n"
                                          "wait 1\nhome\ndump cover\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    auto d = dumps(r.out);
+    auto d = r.dumps();
     ASSERT_EQ(d.size(), 3u) << r.out;
     EXPECT_EQ(d[0]["art"]["cornerRadius"], 50);
     EXPECT_TRUE(d[0]["cover"]["image"].is_null());
@@ -78,7 +81,7 @@ TEST(MelodeckSettingsProcess, TurningCoverOnIsStoredWholeAndAppliedByTheNextPoll
 // Waits for the Settings app's "alert" command.
 TEST(MelodeckSettingsProcess, DISABLED_ApexNoChangesNothingYesStoresItAndRestartsTheHomeScreenWithoutUpkeep) {
     TempDir root("melodeck-apex");
-    springboard::installDeliverables(root.path());
+    springboard::installBuiltPackage(root.path());
     const std::string apex = tapRow(root.path(), "apex");
     SimRun r = simulate(root.path(), "pref firstBoot true\npref enable true\nlaunch\nwait 0.5\n"
                                      "open com.apple.Preferences\ntap row:\"Melodeck\"\nwait 0.5\n" +
@@ -90,7 +93,7 @@ TEST(MelodeckSettingsProcess, DISABLED_ApexNoChangesNothingYesStoresItAndRestart
                                          "home\nprefs-file set apex false\npref enable true\nwait 0.5\n"
                                          "dump added prefs\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    auto d = dumps(r.out);
+    auto d = r.dumps();
     ASSERT_EQ(d.size(), 5u) << r.out;
     const Json before = d[0]["prefs"];
     EXPECT_EQ(before["checked"], true);
@@ -100,7 +103,9 @@ TEST(MelodeckSettingsProcess, DISABLED_ApexNoChangesNothingYesStoresItAndRestart
     EXPECT_EQ(d[2]["prefs"], before);
     EXPECT_TRUE(d[2]["settings"]["alert"].is_null());
     for (const auto& row : d[2]["settings"]["rows"]) {
-        if (row["title"] == text(root.path(), "apex")) EXPECT_NE(row["value"], true);
+        if (row["title"] == text(root.path(), "apex")) {
+            EXPECT_NE(row["value"], true);
+        }
     }
     // "Yes": stored without the change stamp, and a new home screen launched.
     Json after = before;

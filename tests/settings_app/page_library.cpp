@@ -1,6 +1,5 @@
-// A library the Settings app loads (its filter names it): its SquareSettingsController page
-// has one switch, "square", saved by the settings side's own write sequence. The page has a
-// name of its own: the real library, installed beside it, defines MelodeckSettingsController.
+// A library the Settings app loads (its filter names it): its MelodeckSettingsController
+// page has one switch, "square", saved by the settings side's own write sequence.
 #include "platform/foundation/Shell.h"
 #include "tests/settings_app/pages.h"
 
@@ -8,8 +7,8 @@ namespace {
 NSString* preferencesPath() { return NSSTR(MELODECK_PREFERENCES_FOLDER MELODECK_PREFERENCES_DOMAIN ".plist"); }
 }  // namespace
 
-class SquareSettingsController : public PSListController {
-    OBJC_CLASS(SquareSettingsController, PSListController)
+class OBJC_IMAGE_LOCAL MelodeckSettingsController : public PSListController {
+    OBJC_CLASS(MelodeckSettingsController, PSListController)
 public:
     NSArray* specifiers() override {
         if (_specifiers) return _specifiers;
@@ -27,17 +26,17 @@ public:
     }
 };
 
-void SquareSettingsController::objcMethods(Class c) {
-    objc::addMethod(c, "restart", [](SquareSettingsController*, SEL) { shell::run("killall SpringBoard"); });
+void MelodeckSettingsController::objcMethods(Class c) {
+    objc::addMethod(c, "restart", [](MelodeckSettingsController*, SEL) { shell::run("killall SpringBoard"); });
     // A command naming a host program: it must leave no file behind.
-    objc::addMethod(c, "hostCommand", [](SquareSettingsController*, SEL) {
+    objc::addMethod(c, "hostCommand", [](MelodeckSettingsController*, SEL) {
         shell::run(("touch " + device::hostPath("/witness")).c_str());
     });
-    objc::addMethod(c, "get:", [](SquareSettingsController*, SEL, PSSpecifier*) -> id {
+    objc::addMethod(c, "get:", [](MelodeckSettingsController*, SEL, PSSpecifier*) -> id {
         NSDictionary* d = NSDictionary::dictionaryWithContentsOfFile(preferencesPath());
         return d ? d->objectForKey("square") : nullptr;
     });
-    objc::addMethod(c, "set:specifier:", [](SquareSettingsController*, SEL, id value, PSSpecifier*) {
+    objc::addMethod(c, "set:specifier:", [](MelodeckSettingsController*, SEL, id value, PSSpecifier*) {
         FileLock lock(preferencesPath()->str());
         NSMutableDictionary* d = NSMutableDictionary::dictionaryWithContentsOfFile(preferencesPath());
         if (!d) d = NSMutableDictionary::dictionary();
@@ -46,6 +45,14 @@ void SquareSettingsController::objcMethods(Class c) {
         d->writeToFile(preferencesPath(), true);
     });
 }
+
+// The same page under a name of the test's own, for a Settings app that also has the real
+// Melodeck.dylib loaded (whose root page is the first MelodeckSettingsController by name).
+class OBJC_IMAGE_LOCAL PageLibraryController : public MelodeckSettingsController {
+    OBJC_CLASS(PageLibraryController, MelodeckSettingsController)
+};
+
+void PageLibraryController::objcMethods(Class) {}
 
 // A page that faults when it opens.
 class FaultingController : public PSListController {
@@ -62,6 +69,7 @@ void FaultingController::objcMethods(Class) {}
 
 // Known by name from load time, as the platform registers an image's classes.
 __attribute__((constructor)) static void registerClasses() {
-    SquareSettingsController::class_();
+    MelodeckSettingsController::class_();
+    PageLibraryController::class_();
     FaultingController::class_();
 }
