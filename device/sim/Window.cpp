@@ -3,18 +3,16 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cmath>
+#include <sstream>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <thread>
 
-#include "device/sim/Session.h"
-#include "device/springboard/Host.h"
-#include "platform/activator/libactivator.h"
+#include "device/sim/Processes.h"
 #include "platform/foundation/DeviceProfile.h"
-#include "platform/mediaplayer/MediaPlayer.h"
 #include "platform/render/Render.h"
-#include "platform/uikit/UIKit.h"
 
 namespace sim {
 
@@ -34,9 +32,25 @@ namespace {
 // The window closed while a script still ran.
 struct Closed {};
 
+std::string pointText(double x, double y) {
+    std::ostringstream o;
+    o << x << "," << y;
+    return o.str();
+}
+
+// A text as a script writes it.
+std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
 class Screen {
 public:
-    Screen(Session& s, const WindowOptions& o) : session_(s), opt_(o) {}
+    Screen(Processes& p, const WindowOptions& o) : run_(p), opt_(o) {}
     ~Screen() {
         if (window_) SDL_DestroyWindow(window_);
         SDL_Quit();
@@ -47,45 +61,43 @@ public:
             std::cerr << "melodeck-sim: cannot open a window: " << SDL_GetError() << "\n";
             return false;
         }
-        const device::Profile& p = device::profile();
-        int w = int(p.width * opt_.zoom), h = int(p.height * opt_.zoom);
-        window_ = SDL_CreateWindow(("Melodeck — " + p.name).c_str(), SDL_WINDOWPOS_CENTERED,
+        const device::Profile* p = device::findProfile(run_.profile());
+        if (!p) p = &device::profile();
+        int w = int(p->width * opt_.zoom), h = int(p->height * opt_.zoom);
+        window_ = SDL_CreateWindow(("Melodeck — " + p->name).c_str(), SDL_WINDOWPOS_CENTERED,
                                    SDL_WINDOWPOS_CENTERED, w, h, 0);
         if (!window_) {
             std::cerr << "melodeck-sim: cannot open a window: " << SDL_GetError() << "\n";
             return false;
         }
         SDL_StartTextInput();
-        start_ = clock::now();
+        start_ = lastFrame_ = clock::now();
         return true;
     }
 
-    // Passes real time frame by frame; during a script only the window's own events count.
+    // Lets `seconds` of the hosts' clock pass, frame by frame at the real pace; during a
+    // script only the window's own events count.
     void advance(double seconds, bool interactive) {
-        auto end = clock::now() +
-                   std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(seconds));
+        const double end = run_.now() + seconds;
         do {
-            frame(interactive);
+            frame(interactive, end);
             if (quit_) throw Closed{};
-        } while (clock::now() < end);
+        } while (run_.now() < end);
     }
 
     // Runs until the window closes or the time is up.
     void interact() {
-        while (!quit_) frame(true);
-    }
-
-    bool timeUp() const {
-        return opt_.seconds > 0 &&
-               std::chrono::duration<double>(clock::now() - start_).count() >= opt_.seconds;
+        while (!quit_) frame(true, HUGE_VAL);
     }
 
 private:
     using clock = std::chrono::steady_clock;
 
-    void frame(bool interactive) {
+    void frame(bool interactive, double until) {
         auto due = lastFrame_ + std::chrono::microseconds(16667);
         if (clock::now() < due) std::this_thread::sleep_until(due);
+        // A slow frame (drawing, a breakpoint) moves time on by a tenth of a second at most.
+        double real = std::min(0.1, std::chrono::duration<double>(clock::now() - lastFrame_).count());
         lastFrame_ = clock::now();
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
@@ -95,115 +107,96 @@ private:
                 handle(e);
         }
         if (timeUp()) quit_ = true;
-        NSRunLoop::mainRunLoop()->runDue();
+        const double now = run_.now();
+        run_.advanceClock(std::min(until, now + real) - now);
         present();
     }
 
-    CGPoint toPoint(int x, int y) const { return {double(x) / opt_.zoom, double(y) / opt_.zoom}; }
+    bool timeUp() const {
+        return opt_.seconds > 0 &&
+               std::chrono::duration<double>(clock::now() - start_).count() >= opt_.seconds;
+    }
 
-    void handle(const SDL_Event& e) {
+    std::string point(int x, int y) const { return pointText(double(x) / opt_.zoom, double(y) / opt_.zoom); }
+
+    // What the person does, as the script line that does it.
+    std::string lineFor(const SDL_Event& e) {
         switch (e.type) {
             case SDL_MOUSEBUTTONDOWN:
-                if (e.button.button == SDL_BUTTON_LEFT && !uikit::fingerIsDown())
-                    uikit::fingerDown(toPoint(e.button.x, e.button.y));
-                break;
+                if (e.button.button != SDL_BUTTON_LEFT || fingerDown_) return "";
+                fingerDown_ = true;
+                return "finger down " + point(e.button.x, e.button.y);
             case SDL_MOUSEMOTION:
-                if (uikit::fingerIsDown()) uikit::fingerMove(toPoint(e.motion.x, e.motion.y));
-                break;
+                return fingerDown_ ? "finger move " + point(e.motion.x, e.motion.y) : "";
             case SDL_MOUSEBUTTONUP:
-                if (e.button.button == SDL_BUTTON_LEFT && uikit::fingerIsDown()) uikit::fingerUp();
-                break;
+                if (e.button.button != SDL_BUTTON_LEFT || !fingerDown_) return "";
+                fingerDown_ = false;
+                return "finger up";
             case SDL_TEXTINPUT:
-                if (auto* f = focused(); f && !(SDL_GetModState() & KMOD_CTRL)) f->insertText(e.text.text);
-                break;
+                return SDL_GetModState() & KMOD_CTRL ? "" : "type " + quoted(e.text.text);
             case SDL_KEYDOWN:
-                key(e.key.keysym);
-                break;
+                return keyLine(e.key.keysym);
             default:
-                break;
+                return "";
         }
     }
 
-    static UITextField* focused() { return dynamic_cast<UITextField*>(UIResponder::currentFirstResponder()); }
+    // The home screen's state that a key toggles.
+    bool homeSays(const char* name) {
+        Json v = run_.dump({name})[name];
+        return v.is_boolean() && v.get<bool>();
+    }
 
-    void key(const SDL_Keysym& k) {
-        auto& host = springboard::Host::shared();
-        bool ctrl = k.mod & KMOD_CTRL;
+    std::string keyLine(const SDL_Keysym& k) {
+        const bool ctrl = k.mod & KMOD_CTRL;
         auto is = [&](SDL_Keycode f, SDL_Keycode letter) { return k.sym == f || (ctrl && k.sym == letter); };
+        if (is(SDLK_ESCAPE, SDLK_q)) {
+            quit_ = true;
+            return "";
+        }
+        if (is(SDLK_F1, SDLK_h)) return "home";
+        if (is(SDLK_F2, SDLK_d)) return "home twice";
+        if (is(SDLK_F3, SDLK_l)) return homeSays("locked") ? "unlock" : "lock";
+        if (is(SDLK_F4, SDLK_n)) return "notification-centre";
+        if (is(SDLK_F5, SDLK_c)) return "control-centre";
+        if (is(SDLK_F6, SDLK_b)) return "system-banner";
+        if (is(SDLK_F7, SDLK_g)) return "gesture";
+        if (is(SDLK_F8, SDLK_p)) {
+            Json player = run_.dump({"player"})["player"];
+            if (player["playbackState"] == 1) return "pause";
+            return player["nowPlayingItem"].is_null() ? "play 0" : "resume";
+        }
+        if (is(SDLK_F9, SDLK_e)) return (editing_ = !editing_) ? "editing on" : "editing off";
+        if (is(SDLK_F12, SDLK_s)) return "snapshot melodeck-" + std::to_string(++snapshots_) + ".png";
+        if (k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER) return "key return";
+        if (k.sym == SDLK_BACKSPACE) return "key backspace";
+        return "";
+    }
+
+    void handle(const SDL_Event& e) {
+        std::string text = lineFor(e);
+        if (text.empty()) return;
         try {
-            if (is(SDLK_ESCAPE, SDLK_q))
-                quit_ = true;
-            else if (is(SDLK_F1, SDLK_h))
-                host.pressHome();
-            else if (is(SDLK_F2, SDLK_d))
-                host.pressHomeTwice();
-            else if (is(SDLK_F3, SDLK_l))
-                host.locked() ? host.unlock() : host.lock();
-            else if (is(SDLK_F4, SDLK_n))
-                host.notificationCenterOpen() ? host.closeNotificationCenter()
-                                              : host.openNotificationCenter();
-            else if (is(SDLK_F5, SDLK_c))
-                host.controlCenterOpen() ? host.closeControlCenter() : host.openControlCenter();
-            else if (is(SDLK_F6, SDLK_b))
-                host.showSystemBanner();
-            else if (is(SDLK_F7, SDLK_g))
-                gesture();
-            else if (is(SDLK_F8, SDLK_p))
-                playPause();
-            else if (is(SDLK_F9, SDLK_e))
-                host.setEditing(!host.editing());
-            else if (is(SDLK_F12, SDLK_s))
-                snapshot();
-            else if (auto* f = focused()) {
-                if (k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER)
-                    f->returnKey();
-                else if (k.sym == SDLK_BACKSPACE)
-                    f->deleteBackward();
+            Command c = parseLine(text, 0);
+            run_.execute(c);
+            if (c.is("snapshot")) {
+                std::filesystem::path p =
+                    opt_.outDir.empty() ? std::filesystem::path(c.path) : std::filesystem::path(opt_.outDir) / c.path;
+                std::cout << "melodeck-sim: wrote " << std::filesystem::absolute(p).string() << std::endl;
             }
         } catch (const std::exception& ex) {
-            std::cerr << "melodeck-sim: " << ex.what() << "\n";
+            // Typing and keys with no field to take them are nobody's concern.
+            std::string why = ex.what();
+            if (why.find("no text field has the focus") == std::string::npos)
+                std::cerr << "melodeck-sim: " << why << "\n";
         }
-    }
-
-    static void gesture() {
-        NSArray* names = LASharedActivator->availableListenerNames();
-        auto* name = names && names->count() ? dynamic_cast<NSString*>(names->objectAtIndex(0)) : nullptr;
-        if (!name) {
-            std::cerr << "melodeck-sim: no Activator listener is registered\n";
-            return;
-        }
-        springboard::Host::shared().sendActivatorEvent(name->str());
-    }
-
-    static void playPause() {
-        auto* player = MPMusicPlayerController::iPodMusicPlayer();
-        if (player->playbackState() == MPMusicPlaybackStatePlaying) {
-            player->pause();
-            return;
-        }
-        if (!player->nowPlayingItem()) {
-            NSArray* items = medialibrary::allItems();
-            if (!items || items->count() == 0) return;
-            player->setQueueWithItems(items);
-            player->setNowPlayingItem(dynamic_cast<MPMediaItem*>(items->objectAtIndex(0)));
-        }
-        player->play();
-    }
-
-    void snapshot() {
-        std::string name = "melodeck-" + std::to_string(++snapshots_) + ".png";
-        std::filesystem::path p =
-            opt_.outDir.empty() ? std::filesystem::path(name) : std::filesystem::path(opt_.outDir) / name;
-        if (session_.snapshot(p.string()))
-            std::cout << "melodeck-sim: wrote " << std::filesystem::absolute(p).string() << std::endl;
-        else
-            std::cerr << "melodeck-sim: cannot write " << p.string() << "\n";
     }
 
     void present() {
         SDL_Surface* target = SDL_GetWindowSurface(window_);
         if (!target) return;
-        render::Frame f = render::Renderer::shared().renderScreen();
+        render::Frame f = run_.frontFrame();
+        if (!f) return;
         int shrink = std::max(1, int(std::lround(f.scale() / opt_.zoom)));
         int w = f.width() / shrink, h = f.height() / shrink;
         if (pixels_.size() != size_t(w) * h) pixels_.assign(size_t(w) * h, 0);
@@ -236,10 +229,10 @@ private:
         SDL_UpdateWindowSurface(window_);
     }
 
-    Session& session_;
+    Processes& run_;
     WindowOptions opt_;
     SDL_Window* window_ = nullptr;
-    bool quit_ = false;
+    bool quit_ = false, fingerDown_ = false, editing_ = false;
     clock::time_point start_, lastFrame_;
     std::vector<uint32_t> pixels_;
     int snapshots_ = 0;
@@ -247,24 +240,22 @@ private:
 
 }  // namespace
 
-int runWindow(Session& session, const std::vector<Command>& script, const WindowOptions& o) {
-    Screen screen(session, o);
+int runWindow(Processes& run, const std::vector<Command>& script, const WindowOptions& o) {
+    Screen screen(run, o);
     // What comes before launch runs before the window, which needs the device booted.
     size_t i = 0;
-    for (; i < script.size() && !script[i].is("launch"); ++i) session.execute(script[i]);
-    if (i < script.size()) ++i;
-    session.launch();
+    for (; i < script.size() && !script[i].is("launch"); ++i) run.execute(script[i]);
+    run.execute(i < script.size() ? script[i++] : parseLine("launch", 0));
     if (!screen.open()) return 1;
     std::cout << kWindowKeys << std::flush;
-    session.setAdvance([&](double s) { screen.advance(s, false); });
+    run.setAdvance([&](double s) { screen.advance(s, false); });
     try {
-        for (; i < script.size(); ++i) session.execute(script[i]);
-        session.setAdvance(nullptr);
+        for (; i < script.size(); ++i) run.execute(script[i]);
+        run.setAdvance(nullptr);
         screen.interact();
     } catch (const Closed&) {
     }
-    session.setAdvance(nullptr);
-    if (uikit::fingerIsDown()) uikit::fingerUp();
+    run.setAdvance(nullptr);
     return 0;
 }
 

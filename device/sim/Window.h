@@ -9,7 +9,7 @@
 
 namespace sim {
 
-class Session;
+class Processes;
 
 struct WindowOptions {
     double seconds = 0;  // quit after this long (0: when the window is closed)
@@ -23,8 +23,9 @@ constexpr double kMaxWindowSeconds = 24 * 3600;
 // The key map, as printed at start.
 extern const char* const kWindowKeys;
 
-// Opens the window, runs the script in it (launching first when the script does not),
-// then hands it to the user. Answers the exit status; a failing script line is thrown.
-int runWindow(Session& session, const std::vector<Command>& script, const WindowOptions& o);
+// Opens the window on the app in front, runs the script in it (launching first when the
+// script does not), then hands it to the user: the mouse and keys become script lines for
+// the app in front. Answers the exit status; a failing script line is thrown.
+int runWindow(Processes& run, const std::vector<Command>& script, const WindowOptions& o);
 
 }  // namespace sim

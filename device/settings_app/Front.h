@@ -1,0 +1,23 @@
+// What a person sees in front in the Settings app: the page, the navigation bars, the
+// open alert, the picker, the composer. The commands act on these and the dump shows them.
+#pragma once
+
+#include <vector>
+
+#include "platform/messageui/ComposeSheet.h"
+#include "platform/preferences/PSListController.h"
+#include "platform/uikit/Messaging.h"
+#include "platform/uikit/UIKit.h"
+
+namespace settingsapp {
+
+// The top page of the front-most navigation controller (a presented one's, if any).
+UIViewController* frontPage();
+// The navigation bars showing, back to front.
+std::vector<UINavigationBar*> navigationBars();
+UIAlertView* frontAlert();        // nil when no alert shows
+UIPickerView* frontPicker();      // the front-most picker on screen; nil when none
+ComposeSheet* frontComposer();    // the presented composer or share sheet; nil when none
+std::vector<PSSpecifier*> rowsOf(PSListController* page);
+
+}  // namespace settingsapp
