@@ -28,8 +28,8 @@ std::string unquoted(const std::string& w) {
 }
 
 PSListController* topList() {
-    auto* list = dynamic_cast<PSListController*>(frontPage());
-    if (!list) fail("the page in front is no settings list");
+    PSListController* list = frontList();
+    if (!list) fail("no settings list shows");
     return list;
 }
 
@@ -75,6 +75,7 @@ void scrollIntoView(UITableView* table, NSIndexPath* ip) {
 }
 
 UITextField* fieldIn(UIView* v) {
+    if (!v) return nullptr;
     if (auto* f = dynamic_cast<UITextField*>(v)) return f;
     for (UIView* sub : v->subviews())
         if (UITextField* f = fieldIn(sub)) return f;

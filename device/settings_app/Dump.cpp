@@ -33,6 +33,12 @@ std::string textOf(id v) {
     return s ? s->str() : "";
 }
 
+// A row's cell class, named or given as the class itself.
+std::string classNameOf(id v) {
+    if (auto* c = dynamic_cast<Class>(v)) return class_getName(c);
+    return textOf(v);
+}
+
 Json textOrNull(NSString* s) { return s ? Json(s->str()) : Json(nullptr); }
 
 Json valueJson(id v) {
@@ -63,8 +69,8 @@ Json rowJson(PSListController* page, PSSpecifier* s) {
     r["detail"] = textOrNull(detail);
     std::string footer = textOf(s->propertyForKey("footerText"));
     r["footer"] = footer.empty() ? Json(nullptr) : Json(footer);
-    std::string cellClass = textOf(s->propertyForKey("cellClass"));
-    if (cellClass.empty()) cellClass = textOf(s->propertyForKey("headerCellClass"));
+    std::string cellClass = classNameOf(s->propertyForKey("cellClass"));
+    if (cellClass.empty()) cellClass = classNameOf(s->propertyForKey("headerCellClass"));
     r["cellClass"] = cellClass.empty() ? Json(nullptr) : Json(cellClass);
     PSTableCell* cell = page->cellForSpecifier(s);
     r["height"] = cell ? cell->frame().size.height : 0.0;
@@ -137,7 +143,7 @@ Json settingsDump() {
     UIViewController* presented = nav->presentedViewController();
     d["presented"] = presented ? Json(class_getName(object_getClass(presented))) : Json(nullptr);
     Json rows = Json::array();
-    if (auto* page = dynamic_cast<PSListController*>(frontPage()))
+    if (PSListController* page = frontList())
         for (PSSpecifier* s : rowsOf(page)) rows.push_back(rowJson(page, s));
     d["rows"] = rows;
     d["alert"] = alertJson();

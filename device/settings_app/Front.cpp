@@ -20,6 +20,7 @@ bool shows(UIView* v) {
 }
 
 UIPickerView* lastPickerIn(UIView* v) {
+    if (!v) return nullptr;
     UIPickerView* found = nullptr;
     for (UIView* sub : v->subviews())
         if (UIPickerView* p = lastPickerIn(sub)) found = p;
@@ -30,10 +31,13 @@ UIPickerView* lastPickerIn(UIView* v) {
 
 }  // namespace
 
-UIViewController* frontPage() {
-    UIViewController* front = presentationChain().back();
-    if (auto* nav = dynamic_cast<UINavigationController*>(front)) return nav->topViewController();
-    return front;
+PSListController* frontList() {
+    auto chain = presentationChain();
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        auto* nav = dynamic_cast<UINavigationController*>(*it);
+        if (auto* list = dynamic_cast<PSListController*>(nav ? nav->topViewController() : *it)) return list;
+    }
+    return nullptr;
 }
 
 std::vector<UINavigationBar*> navigationBars() {

@@ -11,8 +11,9 @@
 
 namespace settingsapp {
 
-// The top page of the front-most navigation controller (a presented one's, if any).
-UIViewController* frontPage();
+// The front-most settings list: a presented one's, else the navigation stack's top page;
+// nil when none.
+PSListController* frontList();
 // The navigation bars showing, back to front.
 std::vector<UINavigationBar*> navigationBars();
 UIAlertView* frontAlert();        // nil when no alert shows
