@@ -422,3 +422,41 @@ TEST(SettingsScripts, WhatIsNotThereFailsTheRunNamingItsLine) {
 }
 
 }  // namespace
+
+namespace {
+
+int simulateArgs(const std::string& args) { return system((std::string(SIM_PATH) + " " + args + " >/dev/null 2>&1").c_str()); }
+
+// The recording shows the app in front: a run that opens the Settings app records other
+// frames than the same run that stays on the home screen.
+TEST(SettingsRecording, TheGifShowsTheSettingsAppInFront) {
+    TempDir dir("melodeck-gif");
+    fs::path d(dir.path());
+    writeFile(d / "home.txt", "launch\nwait 1\n");
+    writeFile(d / "settings.txt", "launch\nopen com.apple.Preferences\nwait 1\n");
+    for (const char* name : {"home", "settings"})
+        ASSERT_EQ(simulateArgs("run " + (d / name).string() + ".txt --gif " + (d / name).string() + ".gif"), 0);
+    std::string home = readAll(d / "home.gif"), settings = readAll(d / "settings.gif");
+    EXPECT_GT(settings.size(), 1000u);
+    EXPECT_NE(home, settings);
+}
+
+// The window runs both hosts: a tap on the Settings icon brings the Settings app in front.
+TEST(SettingsWindow, ATapOnTheSettingsIconOpensTheSettingsApp) {
+    TempDir dir("melodeck-window");
+    fs::path d(dir.path());
+    writeFile(d / "w.txt", "launch\ntap icon:com.apple.Preferences\nwait 0.5\ntap row:\"General\"\nwait 0.5\n"
+                           "snapshot general.png\ndump settings\n");
+    std::string out = (d / "out").string();
+    int status = system(("SDL_VIDEODRIVER=dummy DISPLAY= " + std::string(SIM_PATH) + " window " + (d / "w.txt").string() +
+                         " --seconds 3 --out " + d.string() + " >" + out + " 2>&1")
+                            .c_str());
+    EXPECT_EQ(status, 0) << readAll(out);
+    auto d2 = dumps(readAll(out));
+    ASSERT_EQ(d2.size(), 1u) << readAll(out);
+    EXPECT_EQ(d2[0]["settings"]["stack"].size(), 2u);
+    EXPECT_EQ(d2[0]["settings"]["title"], "General");
+    EXPECT_TRUE(fs::exists(d / "general.png"));
+}
+
+}  // namespace
