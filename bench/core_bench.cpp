@@ -8,6 +8,7 @@
 
 #include "device/springboard/Host.h"
 #include "platform/mediaplayer/MediaPlayer.h"
+#include "tests/support/Fixture.h"
 #include "tests/support/MelodeckTest.h"
 
 namespace {
@@ -37,7 +38,7 @@ id springBoard() {
         std::string root = mkdtemp(tmpl);
         device::setRoot(root);
         writeLibrary(10000);
-        springboard::installDeliverables(root);
+        springboard::installBuiltPackage(root);
         springboard::Options o;
         o.deviceRoot = root;
         springboard::Host::shared().boot(o);
@@ -75,3 +76,23 @@ void BM_ChangesPrefs10000Songs(benchmark::State& state) {
 BENCHMARK(BM_ChangesPrefs10000Songs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// A preferences file that cannot be written leaves it unapplied: every tick tries the write
+// and applies every setting again. Its cost per tick against the 0.1 s period is the share
+// of a core that state takes (arg 0: the file replaced by a folder; 1: the lock file a folder).
+void BM_PollTickWhileTheFileCannotBeWritten(benchmark::State& state) {
+    id app = springBoard();
+    namespace fs = std::filesystem;
+    std::string file = device::hostPath(md_test_preferencesPath());
+    std::string blocked = state.range(0) ? file + ".lock" : file;
+    std::string saved = file + ".saved";
+    fs::copy_file(file, saved, fs::copy_options::overwrite_existing);
+    md_test_writePref("tint", "red");  // unapplied, and stays so
+    fs::remove(blocked);
+    fs::create_directories(blocked);
+    for (auto _ : state) msg<void>(app, "changePreferences");
+    fs::remove(blocked);
+    fs::rename(saved, file);
+    state.SetLabel(state.range(0) ? "lock file a folder" : "preferences file a folder");
+}
+BENCHMARK(BM_PollTickWhileTheFileCannotBeWritten)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

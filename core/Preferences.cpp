@@ -7,8 +7,8 @@
 #include "core/Identifiers.h"
 #include "core/Methods.h"
 #include "core/State.h"
+#include "platform/foundation/DeviceLayerOnly.h"
 #include "platform/mediaplayer/MediaPlayer.h"
-#include "presentation/IconUpkeep.h"
 
 namespace md {
 
@@ -23,7 +23,20 @@ NSString* preferencesPath() {
 
 namespace {
 
-NSDictionary* readPreferences() { return NSDictionary::dictionaryWithContentsOfFile(preferencesPath()); }
+// The file as it is now, read whole at every lookup. Only bytes equal to the last ones read
+// skip the parse: an unchanged re-application, which a file that cannot be written brings at
+// every tick, costs reads rather than parses.
+NSDictionary* readPreferences() {
+    static NSData* lastBytes = nil;
+    static NSDictionary* lastRead = nil;
+    NSData* bytes = NSData::dataWithContentsOfFile(preferencesPath());
+    if (!bytes) return nil;
+    if (!lastBytes || !lastBytes->isEqualToData(bytes)) {
+        lastRead = dynamic_cast<NSDictionary*>(NSPropertyListSerialization::propertyListWithData(bytes));
+        lastBytes = bytes;
+    }
+    return lastRead;
+}
 
 // Only a stored boolean counts; a number or a text under a boolean key is a value of the
 // wrong type and reads as none.
@@ -82,9 +95,8 @@ _UIBackdropViewSettings* settingsOf(const NamedStyle& s) {
 }  // namespace
 
 id getPref(NSString* key, id def) {
-    NSString* path = preferencesPath();
-    if (!NSFileManager::defaultManager()->fileExistsAtPath(path)) return def;
-    NSDictionary* d = NSDictionary::dictionaryWithContentsOfFile(path);
+    if (!NSFileManager::defaultManager()->fileExistsAtPath(preferencesPath())) return def;
+    NSDictionary* d = readPreferences();
     return d ? d->objectForKey(key) : nil;
 }
 
@@ -104,28 +116,50 @@ NSArray* colorNames() {
 }
 
 bool writePreference(NSString* key, id value, bool markChanged) {
-    NSString* path = preferencesPath();
-    FileLock lock(path->str());
-    NSMutableDictionary* d = NSMutableDictionary::dictionaryWithContentsOfFile(path);
-    if (!d) d = NSMutableDictionary::dictionary();
-    d->setObject(value, key);  // nil removes
-    if (markChanged) d->setObject(NSNumber::numberWithBool(false), "checked");
-    return d->writeToFile(path, true);
+    std::string why;
+    bool ok = plist::updateDictionaryFile(
+                  preferencesPath()->str(),
+                  [&](NSMutableDictionary* d) {
+                      d->setObject(value, key);  // nil removes
+                      if (markChanged) d->setObject(NSNumber::numberWithBool(false), "checked");
+                  },
+                  &why) == plist::Update::Written;
+    if (!ok) NSLog("<Melodeck> The setting %@ was not saved: %s", key, why.c_str());
+    return ok;
 }
 
+namespace {
+
+// The poll's own rewrite waits only briefly for the lock: the next tick tries again.
+constexpr double kPollPatience = 0.01;
+
+// Writes "checked" = YES, keeping every other entry. A failure is logged once, and once more
+// when the file can be written again; meanwhile every tick applies the settings again.
+void markApplied() {
+    static bool failing = false;
+    std::string why;
+    auto result = plist::updateDictionaryFile(
+        preferencesPath()->str(), [](NSMutableDictionary* d) { d->setObject(NSNumber::numberWithBool(true), "checked"); },
+        &why, kPollPatience);
+    // Another writer busy with the file is no failure: it is unapplied again, the next tick sees it.
+    if (result == plist::Update::Raced) return;
+    bool ok = result == plist::Update::Written;
+    if (ok != failing) return;
+    failing = !ok;
+    if (failing)
+        NSLog("<Melodeck> The preferences file cannot be written (%s); the settings are applied again at every poll "
+              "until it can",
+              why.c_str());
+    else
+        NSLog("<Melodeck> The preferences file can be written again");
+}
+
+}  // namespace
+
 void changePreferences(id self, SEL cmd) {
-    NSString* path = preferencesPath();
     NSDictionary* current = readPreferences();
     if (isTrueBoolean(current ? current->objectForKey("checked") : nil)) return;
-    {
-        // Read again under the lock: a settings write between our read and our write would
-        // otherwise be overwritten with the older contents.
-        FileLock lock(path->str());
-        NSDictionary* read = readPreferences();
-        NSMutableDictionary* d = NSMutableDictionary::dictionaryWithDictionary(read);
-        d->setObject(NSNumber::numberWithBool(true), "checked");
-        d->writeToFile(path, true);
-    }
+    markApplied();
     msg<void>(self, "changesPrefs");
 }
 
@@ -143,6 +177,7 @@ void changesPrefs(id self, SEL cmd) {
                     songList->addObject(item);
             }
     }
+    songListChanged();
     if (tableView) tableView->reloadData();
 
     if (!getPrefBool(NSSTR("apex"), NO)) {

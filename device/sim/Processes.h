@@ -45,7 +45,7 @@ public:
     bool settingsInFront() const { return settingsInFront_; }
     const std::string& profile() const { return profile_; }
     render::Frame frontFrame();  // the screen of the app in front
-    Json dump(const std::vector<std::string>& names);
+    Json dump(const std::vector<std::string>& names, bool presentation = false);
 
     pid_t homeScreenPid() const;
     pid_t settingsPid() const;  // 0 when it does not run

@@ -3,11 +3,12 @@
 #include <SDL.h>
 
 #include <chrono>
-#include <cmath>
-#include <sstream>
 #include <cstring>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "device/sim/Processes.h"
@@ -32,25 +33,59 @@ namespace {
 // The window closed while a script still ran.
 struct Closed {};
 
-std::string pointText(double x, double y) {
-    std::ostringstream o;
-    o << x << "," << y;
-    return o.str();
+std::string pointText(int x, int y, int zoom) {
+    return scriptNumber(double(x) / zoom) + "," + scriptNumber(double(y) / zoom);
 }
 
-// A text as a script writes it.
-std::string quoted(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
+std::string keyLine(const SDL_Keysym& k, const WindowState& s) {
+    const bool ctrl = k.mod & KMOD_CTRL;
+    auto is = [&](SDL_Keycode f, SDL_Keycode letter) { return k.sym == f || (ctrl && k.sym == letter); };
+    if (is(SDLK_F1, SDLK_h)) return "home";
+    if (is(SDLK_F2, SDLK_d)) return "home twice";
+    if (is(SDLK_F3, SDLK_l)) return s.locked ? "unlock" : "lock";
+    if (is(SDLK_F4, SDLK_n)) return s.notificationCentre ? "notification-centre close" : "notification-centre";
+    if (is(SDLK_F5, SDLK_c)) return s.controlCentre ? "control-centre close" : "control-centre";
+    if (is(SDLK_F6, SDLK_b)) return "system-banner";
+    if (is(SDLK_F7, SDLK_g)) return "gesture";
+    if (is(SDLK_F8, SDLK_p)) return s.playing ? "pause" : s.hasItem ? "resume" : "play 0";
+    if (is(SDLK_F9, SDLK_e)) return s.editing ? "editing off" : "editing on";
+    if (is(SDLK_F12, SDLK_s)) return "snapshot melodeck-" + std::to_string(s.snapshots + 1) + ".png";
+    if (s.textField && (k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER)) return "key return";
+    if (s.textField && k.sym == SDLK_BACKSPACE) return "key backspace";
+    return "";
 }
+
+// Writes the session down as a script: each line as it ran, the time before it as a wait.
+class Recorder {
+public:
+    explicit Recorder(const std::string& path) : out_(path, std::ios::binary | std::ios::trunc) {
+        out_ << "# recorded by melodeck-sim window; replay it with: melodeck-sim run FILE\n";
+    }
+    bool ok() const { return bool(out_); }
+    void line(const std::string& text, double at) {
+        waitUntil(at);
+        out_ << text << "\n" << std::flush;
+    }
+    void ranTo(double now) { last_ = now; }
+    void waitUntil(double now) {
+        // Each wait within a script's bound, written to read back as the same number: replayed
+        // from the same instant, it ends at the same instant.
+        while (now > last_) {
+            double to = std::min(now, last_ + kMaxWaitSeconds / 2);
+            out_ << "wait " << scriptNumber(to - last_) << "\n";
+            last_ = to;
+        }
+        out_.flush();
+    }
+
+private:
+    std::ofstream out_;
+    double last_ = 0;
+};
 
 class Screen {
 public:
-    Screen(Processes& p, const WindowOptions& o) : run_(p), opt_(o) {}
+    Screen(Processes& p, const WindowOptions& o, Recorder* r) : run_(p), opt_(o), recorder_(r) {}
     ~Screen() {
         if (window_) SDL_DestroyWindow(window_);
         SDL_Quit();
@@ -61,10 +96,10 @@ public:
             std::cerr << "melodeck-sim: cannot open a window: " << SDL_GetError() << "\n";
             return false;
         }
-        const device::Profile* p = device::findProfile(run_.profile());
-        if (!p) p = &device::profile();
-        int w = int(p->width * opt_.zoom), h = int(p->height * opt_.zoom);
-        window_ = SDL_CreateWindow(("Melodeck — " + p->name).c_str(), SDL_WINDOWPOS_CENTERED,
+        const device::Profile* found = device::findProfile(run_.profile());
+        const device::Profile& p = found ? *found : device::profile();
+        int w = int(p.width * opt_.zoom), h = int(p.height * opt_.zoom);
+        window_ = SDL_CreateWindow(("Melodeck — " + p.name).c_str(), SDL_WINDOWPOS_CENTERED,
                                    SDL_WINDOWPOS_CENTERED, w, h, 0);
         if (!window_) {
             std::cerr << "melodeck-sim: cannot open a window: " << SDL_GetError() << "\n";
@@ -75,8 +110,8 @@ public:
         return true;
     }
 
-    // Lets `seconds` of the hosts' clock pass, frame by frame at the real pace; during a
-    // script only the window's own events count.
+    // Lets `seconds` of virtual time pass, frame by frame at the real pace; during a script
+    // only the window's own events count.
     void advance(double seconds, bool interactive) {
         const double end = run_.now() + seconds;
         do {
@@ -90,9 +125,21 @@ public:
         while (!quit_) frame(true, HUGE_VAL);
     }
 
+    // A script line, run and written down when it ran.
+    void run(const Command& c) {
+        if (recorder_) recorder_->line(c.text, run_.now());
+        run_.execute(c);
+        if (recorder_) recorder_->ranTo(run_.now());
+    }
+
+    void finish() {
+        if (recorder_) recorder_->waitUntil(run_.now());
+    }
+
 private:
     using clock = std::chrono::steady_clock;
 
+    
     void frame(bool interactive, double until) {
         auto due = lastFrame_ + std::chrono::microseconds(16667);
         if (clock::now() < due) std::this_thread::sleep_until(due);
@@ -117,73 +164,52 @@ private:
                std::chrono::duration<double>(clock::now() - start_).count() >= opt_.seconds;
     }
 
-    std::string point(int x, int y) const { return pointText(double(x) / opt_.zoom, double(y) / opt_.zoom); }
-
-    // What the person does, as the script line that does it.
-    std::string lineFor(const SDL_Event& e) {
-        switch (e.type) {
-            case SDL_MOUSEBUTTONDOWN:
-                if (e.button.button != SDL_BUTTON_LEFT || fingerDown_) return "";
-                fingerDown_ = true;
-                return "finger down " + point(e.button.x, e.button.y);
-            case SDL_MOUSEMOTION:
-                return fingerDown_ ? "finger move " + point(e.motion.x, e.motion.y) : "";
-            case SDL_MOUSEBUTTONUP:
-                if (e.button.button != SDL_BUTTON_LEFT || !fingerDown_) return "";
-                fingerDown_ = false;
-                return "finger up";
-            case SDL_TEXTINPUT:
-                return SDL_GetModState() & KMOD_CTRL ? "" : "type " + quoted(e.text.text);
-            case SDL_KEYDOWN:
-                return keyLine(e.key.keysym);
-            default:
-                return "";
-        }
-    }
-
-    // The home screen's state that a key toggles.
-    bool homeSays(const char* name) {
-        Json v = run_.dump({name})[name];
-        return v.is_boolean() && v.get<bool>();
-    }
-
-    std::string keyLine(const SDL_Keysym& k) {
-        const bool ctrl = k.mod & KMOD_CTRL;
-        auto is = [&](SDL_Keycode f, SDL_Keycode letter) { return k.sym == f || (ctrl && k.sym == letter); };
-        if (is(SDLK_ESCAPE, SDLK_q)) {
-            quit_ = true;
-            return "";
-        }
-        if (is(SDLK_F1, SDLK_h)) return "home";
-        if (is(SDLK_F2, SDLK_d)) return "home twice";
-        if (is(SDLK_F3, SDLK_l)) return homeSays("locked") ? "unlock" : "lock";
-        if (is(SDLK_F4, SDLK_n)) return "notification-centre";
-        if (is(SDLK_F5, SDLK_c)) return "control-centre";
-        if (is(SDLK_F6, SDLK_b)) return "system-banner";
-        if (is(SDLK_F7, SDLK_g)) return "gesture";
-        if (is(SDLK_F8, SDLK_p)) {
-            Json player = run_.dump({"player"})["player"];
-            if (player["playbackState"] == 1) return "pause";
-            return player["nowPlayingItem"].is_null() ? "play 0" : "resume";
-        }
-        if (is(SDLK_F9, SDLK_e)) return (editing_ = !editing_) ? "editing on" : "editing off";
-        if (is(SDLK_F12, SDLK_s)) return "snapshot melodeck-" + std::to_string(++snapshots_) + ".png";
-        if (k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER) return "key return";
-        if (k.sym == SDLK_BACKSPACE) return "key backspace";
-        return "";
+    // What shows, as the hosts say: asked for a key only (the finger is followed here).
+    // Typing goes to the app in front, which ignores it when no field has the focus.
+    WindowState state(bool key) {
+        WindowState s;
+        s.fingerDown = fingerDown_;
+        s.textField = true;
+        s.ctrl = SDL_GetModState() & KMOD_CTRL;
+        s.editing = editing_;
+        s.snapshots = snapshots_;
+        if (!key) return s;
+        Json d = run_.dump({"locked", "notificationCenter", "controlCenter", "player"});
+        s.locked = d["locked"] == true;
+        s.notificationCentre = d["notificationCenter"] == true;
+        s.controlCentre = d["controlCenter"] == true;
+        s.playing = d["player"]["playbackState"] == 1;
+        s.hasItem = !d["player"]["nowPlayingItem"].is_null();
+        return s;
     }
 
     void handle(const SDL_Event& e) {
-        std::string text = lineFor(e);
+        if (e.type == SDL_KEYDOWN) {
+            const bool ctrl = e.key.keysym.mod & KMOD_CTRL;
+            if (e.key.keysym.sym == SDLK_ESCAPE || (ctrl && e.key.keysym.sym == SDLK_q)) {
+                quit_ = true;
+                return;
+            }
+        }
+        std::string text = inputLine(e, state(e.type == SDL_KEYDOWN), opt_.zoom);
         if (text.empty()) return;
+        // What the person does is recorded only when it ran: a replay stops at a failing line.
         try {
             Command c = parseLine(text, 0);
+            const double at = run_.now();
             run_.execute(c);
+            if (c.is("finger") && c.number != 2) fingerDown_ = c.word == "down";
+            if (recorder_) {
+                recorder_->line(text, at);
+                recorder_->ranTo(run_.now());
+            }
+            if (c.is("editing")) editing_ = c.flag;
             if (c.is("snapshot")) {
-                std::filesystem::path p =
-                    opt_.outDir.empty() ? std::filesystem::path(c.path) : std::filesystem::path(opt_.outDir) / c.path;
+                std::filesystem::path p(c.path);
+                if (!opt_.outDir.empty()) p = std::filesystem::path(opt_.outDir) / p;
                 std::cout << "melodeck-sim: wrote " << std::filesystem::absolute(p).string() << std::endl;
             }
+            snapshots_ += c.is("snapshot");
         } catch (const std::exception& ex) {
             // Typing and keys with no field to take them are nobody's concern.
             std::string why = ex.what();
@@ -231,6 +257,7 @@ private:
 
     Processes& run_;
     WindowOptions opt_;
+    Recorder* recorder_;
     SDL_Window* window_ = nullptr;
     bool quit_ = false, fingerDown_ = false, editing_ = false;
     clock::time_point start_, lastFrame_;
@@ -240,22 +267,54 @@ private:
 
 }  // namespace
 
+std::string inputLine(const SDL_Event& e, const WindowState& s, int zoom) {
+    switch (e.type) {
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button != SDL_BUTTON_LEFT || s.fingerDown) return "";
+            return "finger down " + pointText(e.button.x, e.button.y, zoom);
+        case SDL_MOUSEMOTION:
+            return s.fingerDown ? "finger move " + pointText(e.motion.x, e.motion.y, zoom) : "";
+        case SDL_MOUSEBUTTONUP:
+            return e.button.button == SDL_BUTTON_LEFT && s.fingerDown ? "finger up" : "";
+        case SDL_TEXTINPUT: {
+            if (!s.textField || s.ctrl) return "";
+            std::string text;
+            for (const char* c = e.text.text; *c; ++c)
+                if ((unsigned char)*c >= 0x20 && *c != 0x7f) text += *c;
+            return text.empty() ? "" : "type " + scriptText(text);
+        }
+        case SDL_KEYDOWN:
+            return keyLine(e.key.keysym, s);
+        default:
+            return "";
+    }
+}
+
 int runWindow(Processes& run, const std::vector<Command>& script, const WindowOptions& o) {
-    Screen screen(run, o);
+    std::optional<Recorder> recorder;
+    if (!o.record.empty()) {
+        recorder.emplace(o.record);
+        if (!recorder->ok()) {
+            std::cerr << "melodeck-sim: cannot write " << o.record << "\n";
+            return 1;
+        }
+    }
+    Screen screen(run, o, recorder ? &*recorder : nullptr);
     // What comes before launch runs before the window, which needs the device booted.
     size_t i = 0;
-    for (; i < script.size() && !script[i].is("launch"); ++i) run.execute(script[i]);
-    run.execute(i < script.size() ? script[i++] : parseLine("launch", 0));
+    for (; i < script.size() && !script[i].is("launch"); ++i) screen.run(script[i]);
+    screen.run(i < script.size() ? script[i++] : parseLine("launch", 0));
     if (!screen.open()) return 1;
     std::cout << kWindowKeys << std::flush;
     run.setAdvance([&](double s) { screen.advance(s, false); });
     try {
-        for (; i < script.size(); ++i) run.execute(script[i]);
+        for (; i < script.size(); ++i) screen.run(script[i]);
         run.setAdvance(nullptr);
         screen.interact();
     } catch (const Closed&) {
     }
     run.setAdvance(nullptr);
+    screen.finish();
     return 0;
 }
 

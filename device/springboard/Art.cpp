@@ -282,19 +282,42 @@ std::string keyOf(const IconStyle& s) {
     return buf + s.letter;
 }
 
+namespace {
+
+// A cached picture is used only when it decodes whole: the cache is shared by every device
+// root of the machine, and one damaged file would otherwise damage each new one.
+bool decodes(const std::string& path) {
+    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+    bool ok = cairo_surface_status(s) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(s);
+    return ok;
+}
+
+// Copied beside, then renamed: a device never holds half a picture.
+bool copyAtomically(const std::filesystem::path& from, const std::string& to) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(fs::path(to).parent_path(), ec);
+    std::string tmp = to + "." + std::to_string(getpid()) + ".tmp";
+    fs::copy_file(from, tmp, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(tmp, to, ec);
+    if (ec) fs::remove(tmp, ec);
+    return !ec;
+}
+
+}  // namespace
+
 bool placeCached(const std::string& key, const std::string& hostPath,
                  const std::function<bool(const std::string&)>& draw) {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::path cached = cacheFolder() / safeName(key);
-    if (!fs::is_regular_file(cached, ec)) {
+    if (!fs::is_regular_file(cached, ec) || !decodes(cached.string())) {
         fs::create_directories(cached.parent_path(), ec);
         if (ec || !draw(cached.string())) return draw(hostPath);  // no cache: draw in place
     }
     // A copy, not a link: a device may change its pictures, the cache must not change.
-    fs::create_directories(fs::path(hostPath).parent_path(), ec);
-    fs::copy_file(cached, hostPath, fs::copy_options::overwrite_existing, ec);
-    return !ec || draw(hostPath);
+    return copyAtomically(cached, hostPath) || draw(hostPath);
 }
 
 bool writeIcon(const IconStyle& style, const std::string& hostPath, int px) {

@@ -32,10 +32,7 @@ bool writeLibrary(const std::string& hostPath, const std::vector<LibraryEntry>& 
 }
 
 std::string pathInRoot(const std::string& deviceRoot, const std::string& devicePath) {
-    fs::path rel = fs::path(devicePath).relative_path().lexically_normal();
-    if (!rel.empty() && *rel.begin() == "..")
-        throw device::PathError("the device path \"" + devicePath + "\" leaves the device root");
-    return (fs::path(deviceRoot) / rel).string();
+    return device::hostPathIn(deviceRoot, devicePath);
 }
 
 namespace {
@@ -143,7 +140,7 @@ std::vector<LibraryEntry> demoLibrary() {
 
 bool writeDemoLibrary(const std::string& deviceRoot) {
     std::string library = pathInRoot(deviceRoot, medialibrary::kLibraryPath);
-    std::string folder = fs::path(library).parent_path().string();
+    std::string folder = fs::path(medialibrary::kLibraryPath).parent_path().string();
     bool ok = true;
     for (size_t i = 0; i < albums().size(); ++i) {
         const Album& a = albums()[i];
@@ -153,11 +150,17 @@ bool writeDemoLibrary(const std::string& deviceRoot) {
         snprintf(colours, sizeof colours, "%.3f,%.3f,%.3f-%.3f,%.3f,%.3f", a.a.r, a.a.g, a.a.b, a.b.r, a.b.g,
                  a.b.b);
         std::string key = "cover-" + std::to_string(i) + "-" + colours + "-" + a.title + "-" + artist;
-        ok &= art::placeCached(key, folder + "/" + coverName(int(i)), [&](const std::string& path) {
+        ok &= art::placeCached(key, pathInRoot(deviceRoot, folder + "/" + coverName(int(i))), [&](const std::string& path) {
             return art::writeCover(path, 300, a.a, a.b, int(i), a.title, artist);
         });
     }
     return writeLibrary(library, demoLibrary()) && ok;
+}
+
+bool writeDemoLibraryIfNone(const std::string& deviceRoot) {
+    std::error_code ec;
+    if (fs::exists(pathInRoot(deviceRoot, medialibrary::kLibraryPath), ec)) return true;
+    return writeDemoLibrary(deviceRoot);
 }
 
 }  // namespace springboard

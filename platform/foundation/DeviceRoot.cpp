@@ -87,13 +87,15 @@ void setRoot(const std::string& hostFolder) {
     explicitRoot() = hostFolder.empty() ? std::string() : fs::absolute(hostFolder).lexically_normal().string();
 }
 
-std::string hostPath(const std::string& devicePath) {
+std::string hostPath(const std::string& devicePath) { return hostPathIn(root(), devicePath); }
+
+std::string hostPathIn(const std::string& rootFolder, const std::string& devicePath) {
     if (devicePath.empty() || devicePath[0] != '/')
         throw PathError("device path \"" + devicePath + "\" is not absolute");
     if (devicePath.find('\0') != std::string::npos) throw PathError("device path holds a NUL byte");
     auto norm = normalise(devicePath);
     if (!norm) throw PathError("device path \"" + devicePath + "\" leaves the device root");
-    fs::path base = fs::absolute(root()).lexically_normal();
+    fs::path base = fs::absolute(rootFolder).lexically_normal();
     fs::path host = base / norm->substr(1);
     // Links: only when a component under the root is one does the path need resolving.
     if (hasLinkBelow(base, *norm)) {

@@ -23,6 +23,8 @@ std::string defaultRoot();
 // Maps a device path to a host path under the root. Throws PathError naming the path when
 // it would leave the root (through "..", or a link that leads outside).
 std::string hostPath(const std::string& devicePath);
+// The same under another root folder than the current one (a device root being installed).
+std::string hostPathIn(const std::string& rootFolder, const std::string& devicePath);
 // The same, answering nothing instead of throwing.
 std::optional<std::string> tryHostPath(const std::string& devicePath);
 

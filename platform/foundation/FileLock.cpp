@@ -1,25 +1,85 @@
 #include "platform/foundation/FileLock.h"
 
 #include <fcntl.h>
+#include <stdio.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/time.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <thread>
 
-#include "platform/foundation/DeviceRoot.h"
+#include "platform/foundation/Foundation.h"
 
-FileLock::FileLock(const std::string& devicePath) {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string errnoText(const std::string& what) { return what + ": " + strerror(errno); }
+
+void wakeUp(int) {}
+
+// Waits in the kernel, where waiters take their turns (trying again now and then lets a
+// busy writer take the lock back each time), until an interval timer interrupts the wait.
+bool waitForLock(int fd, double seconds) {
+    seconds = std::max(seconds, 0.001);
+    struct sigaction quiet {}, old {};
+    quiet.sa_handler = wakeUp;  // no SA_RESTART: the signal ends the wait
+    sigemptyset(&quiet.sa_mask);
+    itimerval timer{}, oldTimer{};
+    timer.it_value.tv_sec = time_t(seconds);
+    timer.it_value.tv_usec = suseconds_t((seconds - double(time_t(seconds))) * 1e6) + 1;
+    sigaction(SIGALRM, &quiet, &old);
+    setitimer(ITIMER_REAL, &timer, &oldTimer);
+    int r = flock(fd, LOCK_EX);
+    int err = errno;
+    itimerval off{};
+    setitimer(ITIMER_REAL, &off, nullptr);
+    sigaction(SIGALRM, &old, nullptr);
+    setitimer(ITIMER_REAL, &oldTimer, nullptr);
+    errno = err;
+    return r == 0;
+}
+
+}  // namespace
+
+FileLock::FileLock(const std::string& devicePath, double patience) {
     auto host = device::tryHostPath(devicePath + ".lock");
-    if (!host) return;
-    fd_ = open(host->c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ < 0) return;
-    while (flock(fd_, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            close(fd_);
-            fd_ = -1;
-            return;
-        }
+    if (!host) {
+        failure_ = "the lock file of " + devicePath + " leads outside the device root";
+        return;
     }
+    const auto deadline = Clock::now() + std::chrono::duration<double>(patience);
+    // Both the open (a lock file that is briefly not there to be made) and the lock itself
+    // (another writer's turn) are tried again until the deadline.
+    for (;;) {
+        if (fd_ < 0) fd_ = open(host->c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd_ < 0) {
+            failure_ = errnoText("cannot open " + *host);
+        } else if (flock(fd_, LOCK_EX | LOCK_NB) == 0 ||
+                   ((errno == EWOULDBLOCK || errno == EINTR) &&
+                    waitForLock(fd_, std::chrono::duration<double>(deadline - Clock::now()).count()))) {
+            failure_.clear();
+            return;
+        } else if (errno == EWOULDBLOCK || errno == EINTR) {
+            busy_ = true;
+            failure_ = "another process held " + *host + " for " + std::to_string(patience) + " s";
+        } else {
+            failure_ = errnoText("cannot lock " + *host);
+            break;
+        }
+        if (Clock::now() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
 }
 
 FileLock::~FileLock() {
@@ -27,3 +87,156 @@ FileLock::~FileLock() {
     flock(fd_, LOCK_UN);
     close(fd_);
 }
+
+namespace plist {
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Found { Missing, Dictionary, NotAFile, Unreadable, TooLarge, Damaged };
+
+struct Reading {
+    Found found = Found::Missing;
+    std::vector<uint8_t> bytes;
+    NSMutableDictionary* dictionary = nullptr;
+};
+
+Reading readDictionary(const std::string& host) {
+    Reading r;
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0) {
+        r.found = errno == ENOENT ? Found::Missing : Found::Unreadable;
+        return r;
+    }
+    r.found = !S_ISREG(st.st_mode) ? Found::NotAFile : size_t(st.st_size) > kMaxFileBytes ? Found::TooLarge : r.found;
+    if (r.found != Found::Missing) return r;
+    auto bytes = device::readHostFile(host);
+    if (!bytes) {
+        r.found = Found::Unreadable;
+        return r;
+    }
+    r.bytes = std::move(*bytes);
+    r.dictionary = dynamic_cast<NSMutableDictionary*>(parse(r.bytes));
+    r.found = r.dictionary ? Found::Dictionary : Found::Damaged;
+    return r;
+}
+
+const char* reasonOf(Found f) {
+    switch (f) {
+        case Found::Unreadable: return "unreadable";
+        case Found::TooLarge: return "too-large";
+        default: return "damaged";
+    }
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat x, y;
+    return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+// A second name for the file, beside it, saying why and when it was set aside:
+// "<name>.damaged-20240501-101500". Keeping the same file again finds it already kept.
+bool keepAside(const std::string& host, Found why, std::string& kept) {
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0) return false;
+    tm t{};
+    gmtime_r(&st.st_mtime, &t);
+    char stamp[32];
+    strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &t);
+    const std::string base = host + "." + reasonOf(why) + "-" + stamp;
+    for (int n = 1; n <= 9; ++n) {
+        kept = n == 1 ? base : base + "-" + std::to_string(n);
+        if (link(host.c_str(), kept.c_str()) == 0) return true;
+        if (errno != EEXIST) {
+            // No hard links here: a copy serves.
+            std::error_code ec;
+            return fs::copy_file(host, kept, fs::copy_options::none, ec) && !ec;
+        }
+        if (sameFile(host, kept)) return true;
+    }
+    return false;
+}
+
+// Whether the file holds what was read; `inode` tells which file that was.
+bool sameBytes(const std::string& host, const Reading& read, ino_t* inode = nullptr) {
+    int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return read.found == Found::Missing && errno == ENOENT;
+    struct stat st;
+    std::vector<uint8_t> now;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && read.found != Found::Missing;
+    if (ok) {
+        now.resize(size_t(st.st_size) + 1);
+        ssize_t n = 0, got = 0;
+        while ((n = ::read(fd, now.data() + got, now.size() - size_t(got))) > 0) got += n;
+        now.resize(size_t(got));
+        ok = n == 0 && now == read.bytes;
+        if (inode) *inode = st.st_ino;
+    }
+    close(fd);
+    return ok;
+}
+
+bool exchange(const std::string& a, const std::string& b) {
+    return renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+}
+
+// Moves `tmp` over the file only while it still holds what was read. The check and the
+// move cannot be one step against a writer that takes no lock, so the move is an exchange:
+// what it replaced stays under the temporary name, and when that is not the file checked (a
+// write came in between) it is put back at once. Answers whether the new contents are in place.
+bool replaceIfUnchanged(const std::string& tmp, const std::string& host, const Reading& read, bool& raced) {
+    ino_t checked = 0;
+    raced = !sameBytes(host, read, &checked);
+    if (raced) return false;
+    if (read.found == Found::Missing || !exchange(tmp, host))
+        return rename(tmp.c_str(), host.c_str()) == 0;  // no file to exchange with, or no exchange here
+    struct stat st;
+    if (lstat(tmp.c_str(), &st) == 0 && st.st_ino == checked) {
+        unlink(tmp.c_str());
+        return true;
+    }
+    raced = true;
+    exchange(tmp, host);  // the other writer's file back in place; ours goes with the temporary
+    return false;
+}
+
+Update fail(std::string* why, const std::string& text, Update result = Update::Failed) {
+    if (why) *why = text;
+    return result;
+}
+
+}  // namespace
+
+Update updateDictionaryFile(const std::string& devicePath, const std::function<void(NSMutableDictionary*)>& change,
+                          std::string* why, double patience) {
+    auto host = device::tryHostPath(devicePath);
+    if (!host) return fail(why, devicePath + " leads outside the device root");
+    FileLock lock(devicePath, patience);
+    if (!lock.held()) return fail(why, lock.failure(), lock.busy() ? Update::Raced : Update::Failed);
+    constexpr int kAttempts = 8;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        Reading read = readDictionary(*host);
+        if (read.found == Found::NotAFile) return fail(why, *host + " is not a file");
+        if (read.found != Found::Missing && read.found != Found::Dictionary) {
+            std::string kept;
+            if (!keepAside(*host, read.found, kept))
+                return fail(why, errnoText("cannot keep the unreadable " + *host + " aside"));
+            NSLog("Foundation: %s could not be read as a dictionary (%s); kept as %s before it is replaced",
+                  host->c_str(), reasonOf(read.found), kept.c_str());
+        }
+        NSMutableDictionary* d = read.dictionary ? read.dictionary : NSMutableDictionary::dictionary();
+        change(d);
+        bool raced = false, tried = false;
+        bool written = writeHostFileAtomically(*host, d, [&](const std::string& tmp) {
+            tried = true;
+            return replaceIfUnchanged(tmp, *host, read, raced);
+        });
+        if (written) return Update::Written;
+        if (raced || !sameBytes(*host, read)) continue;  // another writer came between: read again
+        return fail(why, errnoText((tried ? "cannot replace " : "cannot write beside ") + *host));
+    }
+    return fail(why, *host + " was changed by another writer during each of " + std::to_string(kAttempts) + " attempts",
+                Update::Raced);
+}
+
+}  // namespace plist

@@ -2,11 +2,16 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <signal.h>
 #include <unistd.h>
 
 #include "platform/foundation/Foundation.h"
@@ -14,8 +19,201 @@
 namespace plist {
 namespace {
 
+// ---- screening the bytes before libplist parses them ----------------------------------
+// libplist recurses once per nesting level, expands shared objects of a binary list into
+// copies, and asserts on a string or key that holds a NUL. The screen refuses what is too
+// deep or too large and cuts every string at its first NUL, so that the parser only ever
+// sees what it handles.
+
+uint64_t readBE(const uint8_t* p, unsigned n) {
+    uint64_t v = 0;
+    for (unsigned i = 0; i < n; ++i) v = (v << 8) | p[i];
+    return v;
+}
+void writeBE(uint8_t* p, unsigned n, uint64_t v) {
+    for (unsigned i = n; i-- > 0; v >>= 8) p[i] = static_cast<uint8_t>(v);
+}
+
+// The binary encoding: a trailer names the offset table; each object starts with a marker
+// whose high nibble is its type and whose low nibble is its count (15: an integer follows).
+class BinaryScreen {
+public:
+    explicit BinaryScreen(std::vector<uint8_t>& b) : b_(b) {}
+
+    bool run() {
+        if (b_.size() < 8 + 32) return false;
+        const uint8_t* t = b_.data() + b_.size() - 32;
+        offsetSize_ = t[6];
+        refSize_ = t[7];
+        count_ = readBE(t + 8, 8);
+        uint64_t top = readBE(t + 16, 8), table = readBE(t + 24, 8);
+        if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8) return false;
+        end_ = b_.size() - 32;
+        if (count_ == 0 || top >= count_ || table < 8 || table > end_ || count_ > (end_ - table) / offsetSize_)
+            return false;
+        table_ = table;
+        return walk(top);
+    }
+
+private:
+    struct Object {
+        size_t at;  // the marker
+        uint8_t type;
+        uint64_t count;
+        size_t countAt;     // where an integer count lies; 0 when the marker holds it
+        unsigned countSize;
+        size_t payload;
+    };
+
+    bool header(uint64_t index, Object& o) const {
+        size_t at = readBE(b_.data() + table_ + index * offsetSize_, offsetSize_);
+        if (at < 8 || at >= end_) return false;
+        o = {at, static_cast<uint8_t>(b_[at] >> 4), static_cast<uint64_t>(b_[at] & 0xF), 0, 0, at + 1};
+        bool counted = o.type == 0x4 || o.type == 0x5 || o.type == 0x6 || o.type == 0xA || o.type == 0xC ||
+                       o.type == 0xD;
+        if (!counted || o.count != 0xF) return true;
+        if (o.payload >= end_ || (b_[o.payload] >> 4) != 0x1 || (b_[o.payload] & 0xF) > 3) return false;
+        o.countSize = 1u << (b_[o.payload] & 0xF);
+        o.countAt = o.payload + 1;
+        if (o.countAt + o.countSize > end_) return false;
+        o.count = readBE(b_.data() + o.countAt, o.countSize);
+        o.payload = o.countAt + o.countSize;
+        return true;
+    }
+
+    // Cuts an ASCII (0x5) or UTF-16 (0x6) string at its first NUL by shortening its count.
+    bool cutAtNul(const Object& o) {
+        const unsigned unit = o.type == 0x5 ? 1 : 2;
+        if (o.count > (end_ - o.payload) / unit) return false;
+        for (uint64_t i = 0; i < o.count; ++i) {
+            const uint8_t* c = b_.data() + o.payload + i * unit;
+            if (c[0] != 0 || (unit == 2 && c[1] != 0)) continue;
+            if (o.countAt)
+                writeBE(b_.data() + o.countAt, o.countSize, i);
+            else
+                b_[o.at] = static_cast<uint8_t>((o.type << 4) | i);
+            break;
+        }
+        return true;
+    }
+
+    // Children of a container, keys included; nothing for a leaf.
+    bool children(const Object& o, std::vector<uint64_t>& out) const {
+        out.clear();
+        if (o.type != 0xA && o.type != 0xC && o.type != 0xD) return true;
+        if (o.count > end_) return false;
+        uint64_t refs = o.type == 0xD ? 2 * o.count : o.count;
+        if (refs > (end_ - o.payload) / refSize_) return false;
+        for (uint64_t i = 0; i < refs; ++i) {
+            uint64_t r = readBE(b_.data() + o.payload + i * refSize_, refSize_);
+            if (r >= count_) return false;
+            out.push_back(r);
+        }
+        return true;
+    }
+
+    // Depth-first without recursion; each object once, its depth and expanded size remembered.
+    bool walk(uint64_t top) {
+        enum : uint8_t { Unseen, Open, Done };
+        std::vector<uint8_t> state(count_, Unseen);
+        std::vector<uint16_t> depth(count_, 0);
+        std::vector<uint64_t> nodes(count_, 0);
+        struct Frame {
+            uint64_t index;
+            std::vector<uint64_t> kids;
+            size_t next = 0;
+        };
+        std::vector<Frame> stack;
+        auto open = [&](uint64_t index) {
+            Object o;
+            if (!header(index, o)) return false;
+            if ((o.type == 0x5 || o.type == 0x6) && !cutAtNul(o)) return false;
+            Frame f{index, {}};
+            if (!children(o, f.kids)) return false;
+            state[index] = Open;
+            stack.push_back(std::move(f));
+            return stack.size() <= size_t(kMaxDepth);
+        };
+        if (!open(top)) return false;
+        while (!stack.empty()) {
+            Frame& f = stack.back();
+            if (f.next < f.kids.size()) {
+                uint64_t k = f.kids[f.next++];
+                if (state[k] == Open) return false;  // a cycle
+                if (state[k] == Unseen && !open(k)) return false;
+                continue;
+            }
+            uint16_t d = 0;
+            uint64_t n = 1;
+            for (uint64_t k : f.kids) {
+                d = std::max(d, depth[k]);
+                n += nodes[k];
+            }
+            if (d + 1 > kMaxDepth || n > kMaxNodes) return false;
+            depth[f.index] = static_cast<uint16_t>(d + 1);
+            nodes[f.index] = n;
+            state[f.index] = Done;
+            stack.pop_back();
+        }
+        return true;
+    }
+
+    std::vector<uint8_t>& b_;
+    unsigned offsetSize_ = 0, refSize_ = 0;
+    uint64_t count_ = 0;
+    size_t table_ = 0, end_ = 0;
+};
+
+bool startsWith(const std::vector<uint8_t>& b, size_t at, const char* s) {
+    size_t n = strlen(s);
+    return at + n <= b.size() && std::memcmp(b.data() + at, s, n) == 0;
+}
+
+// XML may not hold a NUL at all: one in a text is taken as the text's end.
+void cutXMLTextsAtNul(std::vector<uint8_t>& b) {
+    if (!std::memchr(b.data(), 0, b.size())) return;
+    std::vector<uint8_t> out;
+    out.reserve(b.size());
+    for (size_t i = 0; i < b.size(); ++i) {
+        if (b[i] != 0) {
+            out.push_back(b[i]);
+            continue;
+        }
+        while (i + 1 < b.size() && b[i + 1] != '<') ++i;
+    }
+    b.swap(out);
+}
+
+// Counts the open <array> and <dict> elements along the text, comments and the like skipped.
+bool xmlDepthWithin(const std::vector<uint8_t>& b) {
+    int depth = 0;
+    for (size_t i = 0; i < b.size(); ++i) {
+        if (b[i] != '<') continue;
+        const char* close = startsWith(b, i, "<!--") ? "-->" : startsWith(b, i, "<![CDATA[") ? "]]>" : ">";
+        size_t end = i + 1;
+        while (end < b.size() && !startsWith(b, end, close)) ++end;
+        if (end >= b.size()) return true;  // unterminated: the parser refuses it
+        bool closing = b[i + 1] == '/', empty = b[end - 1] == '/';
+        size_t name = i + (closing ? 2 : 1);
+        bool container = startsWith(b, name, "array") || startsWith(b, name, "dict");
+        if (container && closing) --depth;
+        else if (container && !empty && ++depth > kMaxDepth) return false;
+        i = end;
+    }
+    return true;
+}
+
+bool screen(std::vector<uint8_t>& b) {
+    if (b.empty() || b.size() > kMaxFileBytes) return false;
+    if (startsWith(b, 0, "bplist00")) return BinaryScreen(b).run();
+    cutXMLTextsAtNul(b);
+    return xmlDepthWithin(b);
+}
+
+// ---- from libplist's nodes to objects, and back ----------------------------------------
+
 id fromNode(plist_t n, int depth) {
-    if (!n || depth > 512) return nullptr;
+    if (!n || depth > kMaxDepth) return nullptr;
     switch (plist_get_node_type(n)) {
     case PLIST_BOOLEAN: { uint8_t b = 0; plist_get_bool_val(n, &b); return NSNumber::numberWithBool(b != 0); }
     case PLIST_UINT: {
@@ -24,13 +222,11 @@ id fromNode(plist_t n, int depth) {
         return NSNumber::numberWithLongLong(static_cast<long long>(v));
     }
     case PLIST_REAL: { double d = 0; plist_get_real_val(n, &d); return NSNumber::numberWithDouble(d); }
-    case PLIST_STRING:
-    case PLIST_KEY: {
-        char* s = nullptr;
-        if (plist_get_node_type(n) == PLIST_STRING) plist_get_string_val(n, &s); else plist_get_key_val(n, &s);
-        std::string v = s ? s : "";
-        free(s);
-        return NSString::with(std::move(v));
+    case PLIST_STRING: {
+        // Read with its length: the getter that copies asserts on a NUL inside.
+        uint64_t len = 0;
+        const char* s = plist_get_string_ptr(n, &len);
+        return NSString::with(s ? std::string(s, strnlen(s, len)) : std::string());
     }
     case PLIST_DATA: {
         char* d = nullptr; uint64_t len = 0;
@@ -73,12 +269,12 @@ id fromNode(plist_t n, int depth) {
         return d;
     }
     default:
-        return nullptr;
+        return new PLOpaqueValue(plist_copy(n));
     }
 }
 
 plist_t toNode(const NSObject* v, int depth) {
-    if (!v || depth > 512) return nullptr;
+    if (!v || depth > kMaxDepth) return nullptr;
     if (auto* s = dynamic_cast<const NSString*>(v)) return plist_new_string(s->UTF8String());
     if (auto* n = dynamic_cast<const NSNumber*>(v)) {
         switch (n->kind()) {
@@ -94,6 +290,7 @@ plist_t toNode(const NSObject* v, int depth) {
         double sec = std::floor(t);
         return plist_new_date(static_cast<int32_t>(sec), static_cast<int32_t>((t - sec) * 1e6));
     }
+    if (auto* o = dynamic_cast<const PLOpaqueValue*>(v)) return plist_copy(const_cast<void*>(o->node()));
     if (auto* a = dynamic_cast<const NSArray*>(v)) {
         plist_t arr = plist_new_array();
         for (id item : *a) {
@@ -115,10 +312,29 @@ plist_t toNode(const NSObject* v, int depth) {
     return nullptr;
 }
 
+std::string temporaryPrefix(const std::string& hostPath) { return hostPath + ".tmp."; }
+
+// The temporary files that writers killed mid-write left beside the file: theirs are the
+// ones whose process is gone.
+void removeStaleTemporaries(const std::string& hostPath) {
+    namespace fs = std::filesystem;
+    const std::string prefix = fs::path(temporaryPrefix(hostPath)).filename().string();
+    std::error_code ec;
+    for (auto& e : fs::directory_iterator(fs::path(hostPath).parent_path(), ec)) {
+        std::string name = e.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0 || name.size() == prefix.size()) continue;
+        std::string digits = name.substr(prefix.size());
+        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        pid_t pid = static_cast<pid_t>(std::stol(digits));
+        if (pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH) fs::remove(e.path(), ec);
+    }
+}
+
 }  // namespace
 
-id parse(const std::vector<uint8_t>& bytes) {
-    if (bytes.empty() || bytes.size() > 0xffffffffu) return nullptr;
+id parse(const std::vector<uint8_t>& original) {
+    std::vector<uint8_t> bytes = original;
+    if (!screen(bytes)) return nullptr;
     plist_t root = nullptr;
     plist_from_memory(reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()), &root);
     if (!root) return nullptr;
@@ -128,6 +344,9 @@ id parse(const std::vector<uint8_t>& bytes) {
 }
 
 id readHostFile(const std::string& hostPath) {
+    std::error_code ec;
+    auto size = std::filesystem::file_size(hostPath, ec);
+    if (ec || size > kMaxFileBytes) return nullptr;
     auto bytes = device::readHostFile(hostPath);
     return bytes ? parse(*bytes) : nullptr;
 }
@@ -156,17 +375,19 @@ std::vector<uint8_t> toBinary(const NSObject* value) {
     return v;
 }
 
-bool writeHostFileAtomically(const std::string& hostPath, const NSObject* value) {
+bool writeHostFileAtomically(const std::string& hostPath, const NSObject* value,
+                             const std::function<bool(const std::string&)>& replace) {
     std::string xml = toXML(value);
     if (xml.empty()) return false;
-    std::string tmp = hostPath + ".tmp." + std::to_string(getpid());
+    removeStaleTemporaries(hostPath);
+    std::string tmp = temporaryPrefix(hostPath) + std::to_string(getpid());
     FILE* f = fopen(tmp.c_str(), "wb");
     if (!f) return false;
     bool ok = fwrite(xml.data(), 1, xml.size(), f) == xml.size();
     ok = (fflush(f) == 0) && ok;
     ok = (fsync(fileno(f)) == 0) && ok;
     ok = (fclose(f) == 0) && ok;
-    if (!ok || rename(tmp.c_str(), hostPath.c_str()) != 0) {
+    if (!ok || !(replace ? replace(tmp) : rename(tmp.c_str(), hostPath.c_str()) == 0)) {
         unlink(tmp.c_str());
         return false;
     }
@@ -174,6 +395,20 @@ bool writeHostFileAtomically(const std::string& hostPath, const NSObject* value)
 }
 
 }  // namespace plist
+
+void PLOpaqueValue::objcMethods(Class) {}
+PLOpaqueValue::~PLOpaqueValue() { plist_free(static_cast<plist_t>(node_)); }
+std::string PLOpaqueValue::description() const {
+    if (plist_get_node_type(static_cast<plist_t>(node_)) != PLIST_UID) return "<property-list value>";
+    uint64_t uid = 0;
+    plist_get_uid_val(static_cast<plist_t>(node_), &uid);
+    return "<UID " + std::to_string(uid) + ">";
+}
+
+void NSPropertyListSerialization::objcMethods(Class) {}
+id NSPropertyListSerialization::propertyListWithData(const NSData* data) {
+    return data ? plist::parse(data->bytes()) : nullptr;
+}
 
 NSDictionary* NSDictionary::dictionaryWithContentsOfFile(const NSString* devicePath) {
     return NSMutableDictionary::dictionaryWithContentsOfFile(devicePath);

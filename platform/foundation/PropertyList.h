@@ -1,21 +1,58 @@
 // Property lists through libplist: any encoding read, XML written, writes atomic.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/runtime/objc.h"
 
+class NSData;
+
 namespace plist {
 
-// Parses a property list of any encoding; nil when the bytes are not one.
+// What is parsed at all: larger files, and nesting deeper than this, are refused before the
+// parser sees them (it recurses, and a deep binary list costs it quadratic time).
+constexpr size_t kMaxFileBytes = 32u << 20;
+constexpr int kMaxDepth = 512;
+// Objects a binary list may expand to: its objects can be shared, and the parser copies each
+// use, so a small file could otherwise stand for an exponential tree.
+constexpr uint64_t kMaxNodes = 4u << 20;
+
+// Parses a property list of any encoding; nil when the bytes are not one. A NUL ends a
+// string or a key, in every encoding, as it does when a string is written.
 id parse(const std::vector<uint8_t>& bytes);
-// Reads a host file; nil when it is missing, unreadable or not a property list.
+// Reads a host file; nil when it is missing, unreadable, too large or not a property list.
 id readHostFile(const std::string& hostPath);
 // XML text of a value; empty when the value cannot be a property list.
 std::string toXML(const NSObject* value);
 std::vector<uint8_t> toBinary(const NSObject* value);
 // Writes XML to a host file through a temporary file in the same folder and a rename.
-bool writeHostFileAtomically(const std::string& hostPath, const NSObject* value);
+// `replace`, when given, moves the written temporary file (its argument) over the file in
+// place of the plain rename, and answers whether it did; NO abandons the write.
+bool writeHostFileAtomically(const std::string& hostPath, const NSObject* value,
+                             const std::function<bool(const std::string&)>& replace = {});
 
 }  // namespace plist
+
+// A value of a property-list type that has no class here (a UID, ...), kept as it was read so
+// that a read-modify-write of the file carries it through unchanged.
+class PLOpaqueValue : public NSObject {
+    OBJC_CLASS(PLOpaqueValue, NSObject)
+public:
+    PLOpaqueValue() = default;
+    explicit PLOpaqueValue(void* node) : node_(node) {}
+    ~PLOpaqueValue() override;
+    const void* node() const { return node_; }  // libplist's node
+    std::string description() const override;
+
+private:
+    void* node_ = nullptr;
+};
+
+class NSPropertyListSerialization : public NSObject {
+    OBJC_CLASS(NSPropertyListSerialization, NSObject)
+public:
+    // The property list the bytes hold; nil when they hold none.
+    static id propertyListWithData(const NSData* data);
+};

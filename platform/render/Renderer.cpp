@@ -248,15 +248,15 @@ void roundedRect(cairo_t* cr, Rect r, double radius) {
 
 // The system's default colours where a view has none of its own.
 UIColor* defaultTextColor() {
-    static UIColor* c = UIColor::blackColor();
+    static const Strong<UIColor> c = UIColor::blackColor();
     return c;
 }
 UIColor* placeholderColor() {
-    static UIColor* c = UIColor::colorWithWhite(0.7, 1);
+    static const Strong<UIColor> c = UIColor::colorWithWhite(0.7, 1);
     return c;
 }
 UIColor* separatorDefault() {
-    static UIColor* c = UIColor::colorWithRed(0.78, 0.78, 0.8, 1);
+    static const Strong<UIColor> c = UIColor::colorWithRed(0.78, 0.78, 0.8, 1);
     return c;
 }
 

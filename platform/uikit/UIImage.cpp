@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
 
 void UIImage::objcMethods(Class c) {
     objc::addMethod(c, "size", [](UIImage* self, SEL) { return self->size(); });
@@ -20,6 +21,29 @@ namespace {
 bool isPNG(const std::vector<uint8_t>& b) {
     static const uint8_t sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     return b.size() >= 8 && std::memcmp(b.data(), sig, 8) == 0;
+}
+
+// Far above any cover or screen: past it a picture is refused before it is decoded, since a
+// small file can stand for gigabytes of pixels.
+constexpr uint32_t kMaxSide = 8192;
+
+// The pixel size from the header chunk, which a PNG must begin with.
+bool pngSize(const std::vector<uint8_t>& b, uint32_t& w, uint32_t& h) {
+    if (b.size() < 24 || std::memcmp(b.data() + 12, "IHDR", 4) != 0) return false;
+    auto be32 = [&](size_t at) { return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3]; };
+    w = be32(16);
+    h = be32(20);
+    return true;
+}
+
+bool sizeRefused(const NSString* path, const std::vector<uint8_t>& b) {
+    uint32_t w = 0, h = 0;
+    if (!pngSize(b, w, h)) return true;
+    if (w <= kMaxSide && h <= kMaxSide) return false;
+    static std::set<std::string> told;  // each picture said once, though it is asked for again and again
+    if (told.insert(path->str()).second)
+        NSLog("UIKit: %@ is %u x %u pixels, past the %u a side that is decoded; no image", path, w, h, kMaxSide);
+    return true;
 }
 
 struct Reader {
@@ -59,7 +83,7 @@ UIImage* UIImage::imageWithContentsOfFile(const NSString* devicePath) {
     auto host = device::tryHostPath(devicePath->str());
     if (!host) return nullptr;
     auto bytes = device::readHostFile(*host);
-    if (!bytes || !isPNG(*bytes)) return nullptr;
+    if (!bytes || !isPNG(*bytes) || sizeRefused(devicePath, *bytes)) return nullptr;
     Reader r{&*bytes};
     cairo_surface_t* s = cairo_image_surface_create_from_png_stream(readBytes, &r);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
@@ -77,7 +101,7 @@ UIImage* UIImage::imageWithContentsOfFile(const NSString* devicePath) {
         cairo_destroy(cr);
         cairo_surface_destroy(s);
     }
-    auto* img = new UIImage();
+    auto* img = objc::autoreleased(new UIImage());
     img->px_ = fromSurface(argb);
     cairo_surface_destroy(argb);
     img->file_ = devicePath->lastPathComponent()->str();
@@ -87,14 +111,14 @@ UIImage* UIImage::imageWithContentsOfFile(const NSString* devicePath) {
 
 UIImage* UIImage::imageWithPixels(std::shared_ptr<const ImagePixels> px, double scale) {
     if (!px) return nullptr;
-    auto* img = new UIImage();
+    auto* img = objc::autoreleased(new UIImage());
     img->px_ = std::move(px);
     img->scale_ = scale > 0 && std::isfinite(scale) ? scale : 1;
     return img;
 }
 
 UIImage* UIImage::imageWithRenderingMode(long mode) const {
-    auto* img = new UIImage();
+    auto* img = objc::autoreleased(new UIImage());
     img->px_ = px_;
     img->scale_ = scale_;
     img->file_ = file_;
@@ -120,7 +144,7 @@ UIImage* UIImage::resizedTo(CGSize size) const {
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
     cairo_paint(cr);
     cairo_destroy(cr);
-    auto* img = new UIImage();
+    auto* img = objc::autoreleased(new UIImage());
     img->px_ = fromSurface(dst);
     img->scale_ = scale_;
     img->mode_ = mode_;

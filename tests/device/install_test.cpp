@@ -1,4 +1,6 @@
+#include <cairo.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -6,9 +8,9 @@
 #include <map>
 #include <set>
 
-#include "device/springboard/Host.h"
 #include "device/springboard/Library.h"
 #include "platform/mediaplayer/MediaPlayer.h"
+#include "tests/support/Fixture.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -22,7 +24,7 @@ protected:
 };
 
 TEST_F(InstallTest, ANewDeviceGetsTheDemoLibraryWithTheAwkwardCasesAUserHas) {
-    springboard::installDeliverables(root);
+    springboard::installBuiltPackage(root);
     device::setRoot(root);
     medialibrary::reload();
     NSArray* items = medialibrary::allItems();
@@ -76,38 +78,76 @@ TEST_F(InstallTest, ALibraryAlreadyThereIsKept) {
     springboard::LibraryEntry mine;
     mine.title = "Mine";
     ASSERT_TRUE(springboard::writeLibrary(library, {mine}));
-    springboard::installDeliverables(root);
+    springboard::installBuiltPackage(root);
     device::setRoot(root);
     medialibrary::reload();
     ASSERT_EQ(medialibrary::allItems()->count(), 1u);
     EXPECT_EQ(static_cast<MPMediaItem*>(medialibrary::allItems()->objectAtIndex(0))->title->str(), "Mine");
 }
 
-TEST_F(InstallTest, TheBuiltDeliverablesGoWhereThePackagePutsThem) {
-    springboard::installDeliverables(root);
-    struct Piece {
-        std::string from, to;
-    };
-    const Piece pieces[] = {
-        {springboard::builtLibraryPath(), "/Library/MobileSubstrate/DynamicLibraries/Melodeck.dylib"},
-        {springboard::builtFilterListPath(), "/Library/MobileSubstrate/DynamicLibraries/Melodeck.plist"},
-    };
-    for (const Piece& p : pieces) {
-        std::error_code ec;
-        if (!fs::is_regular_file(p.from, ec)) continue;  // not built in this tree
-        EXPECT_EQ(fs::file_size(springboard::pathInRoot(root, p.to)), fs::file_size(p.from)) << p.to;
+size_t filesIn(const fs::path& folder) {
+    size_t n = 0;
+    for (auto& e : fs::recursive_directory_iterator(folder)) n += e.is_regular_file();
+    return n;
+}
+
+// A folder of the device linked to one outside it: the install writes nothing there (the
+// package is refused whole; the demo library by its paths).
+TEST(InstallLinks, NothingIsWrittenOutsideTheRootThroughALink) {
+    const char* linked[] = {"/Library/Application Support/Melodeck", "/Library/Application Support",
+                            "/var/mobile/Media", "/var/mobile/Media/iTunes_Control", "/Library/MobileSubstrate",
+                            "/Library/PreferenceBundles/MelodeckSettings.bundle", "/var"};
+    for (const char* folder : linked) {
+        SCOPED_TRACE(folder);
+        TempDir device("melodeck-install"), outside("melodeck-outside");
+        fs::path link = fs::path(device.path()) / fs::path(folder).relative_path();
+        fs::create_directories(link.parent_path());
+        fs::create_directory_symlink(outside.path(), link);
+        EXPECT_ANY_THROW(springboard::installBuiltPackage(device.path()));
+        EXPECT_EQ(filesIn(outside.path()), 0u);
     }
-    // The support folder as the art build made it, file for file.
-    fs::path art = fs::path(springboard::builtResourcesFolder()) / "Melodeck";
+}
+
+// The machine's cache of drawn covers, damaged: each device still gets whole pictures.
+TEST(InstallArtCache, ATruncatedCachedCoverIsDrawnAgain) {
+    TempDir a("melodeck-install"), b("melodeck-install");
+    springboard::installBuiltPackage(a.path());
     std::error_code ec;
-    if (fs::is_directory(art, ec)) {
-        for (auto& e : fs::recursive_directory_iterator(art)) {
-            if (!e.is_regular_file()) continue;
-            std::string to = "/Library/Application Support/Melodeck/" + fs::relative(e.path(), art).string();
-            EXPECT_TRUE(fs::is_regular_file(springboard::pathInRoot(root, to))) << to;
+    fs::path cache = fs::temp_directory_path() / ("melodeck-" + std::to_string(getuid()));
+    int truncated = 0;
+    for (auto& e : fs::recursive_directory_iterator(cache, ec))
+        if (e.is_regular_file() && e.path().filename().string().rfind("cover-", 0) == 0) {
+            fs::resize_file(e.path(), fs::file_size(e.path()) / 2);
+            ++truncated;
         }
-    }
-    EXPECT_THROW(springboard::pathInRoot(root, "/../outside"), device::PathError);
+    ASSERT_GT(truncated, 0);
+    springboard::installBuiltPackage(b.path());
+    int covers = 0;
+    for (auto& e : fs::recursive_directory_iterator(fs::path(b.path()) / "var/mobile/Media"))
+        if (e.path().extension() == ".png") {
+            ++covers;
+            cairo_surface_t* s = cairo_image_surface_create_from_png(e.path().c_str());
+            EXPECT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS) << e.path();
+            cairo_surface_destroy(s);
+        }
+    EXPECT_GT(covers, 0);
+}
+
+TEST(InstallLinks, ALibraryFileLinkedOutsideIsRefusedAndSaid) {
+    TempDir device("melodeck-install"), outside("melodeck-outside");
+    springboard::LibraryEntry mine;
+    mine.title = "Elsewhere";
+    ASSERT_TRUE(springboard::writeLibrary(outside.path() + "/Library.plist", {mine}));
+    fs::path library = fs::path(device.path()) / fs::path(medialibrary::kLibraryPath).relative_path();
+    fs::create_directories(library.parent_path());
+    fs::create_symlink(outside.path() + "/Library.plist", library);
+    device::setRoot(device.path());
+    medialibrary::reload();
+    EXPECT_EQ(medialibrary::allItems()->count(), 0u);
+    std::ifstream f(device::hostPath(kSystemLogPath));
+    std::string log{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    EXPECT_NE(log.find("leads outside the device root; it is not read"), std::string::npos) << log;
+    device::setRoot("");
 }
 
 }  // namespace

@@ -32,7 +32,10 @@ int hookedAdd(Base* self, SEL cmd, int a, int b) { return origAdd(self, cmd, a +
 
 TEST(Runtime, ClassesByNameAndKinds) {
     Derived d;
-    EXPECT_EQ(objc_getClass("Derived"), Derived::class_());
+    // A class is registered when first used: use it before asking for it by name, whatever
+    // order the compiler evaluates the arguments in.
+    Class derived = Derived::class_();
+    EXPECT_EQ(objc_getClass("Derived"), derived);
     EXPECT_EQ(objc_getClass("NoSuchClass"), nullptr);
     EXPECT_EQ(class_getSuperclass(Derived::class_()), Base::class_());
     EXPECT_TRUE(object_isKindOfClass(&d, Base::class_()));

@@ -9,6 +9,7 @@
 
 #include "device/springboard/Host.h"
 #include "platform/preferences/PSListController.h"
+#include "tests/support/Fixture.h"
 #include "tests/support/MelodeckTest.h"
 #include "tests/support/TempDir.h"
 
@@ -28,7 +29,7 @@ std::string text(const char* key) {
 class PagesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        springboard::installDeliverables(root_.path());
+        springboard::installBuiltPackage(root_.path());
         device::setRoot(root_.path());
         fs::create_directories(device::hostPath("/var/mobile/Library/Preferences"));
         ASSERT_NE(dlopen(MELODECK_DYLIB, RTLD_NOW | RTLD_GLOBAL), nullptr) << dlerror();

@@ -1,8 +1,9 @@
-// A library the Settings app loads (its filter names it): its SquareSettingsController page
-// has one switch, "square", saved by the settings side's own write sequence, and buttons
+// A library the Settings app loads (its filter names it): its MelodeckSettingsController
+// page has one switch, "square", saved by the settings side's own write sequence, and buttons
 // that restart the home screen, run a host command, show a picker, write a mail or a text
-// and open a link; a row far down the page. The page has a name of its own: the real
-// library, installed beside it, defines MelodeckSettingsController.
+// and open a link; a row far down the page.
+#include <csignal>
+
 #include "platform/foundation/Shell.h"
 #include "platform/messageui/MessageUI.h"
 #include "tests/settings_app/pages.h"
@@ -11,8 +12,8 @@ namespace {
 NSString* preferencesPath() { return NSSTR(MELODECK_PREFERENCES_FOLDER MELODECK_PREFERENCES_DOMAIN ".plist"); }
 }  // namespace
 
-class SquareSettingsController : public PSListController {
-    OBJC_CLASS(SquareSettingsController, PSListController)
+class OBJC_IMAGE_LOCAL MelodeckSettingsController : public PSListController {
+    OBJC_CLASS(MelodeckSettingsController, PSListController)
 public:
     NSArray* specifiers() override {
         if (_specifiers) return _specifiers;
@@ -43,14 +44,14 @@ namespace {
 const char* const kColours[] = {"red", "green", "blue"};
 Strong<UIPickerView> picker;  // the page keeps it while it shows
 
-void showPicker(SquareSettingsController* self, SEL) {
+void showPicker(MelodeckSettingsController* self, SEL) {
     picker = objc::adopt(new UIPickerView(CGRectMake(0, 300, 320, UIPickerView::kDefaultHeight)));
     picker->setDataSource(self);
     picker->setDelegate(self);
     self->view()->addSubview(picker);
 }
 
-void writeMail(SquareSettingsController* self, SEL) {
+void writeMail(MelodeckSettingsController* self, SEL) {
     if (!MFMailComposeViewController::canSendMail()) return NSLog("test page: no mail account");
     auto mail = objc::adopt(new MFMailComposeViewController());
     mail->setMailComposeDelegate(self);
@@ -60,7 +61,7 @@ void writeMail(SquareSettingsController* self, SEL) {
     self->presentViewController(mail, true);
 }
 
-void writeText(SquareSettingsController* self, SEL) {
+void writeText(MelodeckSettingsController* self, SEL) {
     if (!MFMessageComposeViewController::canSendText()) return NSLog("test page: no text messaging");
     auto text = objc::adopt(new MFMessageComposeViewController());
     text->setMessageComposeDelegate(self);
@@ -70,42 +71,42 @@ void writeText(SquareSettingsController* self, SEL) {
 
 }  // namespace
 
-void SquareSettingsController::objcMethods(Class c) {
-    objc::addMethod(c, "restart", [](SquareSettingsController*, SEL) { shell::run("killall SpringBoard"); });
+void MelodeckSettingsController::objcMethods(Class c) {
+    objc::addMethod(c, "restart", [](MelodeckSettingsController*, SEL) { shell::run("killall SpringBoard"); });
     // A command naming a host program: it must leave no file behind.
-    objc::addMethod(c, "hostCommand", [](SquareSettingsController*, SEL) {
+    objc::addMethod(c, "hostCommand", [](MelodeckSettingsController*, SEL) {
         shell::run(("touch " + device::hostPath("/witness")).c_str());
     });
     objc::addMethod(c, "showPicker", &showPicker);
-    objc::addMethod(c, "numberOfComponentsInPickerView:", [](SquareSettingsController*, SEL, id) { return 1L; });
+    objc::addMethod(c, "numberOfComponentsInPickerView:", [](MelodeckSettingsController*, SEL, id) { return 1L; });
     objc::addMethod(c, "pickerView:numberOfRowsInComponent:",
-                    [](SquareSettingsController*, SEL, id, long) { return long(std::size(kColours)); });
+                    [](MelodeckSettingsController*, SEL, id, long) { return long(std::size(kColours)); });
     objc::addMethod(c, "pickerView:titleForRow:forComponent:",
-                    [](SquareSettingsController*, SEL, id, long row, long) { return NSSTR(kColours[row]); });
-    objc::addMethod(c, "pickerView:didSelectRow:inComponent:", [](SquareSettingsController*, SEL, id, long row, long) {
+                    [](MelodeckSettingsController*, SEL, id, long row, long) { return NSSTR(kColours[row]); });
+    objc::addMethod(c, "pickerView:didSelectRow:inComponent:", [](MelodeckSettingsController*, SEL, id, long row, long) {
         NSLog("test page: picked %s", kColours[row]);
     });
     objc::addMethod(c, "writeMail", &writeMail);
     objc::addMethod(c, "writeText", &writeText);
     objc::addMethod(c, "mailComposeController:didFinishWithResult:error:",
-                    [](SquareSettingsController* self, SEL, id, long result, id) {
+                    [](MelodeckSettingsController* self, SEL, id, long result, id) {
                         NSLog("test page: mail finished %ld", result);
                         self->dismissViewControllerAnimated(true);
                     });
     objc::addMethod(c, "messageComposeViewController:didFinishWithResult:",
-                    [](SquareSettingsController* self, SEL, id, long result) {
+                    [](MelodeckSettingsController* self, SEL, id, long result) {
                         NSLog("test page: text finished %ld", result);
                         self->dismissViewControllerAnimated(true);
                     });
-    objc::addMethod(c, "openLink", [](SquareSettingsController*, SEL) {
+    objc::addMethod(c, "openLink", [](MelodeckSettingsController*, SEL) {
         UIApplication::sharedApplication()->openURL(NSSTR("cydia://package/com.example.melodeck"));
     });
-    objc::addMethod(c, "far", [](SquareSettingsController*, SEL) { NSLog("test page: far row"); });
-    objc::addMethod(c, "get:", [](SquareSettingsController*, SEL, PSSpecifier*) -> id {
+    objc::addMethod(c, "far", [](MelodeckSettingsController*, SEL) { NSLog("test page: far row"); });
+    objc::addMethod(c, "get:", [](MelodeckSettingsController*, SEL, PSSpecifier*) -> id {
         NSDictionary* d = NSDictionary::dictionaryWithContentsOfFile(preferencesPath());
         return d ? d->objectForKey("square") : nullptr;
     });
-    objc::addMethod(c, "set:specifier:", [](SquareSettingsController*, SEL, id value, PSSpecifier*) {
+    objc::addMethod(c, "set:specifier:", [](MelodeckSettingsController*, SEL, id value, PSSpecifier*) {
         FileLock lock(preferencesPath()->str());
         NSMutableDictionary* d = NSMutableDictionary::dictionaryWithContentsOfFile(preferencesPath());
         if (!d) d = NSMutableDictionary::dictionary();
@@ -115,13 +116,20 @@ void SquareSettingsController::objcMethods(Class c) {
     });
 }
 
+// The same page under a name of the test's own, for a Settings app that also has the real
+// Melodeck.dylib loaded (whose root page is the first MelodeckSettingsController by name).
+class OBJC_IMAGE_LOCAL PageLibraryController : public MelodeckSettingsController {
+    OBJC_CLASS(PageLibraryController, MelodeckSettingsController)
+};
+
+void PageLibraryController::objcMethods(Class) {}
+
 // A page that faults when it opens.
 class FaultingController : public PSListController {
     OBJC_CLASS(FaultingController, PSListController)
 public:
     NSArray* specifiers() override {
-        volatile int* nowhere = nullptr;
-        *nowhere = 1;
+        raise(SIGSEGV);  // a fault, without undefined behaviour a sanitizer would stop first
         return nullptr;
     }
 };
@@ -130,6 +138,7 @@ void FaultingController::objcMethods(Class) {}
 
 // Known by name from load time, as the platform registers an image's classes.
 __attribute__((constructor)) static void registerClasses() {
-    SquareSettingsController::class_();
+    MelodeckSettingsController::class_();
+    PageLibraryController::class_();
     FaultingController::class_();
 }

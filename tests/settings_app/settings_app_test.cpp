@@ -8,6 +8,8 @@
 #include "device/settings_app/App.h"
 #include "device/settings_app/Commands.h"
 #include "device/springboard/Host.h"
+#include "tests/support/Fixture.h"
+#include "tests/support/SimRun.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -29,15 +31,14 @@ std::string entry(const std::string& label, const std::string& key, const std::s
                  label + "</string><key>" + key + "</key><string>" + value + "</string></dict></dict>");
 }
 
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using mdtest::readFile;
+using mdtest::simulate;
+using mdtest::SimRun;
 
-// The test library (filter: the Settings app), the bundle, and entries good and bad.
-void installTestPages(const fs::path& root) {
+// The test library (filter: the Settings app), the bundle, and entries good and bad. Beside
+// the installed package, whose library has a MelodeckSettingsController of its own, the
+// "Library" entry names the test library's page by its other name.
+void installTestPages(const fs::path& root, const char* libraryPage = "MelodeckSettingsController") {
     fs::path libs = root / "Library/MobileSubstrate/DynamicLibraries";
     fs::create_directories(libs);
     fs::copy_file(PAGE_LIBRARY_PATH, libs / "PageLibrary.dylib", fs::copy_options::overwrite_existing);
@@ -51,7 +52,7 @@ void installTestPages(const fs::path& root) {
               plist("<dict><key>CFBundleExecutable</key><string>TestPage</string><key>NSPrincipalClass</key>"
                     "<string>MelodeckSettingsController</string></dict>"));
     fs::path entries = root / "Library/PreferenceLoader/Preferences";
-    writeFile(entries / "Library.plist", entry("Library", "detail", "SquareSettingsController"));
+    writeFile(entries / "Library.plist", entry("Library", "detail", libraryPage));
     writeFile(entries / "Bundle.plist", entry("Bundle", "bundle", "TestPage"));
     writeFile(entries / "Faulting.plist", entry("Faulting", "detail", "FaultingController"));
     writeFile(entries / "Missing.plist", entry("Missing", "bundle", "Nowhere"));
@@ -64,11 +65,8 @@ void pass(double seconds) { NSRunLoop::mainRunLoop()->advance(seconds); }
 
 std::string firstGroup(const Json& settings) { return settings["rows"][0]["title"].get<std::string>(); }
 
-// The real library's root page and the test bundle's principal class share a name; each
-// row opens its own.
 TEST(SettingsApp, ListsItsRowsLeavesBadEntriesOutAndOpensBothControllersOfOneName) {
     TempDir root("melodeck-settings");
-    springboard::installDeliverables(root.path());
     installTestPages(root.path());
     settingsapp::App::shared().launch({root.path()});
 
@@ -77,8 +75,8 @@ TEST(SettingsApp, ListsItsRowsLeavesBadEntriesOutAndOpensBothControllersOfOneNam
     for (const auto& row : list["rows"])
         if (row["title"].is_string()) titles.push_back(row["title"]);
     EXPECT_EQ(titles, (std::vector<std::string>{"General", "Sounds", "Wallpapers & Brightness", "Privacy", "Bundle",
-                                                "Faulting", "Library", "Melodeck"}));
-    std::string log = readAll(fs::path(root.path()) / "var/log/syslog");
+                                                "Faulting", "Library"}));
+    std::string log = readFile(fs::path(root.path()) / "var/log/syslog");
     for (const char* bad : {"Garbage.plist is left out: not a property list",
                             "Missing.plist is left out: the bundle /Library/PreferenceBundles/Nowhere.bundle has no readable Info.plist",
                             "NoClass.plist is left out: class NoSuchController not found in the loaded libraries",
@@ -86,14 +84,13 @@ TEST(SettingsApp, ListsItsRowsLeavesBadEntriesOutAndOpensBothControllersOfOneNam
         EXPECT_NE(log.find(bad), std::string::npos) << bad << "\n" << log;
 
     auto noTime = [](double s) { pass(s); };
-    auto topClass = [] { return object_getClass(settingsapp::App::shared().navigationController()->topViewController()); };
-    settingsapp::execute("tap row:\"Melodeck\"", noTime);
+    settingsapp::execute("tap row:\"Library\"", noTime);
     pass(0.5);
     Json page = settingsapp::settingsDump();
     EXPECT_EQ(page["page"], "MelodeckSettingsController");
-    EXPECT_EQ(page["rows"][0]["cellClass"], "HeaderCellForMelodeck") << page;
-    Class libraryClass = topClass();
-    EXPECT_EQ(fs::path(objc::imageOf(libraryClass)).filename(), "Melodeck.dylib");
+    EXPECT_EQ(firstGroup(page), "library page");
+    Class libraryClass = object_getClass(settingsapp::App::shared().navigationController()->topViewController());
+    EXPECT_EQ(fs::path(objc::imageOf(libraryClass)).filename(), "PageLibrary.dylib");
 
     settingsapp::execute("back", noTime);
     pass(0.5);
@@ -102,56 +99,28 @@ TEST(SettingsApp, ListsItsRowsLeavesBadEntriesOutAndOpensBothControllersOfOneNam
     page = settingsapp::settingsDump();
     EXPECT_EQ(page["page"], "MelodeckSettingsController");
     EXPECT_EQ(firstGroup(page), "bundle page");
-    Class bundleClass = topClass();
+    Class bundleClass = object_getClass(settingsapp::App::shared().navigationController()->topViewController());
     EXPECT_NE(bundleClass, libraryClass);
     EXPECT_EQ(fs::path(objc::imageOf(bundleClass)).filename(), "TestPage");
     // The name keeps answering the first definition; the second is logged as a duplicate.
     EXPECT_EQ(objc_getClass("MelodeckSettingsController"), libraryClass);
-    log = readAll(fs::path(root.path()) / "var/log/syslog");
+    log = readFile(fs::path(root.path()) / "var/log/syslog");
     EXPECT_NE(log.find("Class MelodeckSettingsController is implemented in both"), std::string::npos) << log;
 
     // Once more from the root: each row opens its own page again.
     settingsapp::execute("back", noTime);
     pass(0.5);
-    settingsapp::execute("tap row:\"Melodeck\"", noTime);
+    settingsapp::execute("tap row:\"Library\"", noTime);
     pass(0.5);
-    EXPECT_EQ(topClass(), libraryClass);
-    EXPECT_EQ(settingsapp::settingsDump()["rows"][0]["cellClass"], "HeaderCellForMelodeck");
+    EXPECT_EQ(firstGroup(settingsapp::settingsDump()), "library page");
 }
 
 // ---- both hosts as processes, driven by the simulator ----------------------------------
 
-struct SimRun {
-    int status = -1;
-    std::string out, err;
-};
-
-SimRun simulate(const std::string& root, const std::string& script) {
-    TempDir files("melodeck-settings-run");
-    fs::path s = fs::path(files.path()) / "script", o = fs::path(files.path()) / "out", e = fs::path(files.path()) / "err";
-    writeFile(s, script);
-    std::string command = std::string(SIM_PATH) + " run " + s.string() + " --device-root " + root + " >" +
-                          o.string() + " 2>" + e.string();
-    SimRun r;
-    r.status = system(command.c_str());
-    r.out = readAll(o);
-    r.err = readAll(e);
-    return r;
-}
-
-// The JSON lines of a run's output, in order.
-std::vector<Json> dumps(const std::string& out) {
-    std::vector<Json> v;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line[0] == '{') v.push_back(Json::parse(line));
-    return v;
-}
-
 TEST(SettingsProcess, ASwitchWrittenInTheSettingsAppIsAppliedByTheHomeScreensPoll) {
     TempDir root("melodeck-two");
-    springboard::installDeliverables(root.path());
-    installTestPages(root.path());
+    springboard::installBuiltPackage(root.path());
+    installTestPages(root.path(), "PageLibraryController");
     SimRun r = simulate(root.path(), R"(launch
 wait 0.5
 dump springboard prefs art
@@ -165,7 +134,7 @@ home
 dump springboard settings prefs art
 )");
     ASSERT_EQ(r.status, 0) << r.err;
-    auto d = dumps(r.out);
+    auto d = r.dumps();
     ASSERT_EQ(d.size(), 3u) << r.out;
     EXPECT_TRUE(d[0]["prefs"].is_null() || !d[0]["prefs"].contains("square")) << d[0];
     EXPECT_EQ(d[0]["art"]["cornerRadius"], 50);
@@ -179,13 +148,13 @@ dump springboard settings prefs art
     EXPECT_NE(home, settings);
     EXPECT_EQ(d[0]["springboard"]["pid"], home);
     EXPECT_EQ(d[2]["settings"]["running"], true);
-    EXPECT_EQ(d[2]["settings"]["page"], "SquareSettingsController");
+    EXPECT_EQ(d[2]["settings"]["page"], "PageLibraryController");
 }
 
 TEST(SettingsProcess, KillallRestartsTheHomeScreenAndNoHostCommandRuns) {
     TempDir root("melodeck-two");
-    springboard::installDeliverables(root.path());
-    installTestPages(root.path());
+    springboard::installBuiltPackage(root.path());
+    installTestPages(root.path(), "PageLibraryController");
     SimRun r = simulate(root.path(), R"(launch
 wait 0.5
 dump springboard
@@ -200,14 +169,14 @@ home
 expect isShow == false
 )");
     ASSERT_EQ(r.status, 0) << r.err;
-    auto d = dumps(r.out);
+    auto d = r.dumps();
     ASSERT_EQ(d.size(), 2u) << r.out;
     EXPECT_EQ(d[0]["springboard"]["launches"], 1);
     EXPECT_EQ(d[1]["springboard"]["launches"], 2);
     EXPECT_NE(d[1]["springboard"]["pid"], d[0]["springboard"]["pid"]);
-    EXPECT_EQ(d[1]["settings"]["page"], "SquareSettingsController") << "the Settings app keeps running";
+    EXPECT_EQ(d[1]["settings"]["page"], "PageLibraryController") << "the Settings app keeps running";
     EXPECT_FALSE(fs::exists(fs::path(root.path()) / "witness"));
-    std::string log = readAll(fs::path(root.path()) / "var/log/syslog");
+    std::string log = readFile(fs::path(root.path()) / "var/log/syslog");
     EXPECT_NE(log.find("Shell: refused \"touch "), std::string::npos) << log;
     size_t launches = 0;
     for (size_t at = log.find("SpringBoard: finished launching"); at != std::string::npos;
@@ -218,8 +187,8 @@ expect isShow == false
 
 TEST(SettingsProcess, ASettingsCrashFailsTheRunNamingTheSettingsApp) {
     TempDir root("melodeck-two");
-    springboard::installDeliverables(root.path());
-    installTestPages(root.path());
+    springboard::installBuiltPackage(root.path());
+    installTestPages(root.path(), "PageLibraryController");
     SimRun r = simulate(root.path(), "launch\nopen com.apple.Preferences\ntap row:\"Faulting\"\nwait 1\ndump springboard\n");
     EXPECT_EQ(WEXITSTATUS(r.status), 1);
     EXPECT_NE(r.err.find("the Settings app (com.apple.Preferences) (pid "), std::string::npos) << r.err;
@@ -228,7 +197,6 @@ TEST(SettingsProcess, ASettingsCrashFailsTheRunNamingTheSettingsApp) {
 }
 
 }  // namespace
-
 namespace {
 
 // ---- the Settings app's commands and names, through both processes ----------------------
@@ -306,7 +274,7 @@ expect openedURLs.0 == "cydia://package/com.example.melodeck"
 expect frontApp == "com.saurik.Cydia"
 home
 open com.apple.Preferences
-expect settings.page == "SquareSettingsController"
+expect settings.page == "PageLibraryController"
 )"},
     {"a row far down the page is scrolled to and tapped", R"(launch
 @page
@@ -330,7 +298,7 @@ wait 0.5
 home
 wait 0.5
 expect frontApp == ""
-expect settings.page == "SquareSettingsController"
+expect settings.page == "PageLibraryController"
 )"},
     {"the finger in the Settings app: down, cancelled by the system", R"(launch
 @page
@@ -383,8 +351,8 @@ TEST(SettingsScripts, EachRunsThroughBothProcessesAndItsExpectationsHold) {
     for (const ScriptCase& c : kSettingsScripts) {
         SCOPED_TRACE(c.name);
         TempDir root("melodeck-scripts");
-        springboard::installDeliverables(root.path());
-        installTestPages(root.path());
+        springboard::installBuiltPackage(root.path());
+        installTestPages(root.path(), "PageLibraryController");
         SimRun r = simulate(root.path(), expanded(c.script));
         EXPECT_EQ(r.status, 0) << r.err;
     }
@@ -392,7 +360,7 @@ TEST(SettingsScripts, EachRunsThroughBothProcessesAndItsExpectationsHold) {
 
 // What is not there fails the run at its line, naming it.
 const std::pair<const char*, const char*> kFailingScripts[] = {
-    {"launch\n@page\ntap row:\"nowhere\"\n", "line 5: tap: no row titled \"nowhere\" on SquareSettingsController"},
+    {"launch\n@page\ntap row:\"nowhere\"\n", "line 5: tap: no row titled \"nowhere\" on PageLibraryController"},
     {"launch\n@page\ntap button:\"nowhere\"\n", "line 5: tap: no button titled \"nowhere\""},
     {"launch\n@page\nalert \"OK\"\n", "line 5: alert: no alert shows"},
     {"launch\n@page\npicker select 0\n", "line 5: picker: no picker shows"},
@@ -413,8 +381,8 @@ TEST(SettingsScripts, WhatIsNotThereFailsTheRunNamingItsLine) {
     for (auto [script, message] : kFailingScripts) {
         SCOPED_TRACE(script);
         TempDir root("melodeck-scripts");
-        springboard::installDeliverables(root.path());
-        installTestPages(root.path());
+        springboard::installBuiltPackage(root.path());
+        installTestPages(root.path(), "PageLibraryController");
         SimRun r = simulate(root.path(), expanded(script));
         EXPECT_EQ(WEXITSTATUS(r.status), 1);
         EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
@@ -436,7 +404,7 @@ TEST(SettingsRecording, TheGifShowsTheSettingsAppInFront) {
     writeFile(d / "settings.txt", "launch\nopen com.apple.Preferences\nwait 1\n");
     for (const char* name : {"home", "settings"})
         ASSERT_EQ(simulateArgs("run " + (d / name).string() + ".txt --gif " + (d / name).string() + ".gif"), 0);
-    std::string home = readAll(d / "home.gif"), settings = readAll(d / "settings.gif");
+    std::string home = readFile(d / "home.gif"), settings = readFile(d / "settings.gif");
     EXPECT_GT(settings.size(), 1000u);
     EXPECT_NE(home, settings);
 }
@@ -451,9 +419,9 @@ TEST(SettingsWindow, ATapOnTheSettingsIconOpensTheSettingsApp) {
     int status = system(("SDL_VIDEODRIVER=dummy DISPLAY= " + std::string(SIM_PATH) + " window " + (d / "w.txt").string() +
                          " --seconds 3 --out " + d.string() + " >" + out + " 2>&1")
                             .c_str());
-    EXPECT_EQ(status, 0) << readAll(out);
-    auto d2 = dumps(readAll(out));
-    ASSERT_EQ(d2.size(), 1u) << readAll(out);
+    EXPECT_EQ(status, 0) << readFile(out);
+    auto d2 = SimRun{0, readFile(out), ""}.dumps();
+    ASSERT_EQ(d2.size(), 1u) << readFile(out);
     EXPECT_EQ(d2[0]["settings"]["stack"].size(), 2u);
     EXPECT_EQ(d2[0]["settings"]["title"], "General");
     EXPECT_TRUE(fs::exists(d / "general.png"));

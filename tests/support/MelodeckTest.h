@@ -40,6 +40,15 @@ inline std::string md_inspect(const char* names = "") {
     return s ? s : "";
 }
 
+// A function of the library by the name the inspection entry gives it ("getPref", "color", ...);
+// throws for an unknown name.
+template <class F>
+F md_function(const char* name) {
+    void* p = mdtest::librarySymbol<void* (*)(const char*)>("melodeck_function")(name);
+    if (!p) throw std::runtime_error(std::string("Melodeck has no function named ") + name);
+    return reinterpret_cast<F>(p);
+}
+
 inline UIView* md_view(const char* name) {
     return mdtest::librarySymbol<UIView* (*)(const char*)>("melodeck_view")(name);
 }
@@ -51,16 +60,17 @@ inline std::string md_test_preferencesPath() {
 
 // The Settings side's write: read the whole file, set the key, mark it unapplied ("checked"
 // = NO), write it back atomically; all under the preferences file's lock. A nil value
-// removes the key. `markChanged` = false writes as the "apex" switch does.
-inline bool md_test_writePref(const std::string& key, id value, bool markChanged = true) {
-    const std::string path = md_test_preferencesPath();
+// removes the key. `markChanged` = false writes as the "apex" switch does. On failure `why`
+// says what went wrong.
+inline bool md_test_writePref(const std::string& key, id value, bool markChanged = true, std::string* why = nullptr) {
     NSFileManager::defaultManager()->createDirectoryAtPath(NSSTR(MELODECK_PREFERENCES_FOLDER), true);
-    FileLock lock(path);
-    NSMutableDictionary* d = NSMutableDictionary::dictionaryWithContentsOfFile(NSSTR(path.c_str()));
-    if (!d) d = NSMutableDictionary::dictionary();
-    if (value) d->setObject(value, key); else d->removeObjectForKey(key);
-    if (markChanged) d->setObject(NSNumber::numberWithBool(false), "checked");
-    return d->writeToFile(NSSTR(path.c_str()), true);
+    return plist::updateDictionaryFile(
+               md_test_preferencesPath(),
+               [&](NSMutableDictionary* d) {
+                   if (value) d->setObject(value, key); else d->removeObjectForKey(key);
+                   if (markChanged) d->setObject(NSNumber::numberWithBool(false), "checked");
+               },
+               why) == plist::Update::Written;
 }
 inline bool md_test_writePref(const std::string& key, bool value, bool markChanged = true) {
     return md_test_writePref(key, NSNumber::numberWithBool(value), markChanged);

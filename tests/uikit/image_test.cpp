@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <zlib.h>
 
 #include <array>
 #include <filesystem>
@@ -103,3 +104,43 @@ TEST_F(ImageFixture, ResizingFillsTheSizeKeepingTheAspect) {
 }
 
 }  // namespace
+
+// A decompression bomb: 20000 x 20000 grey pixels, all zero, in a file of some hundred KB.
+std::string bombPNG(uint32_t side) {
+    auto be32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+    auto chunk = [&](const char* type, const std::string& data) {
+        std::string body = type + data;
+        uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()));
+        return be32(uint32_t(data.size())) + body + be32(uint32_t(crc));
+    };
+    std::string ihdr = be32(side) + be32(side) + std::string{8, 0, 0, 0, 0};  // 8-bit grey
+    z_stream z{};
+    deflateInit(&z, 9);
+    std::string row(size_t(side) + 1, '\0'), idat;
+    std::vector<unsigned char> out(1 << 16);
+    for (uint32_t y = 0; y <= side; ++y) {
+        z.next_in = reinterpret_cast<Bytef*>(row.data());
+        z.avail_in = y < side ? uInt(row.size()) : 0;
+        do {
+            z.next_out = out.data();
+            z.avail_out = uInt(out.size());
+            deflate(&z, y < side ? Z_NO_FLUSH : Z_FINISH);
+            idat.append(reinterpret_cast<char*>(out.data()), out.size() - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", idat) + chunk("IEND", "");
+}
+
+TEST_F(ImageFixture, APictureTooLargeToDecodeIsRefusedOnceSaid) {
+    writeBytes("bomb.png", bombPNG(20000));
+    writeBytes("fine.png", bombPNG(600));
+    EXPECT_NE(load("fine.png"), nullptr);
+    EXPECT_EQ(load("bomb.png"), nullptr);
+    EXPECT_EQ(load("bomb.png"), nullptr);
+    std::ifstream f(device::hostPath(kSystemLogPath));
+    std::string log{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    size_t first = log.find("bomb.png is 20000 x 20000 pixels");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("bomb.png is", first + 1), std::string::npos) << "said once";
+}

@@ -1,0 +1,113 @@
+// Two processes on one preferences file for a long run: settings writers in other processes
+// while the home screen polls. No write is lost and the file is always readable.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "tests/core/CoreTest.h"
+
+using namespace coretest;
+using springboard::Fixture;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Writer {
+    pid_t pid;
+    std::string prefix;
+    int count;
+};
+
+// Ticks the home screen until every writer has exited (each must exit 0), checking after
+// each tick that the file reads as a dictionary. Answers the ticks it took.
+int tickUntilDone(Fixture& f, std::vector<Writer>& writers, const std::function<void()>& tick, int& unreadable) {
+    const auto deadline = Clock::now() + std::chrono::minutes(4);
+    int ticks = 0, running = int(writers.size());
+    while (running > 0 && Clock::now() < deadline) {
+        tick();
+        ++ticks;
+        if (!md_test_readPrefs()) ++unreadable;
+        for (Writer& w : writers) {
+            int status = 0;
+            if (w.pid > 0 && waitpid(w.pid, &status, WNOHANG) == w.pid) {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << w.prefix;
+                w.pid = 0;
+                --running;
+            }
+        }
+    }
+    EXPECT_EQ(running, 0) << "the writers did not finish in time";
+    return ticks;
+}
+
+int missingKeys(const std::vector<Writer>& writers) {
+    NSDictionary* d = md_test_readPrefs();
+    if (!d) return -1;
+    int missing = 0;
+    for (const Writer& w : writers)
+        for (int i = 0; i < w.count; ++i)
+            if (!d->objectForKey(w.prefix + std::to_string(i))) ++missing;
+    return missing;
+}
+
+// Writes in total; MELODECK_STRESS_WRITES asks for a longer run (the file grows by one key a
+// write and each write reads it whole, so the run grows with the square of it).
+int totalWrites() {
+    const char* e = getenv("MELODECK_STRESS_WRITES");
+    return e && atoi(e) > 0 ? atoi(e) : 2000;
+}
+
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+}  // namespace
+
+TEST(PreferencesStress, TwoSettingsWritersAndThePollOnTheRealClock) {
+    Fixture f(withPrefs({{"enable", yes()}}));
+    const int kEach = totalWrites() / 2;
+    std::vector<Writer> writers = {{spawnWriter(f.root(), {"many", "a", std::to_string(kEach)}), "a", kEach},
+                                   {spawnWriter(f.root(), {"many", "b", std::to_string(kEach)}), "b", kEach}};
+    const double cpu0 = cpuSeconds();
+    const auto start = Clock::now();
+    auto last = start;
+    int unreadable = 0;
+    int ticks = tickUntilDone(f, writers, [&] {
+        // The virtual clock follows the real one: the poll runs every 0.1 s of wall time.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        auto now = Clock::now();
+        f.advance(std::chrono::duration<double>(now - last).count());
+        last = now;
+    }, unreadable);
+    f.advance(0.1);
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_EQ(missingKeys(writers), 0) << "after " << ticks << " ticks";
+    EXPECT_EQ(unreadable, 0);
+    NSDictionary* d = md_test_readPrefs();
+    EXPECT_EQ(d ? d->objectForKey("checked")->description() : "", "1") << "the last write applied";
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    printf("home screen over %.1f s: %.0f %% of a core, %ld MB at most\n", wall, 100 * (cpuSeconds() - cpu0) / wall,
+           u.ru_maxrss / 1024);
+}
+
+TEST(PreferencesStress, ThePollAgainstAWriterThatTakesNoLock) {
+    Fixture f(withPrefs({{"enable", yes()}}));
+    const int kWrites = totalWrites();
+    std::vector<Writer> writers = {{spawnWriter(f.root(), {"unlocked", "u", std::to_string(kWrites)}), "u", kWrites}};
+    int unreadable = 0;
+    // As often as it can: every tick that finds the file unapplied rewrites it.
+    int ticks = tickUntilDone(f, writers, [&] { f.advance(0.1); }, unreadable);
+    // The poll's rewrite is checked against the file it read and put back when another write
+    // came in between; what is left is a writer that reads the poll's file in the moment
+    // before it is put back. Measured: 0 to 6 in 2,000 on a loaded machine; the bound is 1 %.
+    const int missing = missingKeys(writers);
+    printf("lost to the poll: %d of %d writes over %d ticks\n", missing, kWrites, ticks);
+    EXPECT_GE(missing, 0) << "the file is readable at the end";
+    EXPECT_LE(missing, kWrites / 100);
+    EXPECT_EQ(unreadable, 0);
+}
