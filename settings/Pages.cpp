@@ -4,11 +4,17 @@
 
 #include "core/Preferences.h"
 #include "core/State.h"
+#include "platform/foundation/Shell.h"
+#include "platform/twitter/TWTweetComposeViewController.h"
+#include "platform/uikit/Messaging.h"
+#include "platform/uikit/UIAlertView.h"
 #include "settings/Credits.h"
 #include "settings/Localization.h"
+#include "settings/RowControls.h"
 #include "settings/Rows.h"
 #include "settings/CreditsPage.h"
 #include "settings/SettingsPlatform.h"
+#include "settings/Wizard.h"
 
 namespace md {
 
@@ -67,7 +73,8 @@ void startWizardOnFirstBoot(MelodeckSettingsController* page) {
     writePreference(NSSTR("firstBoot"), NSNumber::numberWithBool(true), false);
     where = page;
     firstBootWizard = objc::adopt(new styleController());
-    sendIfAnswered(firstBootWizard, "showFirstPage");
+    // The wizard's pages are methods of the style page that a build may lack.
+    if (uikit::answers(firstBootWizard, "showFirstPage")) msg<void>(firstBootWizard, "showFirstPage");
 }
 
 // ---- the root page ----
@@ -77,7 +84,8 @@ id getValue(PSListController* self, SEL, PSSpecifier* row) { return storedValue(
 void setRootValue(PSListController* self, SEL, id value, PSSpecifier* row) { store(row, value); }
 
 void Tweet(MelodeckSettingsController* self, SEL) {
-    Strong<UIViewController> sheet = newTweetSheet(Translator(NSSTR("tweet")));
+    auto sheet = objc::adopt(new TWTweetComposeViewController());
+    sheet->setInitialText(Translator(NSSTR("tweet")));
     self->presentViewController(sheet, true);
 }
 
@@ -86,7 +94,9 @@ void Tweet(MelodeckSettingsController* self, SEL) {
 void setStyleValue(styleController* self, SEL, id value, PSSpecifier* row) {
     if (row->identifier()->isEqualToString(Translator(NSSTR("apex")))) {
         value1 = value;
-        showRestartAlert(self);
+        auto alert = objc::adopt(new UIAlertView(NSSTR("Apex Support"), NSSTR("Are you sure you want to restart SpringBoard?"),
+                                                 self, NSSTR("No"), {NSSTR("Yes")}));
+        alert->show();
         return;
     }
     store(row, value);
@@ -98,11 +108,11 @@ void alertViewClickedButtonAtIndex(styleController* self, SEL, id alert, long in
         return;
     }
     writePreference(NSSTR("apex"), value1, false);
-    restartHomeScreen();
+    shell::run("killall SpringBoard");
 }
 
 void activatorr(styleController* self, SEL) {
-    Strong<UIViewController> listenerPage = newListenerSettingsPage();
+    Strong<LAListenerSettingsViewController> listenerPage = newListenerSettingsPage();
     auto nav = objc::adopt(UINavigationController::initWithRootViewController(listenerPage));
     self->presentViewController(nav, true);
     auto cancel = objc::adopt(UIBarButtonItem::initWithTitle(Translator(NSSTR("cancel")), UIBarButtonItemStyleBordered,
@@ -149,6 +159,8 @@ NSArray* styleController::specifiers() {
 
 void styleController::objcMethods(Class c) {
     objc::addMethod(c, "alertView:clickedButtonAtIndex:", &alertViewClickedButtonAtIndex);
+    addWizardMethods(c);
+    addTutorialMethods(c);
     objc::addMethod(c, "specifiers", [](styleController* self, SEL) { return self->specifiers(); });
     objc::addMethod(c, "activatorr", &activatorr);
     objc::addMethod(c, "dismiss", &dismiss);
@@ -164,11 +176,12 @@ void configurationController::objcMethods(Class c) {
 
 void LockedUIViewController::objcMethods(Class) {}
 
-// The pages and cells exist by name from load: the Settings app's entry names the root
-// page, and rows name their cells and detail pages.
+// The pages, cells and wizard rows exist by name from load: the Settings app's entry names
+// the root page, and rows name their cells and detail pages.
 __attribute__((constructor(104))) static void melodeckRegisterSettingsClasses() {
     for (Class c : {MelodeckSettingsController::class_(), styleController::class_(), configurationController::class_(),
                     HeaderCellForMelodeck::class_(), SRSwitchTableCell::class_(), LockedUIViewController::class_(),
-                    creatorsController::class_(), developerCell::class_(), designerCell::class_()})
+                    creatorsController::class_(), developerCell::class_(), designerCell::class_(),
+                    Switcher::class_(), Linker::class_(), Tint::class_()})
         (void)c;
 }
