@@ -17,11 +17,6 @@ using PassTime = std::function<void(double)>;
 
 constexpr double kTapSeconds = 0.05;
 
-std::string textOf(id v) {
-    auto* s = dynamic_cast<NSString*>(v);
-    return s ? s->str() : "";
-}
-
 // "TEXT" without its quotes; a bare word as it is.
 std::string unquoted(const std::string& w) {
     return w.size() >= 2 && w.front() == '"' && w.back() == '"' ? w.substr(1, w.size() - 2) : w;

@@ -28,11 +28,6 @@ const char* kindOf(PSSpecifier* s) {
     }
 }
 
-std::string textOf(id v) {
-    auto* s = dynamic_cast<NSString*>(v);
-    return s ? s->str() : "";
-}
-
 // A row's cell class, named or given as the class itself.
 std::string classNameOf(id v) {
     if (auto* c = dynamic_cast<Class>(v)) return class_getName(c);

@@ -2,6 +2,7 @@
 // open alert, the picker, the composer. The commands act on these and the dump shows them.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/messageui/ComposeSheet.h"
@@ -20,5 +21,10 @@ UIAlertView* frontAlert();        // nil when no alert shows
 UIPickerView* frontPicker();      // the front-most picker on screen; nil when none
 ComposeSheet* frontComposer();    // the presented composer or share sheet; nil when none
 std::vector<PSSpecifier*> rowsOf(PSListController* page);
+// A text the frameworks hand out, "" for none or for what is no text.
+inline std::string textOf(id v) {
+    auto* s = dynamic_cast<NSString*>(v);
+    return s ? s->str() : "";
+}
 
 }  // namespace settingsapp
