@@ -255,6 +255,11 @@ UIColor* placeholderColor() {
     static UIColor* c = UIColor::colorWithWhite(0.7, 1);
     return c;
 }
+constexpr double kSeparatorInset = 15;
+
+// Does a colour paint anything?
+bool paints(const UIColor* c) { return c && (c->patternImage() || c->alpha() > 0); }
+
 UIColor* separatorDefault() {
     static UIColor* c = UIColor::colorWithRed(0.78, 0.78, 0.8, 1);
     return c;
@@ -775,29 +780,48 @@ struct Renderer::Impl {
 
     // ---- tables ----
 
+    struct Separator {
+        double y, x;  // the line's bottom edge and where it starts; it runs to the table's right
+    };
+
     // The rows visible at the table's drawn content offset, each cell as the data source
-    // gives it, with the separators below them and below the empty space after the last.
-    // Drawn in the table's content coordinates.
+    // gives it, then their separators. Drawn in the table's content coordinates.
     void drawRows(UITableView* table, Rect b, CGPoint o) {
-        long sections = table->numberOfSections();
-        UIColor* sep = table->separatorColor() ? table->separatorColor() : separatorDefault();
-        double hairline = 1 / scale;
-        UIView* header = table->tableHeaderView();
-        double lastBottom = header ? header->frame().size.height : 0, lastHeight = table->rowHeight();
-        std::vector<double> lines;
-        // Only the rows on screen are measured and drawn: a long table costs what it shows.
         std::vector<NSIndexPath*> shown = table->indexPathsForVisibleRows();
+        std::vector<UITableViewCell*> cells;
+        // Only the rows on screen are measured and drawn: a long table costs what it shows.
         for (NSIndexPath* ip : shown) {
             CGRect r = table->rectForRowAtIndexPath(ip);
-            if (UITableViewCell* cell = table->cellForRowAtIndexPath(ip)) {
+            UITableViewCell* cell = table->cellForRowAtIndexPath(ip);
+            if (cell) {
                 if (cell->superview() != table || !(cell->frame() == r)) cell->setFrame(r);
                 cell->layoutSubviews();
                 drawView(cell);
             }
-            lines.push_back(r.origin.y + r.size.height);
+            cells.push_back(cell);
         }
+        std::vector<Separator> lines = table->style() == UITableViewStyleGrouped
+                                           ? groupedSeparators(table, shown, cells)
+                                           : plainSeparators(table, shown, b, o);
+        if (lines.empty()) return;
+        setColor(cr, table->separatorColor() ? table->separatorColor() : separatorDefault());
+        double hairline = 1 / scale;
+        for (const Separator& l : lines) cairo_rectangle(cr, l.x, l.y - hairline, b.w - l.x, hairline);
+        cairo_fill(cr);
+    }
+
+    // A plain table lines every row, and its empty space below the last row as well.
+    static std::vector<Separator> plainSeparators(UITableView* table, const std::vector<NSIndexPath*>& shown,
+                                                  Rect b, CGPoint o) {
+        std::vector<Separator> lines;
+        for (NSIndexPath* ip : shown) {
+            CGRect r = table->rectForRowAtIndexPath(ip);
+            lines.push_back({r.origin.y + r.size.height, kSeparatorInset});
+        }
+        UIView* header = table->tableHeaderView();
+        double lastBottom = header ? header->frame().size.height : 0, lastHeight = table->rowHeight();
         long lastSection = -1;
-        for (long s = 0; s < sections; ++s)
+        for (long s = 0; s < table->numberOfSections(); ++s)
             if (table->numberOfRowsInSection(s) > 0) lastSection = s;
         if (lastSection >= 0) {
             long lastRow = table->numberOfRowsInSection(lastSection) - 1;
@@ -810,14 +834,44 @@ struct Renderer::Impl {
                 lastHeight = 0;  // rows go on below the screen: no empty space to line
             }
         }
-        // A plain table lines its empty space below the last row as well.
         if (lastHeight > 1)
             for (double y = lastBottom + lastHeight; y <= o.y + b.h + lastHeight; y += lastHeight)
-                if (y >= o.y) lines.push_back(y);
-        if (lines.empty()) return;
-        setColor(cr, sep);
-        for (double y : lines) cairo_rectangle(cr, 15, y - hairline, b.w - 15, hairline);
-        cairo_fill(cr);
+                if (y >= o.y) lines.push_back({y, kSeparatorInset});
+        return lines;
+    }
+
+    // A grouped table lines each group's box across the whole width at its top and bottom,
+    // and between its rows from where their text starts. A row off screen counts as a box
+    // row: its line would not show.
+    static std::vector<Separator> groupedSeparators(UITableView* table, const std::vector<NSIndexPath*>& shown,
+                                                    const std::vector<UITableViewCell*>& cells) {
+        std::vector<Separator> lines;
+        auto box = [&](size_t i) { return cells[i] && paints(cells[i]->backgroundColor()); };
+        for (size_t i = 0; i < shown.size(); ++i) {
+            if (!box(i)) continue;
+            CGRect r = table->rectForRowAtIndexPath(shown[i]);
+            bool first = i == 0 && shown[i]->section() == 0 && shown[i]->row() == 0;
+            if (first || (i > 0 && !box(i - 1))) lines.push_back({r.origin.y, 0});
+            bool nextIsBox = i + 1 < shown.size() ? box(i + 1) : !isLastRow(table, shown[i]);
+            lines.push_back({r.origin.y + r.size.height, nextIsBox ? textStart(cells[i]) : 0});
+        }
+        return lines;
+    }
+
+    static bool isLastRow(UITableView* table, NSIndexPath* ip) {
+        for (long s = ip->section() + 1; s < table->numberOfSections(); ++s)
+            if (table->numberOfRowsInSection(s) > 0) return false;
+        return ip->row() + 1 >= table->numberOfRowsInSection(ip->section());
+    }
+
+    // Where a row's text starts: after its icon, if it shows one.
+    static double textStart(UITableViewCell* cell) {
+        for (UIView* s : cell->subviews())
+            if (auto* iv = dynamic_cast<UIImageView*>(s); iv && !iv->isHidden() && iv->image()) {
+                CGRect f = iv->frame();
+                if (f.origin.x < kSeparatorInset + 1) return f.origin.x + f.size.width + kSeparatorInset;
+            }
+        return kSeparatorInset;
     }
 
     // ---- blur ----
