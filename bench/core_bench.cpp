@@ -8,6 +8,7 @@
 
 #include "device/springboard/Host.h"
 #include "platform/mediaplayer/MediaPlayer.h"
+#include "tests/support/Fixture.h"
 #include "tests/support/MelodeckTest.h"
 
 namespace {
@@ -37,7 +38,7 @@ id springBoard() {
         std::string root = mkdtemp(tmpl);
         device::setRoot(root);
         writeLibrary(10000);
-        springboard::installDeliverables(root);
+        springboard::installBuiltPackage(root);
         springboard::Options o;
         o.deviceRoot = root;
         springboard::Host::shared().boot(o);

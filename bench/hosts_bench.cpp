@@ -7,6 +7,7 @@
 #include "device/sim/Processes.h"
 #include "device/springboard/Host.h"
 #include "device/supervisor/Hosts.h"
+#include "tests/support/Fixture.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -25,7 +26,7 @@ void run(sim::Processes& p, const char* line) { p.execute(sim::parseLine(line, 1
 
 void BM_SettingsAppStartToFirstFrame(benchmark::State& state) {
     TempDir root("melodeck-bench-hosts");
-    springboard::installDeliverables(root.path());
+    springboard::installBuiltPackage(root.path());
     std::string frame = (fs::path(root.path()) / "frame.png").string();
     for (auto _ : state) {
         hosts::HostProcess app("the Settings app", {SETTINGS_APP_PATH, "--serve", "--device-root", root.path()});
@@ -38,7 +39,7 @@ BENCHMARK(BM_SettingsAppStartToFirstFrame)->Unit(benchmark::kMillisecond)->UseRe
 // One virtual second: the home screen alone (arg 0) or with the Settings app open (arg 1).
 void BM_LockstepWaitOne(benchmark::State& state) {
     TempDir root("melodeck-bench-hosts");
-    springboard::installDeliverables(root.path());
+    springboard::installBuiltPackage(root.path());
     sim::Processes p(optionsFor(root.path()));
     run(p, "launch");
     if (state.range(0)) {

@@ -6,4 +6,4 @@ md_bench(bench_panel_index
 
 # The whole keystroke and refresh, through the launched home screen.
 md_bench(bench_panel SOURCES panel/panel_bench.cpp LIBS springboard-host ${CMAKE_DL_LIBS})
-add_dependencies(bench_panel Melodeck resources)
+md_uses_package(bench_panel)

@@ -12,6 +12,7 @@
 #include "core/Preferences.h"
 #include "core/State.h"
 #include "platform/backdrop/UIBackdropView.h"
+#include "platform/foundation/DeviceLayerOnly.h"
 #include "platform/mediaplayer/MediaPlayer.h"
 #include "platform/ring/ProgressRingView.h"
 
@@ -233,18 +234,53 @@ void classValues(std::string& out, const UIView* v) {
     }
 }
 
-void viewValue(std::string& out, const UIView* v) {
+void imageValue(std::string& out, const UIImage* image) {
+    if (image && !image->fileName().empty()) string(out, image->fileName()); else out += "null";
+}
+
+// The rows on screen as the table laid them out.
+void cellsValue(std::string& out, UITableView* t) {
+    out += '[';
+    bool first = true;
+    for (UITableViewCell* cell : t->visibleCells()) {
+        if (!first) out += ',';
+        first = false;
+        const CGRect f = cell->frame();
+        NSIndexPath* ip = t->indexPathForRowAtPoint({CGRectGetMidX(f), CGRectGetMidY(f)});
+        const UILabel* text = cell->textLabel();
+        const UILabel* detail = cell->detailTextLabel();
+        out += "{\"row\":"; if (ip) number(out, double(ip->row())); else out += "null";
+        out += ",\"section\":"; if (ip) number(out, double(ip->section())); else out += "null";
+        out += ",\"frame\":"; rectValue(out, f);
+        out += ",\"text\":"; textValue(out, text->text());
+        out += ",\"detailText\":"; textValue(out, detail ? detail->text() : nullptr);
+        out += ",\"font\":"; fontValue(out, text->font());
+        out += ",\"numberOfLines\":"; number(out, double(text->numberOfLines()));
+        out += ",\"image\":"; imageValue(out, cell->imageView()->image());
+        out += ",\"textColor\":"; colorValue(out, text->textColor());
+        out += ",\"detailTextColor\":"; colorValue(out, detail ? detail->textColor() : nullptr);
+        out += '}';
+    }
+    out += ']';
+}
+
+// At a time `at` (not NaN), frame and alpha are the ones on screen then, the model's beside them.
+void viewValue(std::string& out, const UIView* v, double at) {
     if (!v) { out += "null"; return; }
-    out += "{\"frame\":"; rectValue(out, v->frame());
-    out += ",\"alpha\":"; number(out, v->alpha());
+    const bool presented = !std::isnan(at);
+    out += "{\"frame\":"; rectValue(out, presented ? v->presentationFrame(at) : v->frame());
+    out += ",\"alpha\":"; number(out, presented ? v->presentationAlpha(at) : v->alpha());
+    if (presented) {
+        out += ",\"modelFrame\":"; rectValue(out, v->frame());
+        out += ",\"modelAlpha\":"; number(out, v->alpha());
+    }
     out += ",\"hidden\":"; out += v->isHidden() ? "true" : "false";
     out += ",\"userInteraction\":"; out += v->isUserInteractionEnabled() ? "true" : "false";
 
     const UIImage* image = nullptr;
     if (auto* iv = dynamic_cast<const UIImageView*>(v)) image = iv->image();
     else if (auto* b = dynamic_cast<const UIButton*>(v)) image = b->imageForState(UIControlStateNormal);
-    out += ",\"image\":";
-    if (image && !image->fileName().empty()) string(out, image->fileName()); else out += "null";
+    out += ",\"image\":"; imageValue(out, image);
 
     const NSString* text = nullptr;
     const UIColor* textColor = nullptr;
@@ -266,18 +302,20 @@ void viewValue(std::string& out, const UIView* v) {
         out += ",\"contentOffset\":[";
         number(out, t->contentOffset().x); out += ',';
         number(out, t->contentOffset().y); out += ']';
+        out += ",\"separatorColor\":"; colorValue(out, t->separatorColor());
+        out += ",\"cells\":"; cellsValue(out, const_cast<UITableView*>(t));
     }
     out += '}';
 }
 
-void value(std::string& out, const Entry& e) {
+void value(std::string& out, const Entry& e, double at) {
     switch (e.kind) {
         case Kind::Bool: out += *static_cast<bool*>(e.address) ? "true" : "false"; break;
         case Kind::Float: number(out, *static_cast<float*>(e.address)); break;
         case Kind::Int: number(out, *static_cast<int32_t*>(e.address)); break;
         case Kind::Rect: rectValue(out, *static_cast<CGRect*>(e.address)); break;
         case Kind::List: listValue(out, *static_cast<NSMutableArray**>(e.address)); break;
-        case Kind::View: viewValue(out, *static_cast<UIView**>(e.address)); break;
+        case Kind::View: viewValue(out, *static_cast<UIView**>(e.address), at); break;
         case Kind::Object: {
             id o = *static_cast<id*>(e.address);
             if (o) string(out, class_getName(object_getClass(o))); else out += "null";
@@ -293,7 +331,7 @@ namespace md::inspect {
 void number(std::string& out, double v) { ::number(out, v); }
 void text(std::string& out, const NSString* s) { textValue(out, s); }
 void rect(std::string& out, CGRect r) { rectValue(out, r); }
-void view(std::string& out, const UIView* v) { viewValue(out, v); }
+void view(std::string& out, const UIView* v) { viewValue(out, v, NAN); }
 void color(std::string& out, const UIColor* c) { colorValue(out, c); }
 void addName(const char* name, Writer write) {
     if (Named* n = const_cast<Named*>(findNamed(name))) n->write = write;
@@ -315,19 +353,27 @@ MD_EXPORT UIView* melodeck_view(const char* name) {
     return *static_cast<UIView**>(e->address);
 }
 
+// The names asked (all when none); "--presentation" first: views as they are on screen now.
 MD_EXPORT const char* melodeck_inspect(const char* names) {
     static std::string out;
     out.clear();
     std::vector<std::string> asked;
-    if (names && *names) {
-        std::istringstream in(names);
-        std::string n;
-        while (in >> n)
-            if (find(n) || findNamed(n)) asked.push_back(n);
-    } else {
+    double at = NAN;
+    bool named = false;
+    std::istringstream in(names ? names : "");
+    std::string n;
+    while (in >> n) {
+        if (n == "--presentation" && !named && std::isnan(at)) {
+            at = NSRunLoop::mainRunLoop()->now();
+            continue;
+        }
+        named = true;
+        if (find(n) || findNamed(n)) asked.push_back(n);
+    }
+    if (!named) {
         for (auto& e : entries()) asked.push_back(e.name);
-        for (auto& n : namedByOthers())
-            if (!find(n.name)) asked.push_back(n.name);
+        for (auto& o : namedByOthers())
+            if (!find(o.name)) asked.push_back(o.name);
     }
     out += '{';
     bool first = true;
@@ -336,10 +382,28 @@ MD_EXPORT const char* melodeck_inspect(const char* names) {
         first = false;
         string(out, name);
         out += ':';
-        if (const Named* n = findNamed(name)) n->write(out); else value(out, *find(name));
+        if (const Named* o = findNamed(name)) o->write(out); else value(out, *find(name), at);
     }
     out += '}';
     return out.c_str();
 }
 
 MD_EXPORT const char* melodeck_preferences_domain() { return md::PreferencesDomain; }
+
+// The preference lookups the panel calls and the Settings side's write, by name, so a test
+// calls the library's own code without reaching for its symbols.
+MD_EXPORT void* melodeck_function(const char* name) {
+    struct Function {
+        const char* name;
+        void* address;
+    };
+    static const Function functions[] = {
+        {"getPref", reinterpret_cast<void*>(&md::getPref)},
+        {"getPrefBool", reinterpret_cast<void*>(&md::getPrefBool)},
+        {"color", reinterpret_cast<void*>(&md::color)},
+        {"writePreference", reinterpret_cast<void*>(&md::writePreference)},
+    };
+    for (const Function& f : functions)
+        if (name && strcmp(f.name, name) == 0) return f.address;
+    return nullptr;
+}

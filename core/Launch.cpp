@@ -6,7 +6,6 @@
 #include "core/State.h"
 #include "platform/activator/libactivator.h"
 #include "platform/mediaplayer/MediaPlayer.h"
-#include "presentation/IconUpkeep.h"
 
 namespace md {
 
@@ -174,6 +173,7 @@ void applicationDidFinishLaunching(id self, SEL cmd, id application) {
 
     fullList = new MPMediaQuery();
     songList = NSMutableArray::arrayWithArray(fullList->items());
+    songListChanged();
 
     const double y0 = md::max == 0.0f ? -15.0 : 0.0;
     const double ch = container->frame().size.height;

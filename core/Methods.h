@@ -63,4 +63,13 @@ namespace md {
 id newMusicz();              // panel: the song table's data source and delegate
 id newMusicsAlbum();         // panel: the album table's data source and delegate
 id newActivatorListener();   // core: the QLActivatorListener
+
+// ---- what core calls of the other folders, beside the methods above ----
+void songListChanged();      // panel: the search index follows the song list now, not at a keystroke
+// presentation: the Music icon and the drag recogniser kept on it.
+bool lookUpMusicIcon();      // stores the icon view in `musicIcon`, logs when the app is missing;
+                             // answers whether the app exists
+void attachDragRecognizer(); // replaces every recogniser of `musicIcon` with one for `sposta:`
+void stripIconRecognizers(); // removes every recogniser of `musicIcon`
+bool musicIconInFolder();    // whether `musicIcon` lies in a folder now
 }  // namespace md

@@ -7,8 +7,8 @@
 #include "core/Identifiers.h"
 #include "core/Methods.h"
 #include "core/State.h"
+#include "platform/foundation/DeviceLayerOnly.h"
 #include "platform/mediaplayer/MediaPlayer.h"
-#include "presentation/IconUpkeep.h"
 
 namespace md {
 
@@ -177,6 +177,7 @@ void changesPrefs(id self, SEL cmd) {
                     songList->addObject(item);
             }
     }
+    songListChanged();
     if (tableView) tableView->reloadData();
 
     if (!getPrefBool(NSSTR("apex"), NO)) {

@@ -1,5 +1,7 @@
 #include "core/State.h"
 
+#include "platform/mediaplayer/MediaPlayer.h"
+
 namespace md {
 
 bool enabled = YES;
@@ -7,37 +9,37 @@ float max = 60.0f;
 float time_wait = 0.0f;
 CGRect rect;
 
-id Spring = nil;
-MPMusicPlayerController* musicPlayer = nil;
-MPMediaQuery* fullList = nil;
-NSMutableArray* songList = nil;
-NSMutableArray* songArtist = nil;
-NSMutableArray* result = nil;
+Strong<NSObject> Spring;
+Strong<MPMusicPlayerController> musicPlayer;
+Strong<MPMediaQuery> fullList;
+Strong<NSMutableArray> songList;
+Strong<NSMutableArray> songArtist;
+Strong<NSMutableArray> result;
 UIView* musicIcon = nil;
 
-UIWindow* window = nil;
-UIImageView* cover = nil;
-_UIBackdropView* main = nil;
-UIView* grabbers = nil;
-UIImageView* grabs = nil;
-UIView* music = nil;
-UIView* container = nil;
-UIImageView* art = nil;
-_UIBackdropView* blurTable = nil;
-UITableView* tablev = nil;
-UIView* container1 = nil;
-UILabel* title = nil;
-UILabel* artist = nil;
-UIButton* play = nil;
-UIButton* back = nil;
-UIButton* next = nil;
-ProgressRingView* ring = nil;
-UITableView* tableView = nil;
-UIView* top = nil;
-UIView* bottom = nil;
-UIView* searchCont = nil;
-UITextField* searchBar = nil;
-UIImageView* search_icon = nil;
+Strong<UIWindow> window;
+Strong<UIImageView> cover;
+Strong<_UIBackdropView> main;
+Strong<UIView> grabbers;
+Strong<UIImageView> grabs;
+Strong<UIView> music;
+Strong<UIView> container;
+Strong<UIImageView> art;
+Strong<_UIBackdropView> blurTable;
+Strong<UITableView> tablev;
+Strong<UIView> container1;
+Strong<UILabel> title;
+Strong<UILabel> artist;
+Strong<UIButton> play;
+Strong<UIButton> back;
+Strong<UIButton> next;
+Strong<ProgressRingView> ring;
+Strong<UITableView> tableView;
+Strong<UIView> top;
+Strong<UIView> bottom;
+Strong<UIView> searchCont;
+Strong<UITextField> searchBar;
+Strong<UIImageView> search_icon;
 
 bool isShow = NO;
 bool isBanner = NO;
@@ -55,7 +57,7 @@ CGRect firstMusic, firstMusicIcon, firstContainer, firstPlay, firstBack, firstNe
 float firstPosBanner = 0;
 float firstContainer1 = 0, firstPlay1 = 0, firstBack1 = 0, firstNext1 = 0;
 
-Weak<NSObject> where;
+Strong<NSObject> where;
 Strong<NSObject> value1;
 
 }  // namespace md

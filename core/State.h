@@ -1,6 +1,6 @@
 // The panel's shared state: every global of the home-screen side, in one place. The added
-// and replaced methods pass no objects to one another; they share these. Nothing here is
-// ever freed.
+// and replaced methods pass no objects to one another; they share these. The object globals
+// hold what they refer to, so the panel's own objects live until the process ends.
 #pragma once
 
 #include "platform/backdrop/UIBackdropView.h"
@@ -19,38 +19,38 @@ extern float time_wait;   // 0.0: refresh period and track-change lock length, s
 extern CGRect rect;       // the main screen's bounds, set at load
 
 // ---- host objects and data lists ----
-extern id Spring;                          // the SpringBoard instance, set at launch
-extern MPMusicPlayerController* musicPlayer;  // the system music player, set at load
-extern MPMediaQuery* fullList;             // every library item; the player's queue
-extern NSMutableArray* songList;           // the song table's list, stepped by back and next
-extern NSMutableArray* songArtist;         // the other songs of the now-playing album
-extern NSMutableArray* result;             // search results, created at load
-extern UIView* musicIcon;                  // the Music app's SBIconView, not owned
+extern Strong<NSObject> Spring;                      // the SpringBoard instance, set at launch
+extern Strong<MPMusicPlayerController> musicPlayer;  // the system music player, set at load
+extern Strong<MPMediaQuery> fullList;                // every library item; the player's queue
+extern Strong<NSMutableArray> songList;              // the song table's list, stepped by back and next
+extern Strong<NSMutableArray> songArtist;            // the other songs of the now-playing album
+extern Strong<NSMutableArray> result;                // search results, created at load
+extern UIView* musicIcon;                            // the Music app's SBIconView, not owned
 
 // ---- views, all built at launch ----
-extern UIWindow* window;
-extern UIImageView* cover;
-extern _UIBackdropView* main;
-extern UIView* grabbers;
-extern UIImageView* grabs;
-extern UIView* music;
-extern UIView* container;
-extern UIImageView* art;
-extern _UIBackdropView* blurTable;
-extern UITableView* tablev;
-extern UIView* container1;
-extern UILabel* title;
-extern UILabel* artist;
-extern UIButton* play;
-extern UIButton* back;
-extern UIButton* next;
-extern ProgressRingView* ring;
-extern UITableView* tableView;
-extern UIView* top;
-extern UIView* bottom;
-extern UIView* searchCont;
-extern UITextField* searchBar;
-extern UIImageView* search_icon;
+extern Strong<UIWindow> window;
+extern Strong<UIImageView> cover;
+extern Strong<_UIBackdropView> main;
+extern Strong<UIView> grabbers;
+extern Strong<UIImageView> grabs;
+extern Strong<UIView> music;
+extern Strong<UIView> container;
+extern Strong<UIImageView> art;
+extern Strong<_UIBackdropView> blurTable;
+extern Strong<UITableView> tablev;
+extern Strong<UIView> container1;
+extern Strong<UILabel> title;
+extern Strong<UILabel> artist;
+extern Strong<UIButton> play;
+extern Strong<UIButton> back;
+extern Strong<UIButton> next;
+extern Strong<ProgressRingView> ring;
+extern Strong<UITableView> tableView;
+extern Strong<UIView> top;
+extern Strong<UIView> bottom;
+extern Strong<UIView> searchCont;
+extern Strong<UITextField> searchBar;
+extern Strong<UIImageView> search_icon;
 
 // ---- state flags and counters ----
 extern bool isShow;       // the panel is up after an icon drag
@@ -71,8 +71,8 @@ extern float firstPosBanner;
 extern float firstContainer1, firstPlay1, firstBack1, firstNext1;
 
 // ---- Settings application side ----
-// The page the wizard and the credits card are presented on; a page that goes reads nil.
-extern Weak<NSObject> where;
+// The page the wizard and the credits card are presented on.
+extern Strong<NSObject> where;
 // The Apex switch's pending value while its alert is open; kept afterwards.
 extern Strong<NSObject> value1;
 

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "panel/IndexedList.h"
 #include "platform/foundation/Foundation.h"
 
 namespace md {
@@ -20,10 +21,9 @@ public:
     static AlbumIndex& songs();
 
 private:
-    std::vector<id> items_;
     std::unordered_map<std::string, std::vector<unsigned long>> byAlbum_;
     std::vector<unsigned long> none_;
-    bool built_ = false;
+    IndexedList builtFrom_;
 };
 
 }  // namespace md

@@ -3,6 +3,7 @@
 #include "core/State.h"
 #include "panel/Panel.h"
 #include "panel/TitleIndex.h"
+#include "platform/foundation/DeviceLayerOnly.h"
 
 namespace md {
 
@@ -19,6 +20,8 @@ void showWholeList() {
 }
 
 }  // namespace
+
+void songListChanged() { TitleIndex::songs().prepare(songList); }
 
 void textDidChange(id self, SEL cmd, UITextField* field) {
     if (result) result->removeAllObjects();

@@ -60,7 +60,7 @@ UITableViewCell* cellFor(UITableView* tv, MPMediaItem* item) {
     label->setText(cellText(item));
     cell->imageView()->setTransform(CGAffineTransformMakeScale(0.6, 0.6));
     cell->setBackgroundColor(UIColor::clearColor());
-    UIView* selected = new UIView();
+    UIView* selected = objc::autoreleased(new UIView());
     selected->setBackgroundColor(UIColor::colorWithWhite(1.0, 0.35));
     cell->setSelectedBackgroundView(selected);
     cell->imageView()->setImage(cellImage(item));

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <typeinfo>
 
+#include "platform/foundation/DeviceLayerOnly.h"
 #include "platform/mediaplayer/MediaPlayer.h"
 
 #if defined(__x86_64__)
@@ -14,6 +16,14 @@ namespace md {
 namespace {
 
 uint64_t below(unsigned k) { return (uint64_t(1) << k) - 1; }
+
+// Nearly every item is exactly a media item and every title exactly a text: comparing the
+// type first spares most of the casts' walks of the class tree.
+template <class T>
+const T* exactly(const NSObject* o) {
+    if (o && typeid(*o) == typeid(T)) return static_cast<const T*>(o);
+    return dynamic_cast<const T*>(o);
+}
 
 // One scan of the joined titles, block by block. Per block the scan hands in where every
 // compared byte of the query matches and where the NULs between titles lie; the walk
@@ -100,56 +110,72 @@ TitleIndex& TitleIndex::songs() {
     return *index;
 }
 
-bool TitleIndex::builtFrom(const NSArray* list) const {
-    const std::vector<id>& items = list->items();
-    return built_ && items.size() == items_.size() &&
-           (items.empty() || std::memcmp(items.data(), items_.data(), items.size() * sizeof(id)) == 0);
-}
-
 void TitleIndex::rebuild(const NSArray* list) {
-    items_ = list->items();
-    ends_.clear();
-    ends_.reserve(items_.size());
-    text_.clear();
+    std::vector<const std::string*> titles;
+    titles.reserve(list->count());
+    size_t bytes = 0;
     titleHoldsNul_ = false;
-    for (id obj : items_) {
-        auto* item = dynamic_cast<MPMediaItem*>(obj);
-        auto* title =
-            item ? dynamic_cast<NSString*>(item->valueForProperty(MPMediaItemPropertyTitle)) : nullptr;
-        if (title) {
-            std::string lower = lowercaseUTF8(title->str());
-            titleHoldsNul_ = titleHoldsNul_ || lower.find('\0') != std::string::npos;
-            text_ += lower;
+    for (id obj : *list) {
+        const auto* item = exactly<MPMediaItem>(obj);
+        const auto* title = item ? exactly<NSString>(item->valueForProperty(MPMediaItemPropertyTitle)) : nullptr;
+        titles.push_back(title ? &title->str() : nullptr);
+        if (!title) continue;
+        bytes += title->str().size();
+        titleHoldsNul_ = titleHoldsNul_ || title->str().find('\0') != std::string::npos;
+    }
+    ends_.clear();
+    ends_.reserve(titles.size());
+    text_.clear();
+    if (titleHoldsNul_) {
+        for (const std::string* t : titles) {
+            if (t) text_ += lowercaseUTF8(*t);
+            ends_.push_back(text_.size());
+            text_ += '\0';
         }
-        ends_.push_back(text_.size());
-        text_ += '\0';
+    } else {
+        // One lower-casing of the joined titles: the NULs between them map to themselves and
+        // end any sequence, so each title maps as it would alone; its length may change.
+        std::string joined;
+        joined.reserve(bytes + titles.size());
+        for (const std::string* t : titles) {
+            if (t) joined += *t;
+            joined += '\0';
+        }
+        text_ = lowercaseUTF8(joined);
+        for (const char* p = text_.data(); (p = static_cast<const char*>(std::memchr(p, '\0', size_t(text_.data() + text_.size() - p))));)
+            ends_.push_back(size_t(p++ - text_.data()));
     }
     textLength_ = text_.size();
-    built_ = true;
+    builtFrom_.take(list);
 }
 
 // A query holding a NUL could span two titles in the joined text: check title by title.
-void TitleIndex::scanSegments(std::string_view q, NSMutableArray* out) const {
+void TitleIndex::scanSegments(const std::vector<id>& items, std::string_view q, NSMutableArray* out) const {
     size_t start = 0;
-    for (size_t i = 0; i < items_.size(); ++i) {
+    for (size_t i = 0; i < items.size(); ++i) {
         std::string_view title(text_.data() + start, ends_[i] - start);
-        if (title.find(q) != std::string_view::npos) out->addObject(items_[i]);
+        if (title.find(q) != std::string_view::npos) out->addObject(items[i]);
         start = ends_[i] + 1;
     }
 }
 
+void TitleIndex::prepare(const NSArray* list) {
+    if (list && !builtFrom_.current(list)) rebuild(list);
+}
+
 void TitleIndex::search(const NSArray* list, std::string_view q, NSMutableArray* out) {
     if (!list || !out || q.empty()) return;
-    if (!builtFrom(list)) rebuild(list);
+    prepare(list);
+    const std::vector<id>& items = list->items();
     // NULs part the titles in the joined text: a query or a title holding one is matched
     // title by title instead.
-    if (titleHoldsNul_ || q.find('\0') != std::string_view::npos) return scanSegments(q, out);
+    if (titleHoldsNul_ || q.find('\0') != std::string_view::npos) return scanSegments(items, q, out);
 
     // The block scans read up to a block and the query's length past the text: only NULs
     // lie there, which the query holds none of, so nothing past the text ever matches.
     const size_t n = q.size();
     if (text_.size() < textLength_ + n + 64) text_.resize(textLength_ + n + 64, '\0');
-    Walk walk{items_, out, text_.data(), q};
+    Walk walk{items, out, text_.data(), q};
 #if defined(__x86_64__) && defined(__GNUC__)
     if (__builtin_cpu_supports("popcnt")) {
         if (__builtin_cpu_supports("avx2")) return scanWide(text_.data(), textLength_, walk);
@@ -157,7 +183,7 @@ void TitleIndex::search(const NSArray* list, std::string_view q, NSMutableArray*
     }
 #endif
     (void)walk;
-    scanSegments(q, out);
+    scanSegments(items, q, out);
 }
 
 }  // namespace md

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "panel/IndexedList.h"
 #include "platform/foundation/Foundation.h"
 
 namespace md {
@@ -17,20 +18,21 @@ public:
     // Appends to `out`, in the list's order and each at most once, every item of `list`
     // whose lower-cased title contains `loweredQuery` (non-empty).
     void search(const NSArray* list, std::string_view loweredQuery, NSMutableArray* out);
+    // Builds the index of `list` now, unless it is current: called where the list changes,
+    // so that the first keystroke after it only scans.
+    void prepare(const NSArray* list);
 
     // The index of the song list, shared by the search field's handlers.
     static TitleIndex& songs();
 
 private:
-    bool builtFrom(const NSArray* list) const;
     void rebuild(const NSArray* list);
-    void scanSegments(std::string_view q, NSMutableArray* out) const;
+    void scanSegments(const std::vector<id>& items, std::string_view q, NSMutableArray* out) const;
 
-    std::vector<id> items_;
+    IndexedList builtFrom_;
     std::vector<size_t> ends_;  // end of each item's title in text_; a NUL follows each
     std::string text_;          // padded with NULs past `textLength_`
     size_t textLength_ = 0;
-    bool built_ = false;
     bool titleHoldsNul_ = false;  // the joined text cannot tell titles apart then
 };
 

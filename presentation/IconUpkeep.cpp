@@ -1,8 +1,6 @@
 // Keeping the drag recogniser on the Music icon: the home screen rebuilds its icon views,
 // moves icons into folders and enters editing mode, so the attachment is checked ten
 // times a second.
-#include "presentation/IconUpkeep.h"
-
 #include "core/Host.h"
 #include "core/Methods.h"
 #include "core/Preferences.h"
@@ -31,7 +29,7 @@ bool lookUpMusicIcon() {
 
 void attachDragRecognizer() {
     if (!musicIcon) return;
-    auto* pan = new UIPanGestureRecognizer(Spring, "sposta:");
+    auto* pan = objc::autoreleased(new UIPanGestureRecognizer(Spring, "sposta:"));
     stripIconRecognizers();
     host::addGestureRecognizerTo(musicIcon, pan);
     host::setUserInteractionEnabledOf(musicIcon, YES);

@@ -6,10 +6,10 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$here/build"}
 
 packages=(build-essential cmake pkg-config git
-  libplist-dev libplist++-dev libplist-utils
+  libplist-dev libplist++-dev libplist-utils libutf8proc-dev
   libcairo2-dev libpango1.0-dev libsdl2-dev libtag1-dev libgif-dev librsvg2-dev librsvg2-bin
-  libgdk-pixbuf-2.0-dev nlohmann-json3-dev libcli11-dev
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  libgdk-pixbuf-2.0-dev libarchive-dev nlohmann-json3-dev libcli11-dev
+  googletest libgtest-dev libbenchmark-dev clang-format clang-tidy
   ffmpeg fonts-dejavu-core)
 
 missing=()

@@ -1,11 +1,14 @@
 // The Settings side's names in the library's inspection entry: the page the wizard and the
-// card are presented on, the Apex switch's pending value, the header cell and the card.
+// card are presented on, the Apex switch's pending value, the header cell, the card, and the
+// fields of the controller that ran the wizard last.
 #include <string>
 
 #include "core/Inspect.h"
 #include "core/State.h"
 #include "settings/CreditsPage.h"
 #include "settings/Pages.h"
+#include "settings/RowControls.h"
+#include "settings/Wizard.h"
 
 namespace md {
 
@@ -140,6 +143,224 @@ void cardValue(std::string& out) {
     out += '}';
 }
 
+// ---- the wizard ----
+
+template <class Extra>
+void viewWith(std::string& out, const UIView* v, Extra extra) {
+    if (!v) { out += "null"; return; }
+    view(out, v);
+    out.pop_back();
+    if (const CALayer* mask = v->layer()->mask()) {
+        key(out, "mask");
+        maskValue(out, mask);
+    }
+    extra(out);
+    out += '}';
+}
+
+void wizardView(std::string& out, const UIView* v) {
+    viewWith(out, v, [](std::string&) {});
+}
+
+void frameOf(std::string& out, const char* k, const UIView* v) {
+    key(out, k);
+    if (v) inspect::rect(out, v->frame()); else out += "null";
+}
+
+void switcherValue(std::string& out, const Switcher* row) {
+    viewWith(out, row, [row](std::string& o) {
+        key(o, "class"); o += "\"Switcher\"";
+        key(o, "name"); text(o, NSSTR(row->layer()->name().c_str()));
+        key(o, "icon"); wizardView(o, row->icon);
+        frameOf(o, "labelFrame", row->label);
+        frameOf(o, "track", row->track);
+        frameOf(o, "knob", row->knob);
+        frameOf(o, "fill", row->fill);
+        key(o, "on"); o += row->on ? "true" : "false";
+    });
+}
+
+void linkerValue(std::string& out, const Linker* row) {
+    viewWith(out, row, [row](std::string& o) {
+        key(o, "class"); o += "\"Linker\"";
+        key(o, "name"); text(o, NSSTR(row->layer()->name().c_str()));
+        key(o, "icon"); wizardView(o, row->icon);
+        frameOf(o, "labelFrame", row->label);
+        frameOf(o, "chevron", row->chevron);
+    });
+}
+
+void pickerValue(std::string& out, UIPickerView* picker) {
+    viewWith(out, picker, [picker](std::string& o) {
+        key(o, "rows"); number(o, double(picker->numberOfRowsInComponent(0)));
+        key(o, "selectedRow"); number(o, double(picker->selectedRowInComponent(0)));
+    });
+}
+
+void labelValue(std::string& out, const UILabel* label) {
+    viewWith(out, label, [label](std::string& o) {
+        key(o, "lines"); number(o, double(label->numberOfLines()));
+    });
+}
+
+styleController* runner() { return wizardRunner.get(); }
+
+long currentIndex(styleController* w) {
+    UIViewController* page = w && w->_controller ? w->_controller->currentViewController() : nullptr;
+    unsigned long k = page && w->controllers ? w->controllers->indexOfObject(page) : NSNotFound;
+    return k == NSNotFound ? -1 : long(k);
+}
+
+// The page on show: its label, image, picker and rows, in the order they were added.
+void pageValue(std::string& out) {
+    styleController* w = runner();
+    UIViewController* page = w && w->_controller ? w->_controller->currentViewController() : nullptr;
+    if (!page) { out += "null"; return; }
+    out += '{';
+    key(out, "class", true);
+    out += '"';
+    out += class_getName(object_getClass(page));
+    out += '"';
+    key(out, "index");
+    number(out, double(currentIndex(w)));
+    const UIView *label = nullptr, *image = nullptr;
+    UIPickerView* picker = nullptr;
+    std::string rows;
+    for (UIView* v : page->view()->subviews()) {
+        if (auto* s = dynamic_cast<Switcher*>(v)) {
+            if (!rows.empty()) rows += ',';
+            switcherValue(rows, s);
+        } else if (auto* l = dynamic_cast<Linker*>(v)) {
+            if (!rows.empty()) rows += ',';
+            linkerValue(rows, l);
+        } else if (auto* pv = dynamic_cast<UIPickerView*>(v)) {
+            picker = pv;
+        } else if (dynamic_cast<UILabel*>(v)) {
+            label = v;
+        } else if (dynamic_cast<UIImageView*>(v)) {
+            image = v;
+        }
+    }
+    key(out, "label");
+    if (label) labelValue(out, static_cast<const UILabel*>(label)); else out += "null";
+    key(out, "image");
+    wizardView(out, image);
+    key(out, "picker");
+    if (picker) pickerValue(out, picker); else out += "null";
+    key(out, "rows");
+    out += '[' + rows + "]}";
+}
+
+template <HintField F>
+void hintValue(std::string& out) {
+    styleController* w = runner();
+    wizardView(out, w ? (w->*F).get() : nullptr);
+}
+
+void wizardMain(std::string& out) {
+    styleController* w = runner();
+    wizardView(out, w && w->main ? w->main->view() : nullptr);
+}
+
+void wizardHello(std::string& out) {
+    styleController* w = runner();
+    wizardView(out, w ? w->hello.get() : nullptr);
+}
+
+// The welcome container: the view under the pages in the wizard's own view.
+void wizardContainer(std::string& out) {
+    styleController* w = runner();
+    UIView* root = w && w->main ? w->main->view() : nullptr;
+    UIView* container = root && !root->subviews().empty() ? root->subviews()[0] : nullptr;
+    viewWith(out, container, [container](std::string& o) {
+        key(o, "subviews");
+        o += '[';
+        bool first = true;
+        for (UIView* v : container->subviews()) {
+            if (!first) o += ',';
+            first = false;
+            wizardView(o, v);
+        }
+        o += ']';
+    });
+}
+
+void wizardPages(std::string& out) {
+    styleController* w = runner();
+    UIView* v = w && w->_controller ? w->_controller->view() : nullptr;
+    viewWith(out, v, [w](std::string& o) {
+        key(o, "index");
+        long k = currentIndex(w);
+        if (k < 0) o += "null"; else number(o, double(k));
+    });
+}
+
+void wizardControllers(std::string& out) {
+    styleController* w = runner();
+    NSMutableArray* list = w ? w->controllers.get() : nullptr;
+    if (!list) { out += "null"; return; }
+    out += '{';
+    key(out, "count", true);
+    number(out, double(list->count()));
+    key(out, "classes");
+    out += '[';
+    for (unsigned long k = 0; k < list->count(); ++k) {
+        if (k) out += ',';
+        out += '"';
+        out += class_getName(object_getClass(list->objectAtIndex(k)));
+        out += '"';
+    }
+    out += "]}";
+}
+
+void wizardBlurs(std::string& out) {
+    styleController* w = runner();
+    NSArray* blurs = w ? w->blurs.get() : nullptr;
+    if (!blurs) { out += "null"; return; }
+    out += '[';
+    for (unsigned long k = 0; k < blurs->count(); ++k) {
+        if (k) out += ',';
+        text(out, static_cast<NSString*>(blurs->objectAtIndex(k)));
+    }
+    out += ']';
+}
+
+void wizardActivatorPage(std::string& out) {
+    styleController* w = runner();
+    UIViewController* c6 = w ? w->c6.get() : nullptr;
+    if (!c6) { out += "null"; return; }
+    out += '{';
+    key(out, "class", true);
+    out += '"';
+    out += class_getName(object_getClass(c6));
+    out += '"';
+    key(out, "inPages");
+    out += w->controllers && w->controllers->containsObject(c6) ? "true" : "false";
+    key(out, "background");
+    color(out, c6->view()->backgroundColor());
+    out += '}';
+}
+
+void addWizardNames() {
+    addName("wizard.main", &wizardMain);
+    addName("wizard.hello", &wizardHello);
+    const std::pair<const char*, Writer> hints[] = {
+        {"wizard.first", &hintValue<&styleController::first>}, {"wizard.s", &hintValue<&styleController::s>},
+        {"wizard.l", &hintValue<&styleController::l>},         {"wizard.i", &hintValue<&styleController::i>},
+        {"wizard.d", &hintValue<&styleController::d>},         {"wizard.e", &hintValue<&styleController::e>},
+        {"wizard.t", &hintValue<&styleController::t>},         {"wizard.o", &hintValue<&styleController::o>},
+        {"wizard.s1", &hintValue<&styleController::s1>},       {"wizard.e1", &hintValue<&styleController::e1>},
+        {"wizard.t1", &hintValue<&styleController::t1>},       {"wizard.u", &hintValue<&styleController::u>},
+        {"wizard.p", &hintValue<&styleController::p>}};
+    for (auto [name, write] : hints) addName(name, write);
+    addName("wizard.container", &wizardContainer);
+    addName("wizard._controller", &wizardPages);
+    addName("wizard.controllers", &wizardControllers);
+    addName("wizard.blurs", &wizardBlurs);
+    addName("wizard.c6", &wizardActivatorPage);
+    addName("wizard.page", &pageValue);
+}
+
 }  // namespace
 
 }  // namespace md
@@ -149,4 +370,5 @@ __attribute__((constructor(105))) static void melodeckSettingsInspection() {
     md::inspect::addName("value1", &md::value1Value);
     md::inspect::addName("header", &md::headerValue);
     md::inspect::addName("card", &md::cardValue);
+    md::addWizardNames();
 }

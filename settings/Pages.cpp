@@ -6,9 +6,11 @@
 #include "core/State.h"
 #include "settings/Credits.h"
 #include "settings/Localization.h"
+#include "settings/RowControls.h"
 #include "settings/Rows.h"
 #include "settings/CreditsPage.h"
 #include "settings/SettingsPlatform.h"
+#include "settings/Wizard.h"
 
 namespace md {
 
@@ -149,6 +151,8 @@ NSArray* styleController::specifiers() {
 
 void styleController::objcMethods(Class c) {
     objc::addMethod(c, "alertView:clickedButtonAtIndex:", &alertViewClickedButtonAtIndex);
+    addWizardMethods(c);
+    addTutorialMethods(c);
     objc::addMethod(c, "specifiers", [](styleController* self, SEL) { return self->specifiers(); });
     objc::addMethod(c, "activatorr", &activatorr);
     objc::addMethod(c, "dismiss", &dismiss);
@@ -164,11 +168,12 @@ void configurationController::objcMethods(Class c) {
 
 void LockedUIViewController::objcMethods(Class) {}
 
-// The pages and cells exist by name from load: the Settings app's entry names the root
-// page, and rows name their cells and detail pages.
+// The pages, cells and wizard rows exist by name from load: the Settings app's entry names
+// the root page, and rows name their cells and detail pages.
 __attribute__((constructor(104))) static void melodeckRegisterSettingsClasses() {
     for (Class c : {MelodeckSettingsController::class_(), styleController::class_(), configurationController::class_(),
                     HeaderCellForMelodeck::class_(), SRSwitchTableCell::class_(), LockedUIViewController::class_(),
-                    creatorsController::class_(), developerCell::class_(), designerCell::class_()})
+                    creatorsController::class_(), developerCell::class_(), designerCell::class_(),
+                    Switcher::class_(), Linker::class_(), Tint::class_()})
         (void)c;
 }

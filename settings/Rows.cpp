@@ -21,13 +21,13 @@ PSSpecifier* row(const char* titleKey, id page, bool setting, Class detail, cons
                                                  kind(cellName), nullptr);
 }
 
+}  // namespace
+
 NSArray* translated(NSArray* keys) {
     auto* titles = NSMutableArray::array();
     for (id key : *keys) titles->addObject(Translator(static_cast<NSString*>(key)));
     return titles;
 }
-
-}  // namespace
 
 PSSpecifier* group() { return PSSpecifier::emptyGroupSpecifier(); }
 

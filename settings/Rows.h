@@ -19,6 +19,8 @@ PSSpecifier* choice(const char* titleKey, id page, NSArray* values);
 
 // The blur list's style keys, in the order the list shows them.
 NSArray* blurStyleKeys();
+// The shown texts of language keys, in their order.
+NSArray* translated(NSArray* keys);
 
 // The preference key of a setting row: the language key of its title.
 NSString* preferenceKey(PSSpecifier* row);

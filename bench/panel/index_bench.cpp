@@ -62,6 +62,53 @@ void BM_KeystrokeIndexSearch(benchmark::State& state) {
     state.counters["bytes"] = double(f.bytes.size());
 }
 
+// A change of the list: one song moves to the end.
+void changeList(NSMutableArray* list) {
+    id first = list->firstObject();
+    list->removeObjectAtIndex(0);
+    list->addObject(first);
+}
+
+// The panel indexes the song list where it changes it: the cost of that.
+void BM_IndexBuildAtListChange(benchmark::State& state) {
+    Fixture& f = library(size_t(state.range(0)));
+    md::TitleIndex index;
+    for (auto _ : state) {
+        state.PauseTiming();
+        changeList(f.list);
+        state.ResumeTiming();
+        index.prepare(f.list);
+    }
+}
+
+// The first keystroke after the list changed, `refilled` with the same items (as applying the
+// preferences does) or changed and indexed at the change.
+void firstKeystroke(benchmark::State& state, bool refilled) {
+    Fixture& f = library(size_t(state.range(0)));
+    md::TitleIndex index;
+    NSMutableArray* out = NSMutableArray::array();
+    index.search(f.list, kQuery, out);
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (refilled) {
+            f.list->setArray(NSArray::arrayWithArray(f.list));
+        } else {
+            changeList(f.list);
+            index.prepare(f.list);
+        }
+        out->removeAllObjects();
+        state.ResumeTiming();
+        index.search(f.list, kQuery, out);
+        benchmark::DoNotOptimize(out->count());
+    }
+    state.counters["matches"] = double(out->count());
+}
+void BM_FirstKeystrokeAfterListChange(benchmark::State& state) { firstKeystroke(state, false); }
+void BM_FirstKeystrokeAfterListRefill(benchmark::State& state) { firstKeystroke(state, true); }
+
+BENCHMARK(BM_IndexBuildAtListChange)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstKeystrokeAfterListChange)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FirstKeystrokeAfterListRefill)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeystrokeBaselineScan)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeystrokeIndexSearch)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "bench/panel/Library.h"
-#include "device/springboard/Fixture.h"
+#include "tests/support/Fixture.h"
 #include "tests/support/MelodeckTest.h"
 
 namespace {

@@ -179,6 +179,16 @@ void runDrag(Session& s, const Command& c) {
     s.drag(a, b, c.over);
 }
 
+// An optional last word that sets the flag.
+void parseFlagWord(LineReader& in, Command& c, const char* word) {
+    if (!in.more()) return;
+    in.keyword(word);
+    c.flag = true;
+}
+
+void parseTwice(LineReader& in, Command& c) { parseFlagWord(in, c, "twice"); }
+void parseClose(LineReader& in, Command& c) { parseFlagWord(in, c, "close"); }
+
 // Targets only the Settings app has: its rows, its bar and alert buttons. The line goes to
 // the Settings app's process as written.
 bool isSettingsTarget(const std::string& s) {
@@ -201,10 +211,7 @@ void parseTap(LineReader& in, Command& c) {
         }
     }
     c.from = in.target("the target");
-    if (in.more()) {
-        in.keyword("twice");
-        c.flag = true;
-    }
+    parseTwice(in, c);
 }
 
 void runTap(Session& s, const Command& c) {
@@ -231,12 +238,6 @@ void runKey(Session&, const Command& c) {
 }
 
 // ---- buttons and system events ----------------------------------------------------
-
-void parseTwice(LineReader& in, Command& c) {
-    if (!in.more()) return;
-    in.keyword("twice");
-    c.flag = true;
-}
 
 void parseGesture(LineReader& in, Command& c) {
     if (in.more()) c.word = in.oneOf("the mode", {"springboard", "application", "lockscreen"});
@@ -304,10 +305,12 @@ void parseApp(LineReader& in, Command& c) { c.word = in.next("the app identifier
 // ---- reading the state ------------------------------------------------------------
 
 void parseDump(LineReader& in, Command& c) {
+    c.flag = in.accept("--presentation");
     while (in.more()) c.words.push_back(in.next("a name"));
 }
 
 void parseExpect(LineReader& in, Command& c) {
+    c.flag = in.accept("--presentation");
     std::string subject = in.next("the name");
     size_t dot = subject.find('.');
     c.name = subject.substr(0, dot);
@@ -352,7 +355,7 @@ void checkExpectation(const Command& c, const Json& value) {
 
 namespace {
 
-void runExpect(Session& s, const Command& c) { checkExpectation(c, s.value(c.name, c.field)); }
+void runExpect(Session& s, const Command& c) { checkExpectation(c, s.value(c.name, c.field, c.flag)); }
 
 void parseSnapshot(LineReader& in, Command& c) {
     c.path = in.next("the file name");
@@ -423,10 +426,11 @@ const std::vector<CommandSpec>& commandTable() {
         {"lock", "", "the sleep button: display off, lock screen", W::Launched, none,
          [](Session&, const Command&) { host().lock(); }},
         {"unlock", "", "unlocks the device", W::Launched, none, [](Session&, const Command&) { host().unlock(); }},
-        {"notification-centre", "", "opens the notification centre", W::Launched, none,
-         [](Session&, const Command&) { host().openNotificationCenter(); }},
-        {"control-centre", "", "opens the control centre", W::Launched, none,
-         [](Session&, const Command&) { host().openControlCenter(); }},
+        {"notification-centre", "[close]", "opens the notification centre; close: swipes it away", W::Launched,
+         parseClose,
+         [](Session&, const Command& c) { c.flag ? host().closeNotificationCenter() : host().openNotificationCenter(); }},
+        {"control-centre", "[close]", "opens the control centre; close: swipes it away", W::Launched, parseClose,
+         [](Session&, const Command& c) { c.flag ? host().closeControlCenter() : host().openControlCenter(); }},
         {"system-banner", "", "an incoming notification banner", W::Launched, none,
          [](Session&, const Command&) { host().showSystemBanner(); }},
         {"gesture", "[springboard|application|lockscreen]",
@@ -450,10 +454,13 @@ const std::vector<CommandSpec>& commandTable() {
          }},
         {"go-home", "", "back to the home screen from an app", W::Launched, none,
          [](Session&, const Command&) { host().goHome(); }},
-        {"dump", "[NAME ...]", "prints {\"t\":seconds,\"NAME\":value,...} on one line; no names: everything",
+        {"dump", "[--presentation] [NAME ...]",
+         "prints {\"t\":seconds,\"NAME\":value,...} on one line; no names: everything; --presentation: views "
+         "with the frame and alpha on screen at this instant (during an animation: interpolated), the model's "
+         "beside them as modelFrame and modelAlpha",
          W::Launched, parseDump,
-         [](Session& s, const Command& c) { s.out() << dumpJson(s.dump({c.words, true, false})) << std::endl; }},
-        {"expect", "NAME[.FIELD] ==|!=|<|<=|>|>=|~= VALUE",
+         [](Session& s, const Command& c) { s.out() << dumpJson(s.dump({c.words, true, c.flag})) << std::endl; }},
+        {"expect", "[--presentation] NAME[.FIELD] ==|!=|<|<=|>|>=|~= VALUE",
          "fails the run unless the dumped value holds; FIELD is frame.x, frame.y, frame.w, frame.h, alpha, "
          "hidden, cornerRadius, tint.a, count, a list index, a member, ...; VALUE a number, true, false, null "
          "or \"text\"; ~= is within 0.01 for numbers and \"contains\" for texts and lists of texts",

@@ -146,7 +146,7 @@ void Processes::execute(const Command& c) {
             forward(settingsInFront_ ? *settings_ : *home_, "snapshot \"" + p.string() + "\"");
         } else if (c.is("dump")) {
             std::ostream& out = opt_.out ? *opt_.out : std::cout;
-            out << dumpJson(dump(c.words)) << std::endl;
+            out << dumpJson(dump(c.words, c.flag)) << std::endl;
         } else if (c.is("expect") && isSettingsName(c.name)) {
             checkExpectation(c, step(value(c.name), c.name, c.field));
         } else {
@@ -178,12 +178,14 @@ Json Processes::value(const std::string& name) {
 }
 
 // Home-screen names are answered by the home screen, the Settings side's here.
-Json Processes::dump(const std::vector<std::string>& names) {
+Json Processes::dump(const std::vector<std::string>& names, bool presentation) {
     std::string homeNames;
     for (const auto& n : names)
         if (!isSettingsName(n)) homeNames += (homeNames.empty() ? "" : " ") + n;
     Json out = Json::object();
-    if (names.empty() || !homeNames.empty()) out = answerJson(home_->request("dump " + homeNames), home_->name());
+    if (names.empty() || !homeNames.empty())
+        out = answerJson(home_->request(std::string("dump ") + (presentation ? "--presentation " : "") + homeNames),
+                         home_->name());
     out["t"] = jsonNumber(std::round(clock_.now() * 1000) / 1000);
     for (const auto& n : names)
         if (isSettingsName(n)) out[n] = value(n);

@@ -41,7 +41,7 @@ private:
     void passTime(double seconds);
     std::vector<hosts::HostProcess*> running() const;
     Json value(const std::string& name);
-    Json dump(const std::vector<std::string>& names);
+    Json dump(const std::vector<std::string>& names, bool presentation = false);
     std::string forward(hosts::HostProcess& host, const std::string& line);
     static Json step(Json v, const std::string& name, const std::string& field);
 

@@ -43,6 +43,21 @@ std::string shown(std::string_view word, size_t most) {
     return out + "\"";
 }
 
+std::string scriptNumber(double v) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+std::string scriptText(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
 bool Command::is(std::string_view command) const { return spec && command == spec->name; }
 
 namespace {

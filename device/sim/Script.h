@@ -34,6 +34,10 @@ constexpr size_t kMaxLineBytes = 64 * 1024;    // one line of a script
 // A word of the script as messages show it: quoted, control bytes escaped, a long one cut.
 std::string shown(std::string_view word, size_t most = 40);
 
+// A number and a text as a script line writes them: read back, each is the same value.
+std::string scriptNumber(double v);
+std::string scriptText(std::string_view text);  // "TEXT", with \" and \\ escaped
+
 struct Point {
     double x = 0, y = 0;
 };

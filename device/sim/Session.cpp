@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "core/Identifiers.h"
+#include "device/installer/Package.h"
 #include "device/springboard/Host.h"
 #include "device/springboard/Library.h"
 #include "device/springboard/MediaController.h"
@@ -25,6 +26,7 @@
 #include "platform/foundation/DeviceRoot.h"
 #include "platform/foundation/FileLock.h"
 #include "platform/foundation/NSLog.h"
+#include "platform/genie/Genie.h"
 #include "platform/mediaplayer/MediaPlayer.h"
 #include "platform/render/Render.h"
 #include "platform/uikit/UIKit.h"
@@ -59,7 +61,8 @@ namespace {
 const std::vector<std::string>& hostNames() {
     static const std::vector<std::string> names = {"frontApp",   "controlCenter", "notificationCenter",
                                                    "locked",     "systemBanner",  "nowPlaying",
-                                                   "player",     "prefsFile",     "log"};
+                                                   "player",     "prefsFile",     "activator",
+                                                   "genie",      "dismissed",     "log"};
     return names;
 }
 
@@ -126,7 +129,14 @@ void Session::prepareRoot() {
         if (root_.size() > 1 && root_.back() == '/') root_.pop_back();
     }
     device::setRoot(root_);
-    if (!opt_.installed) springboard::installDeliverables(root_);
+    if (!opt_.installed) {
+        try {
+            installer::installPackage(opt_.package.empty() ? MELODECK_PACKAGE : opt_.package, root_);
+        } catch (const installer::PackageError& e) {
+            fail(std::string(e.what()) + (e.incomplete ? "" : "; nothing was installed"));
+        }
+        if (!springboard::writeDemoLibraryIfNone(root_)) fail("cannot write the demo library into " + root_);
+    }
     medialibrary::reload();
 }
 
@@ -205,7 +215,6 @@ void Session::launch() {
     o.deviceRoot = root_;
     o.profile = profile_;
     o.uninstalled = uninstalled_;
-    o.virtualClock = !opt_.realClock;
     medialibrary::reload();
     host.boot(o);
     booted_ = true;
@@ -234,10 +243,7 @@ void Session::advance(double seconds) {
             nextFrame_ += frameInterval_;
         }
     }
-    if (end > loop->now())
-        loop->advance(end - loop->now());
-    else
-        loop->advance(0);
+    loop->advance(std::max(0.0, end - loop->now()));
 }
 
 void Session::drag(CGPoint from, CGPoint to, double seconds) {
@@ -351,6 +357,64 @@ Json prefsFileValue() {
     return plistValue(NSDictionary::dictionaryWithContentsOfFile(NSSTR(kPreferencesPath)));
 }
 
+Json textOrNull(NSString* s) { return s ? Json(s->str()) : Json(nullptr); }
+
+Json rectValue(CGRect r) {
+    return {jsonNumber(r.origin.x), jsonNumber(r.origin.y), jsonNumber(r.size.width), jsonNumber(r.size.height)};
+}
+
+// The first listener's answers, asked the way the gesture library asks them.
+Json activatorValue() {
+    LAActivator* a = LASharedActivator;
+    NSArray* names = a->availableListenerNames();
+    auto* name = names && names->count() ? dynamic_cast<NSString*>(names->objectAtIndex(0)) : nullptr;
+    if (!name) return nullptr;
+    Json icon = Json::object(), small = Json::object();
+    for (double scale : {1.0, 2.0, 3.0}) {
+        std::string k = std::to_string(int(scale));
+        icon[k] = a->iconForListenerName(name, scale) || a->iconDataForListenerName(name, scale);
+        small[k] = a->smallIconForListenerName(name, scale) || a->smallIconDataForListenerName(name, scale);
+    }
+    Json modes = Json::array();
+    if (NSArray* m = a->compatibleEventModesForListenerWithName(name))
+        for (id mode : *m)
+            if (auto* s = dynamic_cast<NSString*>(mode)) modes.push_back(s->str());
+    return {{"listener", name->str()},
+            {"title", textOrNull(a->localizedTitleForListenerName(name))},
+            {"description", textOrNull(a->localizedDescriptionForListenerName(name))},
+            {"group", textOrNull(a->localizedGroupForListenerName(name))},
+            {"icon", icon},
+            {"smallIcon", small},
+            {"modes", modes}};
+}
+
+Json foldValue(const GenieFold* f) {
+    if (!f) return nullptr;
+    static const char* edges[] = {"top", "left", "bottom", "right"};
+    double t = NSRunLoop::mainRunLoop()->now();
+    return {{"rect", rectValue(f->target)},
+            {"edge", edges[int(f->edge)]},
+            {"expanding", f->expanding},
+            {"viewFrame", rectValue(f->viewFrame)},
+            {"start", jsonNumber(std::round(f->start * 1000) / 1000)},
+            {"duration", jsonNumber(f->duration)},
+            {"progress", jsonNumber(std::round(f->progress(t) * 1000) / 1000)}};
+}
+
+// The genie fold running now, and the one started last (kept after it ends).
+Json genieValue() {
+    const GenieFold* last = genieLastFold();
+    const GenieFold* current = last ? genieFoldFor(last->view, NSRunLoop::mainRunLoop()->now()) : nullptr;
+    return {{"current", foldValue(current)}, {"last", foldValue(last)}};
+}
+
+Json dismissedValue() {
+    Json out = Json::object();
+    for (const auto& [surface, d] : springboard::Host::shared().dismissals())
+        out[surface] = {{"t", jsonNumber(std::round(d.at * 1000) / 1000)}, {"animated", d.animated}};
+    return out;
+}
+
 }  // namespace
 
 std::optional<Json> Session::hostValues(const DumpRequest& r) {
@@ -373,6 +437,12 @@ std::optional<Json> Session::hostValues(const DumpRequest& r) {
             out[name] = playerValue();
         else if (name == "prefsFile")
             out[name] = prefsFileValue();
+        else if (name == "activator")
+            out[name] = activatorValue();
+        else if (name == "genie")
+            out[name] = genieValue();
+        else if (name == "dismissed")
+            out[name] = dismissedValue();
         else if (name == "log")
             out[name] = logSinceLastDump(r.consume);
     }
@@ -433,9 +503,9 @@ std::optional<Json> step(const Json& v, const std::string& part) {
 
 }  // namespace
 
-Json Session::value(const std::string& name, const std::string& field) {
+Json Session::value(const std::string& name, const std::string& field, bool presentation) {
     Json value =
-        name == "t" ? Json(NSRunLoop::mainRunLoop()->now()) : dump({{name}, false, false})[name];
+        name == "t" ? Json(NSRunLoop::mainRunLoop()->now()) : dump({{name}, false, presentation})[name];
     std::string subject = name;
     std::istringstream parts(field);
     std::string part;

@@ -18,9 +18,9 @@ namespace sim {
 
 struct SessionOptions {
     std::string deviceRoot;       // "" → a fresh temporary folder, removed at the end
+    std::string package;          // installed into the root; "" → the package the build made
     bool keepRoot = false;        // keep a temporary root (its path is printed)
     std::string outDir;           // where relative snapshot names land ("" → the current folder)
-    bool realClock = false;       // the window's clock instead of the virtual one
     std::ostream* out = nullptr;  // dumps; standard output when none
     bool installed = false;       // the root is installed already (a host process of a run)
 };
@@ -51,7 +51,7 @@ public:
     bool launched() const { return launched_; }
     std::ostream& out() const;
 
-    // How time passes. Virtual by default; the window passes real time frame by frame.
+    // How time passes: the virtual clock at once, or (the window) paced frame by frame.
     void setAdvance(std::function<void(double seconds)> advance) { advance_ = std::move(advance); }
     // On the virtual clock: called at every `interval` of virtual time once launched.
     void setFrameObserver(double interval, std::function<void()> fn);
@@ -81,7 +81,7 @@ public:
     // {"t": …, "NAME": value, …}; with no names, everything. Throws for an unknown name.
     Json dump(const DumpRequest& request);
     // The value an `expect` compares: NAME, then each FIELD step. Throws when there is none.
-    Json value(const std::string& name, const std::string& field);
+    Json value(const std::string& name, const std::string& field, bool presentation = false);
     void addDumpSource(DumpSource s) { sources_.push_back(std::move(s)); }
 
 private:

@@ -4,8 +4,11 @@
 
 #include <chrono>
 #include <cstring>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "device/sim/Session.h"
@@ -34,9 +37,59 @@ namespace {
 // The window closed while a script still ran.
 struct Closed {};
 
+std::string pointText(int x, int y, int zoom) {
+    return scriptNumber(double(x) / zoom) + "," + scriptNumber(double(y) / zoom);
+}
+
+std::string keyLine(const SDL_Keysym& k, const WindowState& s) {
+    const bool ctrl = k.mod & KMOD_CTRL;
+    auto is = [&](SDL_Keycode f, SDL_Keycode letter) { return k.sym == f || (ctrl && k.sym == letter); };
+    if (is(SDLK_F1, SDLK_h)) return "home";
+    if (is(SDLK_F2, SDLK_d)) return "home twice";
+    if (is(SDLK_F3, SDLK_l)) return s.locked ? "unlock" : "lock";
+    if (is(SDLK_F4, SDLK_n)) return s.notificationCentre ? "notification-centre close" : "notification-centre";
+    if (is(SDLK_F5, SDLK_c)) return s.controlCentre ? "control-centre close" : "control-centre";
+    if (is(SDLK_F6, SDLK_b)) return "system-banner";
+    if (is(SDLK_F7, SDLK_g)) return "gesture";
+    if (is(SDLK_F8, SDLK_p)) return s.playing ? "pause" : s.hasItem ? "resume" : "play 0";
+    if (is(SDLK_F9, SDLK_e)) return s.editing ? "editing off" : "editing on";
+    if (is(SDLK_F12, SDLK_s)) return "snapshot melodeck-" + std::to_string(s.snapshots + 1) + ".png";
+    if (s.textField && (k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER)) return "key return";
+    if (s.textField && k.sym == SDLK_BACKSPACE) return "key backspace";
+    return "";
+}
+
+// Writes the session down as a script: each line as it ran, the time before it as a wait.
+class Recorder {
+public:
+    explicit Recorder(const std::string& path) : out_(path, std::ios::binary | std::ios::trunc) {
+        out_ << "# recorded by melodeck-sim window; replay it with: melodeck-sim run FILE\n";
+    }
+    bool ok() const { return bool(out_); }
+    void line(const std::string& text, double at) {
+        waitUntil(at);
+        out_ << text << "\n" << std::flush;
+    }
+    void ranTo(double now) { last_ = now; }
+    void waitUntil(double now) {
+        // Each wait within a script's bound, written to read back as the same number: replayed
+        // from the same instant, it ends at the same instant.
+        while (now > last_) {
+            double to = std::min(now, last_ + kMaxWaitSeconds / 2);
+            out_ << "wait " << scriptNumber(to - last_) << "\n";
+            last_ = to;
+        }
+        out_.flush();
+    }
+
+private:
+    std::ofstream out_;
+    double last_ = 0;
+};
+
 class Screen {
 public:
-    Screen(Session& s, const WindowOptions& o) : session_(s), opt_(o) {}
+    Screen(Session& s, const WindowOptions& o, Recorder* r) : session_(s), opt_(o), recorder_(r) {}
     ~Screen() {
         if (window_) SDL_DestroyWindow(window_);
         SDL_Quit();
@@ -56,36 +109,46 @@ public:
             return false;
         }
         SDL_StartTextInput();
-        start_ = clock::now();
+        start_ = lastFrame_ = clock::now();
         return true;
     }
 
-    // Passes real time frame by frame; during a script only the window's own events count.
+    // Lets `seconds` of virtual time pass, frame by frame at the real pace; during a script
+    // only the window's own events count.
     void advance(double seconds, bool interactive) {
-        auto end = clock::now() +
-                   std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(seconds));
+        const double end = loop()->now() + seconds;
         do {
-            frame(interactive);
+            frame(interactive, end);
             if (quit_) throw Closed{};
-        } while (clock::now() < end);
+        } while (loop()->now() < end);
     }
 
     // Runs until the window closes or the time is up.
     void interact() {
-        while (!quit_) frame(true);
+        while (!quit_) frame(true, HUGE_VAL);
     }
 
-    bool timeUp() const {
-        return opt_.seconds > 0 &&
-               std::chrono::duration<double>(clock::now() - start_).count() >= opt_.seconds;
+    // A script line, run and written down when it ran.
+    void run(const Command& c) {
+        if (recorder_) recorder_->line(c.text, loop()->now());
+        session_.execute(c);
+        if (recorder_) recorder_->ranTo(loop()->now());
+    }
+
+    void finish() {
+        if (recorder_) recorder_->waitUntil(loop()->now());
     }
 
 private:
     using clock = std::chrono::steady_clock;
 
-    void frame(bool interactive) {
+    static NSRunLoop* loop() { return NSRunLoop::mainRunLoop(); }
+
+    void frame(bool interactive, double until) {
         auto due = lastFrame_ + std::chrono::microseconds(16667);
         if (clock::now() < due) std::this_thread::sleep_until(due);
+        // A slow frame (drawing, a breakpoint) moves time on by a tenth of a second at most.
+        double real = std::min(0.1, std::chrono::duration<double>(clock::now() - lastFrame_).count());
         lastFrame_ = clock::now();
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
@@ -95,109 +158,59 @@ private:
                 handle(e);
         }
         if (timeUp()) quit_ = true;
-        NSRunLoop::mainRunLoop()->runDue();
+        const double now = loop()->now();
+        loop()->advance(std::min(until, now + real) - now);
         present();
     }
 
-    CGPoint toPoint(int x, int y) const { return {double(x) / opt_.zoom, double(y) / opt_.zoom}; }
-
-    void handle(const SDL_Event& e) {
-        switch (e.type) {
-            case SDL_MOUSEBUTTONDOWN:
-                if (e.button.button == SDL_BUTTON_LEFT && !uikit::fingerIsDown())
-                    uikit::fingerDown(toPoint(e.button.x, e.button.y));
-                break;
-            case SDL_MOUSEMOTION:
-                if (uikit::fingerIsDown()) uikit::fingerMove(toPoint(e.motion.x, e.motion.y));
-                break;
-            case SDL_MOUSEBUTTONUP:
-                if (e.button.button == SDL_BUTTON_LEFT && uikit::fingerIsDown()) uikit::fingerUp();
-                break;
-            case SDL_TEXTINPUT:
-                if (auto* f = focused(); f && !(SDL_GetModState() & KMOD_CTRL)) f->insertText(e.text.text);
-                break;
-            case SDL_KEYDOWN:
-                key(e.key.keysym);
-                break;
-            default:
-                break;
-        }
+    bool timeUp() const {
+        return opt_.seconds > 0 &&
+               std::chrono::duration<double>(clock::now() - start_).count() >= opt_.seconds;
     }
 
-    static UITextField* focused() { return dynamic_cast<UITextField*>(UIResponder::currentFirstResponder()); }
-
-    void key(const SDL_Keysym& k) {
+    WindowState state() const {
         auto& host = springboard::Host::shared();
-        bool ctrl = k.mod & KMOD_CTRL;
-        auto is = [&](SDL_Keycode f, SDL_Keycode letter) { return k.sym == f || (ctrl && k.sym == letter); };
-        try {
-            if (is(SDLK_ESCAPE, SDLK_q))
+        auto* player = MPMusicPlayerController::iPodMusicPlayer();
+        WindowState s;
+        s.fingerDown = uikit::fingerIsDown();
+        s.textField = dynamic_cast<UITextField*>(UIResponder::currentFirstResponder()) != nullptr;
+        s.ctrl = SDL_GetModState() & KMOD_CTRL;
+        s.locked = host.locked();
+        s.notificationCentre = host.notificationCenterOpen();
+        s.controlCentre = host.controlCenterOpen();
+        s.editing = host.editing();
+        s.playing = player->playbackState() == MPMusicPlaybackStatePlaying;
+        s.hasItem = player->nowPlayingItem() != nullptr;
+        s.snapshots = snapshots_;
+        return s;
+    }
+
+    void handle(const SDL_Event& e) {
+        if (e.type == SDL_KEYDOWN) {
+            const bool ctrl = e.key.keysym.mod & KMOD_CTRL;
+            if (e.key.keysym.sym == SDLK_ESCAPE || (ctrl && e.key.keysym.sym == SDLK_q)) {
                 quit_ = true;
-            else if (is(SDLK_F1, SDLK_h))
-                host.pressHome();
-            else if (is(SDLK_F2, SDLK_d))
-                host.pressHomeTwice();
-            else if (is(SDLK_F3, SDLK_l))
-                host.locked() ? host.unlock() : host.lock();
-            else if (is(SDLK_F4, SDLK_n))
-                host.notificationCenterOpen() ? host.closeNotificationCenter()
-                                              : host.openNotificationCenter();
-            else if (is(SDLK_F5, SDLK_c))
-                host.controlCenterOpen() ? host.closeControlCenter() : host.openControlCenter();
-            else if (is(SDLK_F6, SDLK_b))
-                host.showSystemBanner();
-            else if (is(SDLK_F7, SDLK_g))
-                gesture();
-            else if (is(SDLK_F8, SDLK_p))
-                playPause();
-            else if (is(SDLK_F9, SDLK_e))
-                host.setEditing(!host.editing());
-            else if (is(SDLK_F12, SDLK_s))
-                snapshot();
-            else if (auto* f = focused()) {
-                if (k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER)
-                    f->returnKey();
-                else if (k.sym == SDLK_BACKSPACE)
-                    f->deleteBackward();
+                return;
             }
+        }
+        std::string text = inputLine(e, state(), opt_.zoom);
+        if (text.empty()) return;
+        // What the person does is recorded only when it ran: a replay stops at a failing line.
+        try {
+            Command c = parseLine(text, 0);
+            const double at = loop()->now();
+            session_.execute(c);
+            if (recorder_) {
+                recorder_->line(text, at);
+                recorder_->ranTo(loop()->now());
+            }
+            if (c.is("snapshot"))
+                std::cout << "melodeck-sim: wrote "
+                          << std::filesystem::absolute(session_.snapshotPath(c.path)).string() << std::endl;
+            snapshots_ += c.is("snapshot");
         } catch (const std::exception& ex) {
             std::cerr << "melodeck-sim: " << ex.what() << "\n";
         }
-    }
-
-    static void gesture() {
-        NSArray* names = LASharedActivator->availableListenerNames();
-        auto* name = names && names->count() ? dynamic_cast<NSString*>(names->objectAtIndex(0)) : nullptr;
-        if (!name) {
-            std::cerr << "melodeck-sim: no Activator listener is registered\n";
-            return;
-        }
-        springboard::Host::shared().sendActivatorEvent(name->str());
-    }
-
-    static void playPause() {
-        auto* player = MPMusicPlayerController::iPodMusicPlayer();
-        if (player->playbackState() == MPMusicPlaybackStatePlaying) {
-            player->pause();
-            return;
-        }
-        if (!player->nowPlayingItem()) {
-            NSArray* items = medialibrary::allItems();
-            if (!items || items->count() == 0) return;
-            player->setQueueWithItems(items);
-            player->setNowPlayingItem(dynamic_cast<MPMediaItem*>(items->objectAtIndex(0)));
-        }
-        player->play();
-    }
-
-    void snapshot() {
-        std::string name = "melodeck-" + std::to_string(++snapshots_) + ".png";
-        std::filesystem::path p =
-            opt_.outDir.empty() ? std::filesystem::path(name) : std::filesystem::path(opt_.outDir) / name;
-        if (session_.snapshot(p.string()))
-            std::cout << "melodeck-sim: wrote " << std::filesystem::absolute(p).string() << std::endl;
-        else
-            std::cerr << "melodeck-sim: cannot write " << p.string() << "\n";
     }
 
     void present() {
@@ -238,6 +251,7 @@ private:
 
     Session& session_;
     WindowOptions opt_;
+    Recorder* recorder_;
     SDL_Window* window_ = nullptr;
     bool quit_ = false;
     clock::time_point start_, lastFrame_;
@@ -247,23 +261,57 @@ private:
 
 }  // namespace
 
+std::string inputLine(const SDL_Event& e, const WindowState& s, int zoom) {
+    switch (e.type) {
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button != SDL_BUTTON_LEFT || s.fingerDown) return "";
+            return "finger down " + pointText(e.button.x, e.button.y, zoom);
+        case SDL_MOUSEMOTION:
+            return s.fingerDown ? "finger move " + pointText(e.motion.x, e.motion.y, zoom) : "";
+        case SDL_MOUSEBUTTONUP:
+            return e.button.button == SDL_BUTTON_LEFT && s.fingerDown ? "finger up" : "";
+        case SDL_TEXTINPUT: {
+            if (!s.textField || s.ctrl) return "";
+            std::string text;
+            for (const char* c = e.text.text; *c; ++c)
+                if ((unsigned char)*c >= 0x20 && *c != 0x7f) text += *c;
+            return text.empty() ? "" : "type " + scriptText(text);
+        }
+        case SDL_KEYDOWN:
+            return keyLine(e.key.keysym, s);
+        default:
+            return "";
+    }
+}
+
 int runWindow(Session& session, const std::vector<Command>& script, const WindowOptions& o) {
-    Screen screen(session, o);
+    std::optional<Recorder> recorder;
+    if (!o.record.empty()) {
+        recorder.emplace(o.record);
+        if (!recorder->ok()) {
+            std::cerr << "melodeck-sim: cannot write " << o.record << "\n";
+            return 1;
+        }
+    }
+    Screen screen(session, o, recorder ? &*recorder : nullptr);
     // What comes before launch runs before the window, which needs the device booted.
     size_t i = 0;
-    for (; i < script.size() && !script[i].is("launch"); ++i) session.execute(script[i]);
+    for (; i < script.size() && !script[i].is("launch"); ++i) screen.run(script[i]);
     if (i < script.size()) ++i;
+    if (recorder) recorder->line("launch", NSRunLoop::mainRunLoop()->now());
     session.launch();
+    if (recorder) recorder->ranTo(NSRunLoop::mainRunLoop()->now());
     if (!screen.open()) return 1;
     std::cout << kWindowKeys << std::flush;
     session.setAdvance([&](double s) { screen.advance(s, false); });
     try {
-        for (; i < script.size(); ++i) session.execute(script[i]);
+        for (; i < script.size(); ++i) screen.run(script[i]);
         session.setAdvance(nullptr);
         screen.interact();
     } catch (const Closed&) {
     }
     session.setAdvance(nullptr);
+    screen.finish();
     if (uikit::fingerIsDown()) uikit::fingerUp();
     return 0;
 }

@@ -1,11 +1,15 @@
-// The interactive window: the screen at 60 frames a second on the real clock; the mouse is
-// the finger, keys are the hardware buttons and system gestures.
+// The interactive window: the screen at 60 frames a second; the mouse is the finger, keys are
+// the hardware buttons and system gestures. The virtual clock runs, paced by the real one, and
+// every input is a script line, run as a script runs it: so that what a person did can be
+// written down as a script and replayed on the virtual clock to the same state.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "device/sim/Script.h"
+
+union SDL_Event;
 
 namespace sim {
 
@@ -15,7 +19,19 @@ struct WindowOptions {
     double seconds = 0;  // quit after this long (0: when the window is closed)
     int zoom = 1;        // window pixels a point
     std::string outDir;  // where snapshot keys write
+    std::string record;  // "": nothing; else the script of the session is written there
 };
+
+// What an input means depends on what shows.
+struct WindowState {
+    bool fingerDown = false, textField = false, ctrl = false;
+    bool locked = false, notificationCentre = false, controlCentre = false, editing = false;
+    bool playing = false, hasItem = false;
+    int snapshots = 0;  // taken so far
+};
+
+// The script line an input of the window stands for ("" for none; Esc is not a line).
+std::string inputLine(const SDL_Event& e, const WindowState& s, int zoom);
 
 // The longest a window stays open by --seconds: a day.
 constexpr double kMaxWindowSeconds = 24 * 3600;

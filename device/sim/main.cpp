@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 
+#include "device/installer/Package.h"
 #include "device/sim/Gif.h"
 #include "device/sim/Processes.h"
 #include "device/sim/Script.h"
@@ -36,7 +37,8 @@ namespace {
 struct Args {
     std::string script;  // run, window
     std::string folder;  // scan
-    std::string deviceRoot, out, gif;
+    std::string package; // install
+    std::string deviceRoot, out, gif, record;
     bool keepRoot = false;
     double seconds = 0;
     double clock = 0;  // serve: the master time the host starts at
@@ -120,8 +122,12 @@ int serveHomeScreen(const Args& a) {
             if (verb == "dump") {
                 std::vector<std::string> names;
                 std::istringstream in(rest);
-                for (std::string n; in >> n;) names.push_back(n);
-                return sim::dumpJson(session.dump({names, true, false}));
+                bool presentation = false;
+                for (std::string n; in >> n;) {
+                    if (n == "--presentation" && names.empty()) presentation = true;
+                    else names.push_back(n);
+                }
+                return sim::dumpJson(session.dump({names, true, presentation}));
             }
             return "error unknown request \"" + verb + "\"";
         } catch (const std::exception& e) {
@@ -163,13 +169,31 @@ int runScript(const std::vector<sim::Command>& script, const std::string& label,
     return 0;
 }
 
+// The device root of the commands that work on a lasting one.
+std::string lastingRoot(const Args& a) { return a.deviceRoot.empty() ? device::root() : a.deviceRoot; }
+
+int install(const Args& a) {
+    std::string root = lastingRoot(a);
+    try {
+        installer::Package p = installer::installPackage(a.package, root);
+        std::cout << "melodeck-sim: installed " << p.control["Package"] << " " << p.control["Version"] << " ("
+                  << p.entries.size() << " pieces) into " << fs::absolute(root).lexically_normal().string()
+                  << std::endl;
+        return 0;
+    } catch (const installer::PackageError& e) {
+        std::cerr << "melodeck-sim: " << e.what()
+                  << (e.incomplete ? "; the installation is incomplete\n" : "; nothing was installed\n");
+        return 1;
+    }
+}
+
 int scan(const Args& a) {
     const std::string& folder = a.folder;
     if (!fs::is_directory(folder)) {
         std::cerr << "melodeck-sim: \"" << folder << "\" is not a folder\n";
         return 1;
     }
-    std::string root = a.deviceRoot.empty() ? device::root() : a.deviceRoot;
+    std::string root = lastingRoot(a);
     fs::create_directories(root);
     device::setRoot(fs::absolute(root).string());
     std::string library = device::hostPath(medialibrary::kLibraryPath);
@@ -213,8 +237,8 @@ int runWindow(const Args& a) {
     w.seconds = a.seconds;
     w.zoom = a.zoom;
     w.outDir = a.out;
+    w.record = a.record;
     sim::SessionOptions o = sessionOptions(a, a.out);
-    o.realClock = true;
     sim::Session session(o);
     try {
         return sim::runWindow(session, script, w);
@@ -253,15 +277,18 @@ void describe(CLI::App& app, Args& a) {
     run->add_option("--gif", a.gif, "also record an animated GIF of the run");
     auto* tour = app.add_subcommand("tour", "runs the built-in tour: a picture of every step and tour.gif");
     session(tour, "where the pictures go (default ./tour)");
-    auto* window = app.add_subcommand("window", "opens the phone in a window on the real clock, after running "
-                                                "the script if one is given (it launches first when the "
-                                                "script does not)");
+    auto* window = app.add_subcommand("window", "opens the phone in a window, time passing at the real pace, "
+                                                "after running the script if one is given (it launches first "
+                                                "when the script does not)");
     window->add_option("SCRIPT", a.script, "a script to run first");
     session(window, "where snapshots go");
     window->add_option("--seconds", a.seconds, "quit after N seconds (0: when the window is closed)")
         ->check(kFinite)
         ->check(CLI::Range(0.0, sim::kMaxWindowSeconds));
     window->add_option("--zoom", a.zoom, "window pixels a point")->check(CLI::Range(1, 4));
+    window->add_option("--record", a.record,
+                       "writes the session as a script: the script's lines, then what was done in the window "
+                       "(finger, keys, typed text) with the waits between; \"melodeck-sim run FILE\" replays it");
     // The home screen's process of a two-process run, started by `run` itself.
     auto* serve = app.add_subcommand("serve", "")->group("");
     serve->add_option("--device-root", a.deviceRoot)->required();
@@ -270,6 +297,13 @@ void describe(CLI::App& app, Args& a) {
     scan->add_option("FOLDER", a.folder, "the folder")->required();
     root(scan);
     scan->get_option("--device-root")
+        ->description("the device's folder (default: $MELODECK_DEVICE_ROOT, else the per-user one)");
+    auto* install = app.add_subcommand("install", "installs a Debian package's files into the device root; a "
+                                                  "package that is damaged or would write outside the root "
+                                                  "writes nothing");
+    install->add_option("PACKAGE", a.package, "the .deb file")->required();
+    root(install);
+    install->get_option("--device-root")
         ->description("the device's folder (default: $MELODECK_DEVICE_ROOT, else the per-user one)");
 }
 
@@ -297,7 +331,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc && argv[i][0] != '-'; ++i) {
         auto all = app.get_subcommands([](CLI::App*) { return true; });
         if (std::any_of(all.begin(), all.end(), [&](CLI::App* c) { return c->check_name(argv[i]); })) break;
-        std::cerr << "melodeck-sim: unknown command \"" << argv[i] << "\" (run, tour, window or scan)\n";
+        std::cerr << "melodeck-sim: unknown command \"" << argv[i] << "\" (run, tour, window, scan or install)\n";
         return 2;
     }
     try {
@@ -336,6 +370,7 @@ int main(int argc, char** argv) {
             return runScript(script, "the tour", a, out, (fs::path(out) / "tour.gif").string(), true);
         }
         if (command == "window") return runWindow(a);
+        if (command == "install") return install(a);
         if (command == "serve") return serveHomeScreen(a);
         return scan(a);
     } catch (const sim::ScriptError& e) {

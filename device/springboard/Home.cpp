@@ -568,7 +568,18 @@ void Home::openFolderView(SBFolderIcon* f) {
         }
 }
 
+void Home::noteDismissed(const std::string& surface, bool animated) {
+    Dismissal d{NSRunLoop::mainRunLoop()->now(), animated};
+    for (auto& [name, last] : dismissals)
+        if (name == surface) {
+            last = d;
+            return;
+        }
+    dismissals.emplace_back(surface, d);
+}
+
 void Home::closeFolderView() {
+    if (openFolder) noteDismissed("folder", false);
     openFolder = nullptr;
     for (SBFolderView* fv : folderViews) fv->setHidden(true);
 }
@@ -613,6 +624,7 @@ void Home::showNotificationCenter(bool on) {
         return;
     }
     if (ncWindow->isHidden()) return;
+    noteDismissed("notificationCenter", true);
     UIView::animateWithDuration(
         0.3, [this, H] { ncWindow->setFrame(CGRectMake(0, -H, layout.width, H)); },
         [this](bool) {
@@ -635,6 +647,7 @@ void Home::showControlCenter(bool on, bool animated) {
         return;
     }
     if (ccWindow->isHidden()) return;
+    noteDismissed("controlCenter", animated);
     if (!animated) {
         ccWindow->setHidden(true);
         ccSheet->setFrame(shown);
@@ -650,6 +663,7 @@ void Home::showControlCenter(bool on, bool animated) {
 }
 
 void Home::showSwitcher(bool on) {
+    if (switcher && !on) noteDismissed("switcher", false);
     switcher = on;
     switcherWindow->setHidden(!on);
     if (!on) return;
@@ -688,6 +702,7 @@ void Home::presentBanner(const std::string& text) {
 }
 
 void Home::hideBanner() {
+    if (!bannerText.empty()) noteDismissed("systemBanner", false);
     if (bannerToken) NSRunLoop::mainRunLoop()->cancel(bannerToken);
     bannerToken = 0;
     bannerText.clear();

@@ -57,6 +57,7 @@ struct Home {
     bool ncOpen = false, ccOpen = false, ccPresenting = false, switcher = false;
     std::string bannerText;
     uint64_t bannerToken = 0;
+    std::vector<std::pair<std::string, Dismissal>> dismissals;  // the last of each surface
 
     // Views.
     UIWindow* homeWindow = nullptr;
@@ -108,6 +109,7 @@ struct Home {
     void showSwitcher(bool on);
     void presentBanner(const std::string& text);
     void hideBanner();
+    void noteDismissed(const std::string& surface, bool animated);
     void setDisplayOff(bool off);
     void setLocked(bool on);
     void scrollTo(int page);

@@ -137,6 +137,7 @@ bool Host::notificationCenterOpen() const { return home().ncOpen; }
 bool Host::systemBannerShown() const { return !home().bannerText.empty(); }
 std::string Host::systemBannerText() const { return home().bannerText; }
 bool Host::switcherOpen() const { return home().switcher; }
+std::vector<std::pair<std::string, Dismissal>> Host::dismissals() const { return home().dismissals; }
 bool Host::editing() const { return SBIconController::shared()->editing; }
 std::string Host::openFolder() const { return home().openFolder ? home().openFolder->folderName : ""; }
 

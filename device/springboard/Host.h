@@ -25,6 +25,12 @@ struct AppInfo {
     std::string name;               // "Music", the icon's label
 };
 
+// A system surface going away: when, and whether it went animated.
+struct Dismissal {
+    double at = 0;  // run-loop seconds
+    bool animated = false;
+};
+
 class Host {
 public:
     static Host& shared();  // the one host of this process
@@ -59,6 +65,9 @@ public:
     std::vector<std::string> folders() const;                          // folder names, in home-screen order
     std::string folderOf(const std::string& displayIdentifier) const;  // "" when not in one
     bool inDock(const std::string& displayIdentifier) const;
+    // The last dismissal of each surface that was showing: "controlCenter",
+    // "notificationCenter", "systemBanner", "switcher", "folder".
+    std::vector<std::pair<std::string, Dismissal>> dismissals() const;
 
     // The views, for drawing, dumps and finding things to touch. All live in windows
     // (UIWindow::windowsByLevel), shown or hidden with the state above.
@@ -122,14 +131,5 @@ public:
 
     static constexpr const char* kBundleIdentifier = "com.apple.springboard";
 };
-
-// Copies the built deliverables (library, filter list, support folder, library icon) into
-// a device root, and the demo music library when none is there.
-void installDeliverables(const std::string& deviceRoot);
-
-// What installDeliverables copies from, as the build put it ("" when not built).
-std::string builtLibraryPath();
-std::string builtFilterListPath();
-std::string builtResourcesFolder();
 
 }  // namespace springboard

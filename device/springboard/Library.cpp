@@ -157,4 +157,10 @@ bool writeDemoLibrary(const std::string& deviceRoot) {
     return writeLibrary(library, demoLibrary()) && ok;
 }
 
+bool writeDemoLibraryIfNone(const std::string& deviceRoot) {
+    std::error_code ec;
+    if (fs::exists(pathInRoot(deviceRoot, medialibrary::kLibraryPath), ec)) return true;
+    return writeDemoLibrary(deviceRoot);
+}
+
 }  // namespace springboard

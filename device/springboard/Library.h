@@ -26,5 +26,7 @@ std::string pathInRoot(const std::string& deviceRoot, const std::string& deviceP
 // device root.
 std::vector<LibraryEntry> demoLibrary();
 bool writeDemoLibrary(const std::string& deviceRoot);
+// A new device's library: the demo one, unless the device root has a library already.
+bool writeDemoLibraryIfNone(const std::string& deviceRoot);
 
 }  // namespace springboard

@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
 
     auto& host = springboard::Host::shared();
     try {
+        objc::AutoreleasePool pool;  // the outermost pool; each run-loop call has its own
         host.boot(o);
     } catch (const std::exception& e) {
         fprintf(stderr, "springboard: %s\n", e.what());
@@ -77,7 +78,10 @@ int main(int argc, char** argv) {
             NSLog("SpringBoard: %@ failed: %@", NSSTR(what), NSString::with(e.what()));
         }
     };
-    guarded("launch", [&] { host.launch(); });
+    guarded("launch", [&] {
+        objc::AutoreleasePool pool;
+        host.launch();
+    });
     while (!stopRequested) guarded("a run-loop call", [&] { loop->runFor(0.05); });
 
     // Only our own pid file goes: a newer home screen may have written its own meanwhile.

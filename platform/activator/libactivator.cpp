@@ -14,7 +14,7 @@ void LAEvent::objcMethods(Class c) {
 }
 
 LAEvent* LAEvent::eventWithName(NSString* name, NSString* mode) {
-    auto* e = new LAEvent();
+    auto* e = objc::autoreleased(new LAEvent());
     e->name_ = name;
     e->mode_ = mode;
     return e;

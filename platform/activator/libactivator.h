@@ -22,8 +22,8 @@ public:
     void setHandled(bool h) { handled_ = h; }
 
 private:
-    NSString* name_ = nullptr;
-    NSString* mode_ = nullptr;
+    Strong<NSString> name_;
+    Strong<NSString> mode_;
     bool handled_ = false;
 };
 

@@ -55,7 +55,7 @@ _UIBackdropViewSettings* _UIBackdropViewSettings::settingsForStyle(Class setting
     s->blurRadius = l.blur;
     s->tintR = l.r, s->tintG = l.g, s->tintB = l.b, s->tintAlpha = l.alpha;
     s->saturation = l.saturation;
-    return s;
+    return objc::autoreleased(s);
 }
 
 Class _UIBackdropViewSettings::classForStyle(long style) {

@@ -57,6 +57,6 @@ public:
 private:
     long style_ = 0;
     bool autosizes_ = false;
-    _UIBackdropViewSettings* input_ = nullptr;
-    _UIBackdropViewSettings* applied_ = nullptr;
+    Strong<_UIBackdropViewSettings> input_;
+    Strong<_UIBackdropViewSettings> applied_;
 };

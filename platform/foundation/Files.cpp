@@ -74,13 +74,16 @@ void NSLogLine(const std::string& text) {
 void NSUserDefaults::objcMethods(Class) {}
 
 namespace {
-NSUserDefaults*& standardDefaults() { static NSUserDefaults* d = nullptr; return d; }
+Strong<NSUserDefaults>& standardDefaults() {
+    static auto* d = new Strong<NSUserDefaults>();  // outlives the objects freed at exit
+    return *d;
+}
 }
 
 NSUserDefaults* NSUserDefaults::standardUserDefaults() {
-    auto*& d = standardDefaults();
+    auto& d = standardDefaults();
     if (!d) {
-        d = new NSUserDefaults();
+        d = objc::adopt(new NSUserDefaults());
         d->own_ = NSMutableDictionary::dictionary();
     }
     return d;

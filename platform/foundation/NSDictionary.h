@@ -15,7 +15,7 @@ class NSDictionary : public NSObject {
     OBJC_CLASS(NSDictionary, NSObject)
 public:
     NSDictionary() = default;
-    static NSDictionary* dictionary() { return new NSDictionary(); }
+    static NSDictionary* dictionary() { return objc::autoreleased(new NSDictionary()); }
     // nil when the file is missing, unreadable, not a property list or not a dictionary.
     static NSDictionary* dictionaryWithContentsOfFile(const NSString* devicePath);
 
@@ -32,14 +32,14 @@ public:
 
 protected:
     std::vector<std::string> keys_;
-    std::unordered_map<std::string, id> values_;
+    std::unordered_map<std::string, Strong<NSObject>> values_;
 };
 
 class NSMutableDictionary : public NSDictionary {
     OBJC_CLASS(NSMutableDictionary, NSDictionary)
 public:
     NSMutableDictionary() = default;
-    static NSMutableDictionary* dictionary() { return new NSMutableDictionary(); }
+    static NSMutableDictionary* dictionary() { return objc::autoreleased(new NSMutableDictionary()); }
     static NSMutableDictionary* dictionaryWithDictionary(const NSDictionary* d);
     static NSMutableDictionary* dictionaryWithContentsOfFile(const NSString* devicePath);
     void setObject(id value, const NSString* key);

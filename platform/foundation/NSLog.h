@@ -11,6 +11,6 @@ void NSLogLine(const std::string& text);
 
 // A timestamped line with the process name, to the system log and to standard error.
 template <class... A>
-void NSLog(const char* fmt, A... args) {
+void NSLog(const char* fmt, const A&... args) {
     NSLogLine(NSString::stringWithFormat(fmt, args...)->str());
 }

@@ -53,6 +53,8 @@ int NSRunLoop::runUntil(double t) {
     int ran = 0, atInstant = 0;
     double lastT = -1;
     while (!queue_.empty() && queue_.begin()->first.t <= t) {
+        // Every call is a turn of its own: what it hands out for a moment goes when it ends.
+        objc::AutoreleasePool pool;
         auto it = queue_.begin();
         Key k = it->first;
         auto fn = std::move(it->second);
@@ -108,7 +110,7 @@ void NSTimer::objcMethods(Class c) {
 
 NSTimer* NSTimer::scheduledTimerWithTimeInterval(double interval, id target, SEL selector, id userInfo,
                                                  bool repeats) {
-    auto* t = new NSTimer();
+    auto* t = objc::autoreleased(new NSTimer());  // the run loop holds it
     // The platform treats a non-positive interval as a tenth of a millisecond.
     t->interval_ = (std::isfinite(interval) && interval > 0) ? interval : 0.0001;
     t->target_ = target;
@@ -124,7 +126,13 @@ NSTimer* NSTimer::scheduledTimerWithTimeInterval(double interval, id target, SEL
 void NSTimer::scheduleNext() {
     NSRunLoop* loop = NSRunLoop::mainRunLoop();
     double due = start_ + double(fires_ + 1) * interval_;
-    token_ = loop->performAfter(due - loop->now(), [this] {
+    // A real process can be blocked past several periods: the fires it missed are skipped,
+    // so it fires once and stays on the schedule's phase. The virtual clock never falls behind.
+    if (loop->clock() == NSRunLoop::Clock::Real && due <= loop->now()) {
+        fires_ = static_cast<uint64_t>(std::floor((loop->now() - start_) / interval_));
+        due = start_ + double(fires_ + 1) * interval_;
+    }
+    token_ = loop->performAfter(due - loop->now(), [self = Strong<NSTimer>(this), this] {
         if (!valid_) return;
         ++fires_;
         if (repeats_) scheduleNext();

@@ -75,10 +75,10 @@ private:
     void sendAction();
     double interval_ = 0;
     double start_ = 0;
-    uint64_t fires_ = 0;  // scheduled fires done
-    id target_ = nullptr;
+    uint64_t fires_ = 0;  // periods of the schedule done, fired or skipped
+    Strong<NSObject> target_;  // held while the timer lives, as the platform's timers do
     SEL selector_ = nullptr;
-    id userInfo_ = nullptr;
+    Strong<NSObject> userInfo_;
     bool repeats_ = false;
     bool valid_ = false;
     uint64_t token_ = 0;

@@ -1,11 +1,13 @@
 #pragma once
 
-#include <cstdio>
+#include <concepts>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <type_traits>
 
 #include "platform/foundation/CGGeometry.h"
+#include "platform/foundation/DeviceLayerOnly.h"
 #include "platform/runtime/objc.h"
 
 // An immutable UTF-8 text. Lengths and ranges count bytes of the UTF-8 form.
@@ -15,19 +17,22 @@ public:
     NSString() = default;
     explicit NSString(std::string s) : s_(std::move(s)) {}
 
-    static NSString* string() { return new NSString(); }
-    static NSString* stringWithUTF8String(const char* s) { return s ? new NSString(s) : nullptr; }
-    static NSString* with(std::string s) { return new NSString(std::move(s)); }
+    static NSString* string() { return objc::autoreleased(new NSString()); }
+    static NSString* stringWithUTF8String(const char* s) { return s ? with(s) : nullptr; }
+    static NSString* with(std::string s) { return objc::autoreleased(new NSString(std::move(s))); }
+    // The one constant string of a text, never freed (what "@" literals are).
+    static NSString* constant(const char* s);
     // printf-style formatting with "%@" for any object (its description; "(null)" for nil).
+    // Width and precision on "%s" and "%@" count characters.
     template <class... A>
-    static NSString* stringWithFormat(const char* fmt, A... args);
+    static NSString* stringWithFormat(const char* fmt, const A&... args);
 
-    const std::string& str() const { return s_; }
+    const std::string& str() const { return s_; }  // device layer only: DeviceLayerOnly.h
     const char* UTF8String() const { return s_.c_str(); }
     unsigned long length() const { return s_.size(); }
     bool isEqualToString(const NSString* o) const { return o && o->s_ == s_; }
 
-    NSString* lowercaseString() const;   // full Unicode lower-casing of the text
+    NSString* lowercaseString() const;   // Unicode lower-casing, the same on every machine
     NSString* uppercaseString() const;
     NSRange rangeOfString(const NSString* needle) const;  // {NSNotFound, 0} when absent
     bool containsString(const NSString* needle) const { return rangeOfString(needle).location != NSNotFound; }
@@ -49,67 +54,45 @@ public:
     std::string description() const override { return s_; }
 
 private:
+    NSString(std::string s, Immortal) : NSObject(Immortal{}), s_(std::move(s)) {}
     std::string s_;
 };
 
-// "@" literal stand-in: NSSTR("text").
-inline NSString* NSSTR(const char* s) { return NSString::stringWithUTF8String(s); }
+// "@" literal stand-in: NSSTR("text"), a constant like the literal.
+inline NSString* NSSTR(const char* s) { return s ? NSString::constant(s) : nullptr; }
 
-std::string lowercaseUTF8(std::string_view s);
-std::string uppercaseUTF8(std::string_view s);
 
 namespace objc::detail {
-std::string formatOne(const std::string& directive, const NSObject* o);
-inline std::string formatOne(const std::string& directive, const char* s) {
-    if (directive.back() == '@' || directive.back() == 's') return s ? s : "(null)";
-    return "?";
-}
-inline std::string formatOne(const std::string& directive, const std::string& s) { return formatOne(directive, s.c_str()); }
-template <class T>
-std::enable_if_t<std::is_arithmetic_v<T>, std::string> formatOne(const std::string& directive, T v) {
-    char buf[128];
-    char conv = directive.back();
-    std::string sp = directive;
-    if (conv == '@') return std::to_string(v);
-    if (conv == 'f' || conv == 'g' || conv == 'e' || conv == 'F' || conv == 'G' || conv == 'E') {
-        // length modifiers do not matter for doubles
-        std::string clean;
-        for (char c : sp) if (c != 'l' && c != 'L' && c != 'q') clean += c;
-        snprintf(buf, sizeof buf, clean.c_str(), static_cast<double>(v));
-    } else if (conv == 'c') {
-        snprintf(buf, sizeof buf, "%c", static_cast<int>(v));
-    } else {
-        std::string clean;
-        for (char c : sp) if (c != 'l' && c != 'h' && c != 'q' && c != 'z') clean += c;
-        clean.insert(clean.size() - 1, "ll");
-        if (conv == 'u' || conv == 'x' || conv == 'X' || conv == 'o')
-            snprintf(buf, sizeof buf, clean.c_str(), static_cast<unsigned long long>(v));
-        else
-            snprintf(buf, sizeof buf, clean.c_str(), static_cast<long long>(v));
-    }
-    return buf;
-}
-// Splits the format at each conversion; calls back with literal text and specs.
-size_t nextDirective(const char* fmt, size_t from, std::string& literal, std::string& directive);
+// One argument of a format string, as the call site typed it.
+struct FormatArg {
+    enum class Kind { Object, Text, Signed, Unsigned, Real };
+    Kind kind;
+    const NSObject* object = nullptr;
+    const char* text = nullptr;
+    long long i = 0;
+    unsigned long long u = 0;
+    double d = 0;
+
+    FormatArg(std::nullptr_t) : kind(Kind::Object) {}
+    template <class T>
+        requires std::is_base_of_v<NSObject, T>
+    FormatArg(const T* o) : kind(Kind::Object), object(o) {}
+    FormatArg(const char* s) : kind(Kind::Text), text(s) {}
+    FormatArg(const std::string& s) : kind(Kind::Text), text(s.c_str()) {}
+    template <std::integral T>
+    FormatArg(T v) : kind(std::is_signed_v<T> ? Kind::Signed : Kind::Unsigned), i(static_cast<long long>(v)),
+                     u(static_cast<unsigned long long>(v)) {}
+    template <std::floating_point T>
+    FormatArg(T v) : kind(Kind::Real), d(static_cast<double>(v)) {}
+};
+
+// printf conversions with "%@" for objects. A directive given the wrong kind of argument,
+// an unknown directive, and a surplus or missing argument throw objc::MessageError.
+std::string format(const char* fmt, const FormatArg* args, size_t count);
 }  // namespace objc::detail
 
 template <class... A>
-NSString* NSString::stringWithFormat(const char* fmt, A... args) {
-    std::string out, literal, directive;
-    size_t pos = 0;
-    auto one = [&](auto v) {
-        pos = objc::detail::nextDirective(fmt, pos, literal, directive);
-        out += literal;
-        if (!directive.empty()) out += objc::detail::formatOne(directive, v);
-    };
-    (one(args), ...);
-    (void)one;
-    for (;;) {  // trailing text; specs without arguments print as they stand
-        size_t next = objc::detail::nextDirective(fmt, pos, literal, directive);
-        out += literal;
-        if (directive.empty()) break;
-        out += directive;
-        pos = next;
-    }
-    return with(std::move(out));
+NSString* NSString::stringWithFormat(const char* fmt, const A&... args) {
+    const objc::detail::FormatArg list[] = {objc::detail::FormatArg(args)..., nullptr};
+    return with(objc::detail::format(fmt, list, sizeof...(A)));
 }

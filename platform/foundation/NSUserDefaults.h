@@ -15,7 +15,7 @@ public:
     static void resetStandardUserDefaults();
 
 private:
-    NSMutableDictionary* own_ = nullptr;
+    Strong<NSMutableDictionary> own_;
 };
 
 constexpr const char* kGlobalPreferencesPath = "/var/mobile/Library/Preferences/.GlobalPreferences.plist";

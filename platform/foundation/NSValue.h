@@ -21,7 +21,7 @@ public:
     static NSNumber* numberWithFloat(float v) { return numberWithDouble(v); }
     static NSNumber* numberWithDouble(double v);
 
-    Kind kind() const { return kind_; }
+    Kind kind() const { return kind_; }  // device layer only: DeviceLayerOnly.h
     bool boolValue() const;
     int intValue() const { return static_cast<int>(longLongValue()); }
     long integerValue() const { return static_cast<long>(longLongValue()); }

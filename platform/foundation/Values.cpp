@@ -1,9 +1,7 @@
-#include <clocale>
+#include <atomic>
 #include <cmath>
 #include <cstring>
-#include <cwctype>
 #include <fstream>
-#include <locale.h>
 
 #include "platform/foundation/Foundation.h"
 
@@ -52,74 +50,6 @@ std::string NSStringFromCGPoint(CGPoint p) {
 }
 
 // ---- text ----
-
-namespace {
-
-locale_t utf8Locale() {
-    static locale_t l = [] {
-        locale_t x = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-        if (!x) x = newlocale(LC_CTYPE_MASK, "en_US.UTF-8", static_cast<locale_t>(nullptr));
-        return x;
-    }();
-    return l;
-}
-
-// Decodes one UTF-8 sequence; an invalid byte decodes as itself so nothing is lost.
-size_t decode(std::string_view s, size_t i, char32_t& cp, bool& valid) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    valid = true;
-    int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > s.size()) { valid = false; cp = c; return 1; }
-    if (n == 1) { cp = c; return 1; }
-    cp = c & (0x7f >> n);
-    for (int k = 1; k < n; ++k) {
-        unsigned char d = static_cast<unsigned char>(s[i + k]);
-        if ((d >> 6) != 2) { valid = false; cp = c; return 1; }
-        cp = (cp << 6) | (d & 0x3f);
-    }
-    return n;
-}
-
-void encode(char32_t cp, std::string& out) {
-    if (cp < 0x80) out += char(cp);
-    else if (cp < 0x800) { out += char(0xc0 | (cp >> 6)); out += char(0x80 | (cp & 0x3f)); }
-    else if (cp < 0x10000) { out += char(0xe0 | (cp >> 12)); out += char(0x80 | ((cp >> 6) & 0x3f)); out += char(0x80 | (cp & 0x3f)); }
-    else { out += char(0xf0 | (cp >> 18)); out += char(0x80 | ((cp >> 12) & 0x3f)); out += char(0x80 | ((cp >> 6) & 0x3f)); out += char(0x80 | (cp & 0x3f)); }
-}
-
-template <class F>
-std::string mapCase(std::string_view s, F f) {
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) { out += char(f(c, true)); ++i; continue; }
-        char32_t cp; bool valid;
-        size_t n = decode(s, i, cp, valid);
-        if (!valid) out += s[i];
-        else encode(static_cast<char32_t>(f(cp, false)), out);
-        i += n;
-    }
-    return out;
-}
-
-}  // namespace
-
-std::string lowercaseUTF8(std::string_view s) {
-    locale_t l = utf8Locale();
-    return mapCase(s, [l](char32_t c, bool ascii) -> char32_t {
-        if (ascii) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
-        return l ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), l)) : c;
-    });
-}
-
-std::string uppercaseUTF8(std::string_view s) {
-    locale_t l = utf8Locale();
-    return mapCase(s, [l](char32_t c, bool ascii) -> char32_t {
-        if (ascii) return (c >= 'a' && c <= 'z') ? c - 32 : c;
-        return l ? static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), l)) : c;
-    });
-}
 
 NSString* NSString::lowercaseString() const { return with(lowercaseUTF8(s_)); }
 NSString* NSString::uppercaseString() const { return with(uppercaseUTF8(s_)); }
@@ -179,45 +109,22 @@ bool NSString::boolValue() const {
     return false;
 }
 
-namespace objc::detail {
-std::string formatOne(const std::string& directive, const NSObject* o) {
-    if (directive.back() != '@') return "?";
-    return o ? o->description() : "(null)";
-}
-size_t nextDirective(const char* fmt, size_t from, std::string& literal, std::string& directive) {
-    literal.clear();
-    directive.clear();
-    size_t i = from;
-    size_t n = strlen(fmt);
-    while (i < n) {
-        if (fmt[i] != '%') { literal += fmt[i++]; continue; }
-        if (i + 1 < n && fmt[i + 1] == '%') { literal += '%'; i += 2; continue; }
-        size_t j = i + 1;
-        while (j < n && strchr("-+ #0123456789.lhqzjtL", fmt[j])) ++j;
-        if (j >= n) { literal += std::string(fmt + i); return n; }
-        directive.assign(fmt + i, j - i + 1);
-        return j + 1;
-    }
-    return n;
-}
-}  // namespace objc::detail
-
 // ---- numbers and values ----
 
 NSNumber* NSNumber::numberWithBool(bool b) {
-    auto* n = new NSNumber();
+    auto* n = objc::autoreleased(new NSNumber());
     n->kind_ = Kind::Bool;
     n->i_ = b ? 1 : 0;
     return n;
 }
 NSNumber* NSNumber::numberWithLongLong(long long v) {
-    auto* n = new NSNumber();
+    auto* n = objc::autoreleased(new NSNumber());
     n->kind_ = Kind::Integer;
     n->i_ = v;
     return n;
 }
 NSNumber* NSNumber::numberWithDouble(double v) {
-    auto* n = new NSNumber();
+    auto* n = objc::autoreleased(new NSNumber());
     n->kind_ = Kind::Real;
     n->d_ = v;
     return n;
@@ -239,25 +146,25 @@ std::string NSNumber::description() const {
     return b;
 }
 
-NSValue* NSValue::valueWithCGPoint(CGPoint p) { auto* v = new NSValue(); v->point_ = p; v->rect_.origin = p; return v; }
-NSValue* NSValue::valueWithCGRect(CGRect r) { auto* v = new NSValue(); v->rect_ = r; v->point_ = r.origin; return v; }
-NSValue* NSValue::valueWithCGSize(CGSize s) { auto* v = new NSValue(); v->rect_.size = s; return v; }
+NSValue* NSValue::valueWithCGPoint(CGPoint p) { auto* v = objc::autoreleased(new NSValue()); v->point_ = p; v->rect_.origin = p; return v; }
+NSValue* NSValue::valueWithCGRect(CGRect r) { auto* v = objc::autoreleased(new NSValue()); v->rect_ = r; v->point_ = r.origin; return v; }
+NSValue* NSValue::valueWithCGSize(CGSize s) { auto* v = objc::autoreleased(new NSValue()); v->rect_.size = s; return v; }
 std::string NSValue::description() const { return NSStringFromCGRect(rect_); }
 
 NSData* NSData::dataWithBytes(const void* p, size_t n) {
     auto* b = static_cast<const uint8_t*>(p);
-    return new NSData(std::vector<uint8_t>(b, b + n));
+    return objc::autoreleased(new NSData(std::vector<uint8_t>(b, b + n)));
 }
 NSData* NSData::dataWithContentsOfFile(const NSString* devicePath) {
     if (!devicePath) return nullptr;
     auto host = device::tryHostPath(devicePath->str());
     if (!host) return nullptr;
     auto bytes = device::readHostFile(*host);
-    return bytes ? new NSData(std::move(*bytes)) : nullptr;
+    return bytes ? objc::autoreleased(new NSData(std::move(*bytes))) : nullptr;
 }
 std::string NSData::description() const { return "<" + std::to_string(bytes_.size()) + " bytes>"; }
 
-NSDate* NSDate::dateWithTimeIntervalSinceReferenceDate(double s) { auto* d = new NSDate(); d->t_ = s; return d; }
+NSDate* NSDate::dateWithTimeIntervalSinceReferenceDate(double s) { auto* d = objc::autoreleased(new NSDate()); d->t_ = s; return d; }
 NSDate* NSDate::date() {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
@@ -274,6 +181,13 @@ std::string NSDate::description() const {
 
 // ---- collections ----
 
+NSString* NSString::constant(const char* s) {
+    static auto* constants = new std::unordered_map<std::string, NSString*>();
+    auto& c = (*constants)[s];
+    if (!c) c = new NSString(s, Immortal{});
+    return c;
+}
+
 bool NSArray::containsObject(id o) const { return indexOfObject(o) != NSNotFound; }
 unsigned long NSArray::indexOfObject(id o) const {
     for (size_t i = 0; i < items_.size(); ++i)
@@ -289,9 +203,25 @@ std::string NSArray::description() const {
 void NSMutableArray::insertObject(id o, unsigned long i) {
     if (!o) return;
     if (i > items_.size()) i = items_.size();
-    items_.insert(items_.begin() + long(i), o);
+    items_.insert(items_.begin() + long(i), o->retain());
+    changed();
 }
-void NSMutableArray::removeObject(id o) { std::erase(items_, o); }
+void NSMutableArray::removeObject(id o) {
+    size_t n = std::erase(items_, o);
+    if (n) changed();
+    while (n--) o->release();
+}
+void NSMutableArray::removeObjectAtIndex(unsigned long i) {
+    if (i >= items_.size()) return;
+    id o = items_[i];
+    items_.erase(items_.begin() + long(i));
+    changed();
+    o->release();
+}
+uint64_t NSArray::nextVersion() {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
 
 id NSDictionary::objectForKey(const NSString* key) const { return key ? objectForKey(key->str()) : nullptr; }
 id NSDictionary::objectForKey(const std::string& key) const {
@@ -313,7 +243,7 @@ std::string NSDictionary::description() const {
     return s + "}";
 }
 NSMutableDictionary* NSMutableDictionary::dictionaryWithDictionary(const NSDictionary* d) {
-    auto* m = new NSMutableDictionary();
+    auto* m = dictionary();
     if (d)
         for (auto& k : d->keys()) m->setObject(d->objectForKey(k), k);
     return m;
@@ -321,8 +251,9 @@ NSMutableDictionary* NSMutableDictionary::dictionaryWithDictionary(const NSDicti
 void NSMutableDictionary::setObject(id value, const NSString* key) { if (key) setObject(value, key->str()); }
 void NSMutableDictionary::setObject(id value, const std::string& key) {
     if (!value) { removeObjectForKey(key); return; }
-    if (!values_.count(key)) keys_.push_back(key);
-    values_[key] = value;
+    auto& slot = values_[key];
+    if (!slot) keys_.push_back(key);
+    slot = value;
 }
 void NSMutableDictionary::removeObjectForKey(const std::string& key) {
     if (values_.erase(key)) std::erase(keys_, key);
@@ -363,9 +294,46 @@ bool plistEqual(const NSObject* a, const NSObject* b) {
     return false;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at s[i], or 0 with `bad` set to the length of
+// its longest well-formed start (at least 1): that part is replaced, the rest read again.
+size_t utf8Length(std::string_view s, size_t i, size_t& bad) {
+    const auto b = [&](size_t k) { return i + k < s.size() ? (unsigned char)s[i + k] : 0u; };
+    const unsigned c = b(0);
+    size_t n = 0;
+    unsigned lo = 0x80, hi = 0xBF;  // the range of the second byte
+    if (c < 0x80) return 1;
+    if (c >= 0xC2 && c <= 0xDF) n = 2;
+    else if (c >= 0xE0 && c <= 0xEF) n = 3, lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+    else if (c >= 0xF0 && c <= 0xF4) n = 4, lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+    bad = 1;
+    if (n == 0) return 0;
+    for (size_t k = 1; k < n; ++k, lo = 0x80, hi = 0xBF) {
+        if (b(k) < lo || b(k) > hi) return 0;
+        bad = k + 1;
+    }
+    return n;
+}
+
+}  // namespace
+
+// Text that is not UTF-8 still makes valid JSON: each broken sequence becomes U+FFFD.
 std::string jsonQuote(std::string_view s) {
     std::string out = "\"";
-    for (unsigned char c : s) {
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = s[i];
+        size_t bad = 0, n = utf8Length(s, i, bad);
+        if (n == 0) {
+            out += "\xEF\xBF\xBD";
+            i += bad;
+            continue;
+        }
+        i += n;
+        if (n > 1) {
+            out.append(s.data() + i - n, n);
+            continue;
+        }
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;

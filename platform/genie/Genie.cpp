@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/uikit/Animation.h"
@@ -11,6 +12,11 @@ namespace {
 std::unordered_map<const UIView*, GenieFold>& folds() {
     static auto* m = new std::unordered_map<const UIView*, GenieFold>();
     return *m;
+}
+
+std::optional<GenieFold>& lastFold() {
+    static auto* f = new std::optional<GenieFold>();
+    return *f;
 }
 
 double smoothstep(double s) {
@@ -52,6 +58,7 @@ void startFold(UIView* view, double duration, CGRect rect, GenieEdge edge, bool 
     f.start = uikit::now();
     f.duration = duration;
     folds()[view] = f;
+    lastFold() = f;
     double start = f.start;
     NSRunLoop::mainRunLoop()->performAfter(duration, [view, start, finish] {
         auto it = folds().find(view);
@@ -124,3 +131,5 @@ const GenieFold* genieFoldFor(const UIView* view, double t) {
     const GenieFold& f = it->second;
     return t >= f.start && t <= f.start + f.duration ? &f : nullptr;
 }
+
+const GenieFold* genieLastFold() { return lastFold() ? &*lastFold() : nullptr; }

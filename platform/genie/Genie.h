@@ -42,3 +42,5 @@ void genieInTransition(UIView* view, double duration, CGRect destRect, GenieEdge
                        std::function<void()> completion);
 // The fold running on a view at time t, if any.
 const GenieFold* genieFoldFor(const UIView* view, double t);
+// The fold started last, on any view, kept after it ends; nil before the first.
+const GenieFold* genieLastFold();

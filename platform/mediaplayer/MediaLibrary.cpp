@@ -6,9 +6,9 @@
 namespace medialibrary {
 namespace {
 
-NSArray*& cache() {
-    static NSArray* items = nullptr;
-    return items;
+Strong<NSArray>& cache() {
+    static auto* items = new Strong<NSArray>();  // the library outlives what is freed at exit
+    return *items;
 }
 
 // The folder of the library file, as a device path ending without a slash.
@@ -24,7 +24,7 @@ MPMediaItem* readEntry(id entry, std::string& why) {
         why = "not a dictionary";
         return nullptr;
     }
-    auto* item = new MPMediaItem();
+    auto* item = objc::autoreleased(new MPMediaItem());
     struct Text {
         const char* key;
         NSString** slot;
@@ -38,6 +38,7 @@ MPMediaItem* readEntry(id entry, std::string& why) {
             return nullptr;
         }
         *t.slot = s;
+        item->keep(s);
     }
     if (id v = d->objectForKey("duration")) {
         auto* n = dynamic_cast<NSNumber*>(v);
@@ -64,7 +65,8 @@ MPMediaItem* readEntry(id entry, std::string& why) {
         }
         // Relative to the library file; an absolute path is a device path as it stands.
         std::string path = s->str()[0] == '/' ? s->str() : libraryFolder() + "/" + s->str();
-        item->artwork = new MPMediaItemArtwork(path);
+        item->artwork = objc::autoreleased(new MPMediaItemArtwork(path));
+        item->keep(item->artwork);
     }
     return item;
 }

@@ -44,6 +44,11 @@ public:
     MPMediaItemArtwork* artwork = nullptr;
     double duration = 0;  // seconds
     bool cloud = false;
+    // The item holds the values it was made with, so they outlive what they were read from.
+    void keep(id value) { if (value) kept_.emplace_back(value); }
+
+private:
+    std::vector<Strong<NSObject>> kept_;
 };
 
 // A query without filters: every item of the device's library, in the library's order.
@@ -51,7 +56,7 @@ class MPMediaQuery : public NSObject {
     OBJC_CLASS(MPMediaQuery, NSObject)
 public:
     MPMediaQuery() = default;
-    static MPMediaQuery* songsQuery() { return new MPMediaQuery(); }
+    static MPMediaQuery* songsQuery() { return objc::autoreleased(new MPMediaQuery()); }
     NSArray* items() const;
 };
 
@@ -100,8 +105,8 @@ public:
 private:
     void advanceToTime();  // catches playback up with the clock: track ends move on
     void scheduleEnd();
-    NSArray* queue_ = nullptr;
-    MPMediaItem* nowPlaying_ = nullptr;
+    Strong<NSArray> queue_;
+    Strong<MPMediaItem> nowPlaying_;
     long state_ = MPMusicPlaybackStateStopped;
     double elapsedAtMark_ = 0, markTime_ = 0;
     uint64_t endToken_ = 0;

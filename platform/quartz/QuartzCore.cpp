@@ -13,7 +13,7 @@ void CABasicAnimation::objcMethods(Class c) {
 }
 
 CABasicAnimation* CABasicAnimation::animationWithKeyPath(const std::string& keyPath) {
-    auto* a = new CABasicAnimation();
+    auto* a = objc::autoreleased(new CABasicAnimation());
     a->keyPath = keyPath;
     return a;
 }
@@ -85,8 +85,16 @@ std::vector<std::string> CALayer::animationKeys() const {
     return keys;
 }
 
+CALayer::~CALayer() {
+    for (CALayer* l : sublayers_) {
+        l->superlayer_ = nullptr;
+        l->release();
+    }
+}
+
 void CALayer::addSublayer(CALayer* l) {
     if (!l || l == this) return;
+    l->retain();  // a layer holds its sublayers
     l->removeFromSuperlayer();
     sublayers_.push_back(l);
     l->superlayer_ = this;
@@ -96,12 +104,13 @@ void CALayer::removeFromSuperlayer() {
     if (!superlayer_) return;
     std::erase(superlayer_->sublayers_, this);
     superlayer_ = nullptr;
+    release();
 }
 
 bool CALayer::animationProgress(const std::string& keyPath, double t, double* progress,
                                 const CABasicAnimation** animation) const {
     for (auto it = animations_.rbegin(); it != animations_.rend(); ++it) {
-        auto* a = dynamic_cast<const CABasicAnimation*>(it->second);
+        auto* a = dynamic_cast<const CABasicAnimation*>(it->second.get());
         if (!a || a->keyPath != keyPath) continue;
         double elapsed = t - a->beginTime;
         if (elapsed < 0 || elapsed >= totalLength(a)) continue;

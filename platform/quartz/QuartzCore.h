@@ -43,7 +43,8 @@ class CALayer : public NSObject {
     OBJC_CLASS(CALayer, NSObject)
 public:
     CALayer() = default;
-    static CALayer* layer() { return new CALayer(); }
+    ~CALayer() override;
+    static CALayer* layer() { return objc::autoreleased(new CALayer()); }
 
     CGRect frame() const { return frame_; }
     void setFrame(CGRect f) { frame_ = f; }
@@ -88,21 +89,21 @@ protected:
     double cornerRadius_ = 0, borderWidth_ = 0;
     bool masksToBounds_ = false;
     float opacity_ = 1;
-    CGColorRef borderColor_ = nullptr;
+    Strong<CGColor> borderColor_;
     std::string name_;
-    CALayer* mask_ = nullptr;
-    UIView* view_ = nullptr;
+    Strong<CALayer> mask_;
+    UIView* view_ = nullptr;  // weak: the view clears it when it goes
     std::vector<CALayer*> sublayers_;
-    CALayer* superlayer_ = nullptr;
-    std::vector<std::pair<std::string, CAAnimation*>> animations_;
+    CALayer* superlayer_ = nullptr;  // weak: cleared by the superlayer
+    std::vector<std::pair<std::string, Strong<CAAnimation>>> animations_;
 };
 
 // A linear gradient; as a mask its colours' alpha is what shows.
 class CAGradientLayer : public CALayer {
     OBJC_CLASS(CAGradientLayer, CALayer)
 public:
-    static CAGradientLayer* layer() { return new CAGradientLayer(); }
-    std::vector<CGColorRef> colors;
+    static CAGradientLayer* layer() { return objc::autoreleased(new CAGradientLayer()); }
+    std::vector<Strong<CGColor>> colors;
     std::vector<double> locations;
     CGPoint startPoint{0.5, 0};
     CGPoint endPoint{0.5, 1};

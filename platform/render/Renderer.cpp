@@ -248,11 +248,11 @@ void roundedRect(cairo_t* cr, Rect r, double radius) {
 
 // The system's default colours where a view has none of its own.
 UIColor* defaultTextColor() {
-    static UIColor* c = UIColor::blackColor();
+    static const Strong<UIColor> c = UIColor::blackColor();
     return c;
 }
 UIColor* placeholderColor() {
-    static UIColor* c = UIColor::colorWithWhite(0.7, 1);
+    static const Strong<UIColor> c = UIColor::colorWithWhite(0.7, 1);
     return c;
 }
 constexpr double kSeparatorInset = 15;
@@ -261,7 +261,7 @@ constexpr double kSeparatorInset = 15;
 bool paints(const UIColor* c) { return c && (c->patternImage() || c->alpha() > 0); }
 
 UIColor* separatorDefault() {
-    static UIColor* c = UIColor::colorWithRed(0.78, 0.78, 0.8, 1);
+    static const Strong<UIColor> c = UIColor::colorWithRed(0.78, 0.78, 0.8, 1);
     return c;
 }
 

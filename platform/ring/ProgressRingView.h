@@ -26,8 +26,8 @@ public:
     static constexpr double kAnimationDuration = 0.3;
 
 private:
-    UIColor* primary_ = nullptr;
-    UIColor* secondary_ = nullptr;
+    Strong<UIColor> primary_;
+    Strong<UIColor> secondary_;
     double ringWidth_ = 3, backgroundWidth_ = 3;
     bool showPercentage_ = true;
     double progress_ = 0, from_ = 0, start_ = 0;

@@ -131,7 +131,7 @@ std::string NSObject::description() const {
 }
 
 Class NSObject::class_() {
-    static Class c = objc::registerCppClass("NSObject", nullptr, objc::factoryFor<NSObject>(),
+    static Class c = objc::registerCppClass("NSObject", typeid(NSObject), nullptr, objc::factoryFor<NSObject>(),
                                             &NSObject::objcMethods);
     return c;
 }
@@ -183,14 +183,21 @@ void setLogSink(void (*sink)(const std::string&)) { logSink = sink; }
 
 // A class belongs to the image its method list was compiled into. A second image defining
 // a name already taken keeps its own class (its objects and its own lookups use it), but
-// lookups by name keep answering the first, as the platform's runtime does.
-Class registerCppClass(const char* name, Class super, std::function<NSObject*()> factory, void (*methods)(Class)) {
+// lookups by name keep answering the first, as the platform's runtime does. A library built
+// with hidden visibility keeps its own copy of a framework class's class_(): registering the
+// same C++ type again answers the class already there.
+Class registerCppClass(const char* name, const std::type_info& type, Class super,
+                       std::function<NSObject*()> factory, void (*methods)(Class)) {
     auto& r = registry();
     std::string image = imageHolding(reinterpret_cast<const void*>(methods));
     auto& own = r.images[image];
-    if (own.count(name)) throw MessageError(std::string("class ") + name + " is registered twice in " + image);
+    if (auto it = own.find(name); it != own.end()) {
+        if (it->second->cppType && *it->second->cppType == type) return it->second;
+        throw MessageError(std::string("class ") + name + " is registered twice in " + image);
+    }
     Class cls = makeClassPair(super, name);
     cls->factory = std::move(factory);
+    cls->cppType = &type;
     auto first = r.classes.find(name);
     if (first == r.classes.end())
         r.classes[name] = cls;

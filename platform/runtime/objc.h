@@ -220,6 +220,7 @@ struct objc_class : NSObject {
     std::unordered_map<SEL, std::unique_ptr<objc_method>> methods;
     std::vector<SEL> order;                  // selectors in the order they were added
     std::function<NSObject*()> factory;      // storage for instances; inherited when absent
+    const std::type_info* cppType = nullptr; // the C++ type backing the class, if any
     // Lookups through the superclasses, kept until any method table changes; the recent
     // ones also in a small table by selector address, the lookup of every message send.
     mutable std::unordered_map<SEL, objc_method*> cache;
@@ -238,10 +239,10 @@ template <class T>
 T fromCanon(canon_t<T> v, SEL cmd, const char* what);
 
 // Registers a class backed by a C++ type, in the image (shared object or program) that
-// holds `methods`. An error when that image has the name already; when another image has
-// it, the duplicate is logged and the first keeps answering lookups by name.
-Class registerCppClass(const char* name, Class super, std::function<NSObject*()> factory,
-                       void (*methods)(Class));
+// holds `methods`. An error when that image has the name for another type already; when
+// another image has it, the duplicate is logged and the first keeps answering lookups by name.
+Class registerCppClass(const char* name, const std::type_info& type, Class super,
+                       std::function<NSObject*()> factory, void (*methods)(Class));
 
 // Images: the file a class was defined in, and the class a given image defines under a
 // name (none when it defines none: a bundle's principal class is found in its own image).
@@ -360,6 +361,13 @@ private:
 };
 
 namespace objc {
+// Hands out for the moment an object made here: the innermost pool owns it.
+template <class T>
+T* autoreleased(T* p) {
+    if (p) static_cast<NSObject*>(p)->autorelease();
+    return p;
+}
+
 // Takes over a +1 reference (`adopt(new T(...))`) without retaining it again.
 template <class T>
 Strong<T> adopt(T* p) { return Strong<T>(p, typename Strong<T>::Adopt{}); }
@@ -404,6 +412,12 @@ private:
     objc::WeakBox* box_ = nullptr;
 };
 
+namespace objc {
+// References cross a message send as the objects they refer to.
+template <class T> struct Canon<Strong<T>> { using type = id; };
+template <class T> struct Canon<Weak<T>> { using type = id; };
+}  // namespace objc
+
 // A class an image defines for itself (a plug-in's page, whose name another image may use
 // too): its C++ symbols stay in the image, so that each image keeps its own class.
 #define OBJC_IMAGE_LOCAL __attribute__((visibility("hidden")))
@@ -413,7 +427,7 @@ private:
 #define OBJC_CLASS(Name, Super)                                                           \
 public:                                                                                   \
     static Class class_() {                                                               \
-        static Class c = objc::registerCppClass(#Name, Super::class_(),                   \
+        static Class c = objc::registerCppClass(#Name, typeid(Name), Super::class_(),     \
                                                 objc::factoryFor<Name>(), &Name::objcMethods); \
         return c;                                                                         \
     }                                                                                     \

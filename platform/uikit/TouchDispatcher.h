@@ -32,12 +32,13 @@ private:
     void deliver(const char* sel);
     void endSequence();
 
-    UITouch* touch_ = nullptr;
-    UIEvent* event_ = nullptr;
-    UIView* hitView_ = nullptr;
+    // A touch sequence holds what it delivers to, so that nothing goes in the middle of it.
+    Strong<UITouch> touch_;
+    Strong<UIEvent> event_;
+    Strong<UIView> hitView_;
     bool viewTouchesLive_ = false;
-    std::vector<UIGestureRecognizer*> active_;   // deepest view first
-    std::vector<UIGestureRecognizer*> waiting_;  // taps between their taps
+    std::vector<Strong<UIGestureRecognizer>> active_;   // deepest view first
+    std::vector<Strong<UIGestureRecognizer>> waiting_;  // taps between their taps
     double lastUp_ = -1;
     CGPoint lastDown_;
     long lastTapCount_ = 0;

@@ -46,12 +46,14 @@ void TouchDispatcher::deliver(const char* sel) {
     msg<void>(hitView_, sel, event_->touches_, event_);
 }
 
+// Every touch event is delivered in a pool of its own, as the platform's event loop does.
 void TouchDispatcher::down(CGPoint screen) {
+    objc::AutoreleasePool pool;
     if (touch_) up();
     double t = NSRunLoop::mainRunLoop()->now();
     UIView* hit = hitTest(screen);
 
-    touch_ = new UITouch();
+    touch_ = objc::adopt(new UITouch());
     touch_->view_ = hit;
     touch_->window_ = hit ? hit->window() : nullptr;
     touch_->screen_ = touch_->previous_ = screen;
@@ -62,7 +64,7 @@ void TouchDispatcher::down(CGPoint screen) {
     touch_->tapCount_ = repeat ? lastTapCount_ + 1 : 1;
     lastTapCount_ = touch_->tapCount_;
     lastDown_ = screen;
-    event_ = new UIEvent();
+    event_ = objc::adopt(new UIEvent());
     event_->touches_ = NSSet::setWithObject(touch_);
     event_->timestamp_ = t;
     hitView_ = hit;
@@ -94,6 +96,7 @@ void TouchDispatcher::down(CGPoint screen) {
 }
 
 void TouchDispatcher::move(CGPoint screen) {
+    objc::AutoreleasePool pool;
     if (!touch_) return;
     touch_->previous_ = touch_->screen_;
     touch_->screen_ = screen;
@@ -106,6 +109,7 @@ void TouchDispatcher::move(CGPoint screen) {
 }
 
 void TouchDispatcher::up() {
+    objc::AutoreleasePool pool;
     if (!touch_) return;
     touch_->phase_ = UITouchPhaseEnded;
     touch_->timestamp_ = event_->timestamp_ = NSRunLoop::mainRunLoop()->now();

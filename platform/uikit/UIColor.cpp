@@ -22,33 +22,38 @@ void UIColor::objcMethods(Class c) {
 #undef MD_NAMED
 }
 
-UIColor* UIColor::colorWithRed(double r, double g, double b, double a) { return new UIColor(r, g, b, a); }
-UIColor* UIColor::colorWithWhite(double w, double a) { return new UIColor(w, w, w, a); }
+UIColor* UIColor::colorWithRed(double r, double g, double b, double a) { return objc::autoreleased(new UIColor(r, g, b, a)); }
+UIColor* UIColor::colorWithWhite(double w, double a) { return objc::autoreleased(new UIColor(w, w, w, a)); }
 
 UIColor* UIColor::colorWithPatternImage(UIImage* image) {
-    auto* c = new UIColor(0, 0, 0, 1);
+    auto* c = objc::autoreleased(new UIColor(0, 0, 0, 1));
     c->pattern_ = image;
     return c;
 }
 
-UIColor* UIColor::blackColor() { return new UIColor(0, 0, 0, 1); }
-UIColor* UIColor::whiteColor() { return new UIColor(1, 1, 1, 1); }
-UIColor* UIColor::grayColor() { return new UIColor(.5, .5, .5, 1); }
-UIColor* UIColor::redColor() { return new UIColor(1, 0, 0, 1); }
-UIColor* UIColor::greenColor() { return new UIColor(0, 1, 0, 1); }
-UIColor* UIColor::blueColor() { return new UIColor(0, 0, 1, 1); }
-UIColor* UIColor::cyanColor() { return new UIColor(0, 1, 1, 1); }
-UIColor* UIColor::magentaColor() { return new UIColor(1, 0, 1, 1); }
-UIColor* UIColor::orangeColor() { return new UIColor(1, .5, 0, 1); }
-UIColor* UIColor::purpleColor() { return new UIColor(.5, 0, .5, 1); }
-UIColor* UIColor::brownColor() { return new UIColor(.6, .4, .2, 1); }
-UIColor* UIColor::clearColor() { return new UIColor(0, 0, 0, 0); }
-UIColor* UIColor::lightGrayColor() { return new UIColor(2.0 / 3, 2.0 / 3, 2.0 / 3, 1); }
-UIColor* UIColor::darkGrayColor() { return new UIColor(1.0 / 3, 1.0 / 3, 1.0 / 3, 1); }
-UIColor* UIColor::yellowColor() { return new UIColor(1, 1, 0, 1); }
+UIColor* UIColor::blackColor() { return objc::autoreleased(new UIColor(0, 0, 0, 1)); }
+UIColor* UIColor::whiteColor() { return objc::autoreleased(new UIColor(1, 1, 1, 1)); }
+UIColor* UIColor::grayColor() { return objc::autoreleased(new UIColor(.5, .5, .5, 1)); }
+UIColor* UIColor::redColor() { return objc::autoreleased(new UIColor(1, 0, 0, 1)); }
+UIColor* UIColor::greenColor() { return objc::autoreleased(new UIColor(0, 1, 0, 1)); }
+UIColor* UIColor::blueColor() { return objc::autoreleased(new UIColor(0, 0, 1, 1)); }
+UIColor* UIColor::cyanColor() { return objc::autoreleased(new UIColor(0, 1, 1, 1)); }
+UIColor* UIColor::magentaColor() { return objc::autoreleased(new UIColor(1, 0, 1, 1)); }
+UIColor* UIColor::orangeColor() { return objc::autoreleased(new UIColor(1, .5, 0, 1)); }
+UIColor* UIColor::purpleColor() { return objc::autoreleased(new UIColor(.5, 0, .5, 1)); }
+UIColor* UIColor::brownColor() { return objc::autoreleased(new UIColor(.6, .4, .2, 1)); }
+UIColor* UIColor::clearColor() { return objc::autoreleased(new UIColor(0, 0, 0, 0)); }
+UIColor* UIColor::lightGrayColor() { return objc::autoreleased(new UIColor(2.0 / 3, 2.0 / 3, 2.0 / 3, 1)); }
+UIColor* UIColor::darkGrayColor() { return objc::autoreleased(new UIColor(1.0 / 3, 1.0 / 3, 1.0 / 3, 1)); }
+UIColor* UIColor::yellowColor() { return objc::autoreleased(new UIColor(1, 1, 0, 1)); }
+
+// Here, where the pattern image's class is known.
+UIColor::UIColor() = default;
+UIColor::UIColor(double r, double g, double b, double a) : r_(r), g_(g), b_(b), a_(a) {}
+UIColor::~UIColor() = default;
 
 CGColorRef UIColor::CGColor() const {
-    if (!cg_) cg_ = new ::CGColor(r_, g_, b_, a_);
+    if (!cg_) cg_ = objc::adopt(new ::CGColor(r_, g_, b_, a_));
     return cg_;
 }
 
@@ -77,7 +82,7 @@ void UIFont::objcMethods(Class c) {
 }
 
 UIFont* UIFont::fontWithName(const std::string& name, double size) {
-    auto* f = new UIFont();
+    auto* f = objc::autoreleased(new UIFont());
     f->name_ = name;
     f->size_ = size;
     return f;

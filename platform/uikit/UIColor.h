@@ -9,8 +9,8 @@ class UIImage;
 class UIColor : public NSObject {
     OBJC_CLASS(UIColor, NSObject)
 public:
-    UIColor() = default;
-    UIColor(double r, double g, double b, double a) : r_(r), g_(g), b_(b), a_(a) {}
+    UIColor();
+    UIColor(double r, double g, double b, double a);
     static UIColor* colorWithRed(double r, double g, double b, double a);
     static UIColor* colorWithWhite(double w, double a);
     static UIColor* colorWithPatternImage(UIImage* image);  // drawn as the image, tiled
@@ -38,11 +38,12 @@ public:
     UIImage* patternImage() const { return pattern_; }
     bool getRed(double* r, double* g, double* b, double* a) const;
     std::string description() const override;
+    ~UIColor() override;
 
 private:
     double r_ = 0, g_ = 0, b_ = 0, a_ = 0;
-    UIImage* pattern_ = nullptr;
-    mutable CGColorRef cg_ = nullptr;
+    Strong<UIImage> pattern_;
+    mutable Strong<::CGColor> cg_;
 };
 
 // A font by name and size; names map to installed fonts for drawing and measuring.
@@ -73,13 +74,13 @@ public:
     NSAttributedString() = default;
     NSAttributedString(NSString* s, NSDictionary* attrs) : string_(s), attributes_(attrs) {}
     static NSAttributedString* initWithString(NSString* s, NSDictionary* attributes) {
-        return new NSAttributedString(s, attributes);
+        return objc::autoreleased(new NSAttributedString(s, attributes));
     }
     NSString* string() const { return string_; }
     NSDictionary* attributes() const { return attributes_; }
     UIColor* foregroundColor() const;
 
 private:
-    NSString* string_ = nullptr;
-    NSDictionary* attributes_ = nullptr;
+    Strong<NSString> string_;
+    Strong<NSDictionary> attributes_;
 };

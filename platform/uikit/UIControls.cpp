@@ -118,7 +118,7 @@ void UIImageView::objcMethods(Class c) {
 
 // ---- buttons -------------------------------------------------------------------------
 
-UIButton* UIButton::buttonWithType(long) { return new UIButton(); }
+UIButton* UIButton::buttonWithType(long) { return objc::autoreleased(new UIButton()); }
 
 void UIButton::setImage(UIImage* image, unsigned long state) {
     std::erase_if(images_, [state](const auto& p) { return p.first == state; });
@@ -152,7 +152,7 @@ NSString* UIButton::titleForState(unsigned long state) const {
 
 UIImageView* UIButton::imageView() const {
     if (!imageView_) {
-        imageView_ = new UIImageView(CGRectZero);
+        imageView_ = objc::adopt(new UIImageView(CGRectZero));
         const_cast<UIButton*>(this)->addSubview(imageView_);
         updateContent();
     }
@@ -161,7 +161,7 @@ UIImageView* UIButton::imageView() const {
 
 UILabel* UIButton::titleLabel() const {
     if (!titleLabel_) {
-        titleLabel_ = new UILabel(CGRectZero);
+        titleLabel_ = objc::adopt(new UILabel(CGRectZero));
         titleLabel_->setTextAlignment(NSTextAlignmentCenter);
         const_cast<UIButton*>(this)->addSubview(titleLabel_);
         updateContent();
@@ -211,13 +211,13 @@ void UIButton::objcMethods(Class c) {
 // ---- labels ----------------------------------------------------------------------------
 
 UIFont* UILabel::font() const {
-    static UIFont* standard = UIFont::systemFontOfSize(17);
-    return font_ ? font_ : standard;
+    static const Strong<UIFont> standard = UIFont::systemFontOfSize(17);
+    return font_ ? font_.get() : standard.get();
 }
 
 UIColor* UILabel::textColor() const {
-    static UIColor* standard = UIColor::blackColor();
-    return textColor_ ? textColor_ : standard;
+    static const Strong<UIColor> standard = UIColor::blackColor();
+    return textColor_ ? textColor_.get() : standard.get();
 }
 
 CGSize UILabel::sizeThatFits(CGSize s) const {
@@ -247,12 +247,12 @@ void UILabel::objcMethods(Class c) {
 // ---- text fields -------------------------------------------------------------------------
 
 UIFont* UITextField::font() const {
-    static UIFont* standard = UIFont::systemFontOfSize(17);
-    return font_ ? font_ : standard;
+    static const Strong<UIFont> standard = UIFont::systemFontOfSize(17);
+    return font_ ? font_.get() : standard.get();
 }
 
 NSString* UITextField::placeholder() const { return placeholder_ ? placeholder_->string() : nullptr; }
-void UITextField::setPlaceholder(NSString* p) { placeholder_ = p ? new NSAttributedString(p, nullptr) : nullptr; }
+void UITextField::setPlaceholder(NSString* p) { placeholder_ = p ? objc::adopt(new NSAttributedString(p, nullptr)) : nullptr; }
 
 void UITextField::setLeftView(UIView* v) {
     if (leftView_ == v) return;

@@ -42,7 +42,7 @@ public:
     virtual void setHighlighted(bool h) { highlighted_ = h; }
 
 protected:
-    struct Action { id target; SEL action; unsigned long events; };
+    struct Action { Weak<NSObject> target; SEL action; unsigned long events; };  // targets are not held
     std::vector<Action> actions_;
     bool enabled_ = true, highlighted_ = false;
 };
@@ -59,7 +59,7 @@ public:
     CGSize sizeThatFits(CGSize s) const override;
 
 private:
-    UIImage* image_ = nullptr;
+    Strong<UIImage> image_;
 };
 
 class UIButton : public UIControl {
@@ -80,10 +80,10 @@ public:
 
 private:
     void updateContent() const;
-    mutable UILabel* titleLabel_ = nullptr;
-    std::vector<std::pair<unsigned long, UIImage*>> images_;
-    std::vector<std::pair<unsigned long, NSString*>> titles_;
-    mutable UIImageView* imageView_ = nullptr;
+    mutable Strong<UILabel> titleLabel_;
+    std::vector<std::pair<unsigned long, Strong<UIImage>>> images_;
+    std::vector<std::pair<unsigned long, Strong<NSString>>> titles_;
+    mutable Strong<UIImageView> imageView_;
 };
 
 class UILabel : public UIView {
@@ -105,9 +105,9 @@ public:
     CGSize sizeThatFits(CGSize s) const override;  // real text measurement
 
 private:
-    NSString* text_ = nullptr;
-    UIFont* font_ = nullptr;
-    UIColor* textColor_ = nullptr;
+    Strong<NSString> text_;
+    Strong<UIFont> font_;
+    Strong<UIColor> textColor_;
     long alignment_ = NSTextAlignmentLeft, lines_ = 1;
 };
 
@@ -159,13 +159,13 @@ public:
 private:
     void changeText(std::string text);
     void placeLeftView();
-    NSString* text_ = nullptr;
-    UIColor* textColor_ = nullptr;
-    UIFont* font_ = nullptr;
-    NSAttributedString* placeholder_ = nullptr;
-    UIView* leftView_ = nullptr;
+    Strong<NSString> text_;
+    Strong<UIColor> textColor_;
+    Strong<UIFont> font_;
+    Strong<NSAttributedString> placeholder_;
+    Strong<UIView> leftView_;
     long leftViewMode_ = UITextFieldViewModeNever;
-    id delegate_ = nullptr;
+    Weak<NSObject> delegate_;
 };
 
 // The on-screen keyboard: it types into the first responder when that is a text field.

@@ -26,9 +26,9 @@ public:
     double timestamp() const { return timestamp_; }
     long tapCount() const { return tapCount_; }
 
-    // Set by the touch dispatcher.
-    UIView* view_ = nullptr;
-    UIWindow* window_ = nullptr;
+    // Set by the touch dispatcher; a touch holds the view it began in.
+    Strong<UIView> view_;
+    Strong<UIWindow> window_;
     CGPoint screen_, previous_;
     long phase_ = UITouchPhaseBegan;
     double timestamp_ = 0;
@@ -40,7 +40,7 @@ class UIEvent : public NSObject {
 public:
     NSSet* allTouches() const { return touches_; }
     double timestamp() const { return timestamp_; }
-    NSSet* touches_ = nullptr;
+    Strong<NSSet> touches_;
     double timestamp_ = 0;
 };
 
@@ -98,13 +98,13 @@ protected:
     friend class TouchDispatcher;
     void setState(long s);  // sends the actions for began, changed, ended, cancelled
     void sendActions();
-    struct Target { id target; SEL action; };
+    struct Target { Weak<NSObject> target; SEL action; };  // targets are not held
     std::vector<Target> targets_;
     long state_ = UIGestureRecognizerStatePossible;
-    UIView* view_ = nullptr;
-    id delegate_ = nullptr;
+    UIView* view_ = nullptr;  // weak: the view holds its recognisers and detaches them
+    Weak<NSObject> delegate_;
     bool cancelsTouches_ = true, enabled_ = true;
-    UITouch* touch_ = nullptr;
+    Strong<UITouch> touch_;
 };
 
 // Taps: the platform's interval between taps of one gesture is 0.35 s.

@@ -101,7 +101,7 @@ UIImage* UIImage::imageWithContentsOfFile(const NSString* devicePath) {
         cairo_destroy(cr);
         cairo_surface_destroy(s);
     }
-    auto* img = new UIImage();
+    auto* img = objc::autoreleased(new UIImage());
     img->px_ = fromSurface(argb);
     cairo_surface_destroy(argb);
     img->file_ = devicePath->lastPathComponent()->str();
@@ -111,14 +111,14 @@ UIImage* UIImage::imageWithContentsOfFile(const NSString* devicePath) {
 
 UIImage* UIImage::imageWithPixels(std::shared_ptr<const ImagePixels> px, double scale) {
     if (!px) return nullptr;
-    auto* img = new UIImage();
+    auto* img = objc::autoreleased(new UIImage());
     img->px_ = std::move(px);
     img->scale_ = scale > 0 && std::isfinite(scale) ? scale : 1;
     return img;
 }
 
 UIImage* UIImage::imageWithRenderingMode(long mode) const {
-    auto* img = new UIImage();
+    auto* img = objc::autoreleased(new UIImage());
     img->px_ = px_;
     img->scale_ = scale_;
     img->file_ = file_;
@@ -144,7 +144,7 @@ UIImage* UIImage::resizedTo(CGSize size) const {
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
     cairo_paint(cr);
     cairo_destroy(cr);
-    auto* img = new UIImage();
+    auto* img = objc::autoreleased(new UIImage());
     img->px_ = fromSurface(dst);
     img->scale_ = scale_;
     img->mode_ = mode_;

@@ -297,7 +297,7 @@ UIViewController* UINavigationController::popViewControllerAnimated(bool animate
     Strong<UIViewController> gone = stack_.back();
     stack_.pop_back();
     transition(gone, topViewController(), false, animated, [gone] { gone->parent_ = nullptr; });
-    return static_cast<UIViewController*>(gone.get()->autorelease());
+    return static_cast<UIViewController*>(gone->retain()->autorelease());  // the caller's for the moment
 }
 
 void UINavigationController::popToRootViewControllerAnimated(bool animated) {

@@ -15,7 +15,7 @@ bool answers(id o, const char* sel) { return o && msg<bool>(o, "respondsToSelect
 // ---- index paths ---------------------------------------------------------------
 
 NSIndexPath* NSIndexPath::indexPathForRow(long row, long section) {
-    auto* ip = new NSIndexPath();
+    auto* ip = objc::autoreleased(new NSIndexPath());
     ip->row_ = row;
     ip->section_ = section;
     return ip;
@@ -65,7 +65,7 @@ void UIScrollViewPanGestureRecognizer::objcMethods(Class) {}
 
 UIScrollView::UIScrollView() {
     setClipsToBounds(true);
-    pan_ = new UIScrollViewPanGestureRecognizer();
+    pan_ = objc::adopt(new UIScrollViewPanGestureRecognizer());
     pan_->addTarget(this, sel_registerName("_handlePan:"));
     addGestureRecognizer(pan_);
 }
@@ -181,7 +181,7 @@ UITableViewCell* UITableViewCell::initWithStyle(long style, NSString* reuseIdent
 
 UILabel* UITableViewCell::textLabel() const {
     if (!text_) {
-        text_ = new UILabel(CGRectZero);
+        text_ = objc::adopt(new UILabel(CGRectZero));
         text_->setFont(UIFont::systemFontOfSize(18));
         const_cast<UITableViewCell*>(this)->addSubview(text_);
         const_cast<UITableViewCell*>(this)->layoutSubviews();
@@ -192,7 +192,7 @@ UILabel* UITableViewCell::textLabel() const {
 UILabel* UITableViewCell::detailTextLabel() const {
     if (style_ == UITableViewCellStyleDefault) return nullptr;  // the default style has none
     if (!detail_) {
-        detail_ = new UILabel(CGRectZero);
+        detail_ = objc::adopt(new UILabel(CGRectZero));
         detail_->setFont(UIFont::systemFontOfSize(14));
         detail_->setTextColor(UIColor::grayColor());
         const_cast<UITableViewCell*>(this)->addSubview(detail_);
@@ -203,7 +203,7 @@ UILabel* UITableViewCell::detailTextLabel() const {
 
 UIImageView* UITableViewCell::imageView() const {
     if (!image_) {
-        image_ = new UIImageView(CGRectZero);
+        image_ = objc::adopt(new UIImageView(CGRectZero));
         const_cast<UITableViewCell*>(this)->addSubview(image_);
         const_cast<UITableViewCell*>(this)->layoutSubviews();
     }
@@ -312,8 +312,9 @@ void UITableView::ensureLoaded() const {
 }
 
 void UITableView::enqueue(UITableViewCell* cell) {
-    cell->removeFromSuperview();
+    // Into the pool before it leaves the table, which may be all that holds it.
     if (cell->reuseIdentifier()) reusable_[cell->reuseIdentifier()->str()].push_back(cell);
+    cell->removeFromSuperview();
 }
 
 void UITableView::reloadData() {
@@ -462,7 +463,8 @@ UITableViewCell* UITableView::dequeueReusableCellWithIdentifier(NSString* identi
     if (!identifier) return nullptr;
     auto it = reusable_.find(identifier->str());
     if (it == reusable_.end() || it->second.empty()) return nullptr;
-    UITableViewCell* cell = it->second.back();
+    // Handed out for the moment, as a new cell would be: the table holds it once shown.
+    UITableViewCell* cell = objc::autoreleased(it->second.back().take());
     it->second.pop_back();
     cell->setSelected(false);
     return cell;
@@ -499,8 +501,8 @@ void UITableView::layoutCells() {
     std::vector<long> wanted;
     for (long k = firstRowEndingBelow(from); k < totalRows() && rowTop(k) < to; ++k)
         if (rowBottom(k) > from) wanted.push_back(k);
-    std::vector<UITableViewCell*> shown(wanted.size(), nullptr);
-    std::vector<NSIndexPath*> paths(wanted.size(), nullptr);
+    std::vector<Strong<UITableViewCell>> shown(wanted.size());
+    std::vector<Strong<NSIndexPath>> paths(wanted.size());
     for (auto& [ip, cell] : visible_) {
         long k = isValid(ip) ? flatRow(ip->section(), ip->row()) : -1;
         auto it = std::lower_bound(wanted.begin(), wanted.end(), k);
@@ -514,7 +516,7 @@ void UITableView::layoutCells() {
     visible_.clear();
     const bool gives = answers(dataSource_, "tableView:cellForRowAtIndexPath:");
     for (size_t i = 0; i < wanted.size(); ++i) {
-        NSIndexPath* ip = paths[i] ? paths[i] : pathOf(wanted[i]);
+        NSIndexPath* ip = paths[i] ? paths[i].get() : pathOf(wanted[i]);
         UITableViewCell* cell = shown[i];
         if (!cell) {
             if (!gives) break;
@@ -557,9 +559,9 @@ void UITableView::selectRowAtIndexPath(NSIndexPath* ip, bool animated, long posi
 
 void UITableView::deselectRowAtIndexPath(NSIndexPath* ip, bool) {
     if (!ip || !selected_ || !selected_->isEqual(ip)) return;
-    selected_ = nullptr;
     for (auto& [vip, cell] : visible_)
         if (vip->isEqual(ip)) cell->setSelected(false);
+    selected_ = nullptr;  // last: ip may be this very path
 }
 
 void UITableView::userTappedRow(NSIndexPath* ip) {
@@ -584,8 +586,7 @@ void UITableView::rowTouchMoved(CGPoint screen) {
 
 void UITableView::rowTouchEnded(CGPoint screen) {
     rowTouchMoved(screen);
-    NSIndexPath* ip = tapRow_;
-    tapRow_ = nullptr;
+    Strong<NSIndexPath> ip = std::move(tapRow_);
     if (ip) userTappedRow(ip);
 }
 

@@ -61,14 +61,14 @@ public:
 
 protected:
     void tellDelegate(const char* sel);
-    UIPanGestureRecognizer* pan_ = nullptr;
+    Strong<UIPanGestureRecognizer> pan_;
     bool scrollEnabled_ = true, bounceVertical_ = false;
     CGPoint dragStart_;
     uint64_t animGeneration_ = 0;
     CGPoint offset_;
     CGSize contentSize_;
     bool vIndicator_ = true, hIndicator_ = true, dragging_ = false;
-    id delegate_ = nullptr;
+    Weak<NSObject> delegate_;
     double animStart_ = 0, animDuration_ = 0;
     CGPoint animFrom_;
     friend class TouchDispatcher;
@@ -103,11 +103,11 @@ public:
 
 private:
     long style_ = UITableViewCellStyleDefault;
-    NSString* reuse_ = nullptr;
-    mutable UILabel* text_ = nullptr;
-    mutable UILabel* detail_ = nullptr;
-    mutable UIImageView* image_ = nullptr;
-    UIView* selectedBackground_ = nullptr;
+    Strong<NSString> reuse_;
+    mutable Strong<UILabel> text_;
+    mutable Strong<UILabel> detail_;
+    mutable Strong<UIImageView> image_;
+    Strong<UIView> selectedBackground_;
     bool selected_ = false;
 };
 
@@ -193,15 +193,15 @@ private:
     double uniformHeight_ = 44;  // every row's height when it did not
     std::vector<long> firstRow_;  // per section its first flat row, then the total
     mutable std::vector<double> tops_;  // the measured rows' tops, then the end of the last
-    std::vector<std::pair<NSIndexPath*, UITableViewCell*>> visible_;
-    NSIndexPath* tapRow_ = nullptr;
+    std::vector<std::pair<Strong<NSIndexPath>, Strong<UITableViewCell>>> visible_;
+    Strong<NSIndexPath> tapRow_;
     CGPoint tapDown_;
-    id dataSource_ = nullptr;
+    Weak<NSObject> dataSource_;
     std::vector<long> rows_;
-    std::unordered_map<std::string, std::vector<UITableViewCell*>> reusable_;
+    std::unordered_map<std::string, std::vector<Strong<UITableViewCell>>> reusable_;
     double rowHeight_ = 44;
     long style_ = UITableViewStylePlain;
-    NSIndexPath* selected_ = nullptr;
-    UIColor* separator_ = nullptr;
-    UIView* header_ = nullptr;
+    Strong<NSIndexPath> selected_;
+    Strong<UIColor> separator_;
+    Strong<UIView> header_;
 };

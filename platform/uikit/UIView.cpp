@@ -38,6 +38,10 @@ bool UIResponder::resignFirstResponder() {
     return true;
 }
 
+UIResponder::~UIResponder() {
+    if (firstResponder() == this) firstResponder() = nullptr;
+}
+
 bool UIResponder::isFirstResponder() const { return firstResponder() == this; }
 UIResponder* UIResponder::currentFirstResponder() { return firstResponder(); }
 
@@ -177,9 +181,21 @@ bool UIView::isAnimating(double t) const {
 
 UIView::UIView(CGRect frame) : frame_(frame) {}
 
+UIView::~UIView() {
+    for (UIView* v : subviews_) {
+        v->superview_ = nullptr;
+        v->release();
+    }
+    for (UIGestureRecognizer* g : recognizers_) {
+        g->attachTo(nullptr);
+        g->release();
+    }
+    if (layer_) layer_->setDelegateView(nullptr);
+}
+
 CALayer* UIView::layer() const {
     if (!layer_) {
-        layer_ = new CALayer();
+        layer_ = objc::adopt(new CALayer());
         layer_->setDelegateView(const_cast<UIView*>(this));
         layer_->setFrame(frame_);
     }
@@ -219,7 +235,11 @@ void UIView::addSubview(UIView* v) {
         NSLog("UIView addSubview: %@ is an ancestor of %@; not added", v, this);
         return;
     }
-    if (v->superview_) std::erase(v->superview_->subviews_, v);
+    v->retain();  // before it leaves its old superview, which may hold it alone
+    if (v->superview_) {
+        v->detachFromSuperview();
+        v->release();
+    }
     subviews_.push_back(v);
     v->superview_ = this;
     v->didMoveToSuperview();
@@ -227,7 +247,11 @@ void UIView::addSubview(UIView* v) {
 
 void UIView::insertSubview(UIView* v, unsigned long index) {
     if (!v || v == this || isDescendantOfView(v)) return;
-    if (v->superview_) std::erase(v->superview_->subviews_, v);
+    v->retain();
+    if (v->superview_) {
+        v->detachFromSuperview();
+        v->release();
+    }
     index = std::min<unsigned long>(index, subviews_.size());
     subviews_.insert(subviews_.begin() + long(index), v);
     v->superview_ = this;
@@ -248,12 +272,17 @@ void UIView::sendSubviewToBack(UIView* v) {
     subviews_.insert(subviews_.begin(), v);
 }
 
-void UIView::removeFromSuperview() {
-    if (!superview_) return;
+void UIView::detachFromSuperview() {
     std::erase(superview_->subviews_, this);
     superview_ = nullptr;
+}
+
+void UIView::removeFromSuperview() {
+    if (!superview_) return;
+    detachFromSuperview();
     if (isFirstResponder()) resignFirstResponder();
     didMoveToSuperview();
+    release();  // the superview's reference: a view nobody else holds goes now
 }
 
 UIWindow* UIView::window() const {
@@ -273,7 +302,9 @@ void UIView::addGestureRecognizer(UIGestureRecognizer* g) {
     if (!g) return;
     if (UIView* old = g->view()) {
         if (old == this) return;
-        std::erase(old->recognizers_, g);
+        std::erase(old->recognizers_, g);  // the reference moves with it
+    } else {
+        g->retain();
     }
     recognizers_.push_back(g);
     g->attachTo(this);
@@ -283,6 +314,7 @@ void UIView::removeGestureRecognizer(UIGestureRecognizer* g) {
     if (!g || g->view() != this) return;
     std::erase(recognizers_, g);
     g->attachTo(nullptr);
+    g->release();
 }
 
 // ---- coordinates ---------------------------------------------------------------
@@ -459,6 +491,11 @@ UIWindow::UIWindow(CGRect frame) : UIView(frame) {
     hidden_ = true;
     order_ = nextWindowOrder();
     allWindows().push_back(this);
+}
+
+UIWindow::~UIWindow() {
+    std::erase(allWindows(), this);
+    if (theKeyWindow() == this) theKeyWindow() = nullptr;
 }
 
 void UIWindow::makeKeyAndVisible() {

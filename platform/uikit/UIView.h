@@ -14,6 +14,7 @@ class UIEvent;
 class UIResponder : public NSObject {
     OBJC_CLASS(UIResponder, NSObject)
 public:
+    ~UIResponder() override;
     virtual bool canBecomeFirstResponder() const { return false; }
     virtual bool becomeFirstResponder();
     virtual bool resignFirstResponder();
@@ -45,6 +46,7 @@ class UIView : public UIResponder {
 public:
     UIView() = default;
     explicit UIView(CGRect frame);
+    ~UIView() override;
     static UIView* initWithFrame(CGRect frame) { return new UIView(frame); }
 
     CGRect frame() const { return frame_; }
@@ -140,19 +142,20 @@ protected:
         bool frame = false, alpha = false;
     };
     CGRect frame_;
-    UIView* superview_ = nullptr;
-    std::vector<UIView*> subviews_;
+    UIView* superview_ = nullptr;    // weak: cleared by the superview when it lets go
+    std::vector<UIView*> subviews_;  // held: a view owns its subviews
     bool hidden_ = false, userInteraction_ = true;
     double alpha_ = 1;
-    UIColor* background_ = nullptr;
-    UIColor* tint_ = nullptr;
+    Strong<UIColor> background_;
+    Strong<UIColor> tint_;
     CGAffineTransform transform_;
     long tag_ = 0, contentMode_ = UIViewContentModeScaleToFill;
-    mutable CALayer* layer_ = nullptr;
-    std::vector<UIGestureRecognizer*> recognizers_;
+    mutable Strong<CALayer> layer_;
+    std::vector<UIGestureRecognizer*> recognizers_;  // held: a view owns its recognisers
     std::vector<PropertyAnimation> animations_;
     friend class UIWindow;
     void recordAnimation(bool frame, CGRect toFrame, bool alpha, double toAlpha);
+    void detachFromSuperview();  // out of the superview's list; the caller releases
 };
 
 constexpr double UIWindowLevelNormal = 0;
@@ -165,6 +168,7 @@ class UIWindow : public UIView {
 public:
     UIWindow();
     explicit UIWindow(CGRect frame);
+    ~UIWindow() override;
     static UIWindow* initWithFrame(CGRect frame) { return new UIWindow(frame); }
     double windowLevel() const { return level_; }
     void setWindowLevel(double l) { level_ = l; }

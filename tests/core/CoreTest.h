@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "device/springboard/Fixture.h"
+#include "tests/support/Fixture.h"
 #include "platform/activator/libactivator.h"
 #include "platform/backdrop/UIBackdropView.h"
 #include "platform/ring/ProgressRingView.h"

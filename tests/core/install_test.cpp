@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -173,4 +174,23 @@ TEST_F(Install, DeviceNumberReadsTheLastThreeCharacters) {
         device::setMachineOverride(machine);
         EXPECT_EQ(msg<int>(springBoard, "deviceNumber"), number) << machine;
     }
+}
+
+// Only the entry points leave the library; the standard library's own shared definitions
+// (templates, type descriptions) are the toolchain's and stay as it makes them.
+TEST(Library, ExportsOnlyItsEntryPoints) {
+    FILE* nm = popen("nm -D --defined-only --demangle " MELODECK_DYLIB, "r");
+    ASSERT_NE(nm, nullptr);
+    std::set<std::string> exported;
+    char line[4096];
+    while (fgets(line, sizeof line, nm)) {
+        std::string s(line);
+        s = s.substr(s.find(' ', s.find(' ') + 1) + 1);  // past the address and the kind
+        s.pop_back();
+        if (s.find("std::") != std::string::npos || s.rfind("typeinfo", 0) == 0) continue;
+        exported.insert(s);
+    }
+    ASSERT_EQ(pclose(nm), 0);
+    EXPECT_EQ(exported, (std::set<std::string>{"melodeck_function", "melodeck_global", "melodeck_inspect",
+                                               "melodeck_preferences_domain", "melodeck_view"}));
 }

@@ -322,7 +322,8 @@ TEST(Launch, InspectionReportsGlobalsByName) {
     const std::string all = md_inspect("");
     for (const char* piece : {
              R"("tableView":{"frame":[480,0,160,290.6666666666667],"alpha":1,"hidden":false,"userInteraction":true,)",
-             R"("selectedRow":null,"contentOffset":[0,31]})",
+             R"("selectedRow":null,"contentOffset":[0,31],"separatorColor":[1,0,0,1],"cells":[{"row":0,"section":0,)",
+             R"("text":"One","detailText":null,"font":{"name":"HelveticaNeue","size":10},"numberOfLines":4,)",
              R"("play":{"frame":[135,244.33333333333337,50,50],)",
              R"("image":"Play.png","text":null,"tint":[1,0,0,1],)",
              R"("cornerRadius":50,"borderWidth":4,"borderColor":[1,0,0,1],)",

@@ -14,13 +14,13 @@ namespace {
 
 // The library's own lookups, as the panel calls them.
 id getPref(const char* key, id def) {
-    return mdtest::librarySymbol<id (*)(NSString*, id)>("_ZN2md7getPrefEP8NSStringP8NSObject")(NSSTR(key), def);
+    return md_function<id (*)(NSString*, id)>("getPref")(NSSTR(key), def);
 }
 bool getPrefBool(const char* key, bool def) {
-    return mdtest::librarySymbol<bool (*)(NSString*, bool)>("_ZN2md11getPrefBoolEP8NSStringb")(NSSTR(key), def);
+    return md_function<bool (*)(NSString*, bool)>("getPrefBool")(NSSTR(key), def);
 }
 UIColor* color(const char* key) {
-    return mdtest::librarySymbol<UIColor* (*)(NSString*)>("_ZN2md5colorEP8NSString")(NSSTR(key));
+    return md_function<UIColor* (*)(NSString*)>("color")(NSSTR(key));
 }
 
 struct RGBA {
@@ -358,7 +358,7 @@ TEST(Preferences, SettingsSideWriteSequence) {
     Fixture f(withPrefs({{"enable", yes()}}));
     f.advance(0.05);
     ASSERT_TRUE(checkedInFile());
-    auto write = mdtest::librarySymbol<bool (*)(NSString*, id, bool)>("_ZN2md15writePreferenceEP8NSStringP8NSObjectb");
+    auto write = md_function<bool (*)(NSString*, id, bool)>("writePreference");
     EXPECT_TRUE(write(NSSTR("tint"), str("blue"), true));
     NSDictionary* d = md_test_readPrefs();
     EXPECT_EQ(d->objectForKey("tint")->description(), "blue");

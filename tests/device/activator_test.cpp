@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "device/springboard/Fixture.h"
+#include "tests/support/Fixture.h"
 #include "platform/activator/libactivator.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "device/springboard/Fixture.h"
+#include "tests/support/Fixture.h"
 #include "platform/substrate/substrate.h"
 
 using springboard::Fixture;

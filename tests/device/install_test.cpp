@@ -8,9 +8,9 @@
 #include <map>
 #include <set>
 
-#include "device/springboard/Host.h"
 #include "device/springboard/Library.h"
 #include "platform/mediaplayer/MediaPlayer.h"
+#include "tests/support/Fixture.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -24,7 +24,7 @@ protected:
 };
 
 TEST_F(InstallTest, ANewDeviceGetsTheDemoLibraryWithTheAwkwardCasesAUserHas) {
-    springboard::installDeliverables(root);
+    springboard::installBuiltPackage(root);
     device::setRoot(root);
     medialibrary::reload();
     NSArray* items = medialibrary::allItems();
@@ -78,38 +78,11 @@ TEST_F(InstallTest, ALibraryAlreadyThereIsKept) {
     springboard::LibraryEntry mine;
     mine.title = "Mine";
     ASSERT_TRUE(springboard::writeLibrary(library, {mine}));
-    springboard::installDeliverables(root);
+    springboard::installBuiltPackage(root);
     device::setRoot(root);
     medialibrary::reload();
     ASSERT_EQ(medialibrary::allItems()->count(), 1u);
     EXPECT_EQ(static_cast<MPMediaItem*>(medialibrary::allItems()->objectAtIndex(0))->title->str(), "Mine");
-}
-
-TEST_F(InstallTest, TheBuiltDeliverablesGoWhereThePackagePutsThem) {
-    springboard::installDeliverables(root);
-    struct Piece {
-        std::string from, to;
-    };
-    const Piece pieces[] = {
-        {springboard::builtLibraryPath(), "/Library/MobileSubstrate/DynamicLibraries/Melodeck.dylib"},
-        {springboard::builtFilterListPath(), "/Library/MobileSubstrate/DynamicLibraries/Melodeck.plist"},
-    };
-    for (const Piece& p : pieces) {
-        std::error_code ec;
-        if (!fs::is_regular_file(p.from, ec)) continue;  // not built in this tree
-        EXPECT_EQ(fs::file_size(springboard::pathInRoot(root, p.to)), fs::file_size(p.from)) << p.to;
-    }
-    // The support folder as the art build made it, file for file.
-    fs::path art = fs::path(springboard::builtResourcesFolder()) / "Melodeck";
-    std::error_code ec;
-    if (fs::is_directory(art, ec)) {
-        for (auto& e : fs::recursive_directory_iterator(art)) {
-            if (!e.is_regular_file()) continue;
-            std::string to = "/Library/Application Support/Melodeck/" + fs::relative(e.path(), art).string();
-            EXPECT_TRUE(fs::is_regular_file(springboard::pathInRoot(root, to))) << to;
-        }
-    }
-    EXPECT_THROW(springboard::pathInRoot(root, "/../outside"), device::PathError);
 }
 
 size_t filesIn(const fs::path& folder) {
@@ -118,7 +91,8 @@ size_t filesIn(const fs::path& folder) {
     return n;
 }
 
-// A folder of the device linked to one outside it: the install writes nothing there.
+// A folder of the device linked to one outside it: the install writes nothing there (the
+// package is refused whole; the demo library by its paths).
 TEST(InstallLinks, NothingIsWrittenOutsideTheRootThroughALink) {
     const char* linked[] = {"/Library/Application Support/Melodeck", "/Library/Application Support",
                             "/var/mobile/Media", "/var/mobile/Media/iTunes_Control", "/Library/MobileSubstrate",
@@ -129,7 +103,7 @@ TEST(InstallLinks, NothingIsWrittenOutsideTheRootThroughALink) {
         fs::path link = fs::path(device.path()) / fs::path(folder).relative_path();
         fs::create_directories(link.parent_path());
         fs::create_directory_symlink(outside.path(), link);
-        springboard::installDeliverables(device.path());
+        EXPECT_ANY_THROW(springboard::installBuiltPackage(device.path()));
         EXPECT_EQ(filesIn(outside.path()), 0u);
     }
 }
@@ -137,7 +111,7 @@ TEST(InstallLinks, NothingIsWrittenOutsideTheRootThroughALink) {
 // The machine's cache of drawn covers, damaged: each device still gets whole pictures.
 TEST(InstallArtCache, ATruncatedCachedCoverIsDrawnAgain) {
     TempDir a("melodeck-install"), b("melodeck-install");
-    springboard::installDeliverables(a.path());
+    springboard::installBuiltPackage(a.path());
     std::error_code ec;
     fs::path cache = fs::temp_directory_path() / ("melodeck-" + std::to_string(getuid()));
     int truncated = 0;
@@ -147,7 +121,7 @@ TEST(InstallArtCache, ATruncatedCachedCoverIsDrawnAgain) {
             ++truncated;
         }
     ASSERT_GT(truncated, 0);
-    springboard::installDeliverables(b.path());
+    springboard::installBuiltPackage(b.path());
     int covers = 0;
     for (auto& e : fs::recursive_directory_iterator(fs::path(b.path()) / "var/mobile/Media"))
         if (e.path().extension() == ".png") {

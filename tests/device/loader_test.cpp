@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "device/springboard/Fixture.h"
+#include "tests/support/Fixture.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;

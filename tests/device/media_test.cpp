@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "device/springboard/Fixture.h"
+#include "tests/support/Fixture.h"
 #include "device/springboard/Library.h"
 #include "platform/mediaplayer/MediaPlayer.h"
 #include "tests/support/TempDir.h"

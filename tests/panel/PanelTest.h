@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "device/springboard/Fixture.h"
+#include "tests/support/Fixture.h"
 #include "device/springboard/Host.h"
 #include "platform/mediaplayer/MediaPlayer.h"
 #include "platform/uikit/UIKit.h"

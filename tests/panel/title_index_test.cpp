@@ -135,7 +135,7 @@ TEST(TitleIndex, AgreesWithTheScanOnAGeneratedLibrary) {
 // Titles made in memory may hold a NUL, which parts titles in the joined text.
 TEST(TitleIndex, TitlesHoldingANulStillMatchTitleByTitle) {
     NSMutableArray* list = NSMutableArray::array();
-    for (std::string t : {std::string("ab\0cd", 5), std::string("xyz"), std::string("q\0\0\0cd", 6)}) {
+    for (const std::string& t : {std::string("ab\0cd", 5), std::string("xyz"), std::string("q\0\0\0cd", 6)}) {
         auto* item = new MPMediaItem();
         item->title = NSString::with(t);
         list->addObject(item);

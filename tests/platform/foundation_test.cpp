@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <random>
 #include <sys/stat.h>
 
 #include "platform/foundation/Foundation.h"
@@ -160,4 +162,82 @@ TEST(Strings, TextOperations) {
     EXPECT_EQ(NSSTR("/a/b")->stringByAppendingPathComponent(NSSTR("c"))->str(), "/a/b/c");
     // Invalid UTF-8 survives lower-casing byte for byte.
     EXPECT_EQ(lowercaseUTF8("A\xff" "B"), "a\xff" "b");
+}
+
+// Case mapping knows no locale; a byte that starts no well-formed sequence stays as it is,
+// an overlong form of "/" included.
+TEST(Strings, CaseMappingIsUnicodesAndKeepsInvalidBytes) {
+    struct Case {
+        const char *in, *lower, *upper;
+    } cases[] = {
+        {"GLOVE Über", "glove über", "GLOVE ÜBER"},
+        {"ÉTÉ d'Amour", "été d'amour", "ÉTÉ D'AMOUR"},
+        {"ΔΈΛΤΑ Любовь 東京", "δέλτα любовь 東京", "ΔΈΛΤΑ ЛЮБОВЬ 東京"},
+        {"@AZ[`az{ THE QUICK BROWN FOX", "@az[`az{ the quick brown fox", "@AZ[`AZ{ THE QUICK BROWN FOX"},
+        {"\xC0\xAF", "\xC0\xAF", "\xC0\xAF"},
+        {"A\xE0\x80\xAF" "B", "a\xE0\x80\xAF" "b", "A\xE0\x80\xAF" "B"},
+        {"\xED\xA0\x80Z", "\xED\xA0\x80z", "\xED\xA0\x80Z"},
+        {"\xF4\x90\x80\x80x", "\xF4\x90\x80\x80x", "\xF4\x90\x80\x80X"},
+        {"A\xff" "B\xC3", "a\xff" "b\xC3", "A\xff" "B\xC3"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(lowercaseUTF8(c.in), c.lower) << c.in;
+        EXPECT_EQ(uppercaseUTF8(c.in), c.upper) << c.in;
+    }
+}
+
+// Long runs take the word-at-a-time path: it must agree with the text mapped piece by piece.
+TEST(Strings, LowerCasingLongTextAgreesWithPieceByPiece) {
+    const char* const pieces[] = {"A", "z", "Q", "@", "[", "`", "{", " ", "É", "ß", "Ω", "Ж", "夜", "\xC0\xAF", "\xff"};
+    std::mt19937 rng(7);
+    for (int round = 0; round < 200; ++round) {
+        std::string text, expected;
+        for (int k = int(rng() % 40); k > 0; --k) {
+            const char* p = pieces[rng() % (sizeof pieces / sizeof *pieces)];
+            text += p;
+            expected += lowercaseUTF8(p);
+        }
+        EXPECT_EQ(lowercaseUTF8(text), expected) << text;
+    }
+}
+
+TEST(Strings, FormatAppliesWidthAndPrecisionToText) {
+    const std::string path = "/Library/Support/";
+    struct Case {
+        NSString* got;
+        const char* want;
+    } cases[] = {
+        {NSString::stringWithFormat("[%5s|%-5s|%.2s]", "ab", "ab", "abcdef"), "[   ab|ab   |ab]"},
+        {NSString::stringWithFormat("[%6.3@]", NSSTR("Melodeck")), "[   Mel]"},
+        {NSString::stringWithFormat("[%-4@][%.2@]", NSSTR("été"), NSSTR("été")), "[été ][ét]"},
+        {NSString::stringWithFormat("%s%s.plist", path, "com.melodeck.prefs"),
+         "/Library/Support/com.melodeck.prefs.plist"},
+        {NSString::stringWithFormat("item %lu: %@", 3ul, static_cast<NSObject*>(nullptr)), "item 3: (null)"},
+        {NSString::stringWithFormat("%05d|%x|%c|%.3e|%s", -42, 255u, 'M', 1234.5, static_cast<const char*>(nullptr)),
+         "-0042|ff|M|1.234e+03|(null)"},
+        {NSString::stringWithFormat("100%%"), "100%"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got->str(), c.want);
+}
+
+// Misuse is reported as a bad message send is, naming the format and what is wrong.
+TEST(Strings, FormatReportsArgumentsThatDoNotFit) {
+    auto fails = [](const std::function<void()>& f, const char* mentions) {
+        try {
+            f();
+            ADD_FAILURE() << "no error; expected one mentioning " << mentions;
+        } catch (const objc::MessageError& e) {
+            EXPECT_NE(std::string(e.what()).find(mentions), std::string::npos) << e.what();
+        }
+    };
+    fails([] { NSString::stringWithFormat("%s", NSSTR("text")); }, "argument 1 for \"%s\" is an object");
+    fails([] { NSString::stringWithFormat("%@", "text"); }, "is a C string; it takes an object");
+    fails([] { NSString::stringWithFormat("%d", 2.5); }, "it takes an integer");
+    fails([] { NSString::stringWithFormat("%.1f", 7); }, "it takes a floating-point number");
+    fails([] { NSString::stringWithFormat("%@ and %@", NSSTR("one")); }, "\"%@\" has no argument");
+    fails([] { NSString::stringWithFormat("%d", 1, 2); }, "2 arguments given for 1 conversions");
+    fails([] { NSString::stringWithFormat("done", NSSTR("x")); }, "format \"done\"");
+    fails([] { NSString::stringWithFormat("%k", 1); }, "\"%k\" is not a conversion");
+    fails([] { NSString::stringWithFormat("50%", 1); }, "\"%\" is not a conversion");
+    fails([] { NSLog("<Melodeck> %@", 3); }, "it takes an object");
 }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
+#include <thread>
+
 #include "platform/foundation/Foundation.h"
 
 namespace {
@@ -79,4 +83,24 @@ TEST(RunLoop, RealClockSleepsUntilDue) {
     loop->performAfter(0.02, [&] { ran = true; });
     loop->runFor(0.05);
     EXPECT_TRUE(ran);
+}
+
+// A process blocked past several periods gets one fire, not one per missed period, and the
+// schedule keeps its phase.
+TEST(RunLoop, RealClockSkipsFiresMissedDuringAStall) {
+    auto* loop = NSRunLoop::mainRunLoop();
+    loop->setClock(NSRunLoop::Clock::Real);
+    auto* t = new Ticker();
+    double t0 = loop->now();
+    NSTimer* timer = NSTimer::scheduledTimerWithTimeInterval(0.1, t, "tick:", nullptr, true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1050));
+    loop->runDue();
+    loop->runDue();
+    EXPECT_EQ(t->times.size(), 1u);
+    double next = loop->nextDueTime();
+    EXPECT_GT(next, t->times[0]);
+    EXPECT_LE(next, t->times[0] + 0.1 + 1e-9);
+    double periods = (next - t0) / 0.1;
+    EXPECT_NEAR(periods, std::round(periods), 1e-3);
+    timer->invalidate();
 }

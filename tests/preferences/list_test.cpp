@@ -121,7 +121,7 @@ TEST_F(ListTest, ABadSpecifierListIsLoggedAndGivesNoRows) {
 // A page of the system's kind: a run-time subclass with its own rows, getter and setter.
 struct Store {
     std::vector<std::pair<std::string, std::string>> sets;
-    std::unordered_map<std::string, id> values;
+    std::unordered_map<std::string, Strong<NSObject>> values;  // held, as a controller holds its values
     std::vector<std::string> actions;
 };
 Store& store() {

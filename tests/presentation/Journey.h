@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/Identifiers.h"
-#include "device/springboard/Fixture.h"
+#include "tests/support/Fixture.h"
 #include "device/springboard/Host.h"
 #include "platform/uikit/UIKit.h"
 #include "tests/support/MelodeckTest.h"

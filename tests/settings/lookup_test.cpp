@@ -13,6 +13,7 @@
 #include "device/springboard/Library.h"
 #include "platform/foundation/PropertyList.h"
 #include "settings/Localization.h"
+#include "tests/support/Fixture.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -32,7 +33,7 @@ const char* const kOtherKeys[] = {
 class LookupTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        springboard::installDeliverables(root_.path());
+        springboard::installBuiltPackage(root_.path());
         device::setRoot(root_.path());
         NSUserDefaults::resetStandardUserDefaults();
     }
@@ -144,7 +145,7 @@ namespace {
 
 TEST(SettingsEntryTest, InstalledWithTheDeliverablesNamingTheLibrarysRootPage) {
     TempDir root("melodeck-settings");
-    springboard::installDeliverables(root.path());
+    springboard::installBuiltPackage(root.path());
     auto* file = dynamic_cast<NSDictionary*>(plist::readHostFile(
         springboard::pathInRoot(root.path(), "/Library/PreferenceLoader/Preferences/Melodeck.plist")));
     ASSERT_NE(file, nullptr);

@@ -1,68 +1,28 @@
 // The library's settings pages in this process, as the Settings app shows them: the library
 // loaded, its root page in a navigation controller on screen, the real preferences file.
-#include <dlfcn.h>
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "device/springboard/Host.h"
-#include "platform/preferences/PSListController.h"
-#include "tests/support/MelodeckTest.h"
-#include "tests/support/TempDir.h"
+#include "platform/substrate/substrate.h"
+#include "tests/settings/SettingsTest.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace settingstest;
 
 int wizardStarts = 0;
 
-// The installed language file's text of a key.
-std::string text(const char* key) {
-    auto* file = NSDictionary::dictionaryWithContentsOfFile(NSSTR("/Library/Application Support/Melodeck/Languages/en.plist"));
-    auto* s = file ? dynamic_cast<NSString*>(file->objectForKey(key)) : nullptr;
-    return s ? s->str() : "(null)";
-}
-
-class PagesTest : public ::testing::Test {
+class PagesTest : public SettingsTest {
 protected:
     void SetUp() override {
-        springboard::installDeliverables(root_.path());
-        device::setRoot(root_.path());
-        fs::create_directories(device::hostPath("/var/mobile/Library/Preferences"));
-        ASSERT_NE(dlopen(MELODECK_DYLIB, RTLD_NOW | RTLD_GLOBAL), nullptr) << dlerror();
-        // The wizard comes later; its first page is counted here.
-        class_addMethod(objc_getClass("styleController"), sel_registerName("showFirstPage"),
-                        objc::makeIMPFrom<void(NSObject*, SEL)>([](NSObject*, SEL) { ++wizardStarts; }), "v@:");
+        SettingsTest::SetUp();
+        // The wizard itself is tested on its own; here its start is counted.
+        IMP replaced = nullptr;
+        MSHookMessageEx(objc_getClass("styleController"), sel_registerName("showFirstPage"),
+                        objc::makeIMPFrom<void(NSObject*, SEL)>([](NSObject*, SEL) { ++wizardStarts; }), &replaced);
     }
-
-    UINavigationController* show(const char* pageClass = "MelodeckSettingsController") {
-        window_ = new UIWindow(UIScreen::mainScreen()->bounds());
-        window_->makeKeyAndVisible();
-        page_ = static_cast<PSListController*>(msg<id>(msg<id>(objc_getClass(pageClass), "alloc"), "init"));
-        nav_ = UINavigationController::initWithRootViewController(page_);
-        UIWindowSetRootViewController(window_, nav_);
-        NSRunLoop::mainRunLoop()->advance(0);
-        return nav_;
-    }
-
-    static PSSpecifier* rowAt(PSListController* page, size_t i) {
-        return static_cast<PSSpecifier*>(page->specifierList()->objectAtIndex(i));
-    }
-    static id pref(const char* key) {
-        NSDictionary* d = md_test_readPrefs();
-        return d ? d->objectForKey(key) : nullptr;
-    }
-    static bool prefBool(const char* key) {
-        auto* n = dynamic_cast<NSNumber*>(pref(key));
-        return n && n->boolValue();
-    }
-
-    TempDir root_{"melodeck-pages"};
-    UIWindow* window_ = nullptr;
-    UINavigationController* nav_ = nullptr;
-    PSListController* page_ = nullptr;
 };
 
 struct Row {

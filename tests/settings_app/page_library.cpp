@@ -1,5 +1,7 @@
 // A library the Settings app loads (its filter names it): its MelodeckSettingsController
 // page has one switch, "square", saved by the settings side's own write sequence.
+#include <csignal>
+
 #include "platform/foundation/Shell.h"
 #include "tests/settings_app/pages.h"
 
@@ -46,13 +48,20 @@ void MelodeckSettingsController::objcMethods(Class c) {
     });
 }
 
+// The same page under a name of the test's own, for a Settings app that also has the real
+// Melodeck.dylib loaded (whose root page is the first MelodeckSettingsController by name).
+class OBJC_IMAGE_LOCAL PageLibraryController : public MelodeckSettingsController {
+    OBJC_CLASS(PageLibraryController, MelodeckSettingsController)
+};
+
+void PageLibraryController::objcMethods(Class) {}
+
 // A page that faults when it opens.
 class FaultingController : public PSListController {
     OBJC_CLASS(FaultingController, PSListController)
 public:
     NSArray* specifiers() override {
-        volatile int* nowhere = nullptr;
-        *nowhere = 1;
+        raise(SIGSEGV);  // a fault, without undefined behaviour a sanitizer would stop first
         return nullptr;
     }
 };
@@ -62,5 +71,6 @@ void FaultingController::objcMethods(Class) {}
 // Known by name from load time, as the platform registers an image's classes.
 __attribute__((constructor)) static void registerClasses() {
     MelodeckSettingsController::class_();
+    PageLibraryController::class_();
     FaultingController::class_();
 }

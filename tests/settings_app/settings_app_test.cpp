@@ -8,6 +8,8 @@
 #include "device/settings_app/App.h"
 #include "device/settings_app/Commands.h"
 #include "device/springboard/Host.h"
+#include "tests/support/Fixture.h"
+#include "tests/support/SimRun.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -29,15 +31,14 @@ std::string entry(const std::string& label, const std::string& key, const std::s
                  label + "</string><key>" + key + "</key><string>" + value + "</string></dict></dict>");
 }
 
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using mdtest::readFile;
+using mdtest::simulate;
+using mdtest::SimRun;
 
-// The test library (filter: the Settings app), the bundle, and entries good and bad.
-void installTestPages(const fs::path& root) {
+// The test library (filter: the Settings app), the bundle, and entries good and bad. Beside
+// the installed package, whose library has a MelodeckSettingsController of its own, the
+// "Library" entry names the test library's page by its other name.
+void installTestPages(const fs::path& root, const char* libraryPage = "MelodeckSettingsController") {
     fs::path libs = root / "Library/MobileSubstrate/DynamicLibraries";
     fs::create_directories(libs);
     fs::copy_file(PAGE_LIBRARY_PATH, libs / "PageLibrary.dylib", fs::copy_options::overwrite_existing);
@@ -51,7 +52,7 @@ void installTestPages(const fs::path& root) {
               plist("<dict><key>CFBundleExecutable</key><string>TestPage</string><key>NSPrincipalClass</key>"
                     "<string>MelodeckSettingsController</string></dict>"));
     fs::path entries = root / "Library/PreferenceLoader/Preferences";
-    writeFile(entries / "Library.plist", entry("Library", "detail", "MelodeckSettingsController"));
+    writeFile(entries / "Library.plist", entry("Library", "detail", libraryPage));
     writeFile(entries / "Bundle.plist", entry("Bundle", "bundle", "TestPage"));
     writeFile(entries / "Faulting.plist", entry("Faulting", "detail", "FaultingController"));
     writeFile(entries / "Missing.plist", entry("Missing", "bundle", "Nowhere"));
@@ -75,7 +76,7 @@ TEST(SettingsApp, ListsItsRowsLeavesBadEntriesOutAndOpensBothControllersOfOneNam
         if (row["title"].is_string()) titles.push_back(row["title"]);
     EXPECT_EQ(titles, (std::vector<std::string>{"General", "Sounds", "Wallpapers & Brightness", "Privacy", "Bundle",
                                                 "Faulting", "Library"}));
-    std::string log = readAll(fs::path(root.path()) / "var/log/syslog");
+    std::string log = readFile(fs::path(root.path()) / "var/log/syslog");
     for (const char* bad : {"Garbage.plist is left out: not a property list",
                             "Missing.plist is left out: the bundle /Library/PreferenceBundles/Nowhere.bundle has no readable Info.plist",
                             "NoClass.plist is left out: class NoSuchController not found in the loaded libraries",
@@ -103,7 +104,7 @@ TEST(SettingsApp, ListsItsRowsLeavesBadEntriesOutAndOpensBothControllersOfOneNam
     EXPECT_EQ(fs::path(objc::imageOf(bundleClass)).filename(), "TestPage");
     // The name keeps answering the first definition; the second is logged as a duplicate.
     EXPECT_EQ(objc_getClass("MelodeckSettingsController"), libraryClass);
-    log = readAll(fs::path(root.path()) / "var/log/syslog");
+    log = readFile(fs::path(root.path()) / "var/log/syslog");
     EXPECT_NE(log.find("Class MelodeckSettingsController is implemented in both"), std::string::npos) << log;
 
     // Once more from the root: each row opens its own page again.
@@ -116,37 +117,10 @@ TEST(SettingsApp, ListsItsRowsLeavesBadEntriesOutAndOpensBothControllersOfOneNam
 
 // ---- both hosts as processes, driven by the simulator ----------------------------------
 
-struct SimRun {
-    int status = -1;
-    std::string out, err;
-};
-
-SimRun simulate(const std::string& root, const std::string& script) {
-    TempDir files("melodeck-settings-run");
-    fs::path s = fs::path(files.path()) / "script", o = fs::path(files.path()) / "out", e = fs::path(files.path()) / "err";
-    writeFile(s, script);
-    std::string command = std::string(SIM_PATH) + " run " + s.string() + " --device-root " + root + " >" +
-                          o.string() + " 2>" + e.string();
-    SimRun r;
-    r.status = system(command.c_str());
-    r.out = readAll(o);
-    r.err = readAll(e);
-    return r;
-}
-
-// The JSON lines of a run's output, in order.
-std::vector<Json> dumps(const std::string& out) {
-    std::vector<Json> v;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line[0] == '{') v.push_back(Json::parse(line));
-    return v;
-}
-
 TEST(SettingsProcess, ASwitchWrittenInTheSettingsAppIsAppliedByTheHomeScreensPoll) {
     TempDir root("melodeck-two");
-    springboard::installDeliverables(root.path());
-    installTestPages(root.path());
+    springboard::installBuiltPackage(root.path());
+    installTestPages(root.path(), "PageLibraryController");
     SimRun r = simulate(root.path(), R"(launch
 wait 0.5
 dump springboard prefs art
@@ -160,7 +134,7 @@ home
 dump springboard settings prefs art
 )");
     ASSERT_EQ(r.status, 0) << r.err;
-    auto d = dumps(r.out);
+    auto d = r.dumps();
     ASSERT_EQ(d.size(), 3u) << r.out;
     EXPECT_TRUE(d[0]["prefs"].is_null() || !d[0]["prefs"].contains("square")) << d[0];
     EXPECT_EQ(d[0]["art"]["cornerRadius"], 50);
@@ -174,13 +148,13 @@ dump springboard settings prefs art
     EXPECT_NE(home, settings);
     EXPECT_EQ(d[0]["springboard"]["pid"], home);
     EXPECT_EQ(d[2]["settings"]["running"], true);
-    EXPECT_EQ(d[2]["settings"]["page"], "MelodeckSettingsController");
+    EXPECT_EQ(d[2]["settings"]["page"], "PageLibraryController");
 }
 
 TEST(SettingsProcess, KillallRestartsTheHomeScreenAndNoHostCommandRuns) {
     TempDir root("melodeck-two");
-    springboard::installDeliverables(root.path());
-    installTestPages(root.path());
+    springboard::installBuiltPackage(root.path());
+    installTestPages(root.path(), "PageLibraryController");
     SimRun r = simulate(root.path(), R"(launch
 wait 0.5
 dump springboard
@@ -195,14 +169,14 @@ home
 expect isShow == false
 )");
     ASSERT_EQ(r.status, 0) << r.err;
-    auto d = dumps(r.out);
+    auto d = r.dumps();
     ASSERT_EQ(d.size(), 2u) << r.out;
     EXPECT_EQ(d[0]["springboard"]["launches"], 1);
     EXPECT_EQ(d[1]["springboard"]["launches"], 2);
     EXPECT_NE(d[1]["springboard"]["pid"], d[0]["springboard"]["pid"]);
-    EXPECT_EQ(d[1]["settings"]["page"], "MelodeckSettingsController") << "the Settings app keeps running";
+    EXPECT_EQ(d[1]["settings"]["page"], "PageLibraryController") << "the Settings app keeps running";
     EXPECT_FALSE(fs::exists(fs::path(root.path()) / "witness"));
-    std::string log = readAll(fs::path(root.path()) / "var/log/syslog");
+    std::string log = readFile(fs::path(root.path()) / "var/log/syslog");
     EXPECT_NE(log.find("Shell: refused \"touch "), std::string::npos) << log;
     size_t launches = 0;
     for (size_t at = log.find("SpringBoard: finished launching"); at != std::string::npos;
@@ -213,8 +187,8 @@ expect isShow == false
 
 TEST(SettingsProcess, ASettingsCrashFailsTheRunNamingTheSettingsApp) {
     TempDir root("melodeck-two");
-    springboard::installDeliverables(root.path());
-    installTestPages(root.path());
+    springboard::installBuiltPackage(root.path());
+    installTestPages(root.path(), "PageLibraryController");
     SimRun r = simulate(root.path(), "launch\nopen com.apple.Preferences\ntap row:\"Faulting\"\nwait 1\ndump springboard\n");
     EXPECT_EQ(WEXITSTATUS(r.status), 1);
     EXPECT_NE(r.err.find("the Settings app (com.apple.Preferences) (pid "), std::string::npos) << r.err;

@@ -120,7 +120,7 @@ struct Picture {
 TEST_F(SimTest, HelpAndVersionAndUsageErrors) {
     Result r = sim({"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* word : {"run", "SCRIPT", "tour", "window", "scan", "FOLDER", "--zoom", "expect NAME[.FIELD]", "F1"})
+    for (const char* word : {"run", "SCRIPT", "tour", "window", "scan", "FOLDER", "--zoom", "expect [--presentation] NAME[.FIELD]", "dump [--presentation]", "--record", "control-centre [close]", "F1"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
     r = sim({"--version"});
     EXPECT_EQ(r.status, 0);
@@ -325,6 +325,83 @@ TEST_F(SimTest, ScriptsMakeHappenWhatTheSystemReactsTo) {
     }
 }
 
+// What a QA script reads, each checked against what the system is meant to show.
+TEST_F(SimTest, ScriptsSeeWhatTheSystemShows) {
+    const std::string present = "pref enable true\nlaunch\nwait 0.5\ndrag icon:com.apple.Music by 0,-250 over 0.4\n";
+    struct Case {
+        const char* what;
+        std::string script;
+    };
+    const Case cases[] = {
+        {"the song table's rows as laid out, in the preferences' colours",
+         "pref tint \"red\"\npref font_tint \"blue\"\n" + present +
+             "wait 2.5\nexpect tableView.separatorColor.r == 1\nexpect tableView.separatorColor.b == 0\n"
+             "expect tableView.cells.count >= 5\nexpect tableView.cells.0.text == \"Love Song\"\n"
+             "expect tableView.cells.1.row == 1\nexpect tableView.cells.1.text == \"Paper Planes Over Lisbon\"\n"
+             "expect tableView.cells.0.detailText == null\nexpect tableView.cells.0.font.name == \"HelveticaNeue\"\n"
+             "expect tableView.cells.0.font.size == 10\nexpect tableView.cells.0.numberOfLines == 4\n"
+             "expect tableView.cells.0.image == \"demo-01.png\"\nexpect tableView.cells.0.textColor.b == 1\n"
+             "expect tableView.cells.0.textColor.r == 0\n"},
+        {"the Activator listener's answers as the gesture library reads them",
+         "launch\nexpect activator.title == \"Melodeck\"\nexpect activator.description == \"Present/Dimiss Melodeck\"\n"
+         "expect activator.group == null\nexpect activator.icon.1 == true\nexpect activator.icon.2 == true\n"
+         "expect activator.smallIcon.2 == true\nexpect activator.modes.count == 3\nexpect activator.modes ~= \"lockscreen\"\n"
+         "expect activator.modes ~= \"application\"\n"},
+        {"the panel unfolds out of the inset copy of the icon by its bottom edge, and folds back into it",
+         present + "wait 0.6\nexpect genie.current.edge == \"bottom\"\nexpect genie.current.expanding == true\n"
+                   "expect genie.current.rect.x == 135\nexpect genie.current.rect.w == 50\nexpect genie.current.rect.h == 64\n"
+                   "wait 1\nexpect genie.current == null\nexpect genie.last.expanding == true\nhome\nwait 0.3\n"
+                   "expect genie.current.expanding == false\nexpect genie.current.rect.w == 50\nwait 2\n"
+                   "expect genie.current == null\nexpect isShow == false\n"},
+        {"during the move up the screen shows the icon on its way, the model at its end",
+         present + "wait 0.35\nexpect musicIcon.frame.y ~= -424.8\nexpect --presentation musicIcon.frame.y > -400\n"
+                   "expect --presentation musicIcon.modelFrame.y ~= -424.8\nwait 0.4\n"
+                   "expect --presentation musicIcon.frame.y ~= -424.8\n"},
+        {"the control centre goes away animated when the panel is up, at once over the panel",
+         present + "control-centre\nwait 2\nexpect isShow == true\nexpect dismissed.controlCenter.animated == true\n"
+                   "control-centre\nexpect controlCenter == false\nexpect dismissed.controlCenter.animated == false\n"
+                   "expect dismissed.controlCenter.t ~= 2.9\n"},
+    };
+    for (const Case& c : cases) {
+        Result r = script(c.script);
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.err;
+    }
+}
+
+// The Music icon on a page and in the dock take their own branches: the icon offset (20, or
+// the dock's top), where the present puts the icon, and whether the backdrop follows the
+// finger during the collapse drag.
+TEST_F(SimTest, PageAndDockIconsTakeTheirOwnBranches) {
+    const std::string collapse =
+        "drag icon:com.apple.Music by 0,-200 over 0.4\nwait 2.5\nexpect isShow == true\n"
+        "finger down view:music\nwait 0.05\nfinger move 160,300\nwait 0.3\nexpect genie.current.edge == \"top\"\n"
+        "expect genie.current.rect.x == 160\nexpect genie.current.rect.y == 568\nexpect genie.current.rect.w == 1\n"
+        "finger move 160,500\nwait 0.1\n";
+    const std::string home = "finger up\nwait 1\nexpect isShow == false\nexpect music.hidden == true\n";
+    struct Case {
+        const char* what;
+        std::string script;
+    };
+    const Case cases[] = {
+        {"on a page: offset 20, a tenth of the page's height down, the backdrop keeps its alpha",
+         "pref enable true\nplace com.apple.Music page 0 1,2\nlaunch\nwait 0.5\nexpect musicIcon.frame.y == 95\n" +
+             collapse.substr(0, collapse.find("finger down")) +
+             "expect musicIcon.frame.x == 130\nexpect musicIcon.frame.y ~= 45.2\nexpect music.frame.y ~= 65.2\n" +
+             collapse.substr(collapse.find("finger down")) +
+             "expect --presentation cover.alpha == 1\nexpect music.frame.y == 463\nexpect musicIcon.frame.y == 443\n" +
+             home + "expect musicIcon.frame.x == 168\nexpect musicIcon.frame.y == 95\nexpect saved.y == 95\n"},
+        {"in the dock: offset the dock's top, nine tenths above it, the backdrop follows the finger",
+         "pref enable true\nlaunch\nwait 0.5\n" + collapse.substr(0, collapse.find("finger down")) +
+             "expect musicIcon.frame.y ~= -424.8\nexpect music.frame.y ~= 47.2\n" +
+             collapse.substr(collapse.find("finger down")) +
+             "expect cover.alpha ~= 0.1596\nexpect musicIcon.frame.y == -9\n" + home + "expect musicIcon.frame.y == 11\nexpect saved.y == 11\n"},
+    };
+    for (const Case& c : cases) {
+        Result r = script(c.script);
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.err;
+    }
+}
+
 TEST_F(SimTest, TourWritesDistinctPicturesShowingThePanel) {
     fs::path out = dir / "tour";
     Result r = sim({"tour", "--out", out.string()});
@@ -368,6 +445,56 @@ TEST_F(SimTest, WindowRunsWithoutADisplayAndTakesADrag) {
     EXPECT_LT(took, 30);
     Picture after(dir / "after-drag.png");
     EXPECT_TRUE(after.ok());
+}
+
+// A window session written down by --record replays on the virtual clock to the same state:
+// every dump of the replay is the window's, to the last digit.
+TEST_F(SimTest, WindowRecordingReplaysToTheSameState) {
+    fs::path s = dir / "session.txt", rec = dir / "recorded.txt";
+    std::ofstream(s) << "pref enable true\nlaunch\nwait 0.5\ndrag icon:com.apple.Music by 0,-250 over 0.4\n"
+                        "wait 0.3\ndump --presentation musicIcon isShow\nwait 2\nswipe 260,330 by -200,0 over 0.3\n"
+                        "wait 1\ndrag view:tableView by 0,80 over 0.4\nwait 0.8\ntap view:searchBar\nwait 0.3\n"
+                        "type \"Night\"\nkey backspace\ndump isSearching result searchBar\nkey return\nwait 0.5\n"
+                        "tap view:next\nwait 1.5\n"
+                        // Everything but the log, whose lines carry the wall clock and the process id.
+                        "dump isShow tabled isGrabbing isSearching changeTrack saved firstPos songList result musicIcon "
+                        "music cover container art title artist play next tableView searchBar nowPlaying player "
+                        "prefsFile genie dismissed\n";
+    Result window = sim({"window", s.string(), "--seconds", "9", "--record", rec.string(), "--device-root",
+                         (dir / "window").string()},
+                        "", {"SDL_VIDEODRIVER=dummy", "DISPLAY="});
+    ASSERT_EQ(window.status, 0) << window.err;
+    std::string recorded = slurp(rec);
+    for (const char* line : {"\nlaunch\n", "\ntype \"Night\"\n", "\nkey backspace\n", "\ntap view:next\n"})
+        EXPECT_NE(recorded.find(line), std::string::npos) << line << " in\n" << recorded;
+    EXPECT_NE(recorded.substr(recorded.rfind("\ndump ")).find("\nwait "), std::string::npos)
+        << "the time up to the end is recorded";
+    Result replay = sim({"run", rec.string(), "--device-root", (dir / "replay").string()});
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    auto dumps = [](const std::string& out) {
+        std::vector<std::string> lines;
+        std::istringstream in(out);
+        for (std::string l; std::getline(in, l);)
+            if (l.rfind("{\"t\"", 0) == 0) lines.push_back(l);
+        return lines;
+    };
+    auto a = dumps(window.out), b = dumps(replay.out);
+    ASSERT_EQ(a.size(), 3u) << window.out;
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a[1].find("\"result\":[\"Night Train\""), std::string::npos) << a[1];
+}
+
+// A title in Latin-1 (or any bytes) reaches the dump as valid JSON, the broken bytes as U+FFFD.
+TEST_F(SimTest, TitlesThatAreNotUtf8StillDump) {
+    fs::path lib = dir / "latin1.plist";
+    std::ofstream(lib, std::ios::binary) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                                            "<key>items</key><array><dict><key>title</key><string>Caf\xe9 \xff\xfe"
+                                            "</string></dict></array></dict></plist>\n";
+    Result r = script("pref enable true\nlibrary file " + lib.string() +
+                      "\nlaunch\ndump songList\nexpect songList.0 == \"Caf\xef\xbf\xbd "
+                      "\xef\xbf\xbd\xef\xbf\xbd\"\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"songList\":[\"Caf\xef\xbf\xbd \xef\xbf\xbd\xef\xbf\xbd\"]"), std::string::npos) << r.out;
 }
 
 TEST_F(SimTest, LibraryFileAndScan) {

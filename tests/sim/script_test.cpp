@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include "device/sim/Json.h"
+#include "device/sim/Window.h"
+#include "platform/foundation/DeviceLayerOnly.h"
+
+#include <random>
 
 namespace {
 
@@ -172,6 +178,123 @@ TEST(ScriptTest, JsonRefusesWhatIsNotJson) {
     for (const char* bad : {"{", "[1,]", "{\"a\" 1}", "tru", "\"open", "1 2", "0x10", "-infinity", "01", "1.",
                             "NaN", "\"\\uD800\\u0041\"", "\"\\uD800\"", "\"tab\there\"", "{\"a\":1,}", "'a'"})
         EXPECT_FALSE(sim::parseJson(bad)) << bad;
+}
+
+// The inspection entry quotes its texts itself: whatever the bytes, the simulator's strict
+// parser reads them, as the same text its own dumps make of them (broken UTF-8 as U+FFFD).
+TEST(ScriptTest, InspectionQuotingIsValidJsonForAnyBytes) {
+    auto reference = [](const std::string& s) { return sim::parseJson(sim::dumpJson(s)); };
+    const std::string cases[] = {
+        "plain", "", "quote \" back \\ nl \n tab \t nul " + std::string(1, '\0') + " bell \x07",
+        "\xc3\xa8 \xe2\x82\xac \xf0\x9f\x8e\xb5",  // two, three and four bytes
+        "\xff", "\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xf8\x88\x80\x80\x80",
+        "cut \xe2\x82", "cut \xf0\x9f\x8e", "\x80 lone", "\xc3\xa8\xa8", "\xe2\x82\xc3\xa8", "end \xc3",
+    };
+    for (const std::string& s : cases) {
+        auto ours = sim::parseJson(jsonQuote(s));
+        ASSERT_TRUE(ours) << jsonQuote(s);
+        EXPECT_EQ(*ours, *reference(s)) << jsonQuote(s);
+    }
+    std::mt19937 rng(19);
+    const char alphabet[] = "a\"\\\n\x01\x7f\x80\xbf\xc2\xc3\xdf\xe0\xed\xef\xf0\xf4\xf5\xff\xa0\x90";
+    for (int round = 0; round < 2000; ++round) {
+        std::string s(rng() % 12, ' ');
+        for (char& c : s) c = alphabet[rng() % (sizeof alphabet - 1)];
+        auto ours = sim::parseJson(jsonQuote(s));
+        ASSERT_TRUE(ours) << jsonQuote(s);
+        EXPECT_EQ(*ours, *reference(s)) << jsonQuote(s);
+    }
+}
+
+// Every input of the window is the script line a replay runs; the line reads back as a
+// command of the table.
+TEST(ScriptTest, WindowInputsAreScriptLines) {
+    auto mouse = [](Uint32 type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = x, e.motion.y = y;
+        } else {
+            e.button.button = SDL_BUTTON_LEFT, e.button.x = x, e.button.y = y;
+        }
+        return e;
+    };
+    auto key = [](SDL_Keycode k, Uint16 mod = 0) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = k;
+        e.key.keysym.mod = mod;
+        return e;
+    };
+    auto text = [](const char* t) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        std::snprintf(e.text.text, sizeof e.text.text, "%s", t);
+        return e;
+    };
+    sim::WindowState up, down, field, shown;
+    down.fingerDown = true;
+    field.textField = true;
+    shown.locked = shown.notificationCentre = shown.controlCentre = shown.editing = shown.playing = true;
+    shown.snapshots = 2;
+    sim::WindowState paused;
+    paused.hasItem = true;
+    struct Case {
+        SDL_Event e;
+        sim::WindowState s;
+        int zoom;
+        const char* line;
+    };
+    const Case cases[] = {
+        {mouse(SDL_MOUSEBUTTONDOWN, 30, 41), up, 2, "finger down 15,20.5"},
+        {mouse(SDL_MOUSEBUTTONDOWN, 30, 41), down, 1, ""},
+        {mouse(SDL_MOUSEMOTION, 7, 9), down, 1, "finger move 7,9"},
+        {mouse(SDL_MOUSEMOTION, 7, 9), up, 1, ""},
+        {mouse(SDL_MOUSEBUTTONUP, 7, 9), down, 1, "finger up"},
+        {text("say \"hi\" \\ # now"), field, 1, "type \"say \\\"hi\\\" \\\\ # now\""},
+        {text("x"), up, 1, ""},
+        {key(SDLK_RETURN), field, 1, "key return"},
+        {key(SDLK_BACKSPACE), field, 1, "key backspace"},
+        {key(SDLK_RETURN), up, 1, ""},
+        {key(SDLK_F1), up, 1, "home"},
+        {key(SDLK_h, KMOD_LCTRL), up, 1, "home"},
+        {key(SDLK_F2), up, 1, "home twice"},
+        {key(SDLK_F3), up, 1, "lock"},
+        {key(SDLK_F3), shown, 1, "unlock"},
+        {key(SDLK_F4), up, 1, "notification-centre"},
+        {key(SDLK_F4), shown, 1, "notification-centre close"},
+        {key(SDLK_c, KMOD_RCTRL), up, 1, "control-centre"},
+        {key(SDLK_F5), shown, 1, "control-centre close"},
+        {key(SDLK_F6), up, 1, "system-banner"},
+        {key(SDLK_F7), up, 1, "gesture"},
+        {key(SDLK_F8), up, 1, "play 0"},
+        {key(SDLK_F8), paused, 1, "resume"},
+        {key(SDLK_F8), shown, 1, "pause"},
+        {key(SDLK_F9), up, 1, "editing on"},
+        {key(SDLK_F9), shown, 1, "editing off"},
+        {key(SDLK_F12), shown, 1, "snapshot melodeck-3.png"},
+        {key(SDLK_a), up, 1, ""},
+    };
+    for (const Case& c : cases) {
+        std::string line = sim::inputLine(c.e, c.s, c.zoom);
+        EXPECT_EQ(line, c.line);
+        if (!line.empty()) {
+            EXPECT_NO_THROW(parseLine(line, 1)) << line;
+        }
+    }
+    EXPECT_EQ(parseLine(sim::inputLine(cases[5].e, field, 1), 1).word, "say \"hi\" \\ # now");
+}
+
+// A recorded wait, replayed from the same instant, ends exactly where the session was: it is
+// written so that it reads back as the same number.
+TEST(ScriptTest, RecordedWaitsLandExactly) {
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> time(0, 3600);
+    for (int i = 0; i < 20000; ++i) {
+        double from = time(rng) / (1 + i % 1000), to = from + time(rng) / 7;
+        double wait = sim::parseLine("wait " + sim::scriptNumber(to - from), 1).number;
+        EXPECT_EQ(from + wait, to) << std::hexfloat << from << " " << to;
+    }
 }
 
 }  // namespace

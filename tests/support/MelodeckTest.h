@@ -40,6 +40,15 @@ inline std::string md_inspect(const char* names = "") {
     return s ? s : "";
 }
 
+// A function of the library by the name the inspection entry gives it ("getPref", "color", ...);
+// throws for an unknown name.
+template <class F>
+F md_function(const char* name) {
+    void* p = mdtest::librarySymbol<void* (*)(const char*)>("melodeck_function")(name);
+    if (!p) throw std::runtime_error(std::string("Melodeck has no function named ") + name);
+    return reinterpret_cast<F>(p);
+}
+
 inline UIView* md_view(const char* name) {
     return mdtest::librarySymbol<UIView* (*)(const char*)>("melodeck_view")(name);
 }

@@ -1,7 +1,8 @@
 // A simulated phone for a test, in the test's own process: a temporary device root with the
-// deliverables (or a chosen library) installed, a profile, a music library, and the home
+// built package (or a chosen library) installed, a profile, a music library, and the home
 // screen booted and launched on the virtual clock. Tests advance the run loop and read
-// frames. One fixture a process (each test runs in its own).
+// frames. One fixture a process (each test runs in its own). Its targets are built with
+// md_uses_package, which names the package.
 #pragma once
 
 #include <dlfcn.h>
@@ -12,16 +13,24 @@
 #include <string>
 #include <vector>
 
+#include "device/installer/Package.h"
 #include "device/springboard/Host.h"
 #include "device/springboard/Library.h"
 #include "platform/mediaplayer/MediaPlayer.h"
 
 namespace springboard {
 
+// A device root as the simulator makes one: the built package installed, and the demo music
+// library when the root has none.
+inline void installBuiltPackage(const std::string& root) {
+    installer::installPackage(MELODECK_PACKAGE, root);
+    if (!writeDemoLibraryIfNone(root)) throw std::runtime_error("cannot write the demo library into " + root);
+}
+
 struct FixtureOptions {
     std::string profile = "iphone5s";
     std::vector<std::string> uninstalled;  // e.g. {"com.apple.Music"}
-    bool deliverables = true;              // install the built Melodeck and its files
+    bool deliverables = true;              // install the built package
     // Extra libraries for DynamicLibraries/: a built .dylib and the bundle identifiers of
     // its filter list.
     struct Dylib {
@@ -45,7 +54,7 @@ public:
         namespace fs = std::filesystem;
         if (options_.library) writeLibrary(pathInRoot(root_, medialibrary::kLibraryPath), *options_.library);
         if (options_.deliverables)
-            installDeliverables(root_);
+            installBuiltPackage(root_);
         else if (!options_.library)
             writeDemoLibrary(root_);
         for (const auto& d : options_.dylibs) installDylib(d);

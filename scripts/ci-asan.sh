@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Configures the sanitizer preset (AddressSanitizer with LeakSanitizer, UndefinedBehaviorSanitizer),
+# builds and runs the whole suite under it, bounded in time.
+# Usage: scripts/ci-asan.sh [seconds]   (default: 1800 for the whole run)
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+limit=${1:-1800}
+jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -gt 8 ] && jobs=8
+cd "$here"
+start=$(date +%s)
+left() { echo $((limit - ($(date +%s) - start))); }
+
+cmake --preset asan >/dev/null
+timeout "$(left)" cmake --build --preset asan -j "$jobs"
+remaining=$(left)
+if [ "$remaining" -le 0 ]; then
+  echo "ci-asan: no time left to run the suite" >&2
+  exit 1
+fi
+timeout "$remaining" ctest --preset asan -j "$jobs"
+echo "ci-asan: $(( $(date +%s) - start )) s"
