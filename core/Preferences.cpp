@@ -16,9 +16,9 @@ const char* const PreferencesDomain = MELODECK_PREFERENCES_DOMAIN;
 const char* const ListenerName = MELODECK_LISTENER_NAME;
 
 NSString* preferencesPath() {
-    static NSString* const path =
+    static const Strong<NSString> path =
         NSString::stringWithFormat("%s%s.plist", MELODECK_PREFERENCES_FOLDER, PreferencesDomain);
-    return path;
+    return path.get();
 }
 
 namespace {
@@ -27,15 +27,16 @@ namespace {
 // skip the parse: an unchanged re-application, which a file that cannot be written brings at
 // every tick, costs reads rather than parses.
 NSDictionary* readPreferences() {
-    static NSData* lastBytes = nil;
-    static NSDictionary* lastRead = nil;
+    // Held: what the reads hand out goes with the run-loop turn.
+    static Strong<NSData> lastBytes;
+    static Strong<NSDictionary> lastRead;
     NSData* bytes = NSData::dataWithContentsOfFile(preferencesPath());
     if (!bytes) return nil;
     if (!lastBytes || !lastBytes->isEqualToData(bytes)) {
         lastRead = dynamic_cast<NSDictionary*>(NSPropertyListSerialization::propertyListWithData(bytes));
         lastBytes = bytes;
     }
-    return lastRead;
+    return lastRead.get();
 }
 
 // Only a stored boolean counts; a number or a text under a boolean key is a value of the

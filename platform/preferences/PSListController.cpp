@@ -244,6 +244,8 @@ void PSListController::loadView() {
 }
 
 void PSListController::viewWillAppear(bool animated) {
+    // A page is asked for its rows each time it comes on screen (a page may keep a list).
+    specifierList();
     // Values may have changed on a page opened from here.
     for (auto& [s, cell] : cells_) msg<void>(cell, "refreshCellContentsWithSpecifier:", static_cast<id>(s));
 }
