@@ -207,6 +207,7 @@ public:
         double width = -1;  // points; < 0: unbounded
         long lines = 1;     // 0: as many as it takes
         long alignment = 0;
+        double height = -1;  // points a wrapping text may fill; < 0: unbounded
     };
     PangoLayout* layout(const std::string& text, const Look& look) {
         UIFont* font = look.font ? look.font : UIFont::systemFontOfSize(17);
@@ -214,16 +215,26 @@ public:
         key += '\x1f';
         key += font->pangoDescription();
         key += '\x1f' + std::to_string(std::lround(look.width * 64)) + ',' + std::to_string(look.lines) +
-               ',' + std::to_string(look.alignment);
+               ',' + std::to_string(look.alignment) + ',' + std::to_string(std::lround(look.height * 64));
         auto it = map_.find(key);
         if (it != map_.end()) return it->second;
         if (map_.size() > 2048) clear();
         PangoLayout* l = uikit::makeLayout(nullptr, text, {font, look.alignment, look.lines, look.width});
+        fitHeight(l, look);
         map_[key] = l;
         return l;
     }
 
 private:
+    // Wrapped text shows the lines that fit its box, the last one cut short, as a label does.
+    static void fitHeight(PangoLayout* l, const Look& look) {
+        if (look.lines == 1 || look.height <= 0 || look.width < 0) return;
+        int w, h;
+        pango_layout_get_size(l, &w, &h);
+        if (h <= look.height * PANGO_SCALE) return;
+        pango_layout_set_ellipsize(l, PANGO_ELLIPSIZE_END);
+        pango_layout_set_height(l, int(look.height * PANGO_SCALE));
+    }
     std::unordered_map<std::string, PangoLayout*> map_;
 };
 
@@ -562,6 +573,8 @@ struct Renderer::Impl {
             drawLabel(label, bounds);
         } else if (auto* field = dynamic_cast<UITextField*>(v)) {
             drawTextField(field, bounds);
+        } else if (auto* picker = dynamic_cast<UIPickerView*>(v)) {
+            picker->layoutIfNeeded();  // its rows, before they are drawn
         } else if (auto* ring = dynamic_cast<ProgressRingView*>(v)) {
             drawRing(ring, bounds);
         }
@@ -702,7 +715,7 @@ struct Renderer::Impl {
     void drawLabel(UILabel* label, Rect b) {
         NSString* s = label->text();
         if (!s) return;
-        TextCache::Look look{label->font(), b.w, label->numberOfLines(), label->textAlignment()};
+        TextCache::Look look{label->font(), b.w, label->numberOfLines(), label->textAlignment(), b.h};
         drawText(s->str(), look, b, label->textColor() ? label->textColor() : defaultTextColor());
     }
 
