@@ -19,7 +19,7 @@ bool readableFile(NSString* path) {
     return files->fileExistsAtPath(path) && files->isReadableFileAtPath(path);
 }
 
-NSString* languageFilePath() { return NSString::stringWithFormat("%s%@%s", kLanguagesFolder, lang(), ".plist"); }
+NSString* languageFilePath() { return NSString::stringWithFormat("%s%@.plist", kLanguagesFolder, lang()); }
 
 // The language file, or nil when it is missing, unreadable or not a dictionary.
 NSDictionary* readLanguageFile(NSString* path) {
