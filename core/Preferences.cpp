@@ -18,7 +18,7 @@ const char* const ListenerName = MELODECK_LISTENER_NAME;
 NSString* preferencesPath() {
     static const Strong<NSString> path =
         NSString::stringWithFormat("%s%s.plist", MELODECK_PREFERENCES_FOLDER, PreferencesDomain);
-    return path;
+    return path.get();
 }
 
 namespace {
@@ -27,6 +27,7 @@ namespace {
 // skip the parse: an unchanged re-application, which a file that cannot be written brings at
 // every tick, costs reads rather than parses.
 NSDictionary* readPreferences() {
+    // Held: what the reads hand out goes with the run-loop turn.
     static Strong<NSData> lastBytes;
     static Strong<NSDictionary> lastRead;
     NSData* bytes = NSData::dataWithContentsOfFile(preferencesPath());
@@ -35,7 +36,7 @@ NSDictionary* readPreferences() {
         lastRead = dynamic_cast<NSDictionary*>(NSPropertyListSerialization::propertyListWithData(bytes));
         lastBytes = bytes;
     }
-    return lastRead;
+    return lastRead.get();
 }
 
 // Only a stored boolean counts; a number or a text under a boolean key is a value of the

@@ -3,11 +3,12 @@
 #include "settings/CreditsPage.h"
 
 #include "core/State.h"
+#include "platform/messageui/MessageUI.h"
 #include "settings/Credits.h"
 #include "settings/Localization.h"
 #include "settings/Rows.h"
-#include "settings/SettingsPlatform.h"
 
+#include <span>
 #include <tuple>
 #include <vector>
 
@@ -18,7 +19,8 @@ struct Work {
     const char* action;
 };
 
-// What tells the two rows apart.
+// What tells the two rows apart. Constants, so that they are there when the classes are
+// registered at load, before any initialiser of this file has run.
 struct Person {
     const char* name;
     const char* handle;
@@ -26,24 +28,26 @@ struct Person {
     const char* rowRole;
     const char* portrait;
     const char* cardRole;
-    std::vector<Work> works;
+    std::span<const Work> works;
     const char* followAction;
     bool followClosesCard;
     const char* mailRecipient;
     const char* messageRecipient;
 };
 
-const Person kDeveloper = {
+constexpr Work kDeveloperWorks[] = {
+    {&OtherWork1, "OtherWork1"}, {&OtherWork2, "OtherWork2"}, {&OwnWork, "Melodeck"}, {&OtherWork4, "OtherWork4"}};
+constexpr Work kDesignerWorks[] = {{&OtherWork1, "OtherWork1"}, {&OtherWork2, "OtherWork2"}, {&OwnWork, "Melodeck"}};
+
+constexpr Person kDeveloper = {
     DeveloperName, DeveloperHandle, "developer", "Developer",
     "/Library/Application Support/Melodeck/developer@2x.png", "Developer",
-    {{&OtherWork1, "OtherWork1"}, {&OtherWork2, "OtherWork2"}, {&OwnWork, "Melodeck"}, {&OtherWork4, "OtherWork4"}},
-    "followDeveloper", true, DeveloperMailAddress, DeveloperMessageAddress};
+    kDeveloperWorks, "followDeveloper", true, DeveloperMailAddress, DeveloperMessageAddress};
 
-const Person kDesigner = {
+constexpr Person kDesigner = {
     DesignerName, DesignerHandle, "designer", "Designer",
     "/Library/Application Support/Melodeck/designer@2x.png", "Designer - Original Idea",
-    {{&OtherWork1, "OtherWork1"}, {&OtherWork2, "OtherWork2"}, {&OwnWork, "Melodeck"}},
-    "followDesigner", false, DesignerAddress, DesignerAddress};
+    kDesignerWorks, "followDesigner", false, DesignerAddress, DesignerAddress};
 
 namespace {
 
@@ -165,7 +169,8 @@ Strong<UIButton> closeButton(PSTableCell* self) {
     b->layer()->setMasksToBounds(true);
     b->layer()->setCornerRadius(5);
     b->setTitle(Translator(NSSTR("close")), UIControlStateNormal);
-    setButtonTitleColor(b, UIColor::colorWithRed(0.227451, 0.568627, 0.839216, 1.0));
+    // The platform's buttons keep one title colour for every state: their label's.
+    b->titleLabel()->setTextColor(UIColor::colorWithRed(0.227451, 0.568627, 0.839216, 1.0));
     b->setBackgroundColor(UIColor::whiteColor());
     b->addTarget(self, "dismissViewController", UIControlEventTouchDown);
     return b;
@@ -224,7 +229,7 @@ void openWork(PSTableCell* self, const char* action) {
     for (const Work& w : fieldsOf(self)->person->works) {
         if (std::string(w.action) != action) continue;
         NSString* url = NSString::stringWithFormat("cydia://package/%s", w.entry->packageId);
-        if (!canOpenURL(url)) return;
+        if (!app()->canOpenURL(url)) return;
         app()->openURL(url);
         msg<void>(self, "dismissViewController");
         return;
@@ -235,7 +240,7 @@ void follow(PSTableCell* self, SEL) {
     const Person& p = *fieldsOf(self)->person;
     NSString* url = NSString::stringWithFormat("http://%s/intent/follow?screen_name=%s", FollowWebHost, p.handle);
     for (const FollowApp& a : kFollowApps)
-        if (canOpenURL(NSSTR(a.probe))) {
+        if (app()->canOpenURL(NSSTR(a.probe))) {
             url = NSString::stringWithFormat("%s%s", a.prefix, p.handle);
             break;
         }
@@ -245,17 +250,22 @@ void follow(PSTableCell* self, SEL) {
 
 void email(PSTableCell* self, SEL) {
     PersonCell* f = fieldsOf(self);
-    if (!canSendMail()) return;
-    Strong<UIViewController> composer = newMailComposer(self, NSSTR("Melodeck"), NSSTR(""),
-                                                        NSArray::arrayWithObjects({NSSTR(f->person->mailRecipient)}));
+    if (!MFMailComposeViewController::canSendMail()) return;
+    auto composer = objc::adopt(new MFMailComposeViewController());
+    composer->setMailComposeDelegate(self);
+    composer->setSubject(NSSTR("Melodeck"));
+    composer->setMessageBody(NSSTR(""), false);
+    composer->setToRecipients(NSArray::arrayWithObjects({NSSTR(f->person->mailRecipient)}));
     f->contr->presentViewController(composer, true);
 }
 
 void message(PSTableCell* self, SEL) {
     PersonCell* f = fieldsOf(self);
-    if (!canSendText()) return;
-    Strong<UIViewController> composer = newMessageComposer(
-        self, NSArray::arrayWithObjects({NSSTR(f->person->messageRecipient)}), NSSTR("I'm using Melodeck"));
+    if (!MFMessageComposeViewController::canSendText()) return;
+    auto composer = objc::adopt(new MFMessageComposeViewController());
+    composer->setMessageComposeDelegate(self);
+    composer->setRecipients(NSArray::arrayWithObjects({NSSTR(f->person->messageRecipient)}));
+    composer->setBody(NSSTR("I'm using Melodeck"));
     f->contr->presentViewController(composer, true);
 }
 

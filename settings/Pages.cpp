@@ -4,6 +4,10 @@
 
 #include "core/Preferences.h"
 #include "core/State.h"
+#include "platform/foundation/Shell.h"
+#include "platform/twitter/TWTweetComposeViewController.h"
+#include "platform/uikit/Messaging.h"
+#include "platform/uikit/UIAlertView.h"
 #include "settings/Credits.h"
 #include "settings/Localization.h"
 #include "settings/RowControls.h"
@@ -69,7 +73,8 @@ void startWizardOnFirstBoot(MelodeckSettingsController* page) {
     writePreference(NSSTR("firstBoot"), NSNumber::numberWithBool(true), false);
     where = page;
     firstBootWizard = objc::adopt(new styleController());
-    sendIfAnswered(firstBootWizard, "showFirstPage");
+    // The wizard's pages are methods of the style page that a build may lack.
+    if (uikit::answers(firstBootWizard, "showFirstPage")) msg<void>(firstBootWizard, "showFirstPage");
 }
 
 // ---- the root page ----
@@ -79,7 +84,8 @@ id getValue(PSListController* self, SEL, PSSpecifier* row) { return storedValue(
 void setRootValue(PSListController* self, SEL, id value, PSSpecifier* row) { store(row, value); }
 
 void Tweet(MelodeckSettingsController* self, SEL) {
-    Strong<UIViewController> sheet = newTweetSheet(Translator(NSSTR("tweet")));
+    auto sheet = objc::adopt(new TWTweetComposeViewController());
+    sheet->setInitialText(Translator(NSSTR("tweet")));
     self->presentViewController(sheet, true);
 }
 
@@ -88,7 +94,9 @@ void Tweet(MelodeckSettingsController* self, SEL) {
 void setStyleValue(styleController* self, SEL, id value, PSSpecifier* row) {
     if (row->identifier()->isEqualToString(Translator(NSSTR("apex")))) {
         value1 = value;
-        showRestartAlert(self);
+        auto alert = objc::adopt(new UIAlertView(NSSTR("Apex Support"), NSSTR("Are you sure you want to restart SpringBoard?"),
+                                                 self, NSSTR("No"), {NSSTR("Yes")}));
+        alert->show();
         return;
     }
     store(row, value);
@@ -100,11 +108,11 @@ void alertViewClickedButtonAtIndex(styleController* self, SEL, id alert, long in
         return;
     }
     writePreference(NSSTR("apex"), value1, false);
-    restartHomeScreen();
+    shell::run("killall SpringBoard");
 }
 
 void activatorr(styleController* self, SEL) {
-    Strong<UIViewController> listenerPage = newListenerSettingsPage();
+    Strong<LAListenerSettingsViewController> listenerPage = newListenerSettingsPage();
     auto nav = objc::adopt(UINavigationController::initWithRootViewController(listenerPage));
     self->presentViewController(nav, true);
     auto cancel = objc::adopt(UIBarButtonItem::initWithTitle(Translator(NSSTR("cancel")), UIBarButtonItemStyleBordered,

@@ -121,6 +121,7 @@ UITableViewCell* plainRow(double height) {
     auto* c = new UITableViewCell(UITableViewCellStyleDefault, nullptr);
     c->setFrame({{0, 0}, {320, height}});
     c->setUserInteractionEnabled(false);
+    c->setBackgroundColor(UIColor::clearColor());  // the table's grey between the groups
     return c;
 }
 
@@ -235,7 +236,7 @@ UITableView* PSListController::table() {
 }
 
 void PSListController::loadView() {
-    table_ = objc::adopt(new UITableView(UIScreen::mainScreen()->bounds()));
+    table_ = objc::adopt(new UITableView(UIScreen::mainScreen()->bounds(), UITableViewStyleGrouped));
     table_->setBackgroundColor(UIColor::colorWithRed(0.937, 0.937, 0.957, 1));
     table_->setDataSource(this);
     table_->setDelegate(this);
@@ -243,6 +244,8 @@ void PSListController::loadView() {
 }
 
 void PSListController::viewWillAppear(bool animated) {
+    // A page is asked for its rows each time it comes on screen (a page may keep a list).
+    specifierList();
     // Values may have changed on a page opened from here.
     for (auto& [s, cell] : cells_) msg<void>(cell, "refreshCellContentsWithSpecifier:", static_cast<id>(s));
 }

@@ -1,11 +1,29 @@
 // The library's settings pages in this process, as the Settings app shows them: the library
 // loaded, its root page in a navigation controller on screen, the real preferences file.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/substrate/substrate.h"
 #include "tests/settings/SettingsTest.h"
+#include "core/Identifiers.h"
+#include "device/springboard/Apps.h"
+#include "device/springboard/Host.h"
+#include "platform/activator/LAListenerSettingsViewController.h"
+#include "platform/messageui/MessageUI.h"
+#include "platform/preferences/PSListController.h"
+#include "platform/uikit/TouchDispatcher.h"
+#include "platform/uikit/UIAlertView.h"
+#include "settings/Credits.h"
+#include "tests/support/Fixture.h"
+#include "tests/support/MelodeckTest.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -232,3 +250,252 @@ TEST_F(PagesTest, CreditsRowsAndTheCardStripsLaidOutFromTheirItems) {
 }
 
 }  // namespace
+
+// ---- the outside components: the alert, the Activator page, links and composers --------
+
+namespace {
+
+
+// A finger's tap at the centre of a view on screen, and the animations it starts.
+void tapOn(UIView* v) {
+    ASSERT_NE(v, nullptr);
+    CGRect f = v->screenFrame();
+    TouchDispatcher::shared().down({CGRectGetMidX(f), CGRectGetMidY(f)});
+    advance(0.05);
+    TouchDispatcher::shared().up();
+    advance(1);
+}
+
+UIAlertView* alertOnScreen() {
+    UIWindow* w = UIAlertView::alertWindow();
+    if (w->isHidden()) return nullptr;
+    for (UIView* v : w->subviews())
+        if (auto* a = dynamic_cast<UIAlertView*>(v); a && a->isVisible()) return a;
+    return nullptr;
+}
+
+// The device's apps (Safari always, for web links) and its accounts.
+void deviceHas(std::vector<std::string> apps, bool mailAccount = true, bool texting = true) {
+    apps.push_back("com.apple.mobilesafari");
+    springboard::writeInstallationList(apps);
+    auto* accounts = NSMutableDictionary::dictionary();
+    accounts->setObject(NSNumber::numberWithBool(mailAccount), "MailAccount");
+    accounts->setObject(NSNumber::numberWithBool(texting), "TextMessaging");
+    accounts->writeToFile(NSSTR(messageui::kDeviceSettings), true);
+}
+
+// The links opened since the last call, from the system log.
+std::vector<std::string> openedLinks() {
+    static size_t seen = 0;
+    std::ifstream in(device::hostPath(kSystemLogPath));
+    std::vector<std::string> out;
+    size_t n = 0;
+    for (std::string line; std::getline(in, line);) {
+        size_t at = line.find("UIApplication: opening ");
+        if (at == std::string::npos || n++ < seen) continue;
+        std::string rest = line.substr(at + 23);
+        out.push_back(rest.substr(0, rest.rfind(" in ")));
+    }
+    seen = n;
+    return out;
+}
+
+}  // namespace
+
+class CardTest : public PagesTest {
+protected:
+    void SetUp() override {
+        PagesTest::SetUp();
+        UIApplication::setSharedApplication(new UIApplication());
+        deviceHas({});
+        openedLinks();
+    }
+
+    // The credits page with the card of the row of group `group` (1 developer, 3 designer).
+    UIView* openCard(size_t group) {
+        if (!page_) show("creatorsController");
+        cell_ = page_->table()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, long(group)));
+        msg<void>(cell_, "presentViewController");
+        advance(1);
+        return card();
+    }
+    UIView* card() const {
+        UIViewController* c = nav_->presentedViewController();
+        return c && std::string(class_getName(object_getClass(c))) == "LockedUIViewController" ? c->view() : nullptr;
+    }
+    // An item of the card's other-works (7) or contact (8) strip, scrolled into sight as a
+    // finger would.
+    UIView* item(size_t strip, size_t i) const {
+        auto* s = dynamic_cast<UIScrollView*>(card()->subviews()[strip]);
+        UIView* v = s->subviews()[i];
+        s->setContentOffset({std::max(0.0, CGRectGetMaxX(v->frame()) - s->frame().size.width), 0});
+        return v;
+    }
+    UIViewController* composer() const {
+        UIViewController* c = nav_->presentedViewController();
+        return c ? c->presentedViewController() : nullptr;
+    }
+
+    id cell_ = nullptr;
+};
+
+TEST_F(PagesTest, ApexShowsTheRealAlertAndItsButtonsAnswerThePage) {
+    md_test_writePref("tint", "red", false);
+    md_test_writePref("checked", true, false);
+    show("styleController");
+    struct Case { long button; bool stored; };
+    for (Case c : {Case{0, false}, Case{1, true}}) {
+        rowAt(page_, 3)->writeValue(NSNumber::numberWithBool(true));
+        UIAlertView* alert = alertOnScreen();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->title()->str(), "Apex Support");
+        EXPECT_EQ(alert->message()->str(), "Are you sure you want to restart SpringBoard?");
+        ASSERT_EQ(alert->numberOfButtons(), 2);
+        EXPECT_EQ(alert->cancelButtonIndex(), 0);
+        EXPECT_EQ(alert->buttonTitleAtIndex(0)->str(), "No");
+        EXPECT_EQ(alert->buttonTitleAtIndex(1)->str(), "Yes");
+        EXPECT_EQ(alert->delegate(), static_cast<id>(page_));
+        tapOn(alert->buttonAtIndex(c.button));
+        EXPECT_EQ(alertOnScreen(), nullptr);
+        EXPECT_EQ(prefBool("apex"), c.stored) << c.button;
+        EXPECT_TRUE(prefBool("checked"));
+        EXPECT_EQ(static_cast<NSString*>(pref("tint"))->str(), "red");
+    }
+    // No supervisor here: the restart was asked of the shell and refused, nothing else ran.
+    std::ifstream log(device::hostPath(kSystemLogPath));
+    std::string text((std::istreambuf_iterator<char>(log)), {});
+    EXPECT_NE(text.find("killall SpringBoard"), std::string::npos) << text;
+}
+
+TEST_F(PagesTest, TheActivatorRowOpensTheListenersPageWithCancel) {
+    show("styleController");
+    // The sixth group's row (its group's cell is row 0).
+    msg<void>(page_, "tableView:didSelectRowAtIndexPath:", page_->table(), NSIndexPath::indexPathForRow(1, 5));
+    advance(1);
+    auto* nav = dynamic_cast<UINavigationController*>(nav_->presentedViewController());
+    ASSERT_NE(nav, nullptr);
+    auto* listener = dynamic_cast<LAListenerSettingsViewController*>(nav->topViewController());
+    ASSERT_NE(listener, nullptr);
+    EXPECT_EQ(listener->listenerName()->str(), MELODECK_LISTENER_NAME);
+    EXPECT_EQ(listener->title()->str(), "Activator");
+    UIBarButtonItem* cancel = listener->navigationItem()->rightBarButtonItem();
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->title()->str(), text("cancel"));
+    EXPECT_EQ(cancel->style(), UIBarButtonItemStyleBordered);
+    EXPECT_EQ(cancel->target(), static_cast<id>(page_));
+    msg<void>(cancel->target(), cancel->action());
+    advance(1);
+    EXPECT_EQ(nav_->presentedViewController(), nullptr);
+}
+
+TEST_F(CardTest, PackageLinksOpenOnlyWithThePackageManagerAndThenCloseTheCard) {
+    struct Work { size_t group, index; const char* package; };
+    const Work works[] = {{1, 0, "com.melodeck.lyricard"}, {1, 1, "com.melodeck.tapestrip"}, {1, 2, "com.melodeck.melodeck"},
+                          {1, 3, "com.melodeck.nightdial"}, {3, 0, "com.melodeck.lyricard"}, {3, 2, "com.melodeck.melodeck"}};
+    for (bool cydia : {false, true}) {
+        deviceHas(cydia ? std::vector<std::string>{"com.saurik.Cydia"} : std::vector<std::string>{});
+        for (const Work& w : works) {
+            SCOPED_TRACE(std::to_string(w.group) + "/" + std::to_string(w.index) + (cydia ? " with Cydia" : ""));
+            openCard(w.group);
+            tapOn(item(7, w.index));
+            if (!cydia) {
+                EXPECT_TRUE(openedLinks().empty());
+                EXPECT_NE(card(), nullptr);
+                msg<void>(cell_, "dismissViewController");
+                advance(1);
+                continue;
+            }
+            EXPECT_EQ(openedLinks(), std::vector<std::string>{std::string("cydia://package/") + w.package});
+            EXPECT_EQ(card(), nullptr);
+            EXPECT_EQ(md_inspect("card"), "{\"card\":null}");
+        }
+    }
+}
+
+TEST_F(CardTest, FollowTriesTheSocialAppsInOrderThenTheWebAndOnlyTheDevelopersCloses) {
+    const std::string tweetbot = "com.tapbots.Tweetbot", tweetings = "com.nibirutech.tweetings",
+                      twitter = "com.atebits.Tweetie2";
+    struct Case { std::vector<std::string> apps; const char* link; };
+    const Case cases[] = {
+        {{tweetbot, tweetings, twitter}, "tweetbot:///user_profile/"},
+        {{tweetbot, twitter}, "tweetbot:///user_profile/"},
+        {{tweetings, twitter}, "tweetings:///user?screen_name="},
+        {{twitter}, "twitter://user?screen_name="},
+        {{}, "http://" MD_FOLLOW_WEB_HOST "/intent/follow?screen_name="},
+    };
+    for (const Case& c : cases)
+        for (auto [group, handle, closes] : {std::tuple{size_t(1), MD_DEVELOPER_HANDLE, true},
+                                             std::tuple{size_t(3), MD_DESIGNER_HANDLE, false}}) {
+            SCOPED_TRACE(c.link + std::string(" ") + handle);
+            deviceHas(c.apps);
+            openCard(group);
+            tapOn(item(8, 2));
+            EXPECT_EQ(openedLinks(), std::vector<std::string>{c.link + std::string(handle)});
+            EXPECT_EQ(card() == nullptr, closes);
+            if (card()) {
+                msg<void>(cell_, "dismissViewController");
+                advance(1);
+            }
+        }
+}
+
+TEST_F(CardTest, ComposersNeedTheirAccountAndClosingOneClosesTheCard) {
+    struct Case { size_t group, button; const char* to; bool mail; };
+    const Case cases[] = {{1, 1, "tobia@" MD_WEB_HOST, true}, {1, 0, "tobia.messages@" MD_WEB_HOST, false},
+                          {3, 1, "mirela@" MD_WEB_HOST, true}, {3, 0, "mirela@" MD_WEB_HOST, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
+        deviceHas({}, /*mailAccount=*/!c.mail, /*texting=*/c.mail);  // only the other one
+        openCard(c.group);
+        tapOn(item(8, c.button));
+        EXPECT_EQ(composer(), nullptr) << "no account, no composer";
+        EXPECT_NE(card(), nullptr);
+        msg<void>(cell_, "dismissViewController");
+        advance(1);
+
+        for (bool send : {false, true}) {
+            deviceHas({}, c.mail, !c.mail);
+            openCard(c.group);
+            tapOn(item(8, c.button));
+            auto* sheet = dynamic_cast<ComposeSheet*>(composer());
+            ASSERT_NE(sheet, nullptr);
+            if (auto* mail = dynamic_cast<MFMailComposeViewController*>(sheet)) {
+                ASSERT_TRUE(c.mail);
+                EXPECT_EQ(mail->mailComposeDelegate(), cell_);
+                EXPECT_EQ(mail->subject()->str(), "Melodeck");
+                EXPECT_EQ(mail->body()->str(), "");
+                EXPECT_EQ(mail->toRecipients()->description(), NSArray::arrayWithObjects({NSSTR(c.to)})->description());
+            } else {
+                auto* text = dynamic_cast<MFMessageComposeViewController*>(sheet);
+                ASSERT_TRUE(text && !c.mail);
+                EXPECT_EQ(text->messageComposeDelegate(), cell_);
+                EXPECT_EQ(text->body()->str(), "I'm using Melodeck");
+                EXPECT_EQ(text->recipients()->description(), NSArray::arrayWithObjects({NSSTR(c.to)})->description());
+            }
+            send ? sheet->send() : sheet->cancel();
+            advance(2);
+            EXPECT_EQ(nav_->presentedViewController(), nullptr) << (send ? "sent" : "cancelled");
+            EXPECT_EQ(md_inspect("card"), "{\"card\":null}");
+        }
+    }
+}
+
+TEST_F(CardTest, BackOnTheCreditsPageItIsWhereTheCardShowsAgain) {
+    show();
+    auto* credits = static_cast<PSListController*>(msg<id>(msg<id>(objc_getClass("creatorsController"), "alloc"), "init"));
+    nav_->pushViewController(credits, false);
+    advance(1);
+    EXPECT_NE(md_inspect("where").find("creatorsController"), std::string::npos);
+    auto* style = static_cast<PSListController*>(msg<id>(msg<id>(objc_getClass("styleController"), "alloc"), "init"));
+    nav_->pushViewController(style, false);
+    advance(1);
+    EXPECT_NE(md_inspect("where").find("styleController"), std::string::npos);
+    nav_->popViewControllerAnimated(false);
+    advance(1);
+    EXPECT_NE(md_inspect("where").find("creatorsController"), std::string::npos);
+    page_ = credits;
+    ASSERT_NE(openCard(1), nullptr);
+    msg<void>(cell_, "dismissViewController");
+    advance(1);
+    EXPECT_EQ(nav_->presentedViewController(), nullptr);
+}

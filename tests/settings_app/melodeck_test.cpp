@@ -1,0 +1,173 @@
+// Melodeck's own pages in the Settings app and the home screen as two processes, sharing
+// only the device root and its preferences file.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+
+#include "tests/support/Fixture.h"
+#include "tests/support/MelodeckTest.h"
+#include "tests/support/SimRun.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+using mdtest::simulate;
+using mdtest::SimRun;
+
+namespace {
+
+// The installed language file's text of a key.
+std::string text(const std::string& root, const char* key) {
+    device::setRoot(root);
+    NSDictionary* d = NSDictionary::dictionaryWithContentsOfFile(NSSTR("/Library/Application Support/Melodeck/Languages/en.plist"));
+    auto* s = d ? dynamic_cast<NSString*>(d->objectForKey(key)) : nullptr;
+    return s ? s->str() : "(null)";
+}
+
+std::string tapRow(const std::string& root, const char* key) { return "tap row:\"" + text(root, key) + "\"\n"; }
+
+TEST(MelodeckSettingsProcess, TheEntryOpensTheLibrarysRootPage) {
+    TempDir root("melodeck-entry");
+    springboard::installBuiltPackage(root.path());
+    SimRun r = simulate(root.path(), "pref firstBoot true\nlaunch\nopen com.apple.Preferences\ndump settings\n"
+                                     "tap row:\"Melodeck\"\nwait 0.5\ndump settings\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto d = r.dumps();
+    ASSERT_EQ(d.size(), 2u) << r.out;
+    Json entry;
+    for (const auto& row : d[0]["settings"]["rows"])
+        if (row["title"] == "Melodeck") entry = row;
+    ASSERT_FALSE(entry.is_null()) << d[0];
+    EXPECT_EQ(entry["kind"], "link");
+    EXPECT_EQ(entry["icon"], "Melodeck.png");
+    const Json& page = d[1]["settings"];
+    EXPECT_EQ(page["page"], "MelodeckSettingsController");
+    EXPECT_EQ(page["title"], "Melodeck");
+    EXPECT_EQ(page["rows"][0]["cellClass"], "HeaderCellForMelodeck");
+    EXPECT_EQ(page["rows"][2]["title"], text(root.path(), "enable"));
+}
+
+TEST(MelodeckSettingsProcess, TurningCoverOnIsStoredWholeAndAppliedByTheNextPoll) {
+    TempDir root("melodeck-cover");
+    springboard::installBuiltPackage(root.path());
+    // "square" set behind the home screen's back: only a poll that sees a change applies it.
+    SimRun r = simulate(root.path(), "pref firstBoot true\npref enable true\npref tint \"red\"\nplay 0\nlaunch\n"
+                                     "wait 1.5\nprefs-file set square true\ndump prefs art cover\n"
+                                     "open com.apple.Preferences\ntap row:\"Melodeck\"\nwait 0.5\n" +
+                                         tapRow(root.path(), "configuration") + "wait 0.5\n" +
+                                         tapRow(root.path(), "cover") + "wait 0.04\ndump prefs art settings\n"
+                                         "wait 1\nhome\ndump cover\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto d = r.dumps();
+    ASSERT_EQ(d.size(), 3u) << r.out;
+    EXPECT_EQ(d[0]["art"]["cornerRadius"], 50);
+    EXPECT_TRUE(d[0]["cover"]["image"].is_null());
+    // Within 0.1 s of the switch: stored with every other key, and applied by the poll.
+    Json prefs = d[1]["prefs"];
+    EXPECT_EQ(prefs["cover"], true);
+    for (auto [key, value] : {std::pair{"firstBoot", Json(true)}, {"enable", Json(true)}, {"tint", Json("red")},
+                              {"square", Json(true)}})
+        EXPECT_EQ(prefs[key], value) << key;
+    EXPECT_EQ(prefs["checked"], true);
+    EXPECT_EQ(d[1]["art"]["cornerRadius"], 0);
+    EXPECT_EQ(d[1]["settings"]["page"], "styleController");
+    // The backdrop shows the artwork from the next now-playing refresh on.
+    EXPECT_EQ(d[2]["cover"]["image"], "demo-01.png");
+}
+
+TEST(MelodeckSettingsProcess, ApexNoChangesNothingYesStoresItAndRestartsTheHomeScreenWithoutUpkeep) {
+    TempDir root("melodeck-apex");
+    springboard::installBuiltPackage(root.path());
+    const std::string apex = tapRow(root.path(), "apex");
+    SimRun r = simulate(root.path(), "pref firstBoot true\npref enable true\nlaunch\nwait 0.5\n"
+                                     "open com.apple.Preferences\ntap row:\"Melodeck\"\nwait 0.5\n" +
+                                         tapRow(root.path(), "configuration") + "wait 0.5\ndump springboard prefs\n" +
+                                         apex + "dump settings prefs\nalert \"No\"\nwait 0.5\ndump settings prefs\n" +
+                                         apex + "alert \"Yes\"\nwait 1\ndump springboard prefs added\n"
+                                         // Were the upkeep running, with "apex" off again behind its
+                                         // back and "enable" applied, it would attach the drag.
+                                         "home\nprefs-file set apex false\npref enable true\nwait 0.5\n"
+                                         "dump added prefs\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto d = r.dumps();
+    ASSERT_EQ(d.size(), 5u) << r.out;
+    const Json before = d[0]["prefs"];
+    EXPECT_EQ(before["checked"], true);
+    // The alert holds the change; "No" leaves the file as it was and the switch off.
+    EXPECT_EQ(d[1]["prefs"], before);
+    EXPECT_EQ(d[1]["settings"]["alert"]["title"], "Apex Support") << d[1]["settings"];
+    EXPECT_EQ(d[2]["prefs"], before);
+    EXPECT_TRUE(d[2]["settings"]["alert"].is_null());
+    for (const auto& row : d[2]["settings"]["rows"]) {
+        if (row["title"] == text(root.path(), "apex")) {
+            EXPECT_NE(row["value"], true);
+        }
+    }
+    // "Yes": stored without the change stamp, and a new home screen launched.
+    Json after = before;
+    after["apex"] = true;
+    EXPECT_EQ(d[3]["prefs"], after);
+    EXPECT_NE(d[3]["springboard"]["pid"], d[0]["springboard"]["pid"]);
+    EXPECT_EQ(d[3]["springboard"]["launches"], 2);
+    EXPECT_EQ(d[3]["added"], false);
+    EXPECT_EQ(d[4]["prefs"]["checked"], true) << "the poll applied \"enable\"";
+    EXPECT_EQ(d[4]["added"], false) << "the icon upkeep runs after a launch with apex on";
+}
+
+// ---- the lost update: the poll and the Settings app writing at once --------------------
+
+TEST(MelodeckSettingsProcess, ThePollAndTheSettingsAppWritingAtOnceLoseNoSetting) {
+    constexpr int kSettings = 200;
+    // 200 settings the language file names, so that the root page's setter finds their keys.
+    std::vector<std::string> keys, titles;
+    for (int i = 0; i < kSettings; ++i) {
+        keys.push_back("lost_" + std::to_string(i));
+        titles.push_back("Lost setting " + std::to_string(i));
+    }
+    springboard::FixtureOptions o;
+    o.files.push_back({md_test_preferencesPath(), ""});
+    springboard::Fixture f(o);
+    NSDictionary* installed = NSDictionary::dictionaryWithContentsOfFile(
+        NSSTR("/Library/Application Support/Melodeck/Languages/en.plist"));
+    ASSERT_NE(installed, nullptr);
+    NSMutableDictionary* language = NSMutableDictionary::dictionaryWithDictionary(installed);
+    for (int i = 0; i < kSettings; ++i) language->setObject(NSString::with(titles[size_t(i)]), keys[size_t(i)]);
+    ASSERT_TRUE(language->writeToFile(NSSTR("/Library/Application Support/Melodeck/Languages/en.plist"), true));
+    ASSERT_TRUE(md_test_writePref("firstBoot", true, false));
+    f.advance(0.05);
+
+    std::vector<std::string> args = {MD_SETTINGS_WRITER, f.root()};
+    args.insert(args.end(), titles.begin(), titles.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t writer = -1;
+    ASSERT_EQ(posix_spawn(&writer, MD_SETTINGS_WRITER, nullptr, nullptr, argv.data(), environ), 0);
+    // The home screen polls as fast as it can meanwhile; each settings write is a change it
+    // marks applied by rewriting the whole file.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0, ticks = 0;
+    bool done = false;
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+        f.advance(0.1);
+        ++ticks;
+        done = waitpid(writer, &status, WNOHANG) == writer;
+    }
+    ASSERT_TRUE(done) << "the Settings app did not finish in time";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    f.advance(0.1);
+    NSDictionary* d = md_test_readPrefs();
+    ASSERT_NE(d, nullptr);
+    std::vector<std::string> lost;
+    for (const std::string& k : keys)
+        if (!d->objectForKey(k)) lost.push_back(k);
+    EXPECT_TRUE(lost.empty()) << lost.size() << " lost after " << ticks << " polls, the first " << lost.front();
+    EXPECT_NE(d->objectForKey("firstBoot"), nullptr);
+    auto* checked = dynamic_cast<NSNumber*>(d->objectForKey("checked"));
+    EXPECT_TRUE(checked && checked->boolValue());
+}
+
+}  // namespace
