@@ -33,8 +33,9 @@ namespace plist {
 // it: under the file's lock, read the dictionary (empty when the file is missing), `change`
 // it, write it whole atomically. A file that exists but cannot be read as a dictionary is kept
 // aside first (a hard link beside it named for the reason, one log line), never just
-// replaced. Just before the rename the file is checked to be still the one read, so that a
-// writer that takes no lock is not overwritten; when it changed, all is done again.
+// replaced. Just before the rename the file is checked to be still the one read (after waiting
+// a moment while another writer has its temporary file out), so that a writer that takes no
+// lock is not overwritten; when it changed, all is done again.
 // Answers Written; Raced when other writers changed the file during each attempt; Failed,
 // with the reason in `why` (also for Raced), when the lock cannot be had or nothing could be
 // written: nothing is ever written unguarded.
