@@ -7,3 +7,7 @@ md_bench(bench_panel_index
 # The whole keystroke and refresh, through the launched home screen.
 md_bench(bench_panel SOURCES panel/panel_bench.cpp LIBS springboard-host ${CMAKE_DL_LIBS})
 md_uses_package(bench_panel)
+
+# One simulated second idle while a song plays (scripts/idle-cost.sh counts its instructions).
+md_bench(bench_idle SOURCES panel/idle_bench.cpp LIBS springboard-host ${CMAKE_DL_LIBS})
+md_uses_package(bench_idle)
