@@ -11,14 +11,6 @@ namespace md {
 
 namespace {
 
-constexpr const char* kSupport = "/Library/Application Support/Melodeck/";
-
-// A support-folder image drawn in its view's tint colour; nil when the file is missing.
-UIImage* templateImage(const char* file) {
-    UIImage* img = UIImage::imageWithContentsOfFile(NSString::stringWithFormat("%s%s", kSupport, file));
-    return img ? img->imageWithRenderingMode(UIImageRenderingModeAlwaysTemplate) : nil;
-}
-
 _UIBackdropViewSettings* passcodeSettings() {
     return dynamic_cast<_UIBackdropViewSettings*>(
         msg<id>(objc_getClass("_UIBackdropViewSettingsPasscodePaddle"), "settingsForStyle:", 3900L));
