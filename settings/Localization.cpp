@@ -21,7 +21,7 @@ bool readableFile(NSString* path) {
     return files->fileExistsAtPath(path) && files->isReadableFileAtPath(path);
 }
 
-NSString* languageFilePath() { return NSString::stringWithFormat("%@%@%@", kLanguagesFolder, lang(), ".plist"); }
+NSString* languageFilePath() { return NSString::stringWithFormat("%s%@.plist", kLanguagesFolder, lang()); }
 
 // The language file, or nil when it is missing, unreadable or not a dictionary.
 NSDictionary* readLanguageFile(NSString* path) {
@@ -63,7 +63,7 @@ NSString* getNotTranslated(NSString* text) {
 }
 
 UIImage* imageFromFile(NSString* name) {
-    NSString* path = NSString::stringWithFormat("%@%@", kSupportFolder, name);
+    NSString* path = NSString::stringWithFormat("%s%@", kSupportFolder, name);
     if (!path->hasSuffix(NSSTR("@2x.png"))) path = path->stringByAppendingString(NSSTR("@2x.png"));
     return UIImage::imageWithContentsOfFile(path);
 }

@@ -1,11 +1,10 @@
 #include "device/settings_app/Commands.h"
 
-#include <unistd.h>
-
-#include <sstream>
+#include <algorithm>
 #include <stdexcept>
 
 #include "device/settings_app/App.h"
+#include "device/settings_app/Front.h"
 #include "platform/foundation/Foundation.h"
 #include "platform/render/Render.h"
 
@@ -14,67 +13,19 @@ namespace {
 
 [[noreturn]] void fail(const std::string& why) { throw std::runtime_error(why); }
 
+using PassTime = std::function<void(double)>;
+
 constexpr double kTapSeconds = 0.05;
 
-const char* kindOf(PSSpecifier* s) {
-    if (s->cellType() == PSGroupCell) return s->propertyForKey("headerCellClass") ? "header" : "group";
-    switch (s->cellType()) {
-        case PSSwitchCell: return "switch";
-        case PSLinkListCell: return "list";
-        case PSButtonCell: return "button";
-        case PSEditTextCell: return "text";
-        default: return "link";
-    }
-}
-
-std::string textOf(id v) {
-    auto* s = dynamic_cast<NSString*>(v);
-    return s ? s->str() : "";
-}
-
-Json valueJson(id v) {
-    if (!v) return nullptr;
-    if (auto* s = dynamic_cast<NSString*>(v)) return s->str();
-    if (auto* n = dynamic_cast<NSNumber*>(v)) {
-        if (n->kind() == NSNumber::Kind::Bool) return n->boolValue();
-        return n->doubleValue();
-    }
-    return v->description();
+// "TEXT" without its quotes; a bare word as it is.
+std::string unquoted(const std::string& w) {
+    return w.size() >= 2 && w.front() == '"' && w.back() == '"' ? w.substr(1, w.size() - 2) : w;
 }
 
 PSListController* topList() {
-    auto* list = dynamic_cast<PSListController*>(App::shared().navigationController()->topViewController());
-    if (!list) fail("the page in front is no settings list");
+    PSListController* list = frontList();
+    if (!list) fail("no settings list shows");
     return list;
-}
-
-std::vector<PSSpecifier*> rowsOf(PSListController* page) {
-    std::vector<PSSpecifier*> rows;
-    NSArray* list = page->specifierList();
-    for (unsigned long i = 0; list && i < list->count(); ++i)
-        if (auto* s = dynamic_cast<PSSpecifier*>(list->objectAtIndex(i))) rows.push_back(s);
-    return rows;
-}
-
-Json rowJson(PSListController* page, PSSpecifier* s) {
-    Json r = Json::object();
-    r["kind"] = kindOf(s);
-    r["title"] = s->name() ? Json(s->name()->str()) : Json(nullptr);
-    bool setting = s->cellType() == PSSwitchCell || s->cellType() == PSLinkListCell || s->cellType() == PSEditTextCell;
-    id value = setting ? s->readValue() : nullptr;
-    r["value"] = valueJson(value);
-    NSString* detail = s->cellType() == PSLinkListCell && value ? s->titleForValue(value) : nullptr;
-    r["detail"] = detail ? Json(detail->str()) : Json(nullptr);
-    std::string footer = textOf(s->propertyForKey("footerText"));
-    r["footer"] = footer.empty() ? Json(nullptr) : Json(footer);
-    std::string cellClass = textOf(s->propertyForKey("cellClass"));
-    if (cellClass.empty()) cellClass = textOf(s->propertyForKey("headerCellClass"));
-    r["cellClass"] = cellClass.empty() ? Json(nullptr) : Json(cellClass);
-    PSTableCell* cell = page->cellForSpecifier(s);
-    r["height"] = cell ? cell->frame().size.height : 0.0;
-    auto* icon = dynamic_cast<UIImage*>(s->propertyForKey("iconImage"));
-    r["icon"] = icon && !icon->fileName().empty() ? Json(icon->fileName()) : Json(nullptr);
-    return r;
 }
 
 // The row a target names: row:"TITLE" (first match) or row:#N (as dumped).
@@ -87,9 +38,7 @@ PSSpecifier* findRow(PSListController* page, const std::string& target) {
             fail("there is no row " + target + ": the page has " + std::to_string(rows.size()) + " rows");
         return rows[size_t(n)];
     }
-    std::string title = target.size() >= 2 && target.front() == '"' && target.back() == '"'
-                            ? target.substr(1, target.size() - 2)
-                            : target;
+    std::string title = unquoted(target);
     for (PSSpecifier* s : rows)
         if (s->name() && s->name()->str() == title) return s;
     fail("no row titled \"" + title + "\" on " + class_getName(object_getClass(page)));
@@ -106,9 +55,43 @@ NSIndexPath* indexPathOf(PSListController* page, PSSpecifier* s) {
     return nullptr;
 }
 
-void tapRow(const std::string& target, const std::function<void(double)>& passTime) {
+// As a person scrolls a row out of the way of the bar or the bottom before touching it.
+void scrollIntoView(UITableView* table, NSIndexPath* ip) {
+    table->layoutIfNeeded();
+    CGRect row = table->rectForRowAtIndexPath(ip);
+    double top = table->contentOffset().y, height = table->bounds().size.height;
+    double y = top;
+    if (row.origin.y < top) y = row.origin.y;
+    if (row.origin.y + row.size.height > top + height) y = row.origin.y + row.size.height - height;
+    double most = std::max(0.0, table->contentSize().height - height);
+    y = std::clamp(y, 0.0, most);
+    if (y != top) table->setContentOffset({table->contentOffset().x, y});
+    table->layoutIfNeeded();
+}
+
+UITextField* fieldIn(UIView* v) {
+    if (!v) return nullptr;
+    if (auto* f = dynamic_cast<UITextField*>(v)) return f;
+    for (UIView* sub : v->subviews())
+        if (UITextField* f = fieldIn(sub)) return f;
+    return nullptr;
+}
+
+// A real touch of the finger at the centre of a view on screen.
+void touch(UIView* v, const PassTime& passTime) {
+    CGRect f = v->screenFrame();
+    if (uikit::fingerIsDown(1)) fail("the finger is down already (finger up first)");
+    uikit::fingerDown(1, {f.origin.x + f.size.width / 2, f.origin.y + f.size.height / 2});
+    passTime(kTapSeconds);
+    uikit::fingerUp(1);
+}
+
+void tapRow(const std::string& target, const PassTime& passTime) {
     PSListController* page = topList();
     PSSpecifier* s = findRow(page, target);
+    NSIndexPath* ip = indexPathOf(page, s);
+    if (!ip) fail("the row \"" + textOf(s->name()) + "\" cannot be tapped");
+    scrollIntoView(page->table(), ip);
     if (s->cellType() == PSSwitchCell) {
         auto* cell = dynamic_cast<PSSwitchTableCell*>(page->cellForSpecifier(s));
         if (!cell) fail("the switch row \"" + textOf(s->name()) + "\" has no switch");
@@ -116,16 +99,135 @@ void tapRow(const std::string& target, const std::function<void(double)>& passTi
         passTime(kTapSeconds);
         return;
     }
-    NSIndexPath* ip = indexPathOf(page, s);
-    if (!ip) fail("the row \"" + textOf(s->name()) + "\" cannot be tapped");
+    if (s->cellType() == PSEditTextCell) {
+        UITextField* field = fieldIn(page->cellForSpecifier(s));
+        if (!field) fail("the text row \"" + textOf(s->name()) + "\" has no field");
+        field->becomeFirstResponder();
+        passTime(kTapSeconds);
+        return;
+    }
     passTime(kTapSeconds);
     msg<void>(page, "tableView:didSelectRowAtIndexPath:", page->table(), ip);
 }
 
-void back() {
-    UINavigationController* nav = App::shared().navigationController();
-    if (nav->viewControllers().size() < 2) fail("the root page has no back button");
-    nav->popViewControllerAnimated(true);
+// The buttons a person sees: the open alert's first (it lies above everything), then the
+// bars of the front-most navigation controller and of the ones below it.
+std::vector<UIButton*> visibleButtons() {
+    std::vector<UIButton*> out;
+    if (UIAlertView* alert = frontAlert())
+        for (long i = 0; i < alert->numberOfButtons(); ++i)
+            if (UIButton* b = alert->buttonAtIndex(i)) out.push_back(b);
+    auto bars = navigationBars();
+    for (auto it = bars.rbegin(); it != bars.rend(); ++it)
+        for (UIButton* b : {(*it)->rightButton(), (*it)->leftButton(), (*it)->backButton()})
+            if (b) out.push_back(b);
+    return out;
+}
+
+void tapButton(const std::string& target, const PassTime& passTime) {
+    std::string title = unquoted(target);
+    std::vector<std::string> seen;
+    for (UIButton* b : visibleButtons()) {
+        std::string t = textOf(b->titleForState(UIControlStateNormal));
+        if (t == title) return touch(b, passTime);
+        if (!t.empty()) seen.push_back("\"" + t + "\"");
+    }
+    std::string list;
+    for (const auto& s : seen) list += (list.empty() ? "" : ", ") + s;
+    fail("no button titled \"" + title + "\"" + (list.empty() ? " (none shows)" : " (shown: " + list + ")"));
+}
+
+UINavigationBar* frontBar() {
+    auto bars = navigationBars();
+    if (bars.empty()) fail("no navigation bar shows");
+    return bars.back();
+}
+
+void tapNavbar(const std::string& which, const PassTime& passTime) {
+    UINavigationBar* bar = frontBar();
+    UIButton* b = which == "right" ? bar->rightButton() : bar->backButton();
+    if (!b) fail(which == "right" ? "the navigation bar has no right button" : "the root page has no back button");
+    touch(b, passTime);
+}
+
+void back(const PassTime& passTime) {
+    if (!frontBar()->backButton()) fail("the root page has no back button");
+    tapNavbar("back", passTime);
+}
+
+void pickerSelect(const std::string& n) {
+    UIPickerView* picker = frontPicker();
+    if (!picker) fail("no picker shows");
+    char* end = nullptr;
+    long row = std::strtol(n.c_str(), &end, 10);
+    long rows = picker->numberOfRowsInComponent(0);
+    if (n.empty() || *end || row < 0 || row >= rows)
+        fail("the picker has no row " + n + " (rows 0 to " + std::to_string(rows - 1) + ")");
+    picker->selectRow(row, 0, true);
+    id del = picker->delegate();
+    if (uikit::answers(del, "pickerView:didSelectRow:inComponent:"))
+        msg<void>(del, "pickerView:didSelectRow:inComponent:", picker, row, 0L);
+}
+
+void alertButton(const std::string& title, const PassTime& passTime) {
+    UIAlertView* alert = frontAlert();
+    if (!alert) fail("no alert shows");
+    std::string want = unquoted(title), shown;
+    for (long i = 0; i < alert->numberOfButtons(); ++i) {
+        std::string t = textOf(alert->buttonTitleAtIndex(i));
+        if (t == want) {
+            alert->clickButtonAtIndex(i);
+            passTime(kTapSeconds);
+            return;
+        }
+        shown += (shown.empty() ? "\"" : ", \"") + t + "\"";
+    }
+    fail("the alert has no button \"" + want + "\" (its buttons: " + shown + ")");
+}
+
+void finishComposer(const std::string& how) {
+    ComposeSheet* sheet = frontComposer();
+    if (!sheet) fail("no composer shows");
+    if (how == "send")
+        sheet->send();
+    else if (how == "cancel")
+        sheet->cancel();
+    else
+        fail("composer send or composer cancel, not \"" + how + "\"");
+}
+
+CGPoint pointOf(const std::string& w) {
+    double x = 0, y = 0;
+    char tail = 0;
+    if (sscanf(w.c_str(), "%lf,%lf%c", &x, &y, &tail) != 2) fail("bad point \"" + w + "\" (write X,Y)");
+    return {x, y};
+}
+
+// The finger as the simulator sends it, one step a line.
+void finger(std::vector<std::string> w) {
+    int n = 1;
+    if (w.size() > 1 && (w[1] == "1" || w[1] == "2")) {
+        n = w[1] == "2" ? 2 : 1;
+        w.erase(w.begin() + 1);
+    }
+    const std::string which = n == 2 ? "finger 2" : "the finger";
+    const std::string step = w.size() > 1 ? w[1] : "";
+    if (step == "down" && w.size() == 3) {
+        if (uikit::fingerIsDown(n)) fail(which + " is down already (finger up first)");
+        return uikit::fingerDown(n, pointOf(w[2]));
+    }
+    if (step != "move" && step != "up" && step != "cancel") fail("finger down X,Y, move X,Y, up or cancel");
+    if (!uikit::fingerIsDown(n)) fail(which + " is not down");
+    if (step == "move" && w.size() == 3) return uikit::fingerMove(n, pointOf(w[2]));
+    if (step == "up") return uikit::fingerUp(n);
+    if (step == "cancel") return uikit::fingerCancel(n);
+    fail("finger move X,Y");
+}
+
+UITextField* focusedField() {
+    auto* field = dynamic_cast<UITextField*>(UIResponder::currentFirstResponder());
+    if (!field) fail("no text field has the focus (tap one first)");
+    return field;
 }
 
 std::vector<std::string> words(const std::string& line) {
@@ -145,40 +247,44 @@ std::vector<std::string> words(const std::string& line) {
     return out;
 }
 
-}  // namespace
+// Where a link the line opened went: the app that claims it comes in front.
+std::string openedApp(size_t urlsBefore) {
+    const auto& urls = UIApplication::openedURLs();
+    if (urls.size() == urlsBefore) return "";
+    return UIApplication::applicationForURL(NSString::with(urls.back()));
+}
 
-void execute(const std::string& line, const std::function<void(double)>& passTime) {
-    auto w = words(line);
-    if (w.empty()) return;
-    if (w[0] == "back" || (w[0] == "tap" && w.size() == 2 && w[1] == "navbar:back")) return back();
-    if (w[0] == "tap" && w.size() == 2 && w[1].rfind("row:", 0) == 0) return tapRow(w[1].substr(4), passTime);
-    if (w[0] == "snapshot" && w.size() == 2) {
-        if (!render::Renderer::shared().renderScreen().writePNG(w[1])) fail("cannot write " + w[1]);
+void run(const std::vector<std::string>& w, const std::string& line, const PassTime& passTime) {
+    const std::string& verb = w[0];
+    const std::string arg = w.size() > 1 ? w[1] : "";
+    if (verb == "back" && w.size() == 1) return back(passTime);
+    if (verb == "tap" && w.size() == 2) {
+        if (arg == "navbar:back" || arg == "navbar:right") return tapNavbar(arg.substr(7), passTime);
+        if (arg.rfind("row:", 0) == 0) return tapRow(arg.substr(4), passTime);
+        if (arg.rfind("button:", 0) == 0) return tapButton(arg.substr(7), passTime);
+    }
+    if (verb == "picker" && w.size() == 3 && arg == "select") return pickerSelect(w[2]);
+    if (verb == "alert" && w.size() == 2) return alertButton(arg, passTime);
+    if (verb == "composer" && w.size() == 2) return finishComposer(arg);
+    if (verb == "finger") return finger(w);
+    if (verb == "type" && w.size() == 2) return focusedField()->insertText(unquoted(arg));
+    if (verb == "key" && arg == "return") return focusedField()->returnKey();
+    if (verb == "key" && arg == "backspace") return focusedField()->deleteBackward();
+    if (verb == "snapshot" && w.size() == 2) {
+        if (!render::Renderer::shared().renderScreen().writePNG(unquoted(arg))) fail("cannot write " + unquoted(arg));
         return;
     }
     fail("the Settings app cannot do \"" + line + "\"");
 }
 
-Json settingsDump() {
-    Json d = Json::object();
-    App& app = App::shared();
-    d["running"] = app.launched();
-    d["pid"] = int(getpid());
-    if (!app.launched()) return d;
-    UINavigationController* nav = app.navigationController();
-    UIViewController* top = nav->topViewController();
-    d["page"] = class_getName(object_getClass(top));
-    d["title"] = top && top->title() ? Json(top->title()->str()) : Json(nullptr);
-    Json stack = Json::array();
-    for (UIViewController* vc : nav->viewControllers()) stack.push_back(class_getName(object_getClass(vc)));
-    d["stack"] = stack;
-    UIViewController* presented = nav->presentedViewController();
-    d["presented"] = presented ? Json(class_getName(object_getClass(presented))) : Json(nullptr);
-    Json rows = Json::array();
-    if (auto* page = dynamic_cast<PSListController*>(top))
-        for (PSSpecifier* s : rowsOf(page)) rows.push_back(rowJson(page, s));
-    d["rows"] = rows;
-    return d;
+}  // namespace
+
+std::string execute(const std::string& line, const PassTime& passTime) {
+    auto w = words(line);
+    if (w.empty()) return "";
+    size_t urls = UIApplication::openedURLs().size();
+    run(w, line, passTime);
+    return openedApp(urls);
 }
 
 }  // namespace settingsapp

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 
 #include "device/settings_app/App.h"
 #include "device/settings_app/Commands.h"
@@ -26,15 +27,22 @@ int usage(const char* self) {
     return 2;
 }
 
+// "exec LINE" answers "ok", or "ok open APP" when the line opened a link in another app;
+// "dump NAMES" the JSON object of those names.
 std::string answer(const std::string& request, hosts::Served& served) {
     std::string verb = request.substr(0, request.find(' '));
     std::string rest = verb.size() < request.size() ? request.substr(verb.size() + 1) : "";
     try {
         if (verb == "exec") {
-            settingsapp::execute(rest, [&](double s) { served.passTime(s); });
-            return "ok";
+            std::string app = settingsapp::execute(rest, [&](double s) { served.passTime(s); });
+            return app.empty() ? "ok" : "ok open " + app;
         }
-        if (verb == "dump") return settingsapp::settingsDump().dump();
+        if (verb == "dump") {
+            std::vector<std::string> names;
+            std::istringstream in(rest);
+            for (std::string n; in >> n;) names.push_back(n);
+            return settingsapp::dumpNames(names).dump();
+        }
         return "error unknown request \"" + verb + "\"";
     } catch (const std::exception& e) {
         return std::string("error ") + e.what();

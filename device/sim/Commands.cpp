@@ -41,6 +41,18 @@ UITextField* focusedField() {
 
 // ---- setting up -------------------------------------------------------------------
 
+// The optional apps a script can put on the device, by the names scripts use.
+const std::pair<const char*, const char*> kOptionalApps[] = {{"package-manager", "com.saurik.Cydia"},
+                                                             {"tweetbot", "com.tapbots.Tweetbot"},
+                                                             {"tweetings", "com.nibirutech.tweetings"},
+                                                             {"twitter", "com.atebits.Tweetie2"}};
+
+std::string optionalAppIdentifier(const std::string& name) {
+    for (auto [n, id] : kOptionalApps)
+        if (name == n) return id;
+    return "";
+}
+
 void parseProfile(LineReader& in, Command& c) {
     c.word = in.next("the profile name");
     if (device::findProfile(c.word)) return;
@@ -197,6 +209,53 @@ bool isSettingsTarget(const std::string& s) {
 
 void settingsAppOnly(Session&, const Command&) {
     fail("the Settings app is not in front (open com.apple.Preferences first)");
+}
+
+// The Settings app's own commands go to its process as written.
+void parseSettingsLine(LineReader&, Command& c) { c.word = kSettingsTarget; }
+
+void parsePicker(LineReader& in, Command& c) {
+    in.keyword("select");
+    c.number = in.number("the row");
+    if (c.number < 0 || c.number != std::floor(c.number) || c.number > kMaxItemNumber)
+        in.fail("the row is a whole number from 0");
+    c.word = kSettingsTarget;
+}
+
+void parseAlert(LineReader& in, Command& c) {
+    c.path = in.next("the button's title");
+    c.word = kSettingsTarget;
+}
+
+void parseComposer(LineReader& in, Command& c) {
+    c.path = in.oneOf("send or cancel", {"send", "cancel"});
+    c.word = kSettingsTarget;
+}
+
+// ---- the device before launch ------------------------------------------------------
+
+void parseInstallApp(LineReader& in, Command& c) {
+    c.word = in.next("the app");
+    if (optionalAppIdentifier(c.word).empty())
+        in.fail("unknown app " + shown(c.word) + " (package-manager, tweetbot, tweetings or twitter)");
+}
+
+void parseDevice(LineReader& in, Command& c) {
+    c.word = in.oneOf("mail or text", {"mail", "text"});
+    c.flag = in.oneOf("on or off", {"on", "off"}) == "on";
+}
+
+void parseLanguages(LineReader& in, Command& c) {
+    while (in.more()) c.words.push_back(in.next("a language code"));
+    if (c.words.empty()) in.fail("name at least one language code (en, it, ...)");
+}
+
+void parseSupport(LineReader& in, Command& c) {
+    c.word = in.oneOf("remove or put", {"remove", "put"});
+    c.name = in.next("the name in the support folder");
+    if (c.name.empty() || c.name[0] == '/' || c.name.find("..") != std::string::npos)
+        in.fail("bad name " + shown(c.name) + " (a name relative to the support folder)");
+    if (c.word == "put") c.path = in.next("the file");
 }
 
 void parseTap(LineReader& in, Command& c) {
@@ -375,6 +434,18 @@ const std::vector<CommandSpec>& commandTable() {
         {"library", "demo | folder PATH | file PATH",
          "the music library: the demo one, a music folder (read with its tags), or a Library.plist file",
          W::Setup, parseLibrary, [](Session& s, const Command& c) { s.setLibrary(c.word, c.path); }},
+        {"install-app", "package-manager|tweetbot|tweetings|twitter",
+         "installs an optional app with its icon and URL schemes (by default only the browser of these "
+         "link handlers is on the device)",
+         W::Setup, parseInstallApp, [](Session& s, const Command& c) { s.installApp(optionalAppIdentifier(c.word)); }},
+        {"device", "mail on|off | text on|off", "whether the device has a mail account, and can send text messages",
+         W::Setup, parseDevice, [](Session& s, const Command& c) { s.setDeviceAccount(c.word, c.flag); }},
+        {"languages", "CODE ...", "the device's languages (\"AppleLanguages\"), the first preferred", W::Setup,
+         parseLanguages, [](Session& s, const Command& c) { s.setLanguages(c.words); }},
+        {"support", "remove NAME | put NAME FILE",
+         "after the deliverables are installed, removes or replaces a file of Melodeck's support folder (NAME "
+         "relative to it)",
+         W::Setup, parseSupport, [](Session& s, const Command& c) { s.changeSupportFile(c.name, c.path); }},
         {"pref", "KEY true|false|NUMBER|\"TEXT\"", "writes the preferences file as the Settings app does",
          W::Anytime, parsePref, [](Session& s, const Command& c) { s.writePref(c.word, c.value); }},
         {"prefs-file", "write FILE | set KEY VALUE | readonly on|off",
@@ -411,16 +482,23 @@ const std::vector<CommandSpec>& commandTable() {
          "press, move at 60 moves a second in a straight line, lift (0.3 s when no duration is given)",
          W::Launched, parseDrag, runDrag},
         {"swipe", "TARGET by DX,DY [over SECONDS]", "the same, for a flick", W::Launched, parseSwipe, runDrag},
-        {"tap", "TARGET [twice] | row:\"TITLE\" | row:#N | navbar:back",
-         "press and lift 0.05 s later; twice: again 0.1 s after; in the Settings app in front, the row with that "
-         "shown title (first match; a switch row toggles its switch) or at index N of the dumped rows",
-         W::Launched, parseTap,
-         runTap},
+        {"tap", "TARGET [twice] | row:\"TITLE\" | row:#N | button:\"TITLE\" | navbar:right | navbar:back",
+         "press and lift 0.05 s later; twice: again 0.1 s after; in the Settings app in front: the row with that "
+         "shown title (first match; scrolled into view first; a switch row toggles its switch, a text row focuses "
+         "its field) or at index N of the dumped rows (group rows included); a bar, alert or composer button "
+         "with that title; the navigation bar's right button (also an image-only one) or back button",
+         W::Launched, parseTap, runTap},
         {"type", "\"TEXT\"", "types into the focused text field", W::Launched, parseText,
          [](Session&, const Command& c) { focusedField()->insertText(c.word); }},
         {"key", "return|backspace", "a key of the focused text field's keyboard", W::Launched, parseKey, runKey},
-        {"back", "", "the Settings app in front: its navigation bar's back button", W::Launched, none,
-         settingsAppOnly},
+        {"back", "", "the Settings app in front: its navigation bar's back button", W::Launched,
+         parseSettingsLine, settingsAppOnly},
+        {"picker", "select N", "the Settings app in front: the picker showing stops on row N (its delegate is told)",
+         W::Launched, parsePicker, settingsAppOnly},
+        {"alert", "\"BUTTON\"", "the Settings app in front: taps the open alert's button with that title",
+         W::Launched, parseAlert, settingsAppOnly},
+        {"composer", "send|cancel", "the Settings app in front: finishes the mail, message or share sheet in front",
+         W::Launched, parseComposer, settingsAppOnly},
         {"home", "[twice]", "the home button", W::Launched, parseTwice,
          [](Session&, const Command& c) { c.flag ? host().pressHomeTwice() : host().pressHome(); }},
         {"lock", "", "the sleep button: display off, lock screen", W::Launched, none,

@@ -1,13 +1,12 @@
 #include "device/sim/Processes.h"
 
-#include "device/sim/Session.h"
-
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 
+#include "device/sim/Session.h"
 #include "platform/foundation/DeviceRoot.h"
 
 namespace fs = std::filesystem;
@@ -19,10 +18,21 @@ namespace {
 
 const char* const kSettingsId = "com.apple.Preferences";
 
+// The library's own names that only mean something in the Settings app.
+const char* const kSettingsSideNames[] = {"settings", "openedURLs", "where", "value1", "header", "card"};
+constexpr const char* kWizardNames = "wizard.";
+
 std::string timeText(double t) {
     char buf[48];
     snprintf(buf, sizeof buf, "%.17g", t);
     return buf;
+}
+
+std::string pointText(CGPoint p) {
+    std::ostringstream o;
+    o.precision(17);
+    o << p.x << "," << p.y;
+    return o.str();
 }
 
 Json answerJson(const std::string& answer, const std::string& from) {
@@ -32,11 +42,24 @@ Json answerJson(const std::string& answer, const std::string& from) {
     return *j;
 }
 
+// What an "ok" answer adds after its word: "ok front APP" (the home screen's front app),
+// "ok open APP" (the Settings app opened a link in that app).
+std::string answerApp(const std::string& answer, const char* word) {
+    std::string head = std::string("ok ") + word + " ";
+    return answer.rfind(head, 0) == 0 ? answer.substr(head.size()) : "";
+}
+
 }  // namespace
 
 bool isSettingsName(const std::string& name) {
-    return name == "settings" || name == "springboard" || name == "prefs";
+    return std::any_of(std::begin(kSettingsSideNames), std::end(kSettingsSideNames),
+                       [&](const char* n) { return name == n; }) ||
+           name.rfind(kWizardNames, 0) == 0;
 }
+
+namespace {
+bool isSimulatorName(const std::string& name) { return name == "springboard" || name == "prefs"; }
+}  // namespace
 
 Processes::Processes(ProcessesOptions o) : opt_(std::move(o)) {
     device::setRoot(opt_.deviceRoot);
@@ -80,6 +103,7 @@ void Processes::restartHomeScreen() {
         forward(*home_, "launch");
         ++launches_;
     }
+    if (settingsInFront_) forward(*home_, std::string("open ") + kSettingsId);
 }
 
 void Processes::startSettings() {
@@ -92,6 +116,11 @@ void Processes::startSettings() {
     settings_->idle = home_->idle;
 }
 
+void Processes::bringSettingsToFront() {
+    if (!settings_) startSettings();
+    settingsInFront_ = true;
+}
+
 std::vector<hosts::HostProcess*> Processes::running() const {
     std::vector<hosts::HostProcess*> out;
     if (home_) out.push_back(home_.get());
@@ -99,7 +128,31 @@ std::vector<hosts::HostProcess*> Processes::running() const {
     return out;
 }
 
-void Processes::passTime(double seconds) { clock_.advance(seconds, running()); }
+void Processes::setFrameObserver(double interval, std::function<void()> fn) {
+    frameInterval_ = interval;
+    frameObserver_ = std::move(fn);
+    nextFrame_ = clock_.now();
+}
+
+void Processes::passTime(double seconds) {
+    if (advance_)
+        advance_(std::max(0.0, seconds));
+    else
+        advanceClock(seconds);
+}
+
+void Processes::advanceClock(double seconds) {
+    double end = clock_.now() + std::max(0.0, seconds);
+    if (frameObserver_ && launched_ && frameInterval_ > 0)
+        while (nextFrame_ <= end + 1e-9) {
+            if (nextFrame_ > clock_.now()) clock_.advance(nextFrame_ - clock_.now(), running());
+            frameObserver_();
+            nextFrame_ += frameInterval_;
+        }
+    clock_.advance(std::max(0.0, end - clock_.now()), running());
+}
+
+render::Frame Processes::frontFrame() { return (settingsInFront_ ? *settings_ : *home_).frame(); }
 
 pid_t Processes::homeScreenPid() const { return home_ ? home_->pid() : 0; }
 pid_t Processes::settingsPid() const { return settings_ ? settings_->pid() : 0; }
@@ -110,12 +163,69 @@ std::string Processes::forward(hosts::HostProcess& host, const std::string& line
     return answer;
 }
 
+// The home screen says which app it shows after each line: a tap on the Settings icon
+// brings the Settings app's process in front, and any other app takes its place.
+void Processes::forwardToHome(const std::string& line) {
+    std::string front = answerApp(forward(*home_, line), "front");
+    if (front == kSettingsId)
+        bringSettingsToFront();
+    else
+        settingsInFront_ = false;
+}
+
+// A link the Settings app opens brings its app in front, on the home screen.
+void Processes::forwardToSettings(const std::string& line) {
+    std::string opened = answerApp(forward(*settings_, line), "open");
+    if (!opened.empty()) forwardToHome("open " + opened);
+}
+
+// The finger in the Settings app: the simulator moves it step by step, as in a drag on
+// the home screen, and lets time pass in between for both processes.
+void Processes::settingsFinger(const Command& c) {
+    auto pointOf = [&](const Target& t) -> CGPoint {
+        if (t.kind != Target::At)
+            fail(t.text() + " is on the home screen; the Settings app is in front (home first, or give X,Y)");
+        return {t.at.x, t.at.y};
+    };
+    const std::string finger = c.is("finger") && c.number == 2 ? "finger 2 " : "finger ";
+    FingerSteps steps{[&](CGPoint p) { forwardToSettings(finger + "down " + pointText(p)); },
+                      [&](CGPoint p) { forwardToSettings(finger + "move " + pointText(p)); },
+                      [&] { forwardToSettings(finger + "up"); }, [&](double s) { passTime(s); }};
+    if (c.is("finger")) {
+        if (c.word == "down" || c.word == "move")
+            forwardToSettings(finger + c.word + " " + pointText(pointOf(c.from)));
+        else
+            forwardToSettings(finger + c.word);
+    } else if (c.is("tap")) {
+        CGPoint p = pointOf(c.from);
+        tapWith(p, steps);
+        if (c.flag) {
+            passTime(0.1);
+            tapWith(p, steps);
+        }
+    } else {
+        CGPoint a = pointOf(c.from);
+        CGPoint b = c.toTarget ? pointOf(c.to) : CGPoint{a.x + c.by.x, a.y + c.by.y};
+        stroke(a, b, c.over, steps);
+    }
+}
+
+void Processes::snapshot(const Command& c) {
+    fs::path p(c.path);
+    if (p.is_relative() && !opt_.outDir.empty()) p = fs::path(opt_.outDir) / p;
+    p = fs::absolute(p);
+    std::error_code ec;
+    fs::create_directories(p.parent_path(), ec);
+    forward(settingsInFront_ ? *settings_ : *home_, "snapshot \"" + p.string() + "\"");
+}
+
 void Processes::run(const std::vector<Command>& script) {
     for (const Command& c : script) execute(c);
 }
 
 void Processes::execute(const Command& c) {
     std::string cmd = c.spec ? c.spec->name : "";
+    const bool gesture = c.is("tap") || c.is("drag") || c.is("swipe") || c.is("finger");
     try {
         if (c.is("wait")) {
             passTime(c.number);
@@ -127,30 +237,24 @@ void Processes::execute(const Command& c) {
             forward(*home_, c.text);
             launched_ = true;
             ++launches_;
-        } else if (c.is("open") && c.word == kSettingsId) {
-            if (!settings_) startSettings();
-            settingsInFront_ = true;
-        } else if (c.is("open")) {
-            forward(*home_, c.text);
-            settingsInFront_ = false;
-        } else if (c.is("home") && settingsInFront_ && !c.flag) {
-            settingsInFront_ = false;  // it keeps running behind the home screen
-        } else if (c.is("back") || (c.is("tap") && c.word == kSettingsTarget)) {
+            nextFrame_ = clock_.now();
+        } else if (c.word == kSettingsTarget) {
             if (!settings_ || !settingsInFront_)
                 fail("the Settings app is not in front (open com.apple.Preferences first)");
-            forward(*settings_, c.text);
+            forwardToSettings(c.text);
+        } else if (settingsInFront_ && gesture) {
+            settingsFinger(c);
+        } else if (settingsInFront_ && (c.is("type") || c.is("key"))) {
+            forwardToSettings(c.text);
         } else if (c.is("snapshot")) {
-            fs::path p(c.path);
-            if (p.is_relative() && !opt_.outDir.empty()) p = fs::path(opt_.outDir) / p;
-            p = fs::absolute(p);
-            forward(settingsInFront_ ? *settings_ : *home_, "snapshot \"" + p.string() + "\"");
+            snapshot(c);
         } else if (c.is("dump")) {
             std::ostream& out = opt_.out ? *opt_.out : std::cout;
             out << dumpJson(dump(c.words, c.flag)) << std::endl;
-        } else if (c.is("expect") && isSettingsName(c.name)) {
+        } else if (c.is("expect") && (isSettingsName(c.name) || isSimulatorName(c.name))) {
             checkExpectation(c, step(value(c.name), c.name, c.field));
         } else {
-            forward(*home_, c.text);
+            forwardToHome(c.text);
         }
     } catch (const ScriptError&) {
         throw;
@@ -167,30 +271,36 @@ void Processes::execute(const Command& c) {
 }
 
 Json Processes::value(const std::string& name) {
-    if (name == "settings") {
-        if (!settings_) return Json{{"running", false}, {"pid", nullptr}};
-        return answerJson(settings_->request("dump"), settings_->name());
-    }
     if (name == "springboard") return Json{{"pid", home_->pid()}, {"launches", launches_}};
     // prefs: the preferences file as it is now (null when missing or unreadable), read by
     // the home screen as it reads its other names.
-    return answerJson(home_->request("dump prefsFile"), home_->name())["prefsFile"];
+    if (name == "prefs") return answerJson(home_->request("dump prefsFile"), home_->name())["prefsFile"];
+    if (!settings_) {
+        if (name == "settings") return Json{{"running", false}, {"pid", nullptr}};
+        fail("unknown name " + shown(name) + " (the Settings app answers it; open com.apple.Preferences first)");
+    }
+    return answerJson(settings_->request("dump " + name), settings_->name())[name];
 }
 
-// Home-screen names are answered by the home screen, the Settings side's here.
+// Home-screen names are answered by the home screen, the Settings side's by the Settings
+// app, the simulator's own here.
 Json Processes::dump(const std::vector<std::string>& names, bool presentation) {
     std::string homeNames;
     for (const auto& n : names)
-        if (!isSettingsName(n)) homeNames += (homeNames.empty() ? "" : " ") + n;
-    Json out = Json::object();
+        if (!isSettingsName(n) && !isSimulatorName(n)) homeNames += (homeNames.empty() ? "" : " ") + n;
+    Json home = Json::object();
     if (names.empty() || !homeNames.empty())
-        out = answerJson(home_->request(std::string("dump ") + (presentation ? "--presentation " : "") + homeNames),
-                         home_->name());
+        home = answerJson(home_->request(std::string("dump ") + (presentation ? "--presentation " : "") + homeNames),
+                          home_->name());
+    Json out = Json::object();
     out["t"] = jsonNumber(std::round(clock_.now() * 1000) / 1000);
-    for (const auto& n : names)
-        if (isSettingsName(n)) out[n] = value(n);
-    if (names.empty())
+    for (const auto& n : names) out[n] = home.contains(n) ? home[n] : value(n);
+    if (names.empty()) {
+        for (auto& [k, v] : home.items())
+            if (k != "t") out[k] = v;
         for (const char* n : {"settings", "springboard", "prefs"}) out[n] = value(n);
+        if (settings_) out["openedURLs"] = value("openedURLs");
+    }
     return out;
 }
 

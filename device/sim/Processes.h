@@ -1,9 +1,11 @@
 // A run with the home screen and the Settings app as processes of their own: melodeck-sim
 // starts and watches both, is the master of their clocks (every passing of time steps both
 // in lockstep), forwards each command to the app in front, answers the shell's restart
-// requests as the supervisor of the device root, and reports a host that ends.
+// requests as the supervisor of the device root, and reports a host that ends. `run`,
+// `tour` and `window` all drive the hosts this way.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -31,18 +33,36 @@ public:
     void run(const std::vector<Command>& script);  // throws ScriptError naming the line
     void execute(const Command& c);
 
+    // How time passes: the lockstep clock at once, or (the window) paced frame by frame
+    // through `advance`, which moves the clock with advanceClock.
+    void setAdvance(std::function<void(double seconds)> advance) { advance_ = std::move(advance); }
+    void advanceClock(double seconds);
+    // Called at every `interval` of the clock once launched (a recording's frames).
+    void setFrameObserver(double interval, std::function<void()> fn);
+    double now() const { return clock_.now(); }
+
+    bool launched() const { return launched_; }
+    bool settingsInFront() const { return settingsInFront_; }
+    const std::string& profile() const { return profile_; }
+    render::Frame frontFrame();  // the screen of the app in front
+    Json dump(const std::vector<std::string>& names, bool presentation = false);
+
     pid_t homeScreenPid() const;
     pid_t settingsPid() const;  // 0 when it does not run
 
 private:
     std::unique_ptr<hosts::HostProcess> startHomeScreen();
     void startSettings();
+    void bringSettingsToFront();
     void restartHomeScreen();
     void passTime(double seconds);
     std::vector<hosts::HostProcess*> running() const;
     Json value(const std::string& name);
-    Json dump(const std::vector<std::string>& names, bool presentation = false);
     std::string forward(hosts::HostProcess& host, const std::string& line);
+    void forwardToHome(const std::string& line);
+    void forwardToSettings(const std::string& line);
+    void settingsFinger(const Command& c);
+    void snapshot(const Command& c);
     static Json step(Json v, const std::string& name, const std::string& field);
 
     ProcessesOptions opt_;
@@ -54,9 +74,13 @@ private:
     std::vector<std::string> bootLines_;  // what a new home screen is told before it launches
     bool launched_ = false;
     int launches_ = 0;
+    std::function<void(double)> advance_;
+    double frameInterval_ = 0, nextFrame_ = 0;
+    std::function<void()> frameObserver_;
 };
 
-// The names the Settings side answers in dumps.
+// The names the Settings side answers in dumps (the simulator answers "springboard" and
+// "prefs" itself).
 bool isSettingsName(const std::string& name);
 
 }  // namespace sim

@@ -28,6 +28,7 @@
 #include "platform/foundation/NSLog.h"
 #include "platform/genie/Genie.h"
 #include "platform/mediaplayer/MediaPlayer.h"
+#include "platform/messageui/ComposeSheet.h"
 #include "platform/render/Render.h"
 #include "platform/uikit/UIKit.h"
 
@@ -215,6 +216,7 @@ void Session::launch() {
     o.deviceRoot = root_;
     o.profile = profile_;
     o.uninstalled = uninstalled_;
+    o.installed = installed_;
     medialibrary::reload();
     host.boot(o);
     booted_ = true;
@@ -246,24 +248,36 @@ void Session::advance(double seconds) {
     loop->advance(std::max(0.0, end - loop->now()));
 }
 
-void Session::drag(CGPoint from, CGPoint to, double seconds) {
-    if (uikit::fingerIsDown()) fail("the finger is down already (finger up first)");
+void stroke(CGPoint from, CGPoint to, double seconds, const FingerSteps& f) {
     int moves = std::max(1, int(std::lround(seconds * 60)));
-    uikit::fingerDown(from);
+    f.down(from);
     for (int i = 1; i <= moves; ++i) {
-        advance(seconds / moves);
+        f.wait(seconds / moves);
         double k = double(i) / moves;
-        uikit::fingerMove({from.x + (to.x - from.x) * k, from.y + (to.y - from.y) * k});
+        f.move({from.x + (to.x - from.x) * k, from.y + (to.y - from.y) * k});
     }
-    uikit::fingerUp();
+    f.up();
 }
 
-void Session::tap(CGPoint at) {
-    if (uikit::fingerIsDown()) fail("the finger is down already (finger up first)");
-    uikit::fingerDown(at);
-    advance(0.05);
-    uikit::fingerUp();
+void tapWith(CGPoint at, const FingerSteps& f) {
+    f.down(at);
+    f.wait(0.05);
+    f.up();
 }
+
+namespace {
+
+FingerSteps thisProcessFinger(Session& s) {
+    if (uikit::fingerIsDown()) fail("the finger is down already (finger up first)");
+    return {[](CGPoint p) { uikit::fingerDown(p); }, [](CGPoint p) { uikit::fingerMove(p); },
+            [] { uikit::fingerUp(); }, [&s](double t) { s.advance(t); }};
+}
+
+}  // namespace
+
+void Session::drag(CGPoint from, CGPoint to, double seconds) { stroke(from, to, seconds, thisProcessFinger(*this)); }
+
+void Session::tap(CGPoint at) { tapWith(at, thisProcessFinger(*this)); }
 
 CGPoint Session::resolve(const Target& t) {
     if (t.kind == Target::At) return {t.at.x, t.at.y};
@@ -556,6 +570,44 @@ void Session::writePref(const std::string& key, const Json& value) {
         d->setObject(NSNumber::numberWithBool(false), "checked");
     }, &why) == plist::Update::Written;
     if (!ok) fail("cannot write " + path + ": " + why);
+}
+
+namespace {
+
+// Sets one key of a device property list, keeping the others.
+void setDeviceValue(const char* devicePath, const std::string& key, id value) {
+    fs::create_directories(fs::path(device::hostPath(devicePath)).parent_path());
+    NSMutableDictionary* d = NSMutableDictionary::dictionaryWithContentsOfFile(NSSTR(devicePath));
+    if (!d) d = NSMutableDictionary::dictionary();
+    d->setObject(value, key);
+    if (!d->writeToFile(NSSTR(devicePath), true)) fail("cannot write " + std::string(devicePath));
+}
+
+constexpr const char* kSupportFolder = "/Library/Application Support/Melodeck/";
+
+}  // namespace
+
+void Session::setDeviceAccount(const std::string& which, bool on) {
+    setDeviceValue(messageui::kDeviceSettings, which == "mail" ? "MailAccount" : "TextMessaging", NSNumber::numberWithBool(on));
+}
+
+void Session::setLanguages(const std::vector<std::string>& codes) {
+    auto* list = NSMutableArray::array();
+    for (const auto& c : codes) list->addObject(NSString::with(c));
+    setDeviceValue(kGlobalPreferencesPath, "AppleLanguages", list);
+}
+
+void Session::changeSupportFile(const std::string& name, const std::string& hostFile) {
+    std::string target = device::hostPath(std::string(kSupportFolder) + name);
+    std::error_code ec;
+    if (hostFile.empty()) {
+        if (!fs::remove(target, ec)) fail("the support folder has no file " + shown(name, kShownPath));
+        return;
+    }
+    if (!fs::is_regular_file(hostFile)) fail(shown(hostFile, kShownPath) + " is not a file");
+    fs::create_directories(fs::path(target).parent_path());
+    fs::copy_file(hostFile, target, fs::copy_options::overwrite_existing, ec);
+    if (ec) fail("cannot write " + shown(name, kShownPath) + " in the support folder: " + ec.message());
 }
 
 void Session::writeRawPref(const std::string& key, const Json& value) {

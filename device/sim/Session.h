@@ -40,6 +40,17 @@ struct DumpSource {
     std::function<std::optional<Json>(const DumpRequest&)> read;
 };
 
+// A finger's steps, wherever the finger is (this process, or the app in front).
+struct FingerSteps {
+    std::function<void(CGPoint)> down, move;
+    std::function<void()> up;
+    std::function<void(double seconds)> wait;
+};
+// Down, a move every 1/60 s of `seconds` in a straight line, up.
+void stroke(CGPoint from, CGPoint to, double seconds, const FingerSteps& f);
+// Down, up 0.05 s later.
+void tapWith(CGPoint at, const FingerSteps& f);
+
 class Session {
 public:
     explicit Session(SessionOptions o);
@@ -63,6 +74,12 @@ public:
     // What the commands do (each throws std::exception naming what went wrong).
     void setProfile(const std::string& name);
     void uninstall(const std::string& app) { uninstalled_.push_back(app); }
+    void installApp(const std::string& app) { installed_.push_back(app); }
+    // The device's accounts: "mail" or "text".
+    void setDeviceAccount(const std::string& which, bool on);
+    void setLanguages(const std::vector<std::string>& codes);
+    // Replaces (from a host file) or, with no file, removes a file of the support folder.
+    void changeSupportFile(const std::string& name, const std::string& hostFile);
     void setLibrary(const std::string& kind, const std::string& path);
     void writePref(const std::string& key, const Json& value);
     // As another program writes the preferences file: no lock, no "checked" stamp.
@@ -97,7 +114,7 @@ private:
     bool prefsReadOnly_ = false;
     std::vector<Command> atBoot_;  // commands before launch that need the booted device
     std::string profile_ = "iphone5s";
-    std::vector<std::string> uninstalled_;
+    std::vector<std::string> uninstalled_, installed_;
     std::function<void(double)> advance_;
     double frameInterval_ = 0, nextFrame_ = 0;
     std::function<void()> frameObserver_;

@@ -11,13 +11,9 @@
 #include <optional>
 #include <thread>
 
-#include "device/sim/Session.h"
-#include "device/springboard/Host.h"
-#include "platform/activator/libactivator.h"
+#include "device/sim/Processes.h"
 #include "platform/foundation/DeviceProfile.h"
-#include "platform/mediaplayer/MediaPlayer.h"
 #include "platform/render/Render.h"
-#include "platform/uikit/UIKit.h"
 
 namespace sim {
 
@@ -89,7 +85,7 @@ private:
 
 class Screen {
 public:
-    Screen(Session& s, const WindowOptions& o, Recorder* r) : session_(s), opt_(o), recorder_(r) {}
+    Screen(Processes& p, const WindowOptions& o, Recorder* r) : run_(p), opt_(o), recorder_(r) {}
     ~Screen() {
         if (window_) SDL_DestroyWindow(window_);
         SDL_Quit();
@@ -100,7 +96,8 @@ public:
             std::cerr << "melodeck-sim: cannot open a window: " << SDL_GetError() << "\n";
             return false;
         }
-        const device::Profile& p = device::profile();
+        const device::Profile* found = device::findProfile(run_.profile());
+        const device::Profile& p = found ? *found : device::profile();
         int w = int(p.width * opt_.zoom), h = int(p.height * opt_.zoom);
         window_ = SDL_CreateWindow(("Melodeck — " + p.name).c_str(), SDL_WINDOWPOS_CENTERED,
                                    SDL_WINDOWPOS_CENTERED, w, h, 0);
@@ -116,11 +113,11 @@ public:
     // Lets `seconds` of virtual time pass, frame by frame at the real pace; during a script
     // only the window's own events count.
     void advance(double seconds, bool interactive) {
-        const double end = loop()->now() + seconds;
+        const double end = run_.now() + seconds;
         do {
             frame(interactive, end);
             if (quit_) throw Closed{};
-        } while (loop()->now() < end);
+        } while (run_.now() < end);
     }
 
     // Runs until the window closes or the time is up.
@@ -130,20 +127,19 @@ public:
 
     // A script line, run and written down when it ran.
     void run(const Command& c) {
-        if (recorder_) recorder_->line(c.text, loop()->now());
-        session_.execute(c);
-        if (recorder_) recorder_->ranTo(loop()->now());
+        if (recorder_) recorder_->line(c.text, run_.now());
+        run_.execute(c);
+        if (recorder_) recorder_->ranTo(run_.now());
     }
 
     void finish() {
-        if (recorder_) recorder_->waitUntil(loop()->now());
+        if (recorder_) recorder_->waitUntil(run_.now());
     }
 
 private:
     using clock = std::chrono::steady_clock;
 
-    static NSRunLoop* loop() { return NSRunLoop::mainRunLoop(); }
-
+    
     void frame(bool interactive, double until) {
         auto due = lastFrame_ + std::chrono::microseconds(16667);
         if (clock::now() < due) std::this_thread::sleep_until(due);
@@ -158,8 +154,8 @@ private:
                 handle(e);
         }
         if (timeUp()) quit_ = true;
-        const double now = loop()->now();
-        loop()->advance(std::min(until, now + real) - now);
+        const double now = run_.now();
+        run_.advanceClock(std::min(until, now + real) - now);
         present();
     }
 
@@ -168,20 +164,22 @@ private:
                std::chrono::duration<double>(clock::now() - start_).count() >= opt_.seconds;
     }
 
-    WindowState state() const {
-        auto& host = springboard::Host::shared();
-        auto* player = MPMusicPlayerController::iPodMusicPlayer();
+    // What shows, as the hosts say: asked for a key only (the finger is followed here).
+    // Typing goes to the app in front, which ignores it when no field has the focus.
+    WindowState state(bool key) {
         WindowState s;
-        s.fingerDown = uikit::fingerIsDown();
-        s.textField = dynamic_cast<UITextField*>(UIResponder::currentFirstResponder()) != nullptr;
+        s.fingerDown = fingerDown_;
+        s.textField = true;
         s.ctrl = SDL_GetModState() & KMOD_CTRL;
-        s.locked = host.locked();
-        s.notificationCentre = host.notificationCenterOpen();
-        s.controlCentre = host.controlCenterOpen();
-        s.editing = host.editing();
-        s.playing = player->playbackState() == MPMusicPlaybackStatePlaying;
-        s.hasItem = player->nowPlayingItem() != nullptr;
+        s.editing = editing_;
         s.snapshots = snapshots_;
+        if (!key) return s;
+        Json d = run_.dump({"locked", "notificationCenter", "controlCenter", "player"});
+        s.locked = d["locked"] == true;
+        s.notificationCentre = d["notificationCenter"] == true;
+        s.controlCentre = d["controlCenter"] == true;
+        s.playing = d["player"]["playbackState"] == 1;
+        s.hasItem = !d["player"]["nowPlayingItem"].is_null();
         return s;
     }
 
@@ -193,30 +191,38 @@ private:
                 return;
             }
         }
-        std::string text = inputLine(e, state(), opt_.zoom);
+        std::string text = inputLine(e, state(e.type == SDL_KEYDOWN), opt_.zoom);
         if (text.empty()) return;
         // What the person does is recorded only when it ran: a replay stops at a failing line.
         try {
             Command c = parseLine(text, 0);
-            const double at = loop()->now();
-            session_.execute(c);
+            const double at = run_.now();
+            run_.execute(c);
+            if (c.is("finger") && c.number != 2) fingerDown_ = c.word == "down";
             if (recorder_) {
                 recorder_->line(text, at);
-                recorder_->ranTo(loop()->now());
+                recorder_->ranTo(run_.now());
             }
-            if (c.is("snapshot"))
-                std::cout << "melodeck-sim: wrote "
-                          << std::filesystem::absolute(session_.snapshotPath(c.path)).string() << std::endl;
+            if (c.is("editing")) editing_ = c.flag;
+            if (c.is("snapshot")) {
+                std::filesystem::path p(c.path);
+                if (!opt_.outDir.empty()) p = std::filesystem::path(opt_.outDir) / p;
+                std::cout << "melodeck-sim: wrote " << std::filesystem::absolute(p).string() << std::endl;
+            }
             snapshots_ += c.is("snapshot");
         } catch (const std::exception& ex) {
-            std::cerr << "melodeck-sim: " << ex.what() << "\n";
+            // Typing and keys with no field to take them are nobody's concern.
+            std::string why = ex.what();
+            if (why.find("no text field has the focus") == std::string::npos)
+                std::cerr << "melodeck-sim: " << why << "\n";
         }
     }
 
     void present() {
         SDL_Surface* target = SDL_GetWindowSurface(window_);
         if (!target) return;
-        render::Frame f = render::Renderer::shared().renderScreen();
+        render::Frame f = run_.frontFrame();
+        if (!f) return;
         int shrink = std::max(1, int(std::lround(f.scale() / opt_.zoom)));
         int w = f.width() / shrink, h = f.height() / shrink;
         if (pixels_.size() != size_t(w) * h) pixels_.assign(size_t(w) * h, 0);
@@ -249,11 +255,11 @@ private:
         SDL_UpdateWindowSurface(window_);
     }
 
-    Session& session_;
+    Processes& run_;
     WindowOptions opt_;
     Recorder* recorder_;
     SDL_Window* window_ = nullptr;
-    bool quit_ = false;
+    bool quit_ = false, fingerDown_ = false, editing_ = false;
     clock::time_point start_, lastFrame_;
     std::vector<uint32_t> pixels_;
     int snapshots_ = 0;
@@ -284,7 +290,7 @@ std::string inputLine(const SDL_Event& e, const WindowState& s, int zoom) {
     }
 }
 
-int runWindow(Session& session, const std::vector<Command>& script, const WindowOptions& o) {
+int runWindow(Processes& run, const std::vector<Command>& script, const WindowOptions& o) {
     std::optional<Recorder> recorder;
     if (!o.record.empty()) {
         recorder.emplace(o.record);
@@ -293,26 +299,22 @@ int runWindow(Session& session, const std::vector<Command>& script, const Window
             return 1;
         }
     }
-    Screen screen(session, o, recorder ? &*recorder : nullptr);
+    Screen screen(run, o, recorder ? &*recorder : nullptr);
     // What comes before launch runs before the window, which needs the device booted.
     size_t i = 0;
     for (; i < script.size() && !script[i].is("launch"); ++i) screen.run(script[i]);
-    if (i < script.size()) ++i;
-    if (recorder) recorder->line("launch", NSRunLoop::mainRunLoop()->now());
-    session.launch();
-    if (recorder) recorder->ranTo(NSRunLoop::mainRunLoop()->now());
+    screen.run(i < script.size() ? script[i++] : parseLine("launch", 0));
     if (!screen.open()) return 1;
     std::cout << kWindowKeys << std::flush;
-    session.setAdvance([&](double s) { screen.advance(s, false); });
+    run.setAdvance([&](double s) { screen.advance(s, false); });
     try {
         for (; i < script.size(); ++i) screen.run(script[i]);
-        session.setAdvance(nullptr);
+        run.setAdvance(nullptr);
         screen.interact();
     } catch (const Closed&) {
     }
-    session.setAdvance(nullptr);
+    run.setAdvance(nullptr);
     screen.finish();
-    if (uikit::fingerIsDown()) uikit::fingerUp();
     return 0;
 }
 

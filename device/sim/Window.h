@@ -13,7 +13,7 @@ union SDL_Event;
 
 namespace sim {
 
-class Session;
+class Processes;
 
 struct WindowOptions {
     double seconds = 0;  // quit after this long (0: when the window is closed)
@@ -39,8 +39,9 @@ constexpr double kMaxWindowSeconds = 24 * 3600;
 // The key map, as printed at start.
 extern const char* const kWindowKeys;
 
-// Opens the window, runs the script in it (launching first when the script does not),
-// then hands it to the user. Answers the exit status; a failing script line is thrown.
-int runWindow(Session& session, const std::vector<Command>& script, const WindowOptions& o);
+// Opens the window on the app in front (the home screen or the Settings app), runs the
+// script in it (launching first when the script does not), then hands it to the user.
+// Answers the exit status; a failing script line is thrown.
+int runWindow(Processes& run, const std::vector<Command>& script, const WindowOptions& o);
 
 }  // namespace sim

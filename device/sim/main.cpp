@@ -19,6 +19,7 @@
 #include "device/sim/Session.h"
 #include "device/sim/Tour.h"
 #include "device/sim/Window.h"
+#include "device/springboard/Host.h"
 #include "device/springboard/Scanner.h"
 #include "device/supervisor/Hosts.h"
 #include "device/supervisor/Supervisor.h"
@@ -82,26 +83,49 @@ sim::SessionOptions sessionOptions(const Args& a, const std::string& outDir) {
     return o;
 }
 
-// A run on the virtual clock with the home screen and the Settings app as processes.
-int runProcesses(const std::vector<sim::Command>& script, const std::string& label, const Args& a) {
-    sim::Session root(sessionOptions(a, a.out));  // only the device root and its installation
+sim::ProcessesOptions processesOptions(const sim::Session& root, const std::string& outDir) {
     sim::ProcessesOptions p;
     p.deviceRoot = root.root();
-    p.outDir = a.out;
+    p.outDir = outDir;
     p.simulator = fs::read_symlink("/proc/self/exe").string();
     p.settingsApp = SETTINGS_APP_PATH;
+    return p;
+}
+
+// A run (or the tour) on the virtual clock with the home screen and the Settings app as
+// processes, with an optional recording of the app in front.
+int runProcesses(const std::vector<sim::Command>& script, const std::string& label, const Args& a,
+                 const std::string& outDir, const std::string& gifPath, bool tour) {
+    sim::Session root(sessionOptions(a, outDir));  // only the device root and its installation
+    sim::GifRecorder gif;
     try {
-        sim::Processes run(p);
+        sim::Processes run(processesOptions(root, outDir));
+        if (!gifPath.empty()) run.setFrameObserver(0.1, [&] { gif.add(run.frontFrame(), 0.1); });
         run.run(script);
+        if (!gifPath.empty() && run.launched()) gif.add(run.frontFrame(), 1.0);
     } catch (const sim::ScriptError& e) {
         std::cerr << "melodeck-sim: " << label << ": line " << e.line << ": " << e.what() << "\n";
         return 1;
+    }
+    if (!gifPath.empty()) {
+        std::string why;
+        if (!gif.write(gifPath, &why)) {
+            std::cerr << "melodeck-sim: " << why << "\n";
+            return 1;
+        }
+    }
+    if (tour) {
+        size_t pictures = 0;
+        for (const auto& c : script) pictures += c.is("snapshot");
+        std::cout << "melodeck-sim: the tour's " << pictures
+                  << " pictures and its animation (tour.gif) are in "
+                  << fs::absolute(outDir).lexically_normal().string() << "/" << std::endl;
     }
     return 0;
 }
 
 // The home screen of a two-process run: the simulator's own commands on a root installed
-// already, on the clock the parent steps.
+// already, on the clock the parent steps. Each line's answer names the app in front.
 int serveHomeScreen(const Args& a) {
     supervisor::nameThisProcess(supervisor::kHomeScreenProcessName);
     hosts::Served served(hosts::kChannelFd, a.clock);
@@ -117,7 +141,8 @@ int serveHomeScreen(const Args& a) {
         try {
             if (verb == "exec") {
                 session.execute(sim::parseLine(rest, 0));
-                return "ok";
+                auto& host = springboard::Host::shared();
+                return session.launched() ? "ok front " + host.frontApp() : "ok";
             }
             if (verb == "dump") {
                 std::vector<std::string> names;
@@ -135,37 +160,6 @@ int serveHomeScreen(const Args& a) {
         }
     });
     supervisor::removeOwnPidFile(supervisor::kHomeScreenPidFile);
-    return 0;
-}
-
-// A run (or the tour) on the virtual clock, with an optional recording.
-int runScript(const std::vector<sim::Command>& script, const std::string& label, const Args& a,
-              const std::string& outDir, const std::string& gifPath, bool tour) {
-    sim::Session session(sessionOptions(a, outDir));
-    sim::GifRecorder gif;
-    if (!gifPath.empty())
-        session.setFrameObserver(0.1, [&] { gif.add(render::Renderer::shared().renderScreen(), 0.1); });
-    try {
-        session.run(script);
-    } catch (const sim::ScriptError& e) {
-        std::cerr << "melodeck-sim: " << label << ": line " << e.line << ": " << e.what() << "\n";
-        return 1;
-    }
-    if (!gifPath.empty()) {
-        std::string why;
-        if (session.launched()) gif.add(render::Renderer::shared().renderScreen(), 1.0);
-        if (!gif.write(gifPath, &why)) {
-            std::cerr << "melodeck-sim: " << why << "\n";
-            return 1;
-        }
-    }
-    if (tour) {
-        size_t pictures = 0;
-        for (const auto& c : script) pictures += c.is("snapshot");
-        std::cout << "melodeck-sim: the tour's " << pictures
-                  << " pictures and its animation (tour.gif) are in "
-                  << fs::absolute(outDir).lexically_normal().string() << "/" << std::endl;
-    }
     return 0;
 }
 
@@ -238,10 +232,10 @@ int runWindow(const Args& a) {
     w.zoom = a.zoom;
     w.outDir = a.out;
     w.record = a.record;
-    sim::SessionOptions o = sessionOptions(a, a.out);
-    sim::Session session(o);
+    sim::Session root(sessionOptions(a, a.out));
     try {
-        return sim::runWindow(session, script, w);
+        sim::Processes run(processesOptions(root, a.out));
+        return sim::runWindow(run, script, w);
     } catch (const sim::ScriptError& e) {
         std::cerr << "melodeck-sim: " << label << ": line " << e.line << ": " << e.what() << "\n";
         return 1;
@@ -359,15 +353,13 @@ int main(int argc, char** argv) {
             std::string label;
             auto script = loadScript(a.script, &label);
             if (!script) return 1;
-            // A recording needs the screen in this process: it runs the home screen here.
-            if (a.gif.empty()) return runProcesses(*script, label, a);
-            return runScript(*script, label, a, a.out, a.gif, false);
+            return runProcesses(*script, label, a, a.out, a.gif, false);
         }
         if (command == "tour") {
             std::string out = a.out.empty() ? "tour" : a.out;
             fs::create_directories(out);
             auto script = sim::parseScript(sim::kTourScript);
-            return runScript(script, "the tour", a, out, (fs::path(out) / "tour.gif").string(), true);
+            return runProcesses(script, "the tour", a, out, (fs::path(out) / "tour.gif").string(), true);
         }
         if (command == "window") return runWindow(a);
         if (command == "install") return install(a);

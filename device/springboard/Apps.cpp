@@ -66,7 +66,7 @@ const std::vector<DeviceApp>& deviceApps() {
         app("com.apple.iBooks", "iBooks", style({1, 0.7, 0.25}, {0.95, 0.5, 0.1}, Glyph::Lines), P::Page, 1),
         withSchemes(app("com.saurik.Cydia", "Cydia", style({0.75, 0.55, 0.3}, {0.5, 0.32, 0.15}, Glyph::Letter, "C"),
                         P::Page, 1),
-                    {"cydia"}),
+                    {"cydia"}, true),
         withSchemes(app("com.tapbots.Tweetbot", "Tweetbot", style({0.4, 0.6, 0.9}, {0.2, 0.35, 0.7}, Glyph::Bubble),
                         P::Page, 1),
                     {"tweetbot"}, true),

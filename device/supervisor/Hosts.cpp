@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 
+#include "device/supervisor/Screens.h"
 #include "device/supervisor/Supervisor.h"
 #include "platform/foundation/NSRunLoop.h"
 
@@ -82,11 +83,18 @@ std::string Served::step(const std::string& request) {
     return "next " + timeText(loop->nextDueTime());
 }
 
+std::string Served::answerOf(const std::string& request,
+                             const std::function<std::string(const std::string&)>& handle) {
+    std::string verb = verbOf(request);
+    if (verb == "step") return step(request);
+    if (verb == "frame") return screenMessage();
+    return handle ? handle(request) : "error busy passing time";
+}
+
 void Served::serve(const std::function<std::string(const std::string&)>& handle) {
     while (auto m = receive(fd_)) {
-        std::string verb = verbOf(*m);
-        if (verb == "quit") return;
-        if (!send(fd_, verb == "step" ? step(*m) : handle(*m))) return;
+        if (verbOf(*m) == "quit") return;
+        if (!send(fd_, answerOf(*m, handle))) return;
     }
 }
 
@@ -94,13 +102,8 @@ void Served::passTime(double seconds) {
     if (!send(fd_, "time " + timeText(seconds))) _exit(0);  // the master is gone
     while (auto m = receive(fd_)) {
         if (*m == "done") return;
-        if (verbOf(*m) == "step") {
-            if (!send(fd_, step(*m))) break;
-        } else if (verbOf(*m) == "quit") {
-            break;
-        } else {
-            send(fd_, "error busy passing time");
-        }
+        if (verbOf(*m) == "quit") break;
+        if (!send(fd_, answerOf(*m, nullptr))) break;
     }
     _exit(0);
 }
@@ -165,6 +168,8 @@ std::string HostProcess::request(const std::string& message) {
         if (!send(fd_, "done")) ended();
     }
 }
+
+render::Frame HostProcess::frame() { return frameFromMessage(request("frame")); }
 
 double HostProcess::step(double masterTime) {
     std::string answer = request("step " + timeText(masterTime));

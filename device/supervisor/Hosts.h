@@ -5,6 +5,8 @@
 //                                 next due time, "inf" when none)
 //                   "exec LINE"   runs a script line; answers "ok" or "error WHY"
 //                   "dump NAMES"  answers the JSON of those names
+//                   "frame"       answers the host's screen (Screens.h); also while the
+//                                 host waits for time to pass
 //                   "quit"        the host ends
 //   host → master   "time S"      (inside a request) asks for S seconds to pass for every
 //                                 host; the master steps all of them, this one included,
@@ -19,6 +21,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "platform/render/Render.h"
 
 namespace hosts {
 
@@ -40,6 +44,8 @@ public:
     void passTime(double seconds);
 
 private:
+    std::string answerOf(const std::string& request,
+                         const std::function<std::string(const std::string&)>& handle);
     std::string step(const std::string& request);
     int fd_;
 };
@@ -68,6 +74,7 @@ public:
     // host and its signal or status when it ends instead.
     std::string request(const std::string& message);
     double step(double masterTime);  // answers the host's next due time
+    render::Frame frame();           // its screen now
     // Called by request() while it waits.
     std::function<void(double seconds)> passTime;
     int idleFd = -1;

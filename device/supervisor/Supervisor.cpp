@@ -109,7 +109,10 @@ bool stopProcess(pid_t pid, double graceSeconds) {
     auto gone = [pid] {
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid) return true;  // our own child
-        return kill(pid, 0) != 0 || isZombie(pid);
+        if (kill(pid, 0) != 0) return true;
+        if (!isZombie(pid)) return false;
+        waitpid(pid, &status, WNOHANG);  // it may have ended just now: reap it, if it is ours
+        return true;
     };
     if (kill(pid, SIGTERM) != 0) return gone();
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(graceSeconds);

@@ -269,7 +269,7 @@ id fromNode(plist_t n, int depth) {
         return d;
     }
     default:
-        return new PLOpaqueValue(plist_copy(n));
+        return objc::autoreleased(new PLOpaqueValue(plist_copy(n)));
     }
 }
 

@@ -41,6 +41,9 @@ NSString* ComposeSheet::joined(NSArray* list) {
 
 void ComposeSheet::refresh() {
     summary_->setText(NSString::with(summary()));
+    // As tall as its lines, so that they start at the top of the sheet.
+    CGRect f = summary_->frame();
+    summary_->setFrame({f.origin, {f.size.width, summary_->sizeThatFits({f.size.width, 0}).height}});
     page_->setTitle(NSString::with(summary().substr(0, summary().find('\n'))));
 }
 

@@ -121,6 +121,7 @@ UITableViewCell* plainRow(double height) {
     auto* c = new UITableViewCell(UITableViewCellStyleDefault, nullptr);
     c->setFrame({{0, 0}, {320, height}});
     c->setUserInteractionEnabled(false);
+    c->setBackgroundColor(UIColor::clearColor());  // the table's grey between the groups
     return c;
 }
 
@@ -235,7 +236,7 @@ UITableView* PSListController::table() {
 }
 
 void PSListController::loadView() {
-    table_ = objc::adopt(new UITableView(UIScreen::mainScreen()->bounds()));
+    table_ = objc::adopt(new UITableView(UIScreen::mainScreen()->bounds(), UITableViewStyleGrouped));
     table_->setBackgroundColor(UIColor::colorWithRed(0.937, 0.937, 0.957, 1));
     table_->setDataSource(this);
     table_->setDelegate(this);

@@ -13,7 +13,7 @@ constexpr CellKind kKinds[] = {{"PSGroupCell", PSGroupCell},       {"PSLinkCell"
                                {"PSSwitchCell", PSSwitchCell},     {"PSTextFieldCell", PSEditTextCell},
                                {"PSEditTextCell", PSEditTextCell}, {"PSButtonCell", PSButtonCell}};
 
-constexpr double kMargin = 15;
+constexpr double kMargin = 15, kIconSide = 29;
 
 UILabel* grayLabel(const char* text, double size) {
     auto* l = new UILabel(CGRectZero);
@@ -82,6 +82,7 @@ void PSTableCell::setChecked(bool c) {
 void PSTableCell::layoutSubviews() {
     UITableViewCell::layoutSubviews();
     CGSize b = frame_.size;
+    fitIcon(b);
     double right = b.width - kMargin;
     if (UIView* a = accessory()) {
         CGSize s = a->sizeThatFits({0, 0});
@@ -96,6 +97,19 @@ void PSTableCell::layoutSubviews() {
     UILabel* title = textLabel();
     CGRect f = title->frame();
     title->setFrame({f.origin, {std::max(0.0, std::min(f.size.width, right - f.origin.x)), f.size.height}});
+}
+
+// A row's icon is shown in the rows' 29-point square whatever its picture's size, the
+// title after it.
+void PSTableCell::fitIcon(CGSize b) {
+    auto* icon = specifier_ ? dynamic_cast<UIImage*>(specifier_->propertyForKey("iconImage")) : nullptr;
+    if (!icon || icon->size().width <= kIconSide) return;
+    UIImageView* view = imageView();
+    view->setContentMode(UIViewContentModeScaleAspectFit);
+    view->setFrame({{kMargin, (b.height - kIconSide) / 2}, {kIconSide, kIconSide}});
+    CGRect t = textLabel()->frame();
+    double x = kMargin + kIconSide + kMargin;
+    textLabel()->setFrame({{x, t.origin.y}, {std::max(0.0, b.width - x - kMargin), t.size.height}});
 }
 
 void PSTableCell::objcMethods(Class c) {

@@ -26,6 +26,7 @@ public:
 protected:
     // What lies at the right end of the row; the title stops before it.
     virtual UIView* accessory() const { return accessory_; }
+    void fitIcon(CGSize bounds);
     Strong<PSSpecifier> specifier_;
     long type_ = PSGroupCell;
     bool checked_ = false;

@@ -131,8 +131,8 @@ double CALayer::presentationNumber(const std::string& keyPath, double model, dou
     double f;
     const CABasicAnimation* a;
     if (!animationProgress(keyPath, t, &f, &a)) return model;
-    auto* from = dynamic_cast<NSNumber*>(a->fromValue);
-    auto* to = dynamic_cast<NSNumber*>(a->toValue);
+    auto* from = dynamic_cast<NSNumber*>(a->fromValue.get());
+    auto* to = dynamic_cast<NSNumber*>(a->toValue.get());
     double v0 = from ? from->doubleValue() : model, v1 = to ? to->doubleValue() : model;
     return v0 + (v1 - v0) * f;
 }
@@ -143,8 +143,8 @@ std::vector<double> CAGradientLayer::presentationLocations(double t) const {
     double f;
     const CABasicAnimation* a;
     if (!animationProgress("locations", t, &f, &a)) return locations;
-    auto* from = dynamic_cast<NSArray*>(a->fromValue);
-    auto* to = dynamic_cast<NSArray*>(a->toValue);
+    auto* from = dynamic_cast<NSArray*>(a->fromValue.get());
+    auto* to = dynamic_cast<NSArray*>(a->toValue.get());
     if (!from || !to) return locations;
     size_t n = std::max(from->count(), to->count());
     std::vector<double> out(n);

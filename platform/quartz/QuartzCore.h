@@ -35,8 +35,9 @@ class CABasicAnimation : public CAAnimation {
 public:
     static CABasicAnimation* animationWithKeyPath(const std::string& keyPath);
     std::string keyPath;
-    id fromValue = nullptr;  // NSNumber, NSArray of NSNumber, NSValue
-    id toValue = nullptr;
+    // Held: the values are often made for the moment (an autoreleased list of numbers).
+    Strong<NSObject> fromValue;  // NSNumber, NSArray of NSNumber, NSValue
+    Strong<NSObject> toValue;
 };
 
 class CALayer : public NSObject {

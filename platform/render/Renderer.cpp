@@ -207,6 +207,7 @@ public:
         double width = -1;  // points; < 0: unbounded
         long lines = 1;     // 0: as many as it takes
         long alignment = 0;
+        double height = -1;  // points a wrapping text may fill; < 0: unbounded
     };
     PangoLayout* layout(const std::string& text, const Look& look) {
         UIFont* font = look.font ? look.font : UIFont::systemFontOfSize(17);
@@ -214,16 +215,26 @@ public:
         key += '\x1f';
         key += font->pangoDescription();
         key += '\x1f' + std::to_string(std::lround(look.width * 64)) + ',' + std::to_string(look.lines) +
-               ',' + std::to_string(look.alignment);
+               ',' + std::to_string(look.alignment) + ',' + std::to_string(std::lround(look.height * 64));
         auto it = map_.find(key);
         if (it != map_.end()) return it->second;
         if (map_.size() > 2048) clear();
         PangoLayout* l = uikit::makeLayout(nullptr, text, {font, look.alignment, look.lines, look.width});
+        fitHeight(l, look);
         map_[key] = l;
         return l;
     }
 
 private:
+    // Wrapped text shows the lines that fit its box, the last one cut short, as a label does.
+    static void fitHeight(PangoLayout* l, const Look& look) {
+        if (look.lines == 1 || look.height <= 0 || look.width < 0) return;
+        int w, h;
+        pango_layout_get_size(l, &w, &h);
+        if (h <= look.height * PANGO_SCALE) return;
+        pango_layout_set_ellipsize(l, PANGO_ELLIPSIZE_END);
+        pango_layout_set_height(l, int(look.height * PANGO_SCALE));
+    }
     std::unordered_map<std::string, PangoLayout*> map_;
 };
 
@@ -255,6 +266,11 @@ UIColor* placeholderColor() {
     static const Strong<UIColor> c = UIColor::colorWithWhite(0.7, 1);
     return c;
 }
+constexpr double kSeparatorInset = 15;
+
+// Does a colour paint anything?
+bool paints(const UIColor* c) { return c && (c->patternImage() || c->alpha() > 0); }
+
 UIColor* separatorDefault() {
     static const Strong<UIColor> c = UIColor::colorWithRed(0.78, 0.78, 0.8, 1);
     return c;
@@ -557,6 +573,8 @@ struct Renderer::Impl {
             drawLabel(label, bounds);
         } else if (auto* field = dynamic_cast<UITextField*>(v)) {
             drawTextField(field, bounds);
+        } else if (auto* picker = dynamic_cast<UIPickerView*>(v)) {
+            picker->layoutIfNeeded();  // its rows, before they are drawn
         } else if (auto* ring = dynamic_cast<ProgressRingView*>(v)) {
             drawRing(ring, bounds);
         }
@@ -697,7 +715,7 @@ struct Renderer::Impl {
     void drawLabel(UILabel* label, Rect b) {
         NSString* s = label->text();
         if (!s) return;
-        TextCache::Look look{label->font(), b.w, label->numberOfLines(), label->textAlignment()};
+        TextCache::Look look{label->font(), b.w, label->numberOfLines(), label->textAlignment(), b.h};
         drawText(s->str(), look, b, label->textColor() ? label->textColor() : defaultTextColor());
     }
 
@@ -775,29 +793,48 @@ struct Renderer::Impl {
 
     // ---- tables ----
 
+    struct Separator {
+        double y, x;  // the line's bottom edge and where it starts; it runs to the table's right
+    };
+
     // The rows visible at the table's drawn content offset, each cell as the data source
-    // gives it, with the separators below them and below the empty space after the last.
-    // Drawn in the table's content coordinates.
+    // gives it, then their separators. Drawn in the table's content coordinates.
     void drawRows(UITableView* table, Rect b, CGPoint o) {
-        long sections = table->numberOfSections();
-        UIColor* sep = table->separatorColor() ? table->separatorColor() : separatorDefault();
-        double hairline = 1 / scale;
-        UIView* header = table->tableHeaderView();
-        double lastBottom = header ? header->frame().size.height : 0, lastHeight = table->rowHeight();
-        std::vector<double> lines;
-        // Only the rows on screen are measured and drawn: a long table costs what it shows.
         std::vector<NSIndexPath*> shown = table->indexPathsForVisibleRows();
+        std::vector<UITableViewCell*> cells;
+        // Only the rows on screen are measured and drawn: a long table costs what it shows.
         for (NSIndexPath* ip : shown) {
             CGRect r = table->rectForRowAtIndexPath(ip);
-            if (UITableViewCell* cell = table->cellForRowAtIndexPath(ip)) {
+            UITableViewCell* cell = table->cellForRowAtIndexPath(ip);
+            if (cell) {
                 if (cell->superview() != table || !(cell->frame() == r)) cell->setFrame(r);
                 cell->layoutSubviews();
                 drawView(cell);
             }
-            lines.push_back(r.origin.y + r.size.height);
+            cells.push_back(cell);
         }
+        std::vector<Separator> lines = table->style() == UITableViewStyleGrouped
+                                           ? groupedSeparators(table, shown, cells)
+                                           : plainSeparators(table, shown, b, o);
+        if (lines.empty()) return;
+        setColor(cr, table->separatorColor() ? table->separatorColor() : separatorDefault());
+        double hairline = 1 / scale;
+        for (const Separator& l : lines) cairo_rectangle(cr, l.x, l.y - hairline, b.w - l.x, hairline);
+        cairo_fill(cr);
+    }
+
+    // A plain table lines every row, and its empty space below the last row as well.
+    static std::vector<Separator> plainSeparators(UITableView* table, const std::vector<NSIndexPath*>& shown,
+                                                  Rect b, CGPoint o) {
+        std::vector<Separator> lines;
+        for (NSIndexPath* ip : shown) {
+            CGRect r = table->rectForRowAtIndexPath(ip);
+            lines.push_back({r.origin.y + r.size.height, kSeparatorInset});
+        }
+        UIView* header = table->tableHeaderView();
+        double lastBottom = header ? header->frame().size.height : 0, lastHeight = table->rowHeight();
         long lastSection = -1;
-        for (long s = 0; s < sections; ++s)
+        for (long s = 0; s < table->numberOfSections(); ++s)
             if (table->numberOfRowsInSection(s) > 0) lastSection = s;
         if (lastSection >= 0) {
             long lastRow = table->numberOfRowsInSection(lastSection) - 1;
@@ -810,14 +847,44 @@ struct Renderer::Impl {
                 lastHeight = 0;  // rows go on below the screen: no empty space to line
             }
         }
-        // A plain table lines its empty space below the last row as well.
         if (lastHeight > 1)
             for (double y = lastBottom + lastHeight; y <= o.y + b.h + lastHeight; y += lastHeight)
-                if (y >= o.y) lines.push_back(y);
-        if (lines.empty()) return;
-        setColor(cr, sep);
-        for (double y : lines) cairo_rectangle(cr, 15, y - hairline, b.w - 15, hairline);
-        cairo_fill(cr);
+                if (y >= o.y) lines.push_back({y, kSeparatorInset});
+        return lines;
+    }
+
+    // A grouped table lines each group's box across the whole width at its top and bottom,
+    // and between its rows from where their text starts. A row off screen counts as a box
+    // row: its line would not show.
+    static std::vector<Separator> groupedSeparators(UITableView* table, const std::vector<NSIndexPath*>& shown,
+                                                    const std::vector<UITableViewCell*>& cells) {
+        std::vector<Separator> lines;
+        auto box = [&](size_t i) { return cells[i] && paints(cells[i]->backgroundColor()); };
+        for (size_t i = 0; i < shown.size(); ++i) {
+            if (!box(i)) continue;
+            CGRect r = table->rectForRowAtIndexPath(shown[i]);
+            bool first = i == 0 && shown[i]->section() == 0 && shown[i]->row() == 0;
+            if (first || (i > 0 && !box(i - 1))) lines.push_back({r.origin.y, 0});
+            bool nextIsBox = i + 1 < shown.size() ? box(i + 1) : !isLastRow(table, shown[i]);
+            lines.push_back({r.origin.y + r.size.height, nextIsBox ? textStart(cells[i]) : 0});
+        }
+        return lines;
+    }
+
+    static bool isLastRow(UITableView* table, NSIndexPath* ip) {
+        for (long s = ip->section() + 1; s < table->numberOfSections(); ++s)
+            if (table->numberOfRowsInSection(s) > 0) return false;
+        return ip->row() + 1 >= table->numberOfRowsInSection(ip->section());
+    }
+
+    // Where a row's text starts: after its icon, if it shows one.
+    static double textStart(UITableViewCell* cell) {
+        for (UIView* s : cell->subviews())
+            if (auto* iv = dynamic_cast<UIImageView*>(s); iv && !iv->isHidden() && iv->image()) {
+                CGRect f = iv->frame();
+                if (f.origin.x < kSeparatorInset + 1) return f.origin.x + f.size.width + kSeparatorInset;
+            }
+        return kSeparatorInset;
     }
 
     // ---- blur ----

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/uikit/UIView.h"
 
@@ -22,6 +23,8 @@ public:
     static void setApplicationOpener(std::function<void(const std::string& bundleIdentifier)> opener);
     // Another handler of links no installed app claims (the simulator's record of them).
     static void setURLHandler(std::function<bool(NSString*)> handler);
+    // Every URL this process opened, in order.
+    static const std::vector<std::string>& openedURLs();
 
     // The installed apps and their URL schemes, as a device host writes them at boot:
     // {"User": {bundle identifier: {"CFBundleDisplayName", "CFBundleURLTypes":

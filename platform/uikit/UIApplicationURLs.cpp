@@ -9,6 +9,11 @@ std::function<bool(NSString*)>& urlHandler() {
     return h;
 }
 
+std::vector<std::string>& opened() {
+    static std::vector<std::string> urls;
+    return urls;
+}
+
 std::function<void(const std::string&)>& applicationOpener() {
     static std::function<void(const std::string&)> o;
     return o;
@@ -60,9 +65,12 @@ bool UIApplication::openURL(NSString* url) {
     std::string app = applicationForURL(url);
     if (app.empty()) {
         auto& h = urlHandler();
-        return h ? h(url) : false;
+        if (!h || !h(url)) return false;
+        opened().push_back(url->str());
+        return true;
     }
     NSLog("UIApplication: opening %@ in %s", url, app);
+    opened().push_back(url->str());
     if (auto& open = applicationOpener()) open(app);
     return true;
 }
@@ -70,5 +78,7 @@ bool UIApplication::openURL(NSString* url) {
 void UIApplication::setApplicationOpener(std::function<void(const std::string&)> opener) {
     applicationOpener() = std::move(opener);
 }
+
+const std::vector<std::string>& UIApplication::openedURLs() { return opened(); }
 
 void UIApplication::setURLHandler(std::function<bool(NSString*)> handler) { urlHandler() = std::move(handler); }

@@ -168,10 +168,15 @@ void UINavigationBar::refresh() {
         right_ = buttonFor(item->rightBarButtonItem());
         place(right_, false);
     }
-    double side = 0;
-    for (UIButton* b : {back_.get(), left_.get(), right_.get()})
-        if (b) side = std::max(side, b->frame().size.width + kMargin);
-    titleLabel_->setFrame({{side, kStatusBar}, {std::max(0.0, w - 2 * side), kHeight}});
+    // Centred on the bar when it fits between the buttons, else in the room they leave.
+    double left = 0, right = w;
+    for (UIButton* b : {back_.get(), left_.get()})
+        if (b) left = std::max(left, CGRectGetMaxX(b->frame()) + kMargin);
+    if (right_) right = right_->frame().origin.x - kMargin;
+    double room = std::max(0.0, right - left);
+    double width = std::min(room, titleLabel_->sizeThatFits({0, 0}).width);
+    double x = std::clamp((w - width) / 2, left, right - width);
+    titleLabel_->setFrame({{x, kStatusBar}, {width, kHeight}});
 }
 
 void UINavigationBar::objcMethods(Class c) {

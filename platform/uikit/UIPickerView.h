@@ -29,6 +29,8 @@ public:
     void selectRow(long row, long component, bool animated);  // sends nothing
     UILabel* labelForRow(long row, long component);  // nil when not shown
     void layoutSubviews() override;
+    // Asks its sources and lays its rows out if it has not yet (before it is drawn).
+    void layoutIfNeeded() { ensureLoaded(); }
 
     // Driven by its recognisers.
     void dragged(long state, CGPoint start, double dy);

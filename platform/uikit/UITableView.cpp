@@ -278,7 +278,10 @@ UITableView::UITableView() {
     separator_ = UIColor::colorWithRed(0.78, 0.78, 0.8, 1);
 }
 
-UITableView::UITableView(CGRect f) : UITableView() { frame_ = f; }
+UITableView::UITableView(CGRect f, long style) : UITableView() {
+    frame_ = f;
+    style_ = style;
+}
 
 void UITableView::setDataSource(id d) {
     dataSource_ = d;

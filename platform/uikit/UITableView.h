@@ -74,6 +74,7 @@ protected:
     friend class TouchDispatcher;
 };
 
+enum UITableViewStyle : long { UITableViewStylePlain = 0, UITableViewStyleGrouped = 1 };
 enum UITableViewCellStyle : long { UITableViewCellStyleDefault = 0, UITableViewCellStyleSubtitle = 3 };
 enum UITableViewScrollPosition : long {
     UITableViewScrollPositionNone = 0,
@@ -126,8 +127,11 @@ class UITableView : public UIScrollView {
     OBJC_CLASS(UITableView, UIScrollView)
 public:
     UITableView();
-    explicit UITableView(CGRect f);
+    explicit UITableView(CGRect f, long style = UITableViewStylePlain);
     static UITableView* initWithFrame(CGRect f) { return new UITableView(f); }
+    // Grouped: the rows that paint a background are the groups' boxes, lined at their top
+    // and bottom; the rows between them (gaps, footers) show the table's background.
+    long style() const { return style_; }
     id dataSource() const { return dataSource_; }
     void setDataSource(id d);
     void reloadData();
@@ -200,6 +204,7 @@ private:
     std::vector<long> rows_;
     std::unordered_map<std::string, std::vector<Strong<UITableViewCell>>> reusable_;
     double rowHeight_ = 44;
+    long style_ = UITableViewStylePlain;
     Strong<NSIndexPath> selected_;
     Strong<UIColor> separator_;
     Strong<UIView> header_;

@@ -78,8 +78,7 @@ TEST(MelodeckSettingsProcess, TurningCoverOnIsStoredWholeAndAppliedByTheNextPoll
     EXPECT_EQ(d[2]["cover"]["image"], "demo-01.png");
 }
 
-// Waits for the Settings app's "alert" command.
-TEST(MelodeckSettingsProcess, DISABLED_ApexNoChangesNothingYesStoresItAndRestartsTheHomeScreenWithoutUpkeep) {
+TEST(MelodeckSettingsProcess, ApexNoChangesNothingYesStoresItAndRestartsTheHomeScreenWithoutUpkeep) {
     TempDir root("melodeck-apex");
     springboard::installBuiltPackage(root.path());
     const std::string apex = tapRow(root.path(), "apex");

@@ -1,8 +1,11 @@
 // A library the Settings app loads (its filter names it): its MelodeckSettingsController
-// page has one switch, "square", saved by the settings side's own write sequence.
+// page has one switch, "square", saved by the settings side's own write sequence, and buttons
+// that restart the home screen, run a host command, show a picker, write a mail or a text
+// and open a link; a row far down the page.
 #include <csignal>
 
 #include "platform/foundation/Shell.h"
+#include "platform/messageui/MessageUI.h"
 #include "tests/settings_app/pages.h"
 
 namespace {
@@ -17,16 +20,56 @@ public:
         auto* rows = NSMutableArray::arrayWithArray(testpages::rowsNamed("library page"));
         rows->addObject(PSSpecifier::preferenceSpecifierNamed(NSSTR("square"), this, sel_registerName("set:specifier:"),
                                                              sel_registerName("get:"), nullptr, PSSwitchCell, nullptr));
-        for (const char* title : {"restart", "host command"}) {
-            PSSpecifier* b = PSSpecifier::preferenceSpecifierNamed(NSSTR(title), this, nullptr, nullptr, nullptr,
-                                                                  PSButtonCell, nullptr);
-            b->setButtonAction(sel_registerName(title[0] == 'r' ? "restart" : "hostCommand"));
-            rows->addObject(b);
-        }
+        const std::pair<const char*, const char*> buttons[] = {
+            {"restart", "restart"}, {"host command", "hostCommand"}, {"picker", "showPicker"},
+            {"mail", "writeMail"},  {"text", "writeText"},          {"link", "openLink"}};
+        for (auto [title, action] : buttons) rows->addObject(button(title, action));
+        for (int i = 0; i < 12; ++i) rows->addObject(PSSpecifier::emptyGroupSpecifier());
+        rows->addObject(button("far", "far"));
         _specifiers = rows;
         return _specifiers;
     }
+
+private:
+    PSSpecifier* button(const char* title, const char* action) {
+        PSSpecifier* b =
+            PSSpecifier::preferenceSpecifierNamed(NSSTR(title), this, nullptr, nullptr, nullptr, PSButtonCell, nullptr);
+        b->setButtonAction(sel_registerName(action));
+        return b;
+    }
 };
+
+namespace {
+
+const char* const kColours[] = {"red", "green", "blue"};
+Strong<UIPickerView> picker;  // the page keeps it while it shows
+
+void showPicker(MelodeckSettingsController* self, SEL) {
+    picker = objc::adopt(new UIPickerView(CGRectMake(0, 300, 320, UIPickerView::kDefaultHeight)));
+    picker->setDataSource(self);
+    picker->setDelegate(self);
+    self->view()->addSubview(picker);
+}
+
+void writeMail(MelodeckSettingsController* self, SEL) {
+    if (!MFMailComposeViewController::canSendMail()) return NSLog("test page: no mail account");
+    auto mail = objc::adopt(new MFMailComposeViewController());
+    mail->setMailComposeDelegate(self);
+    mail->setToRecipients(NSArray::arrayWithObjects({NSSTR("someone@example.invalid")}));
+    mail->setSubject(NSSTR("Hello"));
+    mail->setMessageBody(NSSTR("A mail body"), false);
+    self->presentViewController(mail, true);
+}
+
+void writeText(MelodeckSettingsController* self, SEL) {
+    if (!MFMessageComposeViewController::canSendText()) return NSLog("test page: no text messaging");
+    auto text = objc::adopt(new MFMessageComposeViewController());
+    text->setMessageComposeDelegate(self);
+    text->setBody(NSSTR("A text"));
+    self->presentViewController(text, true);
+}
+
+}  // namespace
 
 void MelodeckSettingsController::objcMethods(Class c) {
     objc::addMethod(c, "restart", [](MelodeckSettingsController*, SEL) { shell::run("killall SpringBoard"); });
@@ -34,6 +77,31 @@ void MelodeckSettingsController::objcMethods(Class c) {
     objc::addMethod(c, "hostCommand", [](MelodeckSettingsController*, SEL) {
         shell::run(("touch " + device::hostPath("/witness")).c_str());
     });
+    objc::addMethod(c, "showPicker", &showPicker);
+    objc::addMethod(c, "numberOfComponentsInPickerView:", [](MelodeckSettingsController*, SEL, id) { return 1L; });
+    objc::addMethod(c, "pickerView:numberOfRowsInComponent:",
+                    [](MelodeckSettingsController*, SEL, id, long) { return long(std::size(kColours)); });
+    objc::addMethod(c, "pickerView:titleForRow:forComponent:",
+                    [](MelodeckSettingsController*, SEL, id, long row, long) { return NSSTR(kColours[row]); });
+    objc::addMethod(c, "pickerView:didSelectRow:inComponent:", [](MelodeckSettingsController*, SEL, id, long row, long) {
+        NSLog("test page: picked %s", kColours[row]);
+    });
+    objc::addMethod(c, "writeMail", &writeMail);
+    objc::addMethod(c, "writeText", &writeText);
+    objc::addMethod(c, "mailComposeController:didFinishWithResult:error:",
+                    [](MelodeckSettingsController* self, SEL, id, long result, id) {
+                        NSLog("test page: mail finished %ld", result);
+                        self->dismissViewControllerAnimated(true);
+                    });
+    objc::addMethod(c, "messageComposeViewController:didFinishWithResult:",
+                    [](MelodeckSettingsController* self, SEL, id, long result) {
+                        NSLog("test page: text finished %ld", result);
+                        self->dismissViewControllerAnimated(true);
+                    });
+    objc::addMethod(c, "openLink", [](MelodeckSettingsController*, SEL) {
+        UIApplication::sharedApplication()->openURL(NSSTR("cydia://package/com.example.melodeck"));
+    });
+    objc::addMethod(c, "far", [](MelodeckSettingsController*, SEL) { NSLog("test page: far row"); });
     objc::addMethod(c, "get:", [](MelodeckSettingsController*, SEL, PSSpecifier*) -> id {
         NSDictionary* d = NSDictionary::dictionaryWithContentsOfFile(preferencesPath());
         return d ? d->objectForKey("square") : nullptr;

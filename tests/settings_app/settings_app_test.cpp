@@ -197,3 +197,234 @@ TEST(SettingsProcess, ASettingsCrashFailsTheRunNamingTheSettingsApp) {
 }
 
 }  // namespace
+namespace {
+
+// ---- the Settings app's commands and names, through both processes ----------------------
+
+struct ScriptCase {
+    const char* name;
+    const char* script;  // its expect lines say what must hold
+};
+
+// Each case opens the test library's page first (after its own lines before launch).
+const ScriptCase kSettingsScripts[] = {
+    {"a picker stops on a row and tells its delegate", R"(launch
+@page
+tap row:"picker"
+expect settings.picker.rows.count == 3
+expect settings.picker.rows ~= "blue"
+expect settings.picker.selected == 0
+picker select 2
+expect settings.picker.selected == 2
+expect log ~= "test page: picked blue"
+)"},
+    {"a mail is shown as the composer and sent", R"(launch
+@page
+tap row:"mail"
+wait 0.5
+expect settings.composer.kind == "mail"
+expect settings.composer.to.0 == "someone@example.invalid"
+expect settings.composer.subject == "Hello"
+expect settings.composer.body == "A mail body"
+expect settings.presented == "MFMailComposeViewController"
+composer send
+wait 0.5
+expect settings.composer == null
+expect log ~= "test page: mail finished 2"
+)"},
+    {"without a mail account no composer opens", R"(device mail off
+launch
+@page
+tap row:"mail"
+wait 0.5
+expect settings.composer == null
+expect log ~= "test page: no mail account"
+)"},
+    {"an iPod texts once the device can, and the composer's Cancel button cancels", R"(profile ipod5
+device text on
+launch
+@page
+tap row:"text"
+wait 0.5
+expect settings.composer.kind == "message"
+expect settings.composer.body == "A text"
+tap button:"Cancel"
+wait 0.5
+expect settings.composer == null
+expect log ~= "test page: text finished 0"
+)"},
+    {"an iPod cannot text by default", R"(profile ipod5
+launch
+@page
+tap row:"text"
+expect settings.composer == null
+expect log ~= "test page: no text messaging"
+)"},
+    {"a link to an app that is not installed opens nothing", R"(launch
+@page
+tap row:"link"
+expect openedURLs.count == 0
+expect frontApp == "com.apple.Preferences"
+)"},
+    {"a link to an installed app brings it in front", R"(install-app package-manager
+launch
+@page
+tap row:"link"
+expect openedURLs.0 == "cydia://package/com.example.melodeck"
+expect frontApp == "com.saurik.Cydia"
+home
+open com.apple.Preferences
+expect settings.page == "PageLibraryController"
+)"},
+    {"a row far down the page is scrolled to and tapped", R"(launch
+@page
+tap row:"far"
+expect log ~= "test page: far row"
+)"},
+    {"the Settings app runs on the iPad", R"(profile ipad3
+launch
+@page
+tap row:"square"
+expect prefs.square == true
+expect settings.rows.1.value == true
+)"},
+    {"a tap on the Settings icon opens the Settings app; home leaves it running", R"(launch
+tap icon:com.apple.Preferences
+wait 0.5
+expect frontApp == "com.apple.Preferences"
+expect settings.running == true
+tap row:"Library"
+wait 0.5
+home
+wait 0.5
+expect frontApp == ""
+expect settings.page == "PageLibraryController"
+)"},
+    {"the finger in the Settings app: down, cancelled by the system", R"(launch
+@page
+finger down 160,200
+finger cancel
+finger down 160,200
+finger up
+)"},
+    {"the library's Settings-side names come from the Settings process", R"(pref firstBoot true
+launch
+open com.apple.Preferences
+tap row:"Melodeck"
+wait 0.5
+expect settings.rows.0.cellClass == "HeaderCellForMelodeck"
+tap row:"Configuration"
+wait 0.5
+expect where.class == "styleController"
+tap row:"Apex Support"
+wait 0.5
+expect value1 == true
+expect settings.alert.buttons ~= "Yes"
+alert "No"
+wait 0.5
+expect settings.alert == null
+tap navbar:back
+wait 0.5
+tap navbar:right
+wait 0.5
+expect settings.composer.kind == "tweet"
+composer cancel
+wait 0.5
+expect settings.presented == null
+)"},
+    {"a support file removed before launch is missing in the Settings app", R"(support remove Melodeck.png
+launch
+open com.apple.Preferences
+expect settings.rows.9.title == "Melodeck"
+expect settings.rows.9.icon == null
+)"},
+};
+
+std::string expanded(const std::string& script) {
+    std::string out = script;
+    const std::string page = "@page\n", open = "open com.apple.Preferences\ntap row:\"Library\"\nwait 0.5\n";
+    if (size_t at = out.find(page); at != std::string::npos) out.replace(at, page.size(), open);
+    return out;
+}
+
+TEST(SettingsScripts, EachRunsThroughBothProcessesAndItsExpectationsHold) {
+    for (const ScriptCase& c : kSettingsScripts) {
+        SCOPED_TRACE(c.name);
+        TempDir root("melodeck-scripts");
+        springboard::installBuiltPackage(root.path());
+        installTestPages(root.path(), "PageLibraryController");
+        SimRun r = simulate(root.path(), expanded(c.script));
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+}
+
+// What is not there fails the run at its line, naming it.
+const std::pair<const char*, const char*> kFailingScripts[] = {
+    {"launch\n@page\ntap row:\"nowhere\"\n", "line 5: tap: no row titled \"nowhere\" on PageLibraryController"},
+    {"launch\n@page\ntap button:\"nowhere\"\n", "line 5: tap: no button titled \"nowhere\""},
+    {"launch\n@page\nalert \"OK\"\n", "line 5: alert: no alert shows"},
+    {"launch\n@page\npicker select 0\n", "line 5: picker: no picker shows"},
+    {"launch\n@page\ntap row:\"picker\"\npicker select 3\n", "line 6: picker: the picker has no row 3"},
+    {"launch\n@page\ncomposer send\n", "line 5: composer: no composer shows"},
+    {"launch\n@page\ntap navbar:right\n", "line 5: tap: the navigation bar has no right button"},
+    {"launch\n@page\ndump nothing\n", "line 5: dump: unknown name \"nothing\""},
+    {"launch\ndump where\n", "line 2: dump: unknown name \"where\" (the Settings app answers it"},
+    {"launch\nback\n", "line 2: back: the Settings app is not in front"},
+    {"launch\n@page\ntap icon:com.apple.Music\n", "line 5: tap: icon:com.apple.Music is on the home screen"},
+    {"launch\n@page\nfinger down 10,10\nfinger cancel\nfinger up\n", "line 7: finger: the finger is not down"},
+    {"install-app solitaire\nlaunch\n", "line 1: install-app: unknown app \"solitaire\""},
+    {"support remove nothing.png\nlaunch\n", "line 1: support: the support folder has no file \"nothing.png\""},
+    {"support remove ../x\nlaunch\n", "line 1: support: bad name \"../x\""},
+};
+
+TEST(SettingsScripts, WhatIsNotThereFailsTheRunNamingItsLine) {
+    for (auto [script, message] : kFailingScripts) {
+        SCOPED_TRACE(script);
+        TempDir root("melodeck-scripts");
+        springboard::installBuiltPackage(root.path());
+        installTestPages(root.path(), "PageLibraryController");
+        SimRun r = simulate(root.path(), expanded(script));
+        EXPECT_EQ(WEXITSTATUS(r.status), 1);
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+int simulateArgs(const std::string& args) { return system((std::string(SIM_PATH) + " " + args + " >/dev/null 2>&1").c_str()); }
+
+// The recording shows the app in front: a run that opens the Settings app records other
+// frames than the same run that stays on the home screen.
+TEST(SettingsRecording, TheGifShowsTheSettingsAppInFront) {
+    TempDir dir("melodeck-gif");
+    fs::path d(dir.path());
+    writeFile(d / "home.txt", "launch\nwait 1\n");
+    writeFile(d / "settings.txt", "launch\nopen com.apple.Preferences\nwait 1\n");
+    for (const char* name : {"home", "settings"})
+        ASSERT_EQ(simulateArgs("run " + (d / name).string() + ".txt --gif " + (d / name).string() + ".gif"), 0);
+    std::string home = readFile(d / "home.gif"), settings = readFile(d / "settings.gif");
+    EXPECT_GT(settings.size(), 1000u);
+    EXPECT_NE(home, settings);
+}
+
+// The window runs both hosts: a tap on the Settings icon brings the Settings app in front.
+TEST(SettingsWindow, ATapOnTheSettingsIconOpensTheSettingsApp) {
+    TempDir dir("melodeck-window");
+    fs::path d(dir.path());
+    writeFile(d / "w.txt", "launch\ntap icon:com.apple.Preferences\nwait 0.5\ntap row:\"General\"\nwait 0.5\n"
+                           "snapshot general.png\ndump settings\n");
+    std::string out = (d / "out").string();
+    int status = system(("SDL_VIDEODRIVER=dummy DISPLAY= " + std::string(SIM_PATH) + " window " + (d / "w.txt").string() +
+                         " --seconds 3 --out " + d.string() + " >" + out + " 2>&1")
+                            .c_str());
+    EXPECT_EQ(status, 0) << readFile(out);
+    auto d2 = SimRun{0, readFile(out), ""}.dumps();
+    ASSERT_EQ(d2.size(), 1u) << readFile(out);
+    EXPECT_EQ(d2[0]["settings"]["stack"].size(), 2u);
+    EXPECT_EQ(d2[0]["settings"]["title"], "General");
+    EXPECT_TRUE(fs::exists(d / "general.png"));
+}
+
+}  // namespace

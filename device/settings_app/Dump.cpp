@@ -1,0 +1,170 @@
+// The Settings app's names in dumps: the front page and what lies over it, the links
+// opened, and the library's own Settings-side names through its inspection entry.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+#include "device/settings_app/App.h"
+#include "device/settings_app/Commands.h"
+#include "device/settings_app/Front.h"
+#include "platform/foundation/Foundation.h"
+#include "platform/messageui/MessageUI.h"
+#include "platform/twitter/TWTweetComposeViewController.h"
+
+namespace settingsapp {
+namespace {
+
+[[noreturn]] void fail(const std::string& why) { throw std::runtime_error(why); }
+
+const char* kindOf(PSSpecifier* s) {
+    if (s->cellType() == PSGroupCell) return s->propertyForKey("headerCellClass") ? "header" : "group";
+    switch (s->cellType()) {
+        case PSSwitchCell: return "switch";
+        case PSLinkListCell: return "list";
+        case PSButtonCell: return "button";
+        case PSEditTextCell: return "text";
+        default: return "link";
+    }
+}
+
+// A row's cell class, named or given as the class itself.
+std::string classNameOf(id v) {
+    if (auto* c = dynamic_cast<Class>(v)) return class_getName(c);
+    return textOf(v);
+}
+
+Json textOrNull(NSString* s) { return s ? Json(s->str()) : Json(nullptr); }
+
+Json valueJson(id v) {
+    if (!v) return nullptr;
+    if (auto* s = dynamic_cast<NSString*>(v)) return s->str();
+    if (auto* n = dynamic_cast<NSNumber*>(v)) {
+        if (n->kind() == NSNumber::Kind::Bool) return n->boolValue();
+        return n->doubleValue();
+    }
+    return v->description();
+}
+
+Json textsOf(NSArray* list) {
+    if (!list) return nullptr;
+    Json out = Json::array();
+    for (id v : *list) out.push_back(textOf(v));
+    return out;
+}
+
+Json rowJson(PSListController* page, PSSpecifier* s) {
+    Json r = Json::object();
+    r["kind"] = kindOf(s);
+    r["title"] = textOrNull(s->name());
+    bool setting = s->cellType() == PSSwitchCell || s->cellType() == PSLinkListCell || s->cellType() == PSEditTextCell;
+    id value = setting ? s->readValue() : nullptr;
+    r["value"] = valueJson(value);
+    NSString* detail = s->cellType() == PSLinkListCell && value ? s->titleForValue(value) : nullptr;
+    r["detail"] = textOrNull(detail);
+    std::string footer = textOf(s->propertyForKey("footerText"));
+    r["footer"] = footer.empty() ? Json(nullptr) : Json(footer);
+    std::string cellClass = classNameOf(s->propertyForKey("cellClass"));
+    if (cellClass.empty()) cellClass = classNameOf(s->propertyForKey("headerCellClass"));
+    r["cellClass"] = cellClass.empty() ? Json(nullptr) : Json(cellClass);
+    PSTableCell* cell = page->cellForSpecifier(s);
+    r["height"] = cell ? cell->frame().size.height : 0.0;
+    auto* icon = dynamic_cast<UIImage*>(s->propertyForKey("iconImage"));
+    r["icon"] = icon && !icon->fileName().empty() ? Json(icon->fileName()) : Json(nullptr);
+    return r;
+}
+
+Json alertJson() {
+    UIAlertView* a = frontAlert();
+    if (!a) return nullptr;
+    Json buttons = Json::array();
+    for (long i = 0; i < a->numberOfButtons(); ++i) buttons.push_back(textOf(a->buttonTitleAtIndex(i)));
+    return {{"title", textOrNull(a->title())}, {"message", textOrNull(a->message())}, {"buttons", buttons}};
+}
+
+Json pickerJson() {
+    UIPickerView* p = frontPicker();
+    if (!p) return nullptr;
+    id del = p->delegate();
+    bool titled = uikit::answers(del, "pickerView:titleForRow:forComponent:");
+    Json rows = Json::array();
+    for (long r = 0; r < p->numberOfRowsInComponent(0); ++r)
+        rows.push_back(titled ? textOrNull(msg<NSString*>(del, "pickerView:titleForRow:forComponent:", p, r, 0L))
+                              : Json(nullptr));
+    return {{"rows", rows}, {"selected", p->selectedRowInComponent(0)}};
+}
+
+Json composerJson() {
+    ComposeSheet* c = frontComposer();
+    if (!c) return nullptr;
+    if (auto* m = dynamic_cast<MFMailComposeViewController*>(c))
+        return {{"kind", "mail"}, {"to", textsOf(m->toRecipients())}, {"subject", textOrNull(m->subject())},
+                {"body", textOrNull(m->body())}};
+    if (auto* m = dynamic_cast<MFMessageComposeViewController*>(c))
+        return {{"kind", "message"}, {"to", textsOf(m->recipients())}, {"subject", nullptr},
+                {"body", textOrNull(m->body())}};
+    auto* t = dynamic_cast<TWTweetComposeViewController*>(c);
+    return {{"kind", "tweet"}, {"to", nullptr}, {"subject", nullptr}, {"body", textOrNull(t ? t->text() : nullptr)}};
+}
+
+// The library's inspection entry in this process (the loader opens it RTLD_GLOBAL).
+Json libraryNames(const std::vector<std::string>& names) {
+    using Fn = const char* (*)(const char*);
+    auto fn = reinterpret_cast<Fn>(dlsym(RTLD_DEFAULT, "melodeck_inspect"));
+    if (!fn) fail("unknown name \"" + names.front() + "\" (Melodeck is not loaded in the Settings app)");
+    std::string asked;
+    for (const auto& n : names) asked += (asked.empty() ? "" : " ") + n;
+    const char* answer = fn(asked.c_str());
+    Json j = answer ? Json::parse(answer, nullptr, false) : Json();
+    if (!j.is_object()) fail("the library's inspection entry answered no JSON object");
+    return j;
+}
+
+}  // namespace
+
+Json settingsDump() {
+    Json d = Json::object();
+    App& app = App::shared();
+    d["running"] = app.launched();
+    d["pid"] = int(getpid());
+    if (!app.launched()) return d;
+    UINavigationController* nav = app.navigationController();
+    UIViewController* top = nav->topViewController();
+    d["page"] = class_getName(object_getClass(top));
+    d["title"] = top ? textOrNull(top->title()) : Json(nullptr);
+    Json stack = Json::array();
+    for (UIViewController* vc : nav->viewControllers()) stack.push_back(class_getName(object_getClass(vc)));
+    d["stack"] = stack;
+    UIViewController* presented = nav->presentedViewController();
+    d["presented"] = presented ? Json(class_getName(object_getClass(presented))) : Json(nullptr);
+    Json rows = Json::array();
+    if (PSListController* page = frontList())
+        for (PSSpecifier* s : rowsOf(page)) rows.push_back(rowJson(page, s));
+    d["rows"] = rows;
+    d["alert"] = alertJson();
+    d["picker"] = pickerJson();
+    d["composer"] = composerJson();
+    return d;
+}
+
+Json dumpNames(const std::vector<std::string>& names) {
+    Json out = Json::object();
+    std::vector<std::string> library;
+    for (const auto& n : names) {
+        if (n == "settings")
+            out[n] = settingsDump();
+        else if (n == "openedURLs")
+            out[n] = UIApplication::openedURLs();
+        else
+            library.push_back(n);
+    }
+    if (library.empty()) return out;
+    Json lib = libraryNames(library);
+    for (const auto& n : library) {
+        if (!lib.contains(n)) fail("unknown name \"" + n + "\"");
+        out[n] = lib[n];
+    }
+    return out;
+}
+
+}  // namespace settingsapp

@@ -1,0 +1,30 @@
+// What a person sees in front in the Settings app: the page, the navigation bars, the
+// open alert, the picker, the composer. The commands act on these and the dump shows them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/messageui/ComposeSheet.h"
+#include "platform/preferences/PSListController.h"
+#include "platform/uikit/Messaging.h"
+#include "platform/uikit/UIKit.h"
+
+namespace settingsapp {
+
+// The front-most settings list: a presented one's, else the navigation stack's top page;
+// nil when none.
+PSListController* frontList();
+// The navigation bars showing, back to front.
+std::vector<UINavigationBar*> navigationBars();
+UIAlertView* frontAlert();        // nil when no alert shows
+UIPickerView* frontPicker();      // the front-most picker on screen; nil when none
+ComposeSheet* frontComposer();    // the presented composer or share sheet; nil when none
+std::vector<PSSpecifier*> rowsOf(PSListController* page);
+// A text the frameworks hand out, "" for none or for what is no text.
+inline std::string textOf(id v) {
+    auto* s = dynamic_cast<NSString*>(v);
+    return s ? s->str() : "";
+}
+
+}  // namespace settingsapp
