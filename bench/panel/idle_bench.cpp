@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "bench/panel/Library.h"
+#include "bench/panel/DeviceLibrary.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/MelodeckTest.h"
 
@@ -17,16 +17,7 @@ constexpr int kSeconds = 20;
 
 std::unique_ptr<springboard::Fixture> playingPhone() {
     springboard::FixtureOptions o;
-    std::vector<springboard::LibraryEntry> entries;
-    for (const mdbench::Song& s : mdbench::generateSongs(kSongs)) {
-        springboard::LibraryEntry e;
-        e.title = s.title;
-        e.artist = s.artist;
-        e.album = s.album;
-        e.duration = 100000;  // still playing when the run ends
-        entries.push_back(std::move(e));
-    }
-    o.library = std::move(entries);
+    o.library = mdbench::deviceLibrary(kSongs, 100000);  // still playing when the run ends
     auto phone = std::make_unique<springboard::Fixture>(std::move(o));
     NSMutableArray* list = md_global<NSMutableArray*>("songList");
     MPMusicPlayerController* player = MPMusicPlayerController::iPodMusicPlayer();
