@@ -91,9 +91,12 @@ tap row:"Melodeck"
 wait 1.2
 snapshot 14-welcome.png
 
-# ...dragged away to the right; the first question, its switch turned on.
+# ...dragged away to the right. The first question's switch turns itself on (Melodeck is
+# already enabled); the second's, the cloud's, is turned on here.
 drag 60,300 by 200,0 over 0.3
 wait 1.5
+swipe 300,200 by -280,0 over 0.2
+wait 0.5
 tap 160,448
 wait 0.6
 snapshot 15-question.png
@@ -105,13 +108,11 @@ swipe 300,200 by -280,0 over 0.2
 wait 0.5
 swipe 300,200 by -280,0 over 0.2
 wait 0.5
-swipe 300,200 by -280,0 over 0.2
-wait 0.5
 tap 160,448
 wait 0.6
 snapshot 16-activator.png
 
-# The blur picker: a dark backdrop; then a red tint on the next page.
+# The blur picker: a dark backdrop; then a red tint and white text on the next pages.
 swipe 300,200 by -280,0 over 0.2
 wait 0.5
 picker select 2
@@ -123,6 +124,8 @@ picker select 3
 wait 0.3
 swipe 300,200 by -280,0 over 0.2
 wait 0.5
+picker select 1
+wait 0.3
 swipe 300,200 by -280,0 over 0.2
 wait 0.5
 
@@ -166,7 +169,7 @@ wait 0.6
 tap row:"Credits and Contacts"
 wait 0.6
 snapshot 24-credits.png
-tap row:#0
+tap 160,145
 wait 0.8
 snapshot 25-card.png
 tap 160,550
