@@ -516,6 +516,31 @@ TEST_F(SimTest, WindowRunsWithoutADisplayAndTakesADrag) {
     EXPECT_TRUE(after.ok());
 }
 
+// In the window a tap on the Settings icon opens the Settings app, home brings the home
+// screen back, and the keys' lines (the gesture's banner here) still reach it.
+TEST_F(SimTest, WindowOpensTheSettingsAppFromItsIconAndComesHome) {
+    fs::path s = dir / "settings.txt";
+    std::ofstream(s) << "pref enable true\nplay 0\nlaunch\nwait 0.5\ntap icon:com.apple.Preferences\nwait 0.5\n"
+                        "dump frontApp settings\nsnapshot settings.png\nhome\nwait 1\ngesture\nwait 1.2\n"
+                        "dump frontApp isBanner\n";
+    Result r = sim({"window", s.string(), "--seconds", "6", "--out", dir.string(), "--device-root",
+                    (dir / "device").string()},
+                   "", {"SDL_VIDEODRIVER=dummy", "DISPLAY="});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Settings icon"), std::string::npos) << "the key map names the Settings app: " << r.out;
+    std::vector<std::string> dumps;
+    std::istringstream in(r.out);
+    for (std::string l; std::getline(in, l);)
+        if (l.rfind("{\"t\"", 0) == 0) dumps.push_back(l);
+    ASSERT_EQ(dumps.size(), 2u) << r.out;
+    EXPECT_NE(dumps[0].find("\"frontApp\":\"com.apple.Preferences\""), std::string::npos) << dumps[0];
+    EXPECT_NE(dumps[0].find("\"title\":\"Settings\""), std::string::npos) << dumps[0];
+    EXPECT_EQ(dumps[1].find("com.apple.Preferences"), std::string::npos) << dumps[1];
+    EXPECT_NE(dumps[1].find("\"isBanner\":true"), std::string::npos) << dumps[1];
+    Picture settings(dir / "settings.png");
+    EXPECT_TRUE(settings.ok());
+}
+
 // A window session written down by --record replays on the virtual clock to the same state:
 // every dump of the replay is the window's, to the last digit.
 TEST_F(SimTest, WindowRecordingReplaysToTheSameState) {
