@@ -1,6 +1,7 @@
 // The preferences poll runs ten times a second for the life of the home screen: its common
 // tick (read, compare, no write) beside the plain read-and-parse it is built on, and a full
-// application of the settings on a library of 10,000 songs.
+// application of the settings on a library of 10,000 songs. Each iteration has an autorelease
+// pool of its own, as each turn of the run loop does.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -34,6 +35,7 @@ void writeLibrary(int songs) {
 // One home screen for the whole run, launched with the library loaded and settings applied.
 id springBoard() {
     static id app = [] {
+        objc::AutoreleasePool pool;
         char tmpl[] = "/tmp/md-core-bench-XXXXXX";
         std::string root = mkdtemp(tmpl);
         device::setRoot(root);
@@ -55,14 +57,20 @@ id springBoard() {
 void BM_ReadAndParseBaseline(benchmark::State& state) {
     springBoard();
     NSString* path = NSSTR(md_test_preferencesPath().c_str());
-    for (auto _ : state) benchmark::DoNotOptimize(NSDictionary::dictionaryWithContentsOfFile(path));
+    for (auto _ : state) {
+        objc::AutoreleasePool pool;
+        benchmark::DoNotOptimize(NSDictionary::dictionaryWithContentsOfFile(path));
+    }
 }
 BENCHMARK(BM_ReadAndParseBaseline);
 
 void BM_PollTickUnchanged(benchmark::State& state) {
     id app = springBoard();
     msg<void>(app, "changePreferences");  // applies anything pending; "checked" is YES after
-    for (auto _ : state) msg<void>(app, "changePreferences");
+    for (auto _ : state) {
+        objc::AutoreleasePool pool;
+        msg<void>(app, "changePreferences");
+    }
 }
 BENCHMARK(BM_PollTickUnchanged);
 
@@ -70,7 +78,10 @@ void BM_ChangesPrefs10000Songs(benchmark::State& state) {
     id app = springBoard();
     md_test_writePref("cloud", state.range(0) != 0);
     msg<void>(app, "changePreferences");
-    for (auto _ : state) msg<void>(app, "changesPrefs");
+    for (auto _ : state) {
+        objc::AutoreleasePool pool;
+        msg<void>(app, "changesPrefs");
+    }
     state.SetLabel(state.range(0) ? "cloud on: the list replaced" : "cloud off: refilled without cloud items");
 }
 BENCHMARK(BM_ChangesPrefs10000Songs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -90,7 +101,10 @@ void BM_PollTickWhileTheFileCannotBeWritten(benchmark::State& state) {
     md_test_writePref("tint", "red");  // unapplied, and stays so
     fs::remove(blocked);
     fs::create_directories(blocked);
-    for (auto _ : state) msg<void>(app, "changePreferences");
+    for (auto _ : state) {
+        objc::AutoreleasePool pool;
+        msg<void>(app, "changePreferences");
+    }
     fs::remove(blocked);
     fs::rename(saved, file);
     state.SetLabel(state.range(0) ? "lock file a folder" : "preferences file a folder");

@@ -7,3 +7,7 @@ md_bench(bench_panel_index
 # The whole keystroke and refresh, through the launched home screen.
 md_bench(bench_panel SOURCES panel/panel_bench.cpp LIBS springboard-host ${CMAKE_DL_LIBS})
 md_uses_package(bench_panel)
+
+# What the launched home screen keeps per simulated second, preference change and keystroke.
+md_bench(bench_panel_memory SOURCES panel/memory_bench.cpp LIBS springboard-host ${CMAKE_DL_LIBS})
+md_uses_package(bench_panel_memory)

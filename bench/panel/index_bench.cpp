@@ -1,4 +1,5 @@
 // One keystroke's scan of the title index, beside a plain memchr scan of the same bytes.
+// Each iteration has an autorelease pool of its own, as each turn of the run loop does.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -42,6 +43,7 @@ void BM_KeystrokeBaselineScan(benchmark::State& state) {
     Fixture& f = library(size_t(state.range(0)));
     const size_t n = std::strlen(kQuery);
     for (auto _ : state) {
+        objc::AutoreleasePool pool;
         const size_t found = mdbench::baselineScan(f.bytes, kQuery, n);
         benchmark::DoNotOptimize(found);
         state.counters["matches"] = double(found);
@@ -54,6 +56,7 @@ void BM_KeystrokeIndexSearch(benchmark::State& state) {
     NSMutableArray* out = NSMutableArray::array();
     index.search(f.list, kQuery, out);  // built once, as the first keystroke does
     for (auto _ : state) {
+        objc::AutoreleasePool pool;
         out->removeAllObjects();
         index.search(f.list, kQuery, out);
         benchmark::DoNotOptimize(out->count());
@@ -74,6 +77,7 @@ void BM_IndexBuildAtListChange(benchmark::State& state) {
     Fixture& f = library(size_t(state.range(0)));
     md::TitleIndex index;
     for (auto _ : state) {
+        objc::AutoreleasePool pool;
         state.PauseTiming();
         changeList(f.list);
         state.ResumeTiming();
@@ -89,6 +93,7 @@ void firstKeystroke(benchmark::State& state, bool refilled) {
     NSMutableArray* out = NSMutableArray::array();
     index.search(f.list, kQuery, out);
     for (auto _ : state) {
+        objc::AutoreleasePool pool;
         state.PauseTiming();
         if (refilled) {
             f.list->setArray(NSArray::arrayWithArray(f.list));

@@ -2,7 +2,8 @@
 // 10,000 and 100,000 songs; each beside a plain baseline over the same songs. A table only
 // takes its row counts when reloaded; the cells it shows are built by the layout pass before
 // the next frame, so each is measured twice: the call itself, and that layout pass (where
-// every cell built reads the preferences and its picture afresh).
+// every cell built reads the preferences and its picture afresh). Each iteration has an
+// autorelease pool of its own, as each turn of the run loop does.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -25,6 +26,7 @@ struct Phone {
 
 Phone& phone() {
     static Phone* p = [] {
+        objc::AutoreleasePool pool;  // the launch's temporaries, the parsed library among them
         auto* ph = new Phone();
         springboard::FixtureOptions o;
         std::vector<springboard::LibraryEntry> entries;
@@ -67,6 +69,7 @@ const char* const kQuery = "love";
 void timeLayouts(benchmark::State& state, const std::function<void()>& before, UITableView* table) {
     size_t cells = 0;
     for (auto _ : state) {
+        objc::AutoreleasePool pool;
         before();
         if (!table->needsLayout()) {
             state.SkipWithError("the table was not marked for layout");
@@ -105,7 +108,10 @@ struct Search {
 // The keystroke: the search and the table's reload.
 void BM_Keystroke(benchmark::State& state) {
     Search search(size_t(state.range(0)));
-    for (auto _ : state) search.key();
+    for (auto _ : state) {
+        objc::AutoreleasePool pool;
+        search.key();
+    }
     state.counters["results"] = double(md_global<NSMutableArray*>("result")->count());
 }
 
@@ -122,6 +128,7 @@ void BM_KeystrokeBaseline(benchmark::State& state) {
     for (id item : *list) bytes += loweredTitle(item) + '\0';
     const size_t n = std::strlen(kQuery);
     for (auto _ : state) {
+        objc::AutoreleasePool pool;
         const size_t found = mdbench::baselineScan(bytes, kQuery, n);
         benchmark::DoNotOptimize(found);
     }
@@ -133,6 +140,7 @@ void BM_SongTableMeasureAll(benchmark::State& state) {
     songsOf(size_t(state.range(0)));
     UITableView* table = md_global<UITableView*>("tableView");
     for (auto _ : state) {
+        objc::AutoreleasePool pool;
         state.PauseTiming();
         table->reloadData();
         table->layoutIfNeeded();
@@ -156,7 +164,10 @@ void BM_RefreshWhilePlaying(benchmark::State& state) {
     msg<void>(sb, "infoMusic");
     md_global<UITableView*>("tableView")->layoutIfNeeded();
     md_global<UITableView*>("tablev")->layoutIfNeeded();
-    for (auto _ : state) msg<void>(sb, "infoMusic");
+    for (auto _ : state) {
+        objc::AutoreleasePool pool;
+        msg<void>(sb, "infoMusic");
+    }
     state.counters["album"] = double(md_global<NSMutableArray*>("songArtist")->count());
 }
 
@@ -184,6 +195,7 @@ void BM_RefreshBaseline(benchmark::State& state) {
     auto same = [](NSString* a, NSString* b) { return a && b && a->isEqualToString(b); };
     NSMutableArray* others = NSMutableArray::array();
     for (auto _ : state) {
+        objc::AutoreleasePool pool;
         others->removeAllObjects();
         long selected = -1;
         for (unsigned long k = 0; k < list->count(); ++k) {

@@ -159,6 +159,7 @@ void Session::execute(const Command& c) {
         return;
     }
     try {
+        objc::AutoreleasePool pool;  // what a command makes for a moment goes with it
         c.spec->run(*this, c);
     } catch (const ScriptError&) {
         throw;
@@ -200,6 +201,8 @@ void Session::setLibrary(const std::string& kind, const std::string& path) {
             fs::create_directories(to.parent_path());
             fs::copy_file(from, to, fs::copy_options::overwrite_existing);
         }
+        medialibrary::useLibraryFile(lib);  // read once: the home screen takes this parse
+        return;
     } else {
         if (!fs::is_directory(path)) fail(shown(path, kShownPath) + " is not a folder");
         springboard::ScanResult r = springboard::scanFolder(path, target);
@@ -217,7 +220,6 @@ void Session::launch() {
     o.profile = profile_;
     o.uninstalled = uninstalled_;
     o.installed = installed_;
-    medialibrary::reload();
     host.boot(o);
     booted_ = true;
     for (const Command& c : atBoot_) execute(c);

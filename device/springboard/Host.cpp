@@ -70,7 +70,6 @@ void Host::boot(const Options& o) {
     device::setProfile(o.profile);
     device::setProcessName("SpringBoard");
     NSRunLoop::mainRunLoop()->setClock(o.virtualClock ? NSRunLoop::Clock::Virtual : NSRunLoop::Clock::Real);
-    medialibrary::reload();
 
     registerSpringBoardClasses();
     h.options = o;

@@ -35,9 +35,7 @@ public:
 private:
     struct Other {
         bool active = false, playing = false;
-        NSString* title = nullptr;
-        NSString* artist = nullptr;
-        NSString* album = nullptr;
+        Strong<NSString> title, artist, album;
         std::string artwork;
         double duration = 0, elapsedAtMark = 0, markTime = 0;
         uint64_t endToken = 0;

@@ -1,4 +1,4 @@
-// The device's music library file, read once per process.
+// The device's music library file, read once per device root.
 #include <cmath>
 
 #include "platform/mediaplayer/MediaPlayer.h"
@@ -6,10 +6,17 @@
 namespace medialibrary {
 namespace {
 
-Strong<NSArray>& cache() {
-    static auto* items = new Strong<NSArray>();  // the library outlives what is freed at exit
-    return *items;
+struct Cache {
+    Strong<NSArray> items;
+    std::string readFrom;  // the host file the items came from
+};
+
+Cache& cache() {
+    static auto* c = new Cache();  // the library outlives what is freed at exit
+    return *c;
 }
+
+std::string hostFile() { return device::tryHostPath(kLibraryPath).value_or(""); }
 
 // The folder of the library file, as a device path ending without a slash.
 std::string libraryFolder() {
@@ -71,19 +78,13 @@ MPMediaItem* readEntry(id entry, std::string& why) {
     return item;
 }
 
-NSArray* load() {
+// The items of a parsed library file; empty (and said) when it has no "items" list.
+NSArray* itemsOf(NSDictionary* root) {
     auto* items = NSMutableArray::array();
-    NSString* path = NSSTR(kLibraryPath);
-    if (!device::tryHostPath(kLibraryPath)) {
-        NSLog("MediaPlayer: the music library %@ leads outside the device root; it is not read", path);
-        return items;
-    }
-    if (!NSFileManager::defaultManager()->fileExistsAtPath(path)) return items;
-    NSDictionary* root = NSDictionary::dictionaryWithContentsOfFile(path);
     auto* list = root ? dynamic_cast<NSArray*>(root->objectForKey("items")) : nullptr;
     if (!list) {
         NSLog("MediaPlayer: the music library %@ is not a property list with an \"items\" list; it is empty",
-              path);
+              NSSTR(kLibraryPath));
         return items;
     }
     unsigned long index = 0;
@@ -98,13 +99,35 @@ NSArray* load() {
     return items;
 }
 
+Strong<NSArray> load() {
+    NSString* path = NSSTR(kLibraryPath);
+    if (!device::tryHostPath(kLibraryPath)) {
+        NSLog("MediaPlayer: the music library %@ leads outside the device root; it is not read", path);
+        return NSArray::array();
+    }
+    if (!NSFileManager::defaultManager()->fileExistsAtPath(path)) return NSArray::array();
+    // The parsed file goes with this pool; the items keep only the strings they use.
+    objc::AutoreleasePool pool;
+    Strong<NSArray> items = itemsOf(NSDictionary::dictionaryWithContentsOfFile(path));
+    return items;
+}
+
 }  // namespace
 
 NSArray* allItems() {
-    if (!cache()) cache() = load();
-    return cache();
+    Cache& c = cache();
+    if (!c.items || c.readFrom != hostFile()) {
+        c.readFrom = hostFile();
+        c.items = load();
+    }
+    return c.items;
 }
 
-void reload() { cache() = nullptr; }
+void useLibraryFile(NSDictionary* root) {
+    cache().readFrom = hostFile();
+    cache().items = itemsOf(root);
+}
+
+void reload() { cache().items = nullptr; }
 
 }  // namespace medialibrary

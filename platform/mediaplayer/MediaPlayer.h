@@ -65,8 +65,9 @@ public:
 // "artwork" (relative to the library file)}, ...]}. Read once per process, on first use.
 namespace medialibrary {
 constexpr const char* kLibraryPath = "/var/mobile/Media/iTunes_Control/Library.plist";
-NSArray* allItems();   // the items, in order; empty when there is no library
+NSArray* allItems();   // the items, in order; empty when there is no library (read again for another device root)
 void reload();         // forget what was read (tests and the simulator)
+void useLibraryFile(NSDictionary* root);  // the library file, parsed already by its writer
 }  // namespace medialibrary
 
 enum MPMusicPlaybackState : long {

@@ -31,7 +31,7 @@ NSMutableDictionary* PSSpecifier::properties() {
 }
 
 void PSSpecifier::setProperties(NSDictionary* d) {
-    properties_ = objc::adopt(NSMutableDictionary::dictionaryWithDictionary(d));
+    properties_ = NSMutableDictionary::dictionaryWithDictionary(d);
 }
 
 id PSSpecifier::propertyForKey(const std::string& key) const {

@@ -90,7 +90,9 @@ TEST(PreferenceFaults, AnUnusableLockStopsEveryWriterAndSaysWhy) {
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, MD_PREFS_WRITER, &actions, nullptr, argv.data(), environ), 0);
+    const int spawned = posix_spawn(&pid, MD_PREFS_WRITER, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
     close(err[1]);
     std::string message;
     char buf[512];

@@ -91,8 +91,9 @@ TEST(RunLoop, RealClockSkipsFiresMissedDuringAStall) {
     auto* loop = NSRunLoop::mainRunLoop();
     loop->setClock(NSRunLoop::Clock::Real);
     auto* t = new Ticker();
-    double t0 = loop->now();
     NSTimer* timer = NSTimer::scheduledTimerWithTimeInterval(0.1, t, "tick:", nullptr, true);
+    // The phase is the timer's own: its first due time, not a clock read taken beside it.
+    double first = loop->nextDueTime();
     std::this_thread::sleep_for(std::chrono::milliseconds(1050));
     loop->runDue();
     loop->runDue();
@@ -100,7 +101,7 @@ TEST(RunLoop, RealClockSkipsFiresMissedDuringAStall) {
     double next = loop->nextDueTime();
     EXPECT_GT(next, t->times[0]);
     EXPECT_LE(next, t->times[0] + 0.1 + 1e-9);
-    double periods = (next - t0) / 0.1;
+    double periods = (next - first) / 0.1;
     EXPECT_NEAR(periods, std::round(periods), 1e-3);
     timer->invalidate();
 }

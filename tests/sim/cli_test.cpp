@@ -503,14 +503,16 @@ TEST_F(SimTest, WindowRunsWithoutADisplayAndTakesADrag) {
         << "pref enable true\nlaunch\nwait 0.5\ndrag icon:com.apple.Music by 0,-200 over 0.5\nwait 0.5\n"
            "snapshot after-drag.png\n";
     auto start = std::chrono::steady_clock::now();
-    Result r = sim({"window", s.string(), "--seconds", "3", "--out", dir.string(), "--device-root",
+    // The window's time runs on the wall clock, its script's on the virtual one, which a slow
+    // frame holds back: the bound leaves the 1.5 s script room on a loaded or sanitized build.
+    Result r = sim({"window", s.string(), "--seconds", "6", "--out", dir.string(), "--device-root",
                     (dir / "device").string()},
                    "", {"SDL_VIDEODRIVER=dummy", "DISPLAY="});
     double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("F1"), std::string::npos) << "the key map is printed";
     EXPECT_TRUE(r.groupGone);
-    EXPECT_GE(took, 2.5);
+    EXPECT_GE(took, 5.5);
     EXPECT_LT(took, 30);
     Picture after(dir / "after-drag.png");
     EXPECT_TRUE(after.ok());
@@ -554,7 +556,8 @@ TEST_F(SimTest, WindowRecordingReplaysToTheSameState) {
                         "dump isShow tabled isGrabbing isSearching changeTrack saved firstPos songList result musicIcon "
                         "music cover container art title artist play next tableView searchBar nowPlaying player "
                         "prefsFile genie dismissed\n";
-    Result window = sim({"window", s.string(), "--seconds", "9", "--record", rec.string(), "--device-root",
+    // About 8.3 s of script; the wall-clock bound leaves it room when frames are slow.
+    Result window = sim({"window", s.string(), "--seconds", "18", "--record", rec.string(), "--device-root",
                          (dir / "window").string()},
                         "", {"SDL_VIDEODRIVER=dummy", "DISPLAY="});
     ASSERT_EQ(window.status, 0) << window.err;
