@@ -117,6 +117,30 @@ TEST(MelodeckSettingsProcess, ApexNoChangesNothingYesStoresItAndRestartsTheHomeS
     EXPECT_EQ(d[4]["added"], false) << "the icon upkeep runs after a launch with apex on";
 }
 
+// The wizard's first question answered in the Settings app: the home screen's next poll puts
+// the drag recogniser on the Music icon.
+TEST(MelodeckSettingsProcess, EnableFromTheWizardsFirstPageAttachesTheDragAtTheNextPoll) {
+    TempDir root("melodeck-wizard");
+    springboard::installBuiltPackage(root.path());
+    SimRun r = simulate(root.path(), "pref enable false\nlaunch\nwait 0.5\ndump enabled musicIcon\n"
+                                     "open com.apple.Preferences\ntap row:\"Melodeck\"\nwait 1.2\n"
+                                     "drag 60,300 by 200,0 over 0.3\nwait 1.5\ntap 160,448\nwait 0.3\n"
+                                     "dump prefs\nhome\nwait 0.1\ndump enabled musicIcon\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto d = r.dumps();
+    ASSERT_EQ(d.size(), 3u) << r.out;
+    auto drags = [](const Json& icon) {
+        int n = 0;
+        for (const auto& g : icon["gestureRecognizers"]) n += g["action"] == "sposta:";
+        return n;
+    };
+    EXPECT_EQ(d[0]["enabled"], false);
+    EXPECT_EQ(drags(d[0]["musicIcon"]), 0) << d[0];
+    EXPECT_EQ(d[1]["prefs"]["enable"], true) << d[1];
+    EXPECT_EQ(d[2]["enabled"], true);
+    EXPECT_EQ(drags(d[2]["musicIcon"]), 1) << d[2];
+}
+
 // ---- the lost update: the poll and the Settings app writing at once --------------------
 
 TEST(MelodeckSettingsProcess, ThePollAndTheSettingsAppWritingAtOnceLoseNoSetting) {
