@@ -11,3 +11,7 @@ md_uses_package(bench_panel)
 # What the launched home screen keeps per simulated second, preference change and keystroke.
 md_bench(bench_panel_memory SOURCES panel/memory_bench.cpp LIBS springboard-host ${CMAKE_DL_LIBS})
 md_uses_package(bench_panel_memory)
+
+# One simulated second idle while a song plays (scripts/idle-cost.sh counts its instructions).
+md_bench(bench_idle SOURCES panel/idle_bench.cpp LIBS springboard-host ${CMAKE_DL_LIBS})
+md_uses_package(bench_idle)

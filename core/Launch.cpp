@@ -11,14 +11,6 @@ namespace md {
 
 namespace {
 
-constexpr const char* kSupport = "/Library/Application Support/Melodeck/";
-
-// A support-folder image drawn in its view's tint colour; nil when the file is missing.
-UIImage* templateImage(const char* file) {
-    UIImage* img = UIImage::imageWithContentsOfFile(NSString::stringWithFormat("%s%s", kSupport, file));
-    return img ? img->imageWithRenderingMode(UIImageRenderingModeAlwaysTemplate) : nil;
-}
-
 _UIBackdropViewSettings* passcodeSettings() {
     return dynamic_cast<_UIBackdropViewSettings*>(
         msg<id>(objc_getClass("_UIBackdropViewSettingsPasscodePaddle"), "settingsForStyle:", 3900L));
@@ -45,32 +37,26 @@ void moveUp(UIView* v, double by) {
     v->setFrame(f);
 }
 
-}  // namespace
-
-void applicationDidFinishLaunching(id self, SEL cmd, id application) {
-    orig_applicationDidFinishLaunching(self, cmd, application);
-
-    if (UIDevice::currentDevice()->model()->hasPrefix(NSSTR("iPad"))) return;
-
-    LASharedActivator->registerListener(newActivatorListener(), NSSTR(ListenerName));
-
-    Spring = self;
-
+// Per-device timing: generations 3 and 4 refresh more slowly and shift nothing.
+void chooseDeviceTiming(id self) {
     time_wait = 1.0f;
     switch (msg<int>(self, "deviceNumber")) {
         case 3: time_wait = 2.2f; md::max = 0.0f; break;
         case 4: time_wait = 2.1f; md::max = 0.0f; break;
         default: break;
     }
+}
 
-    // Each timer runs once at once, before any view below exists.
+// Each timer runs once at once, before any view below exists.
+void startTimers(id self) {
     if (!getPrefBool(NSSTR("apex"), NO))
         NSTimer::scheduledTimerWithTimeInterval(0.1, self, "Loping1", nil, YES)->fire();
     NSTimer::scheduledTimerWithTimeInterval(double(time_wait), self, "infoMusic", nil, YES)->fire();
     NSTimer::scheduledTimerWithTimeInterval(0.1, self, "changePreferences", nil, YES)->fire();
+}
 
-    const double W = rect.size.width, H = rect.size.height;
-
+// The panel's window with the backdrop: `cover` and its blur `main`.
+void buildBackdrop(double W, double H) {
     window = new UIWindow(CGRectMake(0, 0, W, H));
     window->setBackgroundColor(UIColor::clearColor());
     cover = new UIImageView(CGRectMake((W - H) / 2, 0, H, H));
@@ -84,15 +70,19 @@ void applicationDidFinishLaunching(id self, SEL cmd, id application) {
     window->setHidden(NO);
     cover->addSubview(md::main);
     cover->setAlpha(0.0);
+}
 
-    if (lookUpMusicIcon()) {
-        if (!musicIconInFolder() && !getPrefBool(NSSTR("apex"), NO)) {
-            attachDragRecognizer();
-            added = YES;
-        }
-        host::setUserInteractionEnabledOf(musicIcon, YES);
+void hookMusicIcon() {
+    if (!lookUpMusicIcon()) return;
+    if (!musicIconInFolder() && !getPrefBool(NSSTR("apex"), NO)) {
+        attachDragRecognizer();
+        added = YES;
     }
+    host::setUserInteractionEnabledOf(musicIcon, YES);
+}
 
+// The floating copy of the Music icon that a drag carries.
+void buildIconCopy() {
     CGRect iconFrame = host::frameOf(musicIcon);
     music = new UIView(CGRectMake(0, 0, iconFrame.size.width, iconFrame.size.height));
     music->setHidden(YES);
@@ -101,14 +91,19 @@ void applicationDidFinishLaunching(id self, SEL cmd, id application) {
     musicImage->setImage(host::iconImageViewContentsImage(iconImage));
     music->addSubview(musicImage);
     window->addSubview(music);
+}
 
+void buildContainer(double W, double H) {
     container = new UIView(CGRectMake(0, H * 0.25, W, H * 3 * 0.25 - 20));
     container->setBackgroundColor(UIColor::clearColor());
     container->setHidden(YES);
     window->addSubview(container);
     window->bringSubviewToFront(music);
     music->setHidden(YES);
+}
 
+// The artwork with its double tap, and the album overlay out of sight right of it.
+void buildArtwork(id self) {
     const double cw = container->frame().size.width;
     art = new UIImageView(CGRectMake(cw / 6, 11, 2 * cw / 3, 2 * cw / 3));
     art->layer()->setMasksToBounds(YES);
@@ -126,8 +121,11 @@ void applicationDidFinishLaunching(id self, SEL cmd, id application) {
     blurTable->setUserInteractionEnabled(YES);
     art->addSubview(blurTable);
     container->addSubview(art);
+}
 
-    container1 = new UIView(CGRectMake(0, af.origin.y + af.size.height + 10, cw, 45));
+void buildTitleBlock() {
+    const CGRect af = art->frame();
+    container1 = new UIView(CGRectMake(0, af.origin.y + af.size.height + 10, container->frame().size.width, 45));
     const double c1w = container1->frame().size.width;
     title = nowPlayingLabel(CGRectMake(0, 0, c1w, 20));
     const CGRect tf = title->frame();
@@ -135,7 +133,11 @@ void applicationDidFinishLaunching(id self, SEL cmd, id application) {
     container1->addSubview(title);
     container1->addSubview(artist);
     container->addSubview(container1);
+}
 
+void buildTransport(id self) {
+    const double cw = container->frame().size.width;
+    const CGRect af = art->frame();
     const double c1 = container1->frame().origin.y + container1->frame().size.height;
     play = transportButton(CGRectMake((cw - 50) * 0.5, c1 + 10, 50, 50), "Play.png");
     container->addSubview(play);
@@ -150,7 +152,10 @@ void applicationDidFinishLaunching(id self, SEL cmd, id application) {
     play->addTarget(self, "playStop", UIControlEventTouchDown);
     back->addTarget(self, "playBackSong", UIControlEventTouchDown);
     next->addTarget(self, "playNextSong", UIControlEventTouchDown);
+}
 
+// A tap on the backdrop dismisses; the icon copy is dragged back.
+void attachBackdropAndIconGestures(id self) {
     auto* mainTap = new UITapGestureRecognizer(self, "dismisWithNoAction");
     mainTap->setNumberOfTouchesRequired(1);
     mainTap->setDelegate(self);
@@ -160,7 +165,9 @@ void applicationDidFinishLaunching(id self, SEL cmd, id application) {
     musicPan->setDelegate(self);
     musicPan->setCancelsTouchesInView(YES);
     music->addGestureRecognizer(musicPan);
+}
 
+void buildAlbumTable() {
     const CGRect bf = blurTable->frame();
     tablev = new UITableView(CGRectMake(0, 0, bf.size.width, bf.size.height));
     tablev->setSeparatorColor(UIColor::whiteColor());
@@ -170,11 +177,16 @@ void applicationDidFinishLaunching(id self, SEL cmd, id application) {
     tablev->setDataSource(album);
     tablev->setUserInteractionEnabled(YES);
     blurTable->addSubview(tablev);
+}
 
+void createSongList() {
     fullList = new MPMediaQuery();
     songList = NSMutableArray::arrayWithArray(fullList->items());
     songListChanged();
+}
 
+// The song table right of the screen, its pan on the container, and its two rules.
+void buildSongTable(id self, double W) {
     const double y0 = md::max == 0.0f ? -15.0 : 0.0;
     const double ch = container->frame().size.height;
     tableView = new UITableView(CGRectMake(W * 3 * 0.5, 0, W * 0.5, y0 + 2 * ch / 3 + 20));
@@ -196,7 +208,11 @@ void applicationDidFinishLaunching(id self, SEL cmd, id application) {
     bottom = new UIView(CGRectMake(tvf.origin.x, tvf.origin.y + tvf.size.height, W * 0.5, 1));
     bottom->setBackgroundColor(UIColor::whiteColor());
     container->addSubview(bottom);
+}
 
+// The search field in the song table's header, scrolled just out of sight.
+void buildSearchField(id self) {
+    const CGRect tvf = tableView->frame();
     searchCont = new UIView(CGRectMake(0, 0, tvf.size.width, 31));
     searchBar = new UITextField(CGRectMake(0, 3, tvf.size.width, 25));
     searchBar->layer()->setMasksToBounds(YES);
@@ -219,20 +235,20 @@ void applicationDidFinishLaunching(id self, SEL cmd, id application) {
     searchBar->setLeftView(
         new UIView(CGRectMake(0, 0, sif.size.width + sif.origin.x + 5, sif.size.height + sif.origin.y)));
     tableView->setTableHeaderView(searchCont);
-    // The search field starts scrolled just out of sight.
     tableView->setContentOffset(CGPointMake(0, searchCont->frame().size.height));
+}
 
-    musicPlayer->setQueueWithQuery(fullList);
-
-    songArtist = NSMutableArray::array();
-
+void buildRing(id self) {
     const CGRect pf = play->frame();
     ring = new ProgressRingView(CGRectMake(0, 0, pf.size.width, pf.size.height));
     ring->setShowPercentage(NO);
     ring->setUserInteractionEnabled(YES);
     ring->addGestureRecognizer(new UITapGestureRecognizer(self, "playStop"));
     play->addSubview(ring);
+}
 
+// The strip at the backdrop's foot that a banner is pulled open by.
+void buildGrabbers(id self) {
     const CGRect cf = cover->frame();
     grabbers = new UIView(CGRectMake(0, cf.size.height - 20, cf.size.width, 20));
     grabbers->setBackgroundColor(UIColor::clearColor());
@@ -243,6 +259,35 @@ void applicationDidFinishLaunching(id self, SEL cmd, id application) {
     grabbers->addGestureRecognizer(new UIPanGestureRecognizer(self, "presentBanner:"));
     grabbers->addSubview(grabs);
     cover->addSubview(grabbers);
+}
+
+}  // namespace
+
+void applicationDidFinishLaunching(id self, SEL cmd, id application) {
+    orig_applicationDidFinishLaunching(self, cmd, application);
+    if (UIDevice::currentDevice()->model()->hasPrefix(NSSTR("iPad"))) return;
+    LASharedActivator->registerListener(newActivatorListener(), NSSTR(ListenerName));
+    Spring = self;
+    chooseDeviceTiming(self);
+    startTimers(self);
+
+    const double W = rect.size.width, H = rect.size.height;
+    buildBackdrop(W, H);
+    hookMusicIcon();
+    buildIconCopy();
+    buildContainer(W, H);
+    buildArtwork(self);
+    buildTitleBlock();
+    buildTransport(self);
+    attachBackdropAndIconGestures(self);
+    buildAlbumTable();
+    createSongList();
+    buildSongTable(self, W);
+    buildSearchField(self);
+    musicPlayer->setQueueWithQuery(fullList);
+    songArtist = NSMutableArray::array();
+    buildRing(self);
+    buildGrabbers(self);
 
     msg<void>(self, "changesPrefs");
 }

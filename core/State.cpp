@@ -1,5 +1,7 @@
 #include "core/State.h"
 
+#include "core/Identifiers.h"
+
 #include "platform/mediaplayer/MediaPlayer.h"
 
 namespace md {
@@ -59,5 +61,10 @@ float firstContainer1 = 0, firstPlay1 = 0, firstBack1 = 0, firstNext1 = 0;
 
 Strong<NSObject> where;
 Strong<NSObject> value1;
+
+UIImage* templateImage(const char* fileName) {
+    UIImage* image = UIImage::imageWithContentsOfFile(NSString::with(std::string(MELODECK_SUPPORT_FOLDER) + fileName));
+    return image ? image->imageWithRenderingMode(UIImageRenderingModeAlwaysTemplate) : nullptr;
+}
 
 }  // namespace md

@@ -76,4 +76,9 @@ extern Strong<NSObject> where;
 // The Apex switch's pending value while its alert is open; kept afterwards.
 extern Strong<NSObject> value1;
 
+// ---- the support folder ----
+// A support-folder image drawn in its view's tint colour, read from the file at each call;
+// nil when the file is missing.
+UIImage* templateImage(const char* fileName);
+
 }  // namespace md

@@ -96,11 +96,6 @@ void matchAlbum(NSString* album) {
 
 }  // namespace
 
-UIImage* templateImage(const char* fileName) {
-    UIImage* image = UIImage::imageWithContentsOfFile(NSString::with(std::string(kSupportFolder) + fileName));
-    return image ? image->imageWithRenderingMode(UIImageRenderingModeAlwaysTemplate) : nullptr;
-}
-
 void infoMusic(id self, SEL cmd) {
     // The first fire comes before the panel is built; the layout flag must wait for it.
     if (!window) return;

@@ -7,8 +7,6 @@
 
 namespace md {
 
-constexpr const char* kSupportFolder = "/Library/Application Support/Melodeck/";
-
 // `result` while a search lists it, else `songList`.
 NSArray* shownList();
 // The item of a song-table row: the shown list's, else (only while a search has begun
@@ -22,8 +20,5 @@ void closeOverlay();
 
 // The song table's selection operation: plays the item of a row through the music player.
 void playSongRow(long row);
-
-// A template image from the support folder; nil when the file is missing.
-UIImage* templateImage(const char* fileName);
 
 }  // namespace md

@@ -1,6 +1,7 @@
 // The song table and the album table: their data sources and delegates, and the album
 // overlay that slides over the artwork.
 #include "core/Host.h"
+#include "core/Identifiers.h"
 #include "core/Methods.h"
 #include "core/Preferences.h"
 #include "core/State.h"
@@ -45,7 +46,7 @@ UIImage* cellImage(MPMediaItem* item) {
         image = artwork->imageWithSize(CGSizeMake(30, 30));
     if (!image)
         image =
-            UIImage::imageWithContentsOfFile(NSString::with(std::string(kSupportFolder) + "empty_cover.png"));
+            UIImage::imageWithContentsOfFile(NSString::with(MELODECK_SUPPORT_FOLDER "empty_cover.png"));
     return image;
 }
 

@@ -1,6 +1,7 @@
 // Banner mode: the panel's window slides down from above the screen showing only its lower
 // strip, and is pulled down like the notification centre to open the full panel.
 #include "core/Methods.h"
+#include "core/State.h"
 #include "platform/genie/Genie.h"
 #include "presentation/Geometry.h"
 
@@ -10,14 +11,13 @@ using namespace geo;
 
 namespace {
 
-void showGrab(const char* path) {
-    UIImage* image = UIImage::imageWithContentsOfFile(NSSTR(path));
-    if (grabs)
-        grabs->setImage(image ? image->imageWithRenderingMode(UIImageRenderingModeAlwaysTemplate) : nullptr);
+void showGrab(const char* file) {
+    UIImage* image = templateImage(file);
+    if (grabs) grabs->setImage(image);
 }
 
-constexpr const char* kGrabDragging = "/Library/Application Support/Melodeck/grab_dragging@2x.png";
-constexpr const char* kGrabDone = "/Library/Application Support/Melodeck/grab_done@2x.png";
+constexpr const char* kGrabDragging = "grab_dragging@2x.png";
+constexpr const char* kGrabDone = "grab_done@2x.png";
 
 // The buttons sit 45 higher while the title block is hidden.
 double lift() { return container1 && container1->alpha() == 0 ? -45 : 0; }

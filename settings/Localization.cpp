@@ -2,15 +2,17 @@
 // replaced while the Settings app runs shows at the next lookup.
 #include "settings/Localization.h"
 
+#include "core/Identifiers.h"
+
 namespace md {
 
 const char* const NotFoundText = "(null)";
 
 namespace {
 
-constexpr const char* kSupportFolder = "/Library/Application Support/Melodeck/";
-constexpr const char* kLanguagesFolder = "/Library/Application Support/Melodeck/Languages/";
-constexpr const char* kFallbackFile = "/Library/Application Support/Melodeck/Languages/en.plist";
+constexpr const char* kSupportFolder = MELODECK_SUPPORT_FOLDER;
+constexpr const char* kLanguagesFolder = MELODECK_SUPPORT_FOLDER "Languages/";
+constexpr const char* kFallbackFile = MELODECK_SUPPORT_FOLDER "Languages/en.plist";
 // The languages a file of ours serves.
 const char* const kSupportedLanguages[] = {"en"};
 

@@ -2,6 +2,7 @@
 // on/off rows, the Activator link, the three pickers and the way into the tutorial.
 #include "settings/Wizard.h"
 
+#include "core/Identifiers.h"
 #include "core/State.h"
 #include "settings/Localization.h"
 #include "settings/RowControls.h"
@@ -20,7 +21,7 @@ Weak<styleController> wizardRunner;
 
 namespace {
 
-constexpr const char* kSupport = "/Library/Application Support/Melodeck/";
+constexpr const char* kSupport = MELODECK_SUPPORT_FOLDER;
 constexpr const char* kHello =
     "Welcome to Melodeck, a tweak that will improve the way of listening to Music! Swipe this page and set your "
     "preferences!";

@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "bench/panel/Library.h"
+#include "bench/panel/DeviceLibrary.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/MelodeckTest.h"
 
@@ -29,16 +29,7 @@ Phone& phone() {
         objc::AutoreleasePool pool;  // the launch's temporaries, the parsed library among them
         auto* ph = new Phone();
         springboard::FixtureOptions o;
-        std::vector<springboard::LibraryEntry> entries;
-        for (const mdbench::Song& s : mdbench::generateSongs(kLargest)) {
-            springboard::LibraryEntry e;
-            e.title = s.title;
-            e.artist = s.artist;
-            e.album = s.album;
-            e.duration = 200;
-            entries.push_back(std::move(e));
-        }
-        o.library = std::move(entries);
+        o.library = mdbench::deviceLibrary(kLargest, 200);
         ph->fixture = std::make_unique<springboard::Fixture>(std::move(o));
         ph->all = md_global<NSMutableArray*>("songList")->items();
         return ph;

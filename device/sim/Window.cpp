@@ -18,7 +18,7 @@
 namespace sim {
 
 const char* const kWindowKeys = R"(Keys (Ctrl with the letter does the same):
-  mouse       the finger
+  mouse       the finger (click the Settings icon for the Settings app, F1 for home again)
   F1  Ctrl+H  home button            F2  Ctrl+D  home button twice
   F3  Ctrl+L  lock / unlock          F4  Ctrl+N  notification centre
   F5  Ctrl+C  control centre         F6  Ctrl+B  an incoming banner

@@ -219,11 +219,10 @@ SBIconView* Home::makeIconView(SBIcon* icon) {
     return v;
 }
 
-void Home::buildViews() {
+// The home screen: wallpaper, pages, page dots, dock.
+void Home::buildHomeScreen() {
     const double W = layout.width, H = layout.height;
-    CGRect screen = CGRectMake(0, 0, W, H);
-
-    // The home screen: wallpaper, pages, page dots, dock, folder sheets.
+    const CGRect screen = CGRectMake(0, 0, W, H);
     wallpaperColor = UIColor::colorWithRed(0.2, 0.3, 0.55, 1);
     homeWindow = window(screen, UIWindowLevelNormal, wallpaperColor);
     wallpaper = new UIImageView(screen);
@@ -242,6 +241,12 @@ void Home::buildViews() {
     dockView = new SBDockIconListView(CGRectMake(0, H - Layout::kDock, W, Layout::kDock));
     dockView->setBackgroundColor(UIColor::colorWithWhite(1, 0.3));
     homeWindow->addSubview(dockView);
+}
+
+// A sheet for each folder, hidden until the folder opens.
+void Home::buildFolderSheets() {
+    const double W = layout.width, H = layout.height;
+    const CGRect screen = CGRectMake(0, 0, W, H);
     for (SBFolderIcon* f : folderIcons) {
         auto* fv = new SBFolderView(screen);
         fv->folder = f;
@@ -263,13 +268,19 @@ void Home::buildViews() {
         folderViews.push_back(fv);
         homeWindow->addSubview(fv);
     }
+}
+
+void Home::buildIconViews() {
     for (SBIcon* icon : model()->icons) {
         SBIconView* v = makeIconView(icon);
         SBIconViewMap::homescreenMap()->views.push_back({icon, v});
     }
     layoutIcons();
+}
 
-    // The status bar, over every app; it lets touches through.
+// The status bar, over every app; it lets touches through.
+void Home::buildStatusBar() {
+    const double W = layout.width;
     statusBar =
         window(CGRectMake(0, 0, W, Layout::kStatusBar), UIWindowLevelStatusBar, UIColor::clearColor());
     statusBar->setUserInteractionEnabled(false);
@@ -288,9 +299,12 @@ void Home::buildViews() {
     battery->layer()->setCornerRadius(2);
     battery->addSubview(plainView(CGRectMake(2, 2, 20, 6), UIColor::whiteColor()));
     statusBar->addSubview(battery);
+}
 
-    // An app in front: a plain screen with its name.
-    // An app in front: a plain screen with a bar in its colour, its icon and its name.
+// An app in front: a plain screen with a bar in its colour, its icon and its name.
+void Home::buildAppScreen() {
+    const double W = layout.width, H = layout.height;
+    const CGRect screen = CGRectMake(0, 0, W, H);
     appWindow = window(screen, UIWindowLevelNormal + 1, UIColor::whiteColor());
     appBar = plainView(CGRectMake(0, 0, W, 64), UIColor::grayColor());
     appTitle = label(CGRectMake(0, 20, W, 44), "", 17, UIColor::whiteColor(), NSTextAlignmentCenter, true);
@@ -303,13 +317,21 @@ void Home::buildViews() {
     appWindow->addSubview(appName);
     appWindow->addSubview(label(CGRectMake(0, H / 2 + 26, W, 20), "Press Home to return", 13,
                                 UIColor::colorWithWhite(0.55, 1)));
+}
 
-    // The app switcher of a double press.
+// The app switcher of a double press.
+void Home::buildSwitcher() {
+    const double W = layout.width, H = layout.height;
+    const CGRect screen = CGRectMake(0, 0, W, H);
     switcherWindow = window(screen, UIWindowLevelNormal + 2, UIColor::colorWithRed(0.1, 0.1, 0.12, 0.96));
     switcherCards = new UIView(screen);
     switcherWindow->addSubview(switcherCards);
+}
 
-    // The lock screen, under the status bar.
+// The lock screen, under the status bar.
+void Home::buildLockScreen() {
+    const double W = layout.width, H = layout.height;
+    const CGRect screen = CGRectMake(0, 0, W, H);
     lockWindow = window(screen, UIWindowLevelStatusBar - 1, UIColor::blackColor());
     auto* lockBackground = new UIImageView(screen);
     lockBackground->setContentMode(UIViewContentModeScaleAspectFill);
@@ -327,8 +349,12 @@ void Home::buildViews() {
         label(CGRectMake(W / 2 + 86, H - 110, 20, 30), "\u203a", 22, UIColor::colorWithWhite(1, 0.85)));
     lockWindow->addGestureRecognizer(
         new UIPanGestureRecognizer(SBLockScreenViewController::shared(), "_slideToUnlock:"));
+}
 
-    // The notification centre: a dark sheet from the top.
+// The notification centre: a dark sheet from the top.
+void Home::buildNotificationCentre() {
+    const double W = layout.width, H = layout.height;
+    const CGRect screen = CGRectMake(0, 0, W, H);
     ncWindow = window(screen, UIWindowLevelStatusBar + 10, UIColor::colorWithRed(0.08, 0.08, 0.1, 0.94));
     ncWindow->addSubview(
         label(CGRectMake(0, 26, W, 24), "Today", 17, UIColor::whiteColor(), NSTextAlignmentCenter, true));
@@ -344,8 +370,12 @@ void Home::buildViews() {
     grabber->addGestureRecognizer(
         new UITapGestureRecognizer(SBNotificationCenterViewController::shared(), "_grabberTapped:"));
     ncWindow->addSubview(grabber);
+}
 
-    // The control centre: a light sheet from the bottom over a dimmed screen.
+// The control centre: a light sheet from the bottom over a dimmed screen.
+void Home::buildControlCentre() {
+    const double W = layout.width, H = layout.height;
+    const CGRect screen = CGRectMake(0, 0, W, H);
     const double sheetH = std::min(340.0, H * 0.62);
     ccWindow = window(screen, UIWindowLevelStatusBar + 20, UIColor::clearColor());
     UIView* ccDimmer = plainView(CGRectMake(0, 0, W, H), UIColor::colorWithWhite(0, 0.25));
@@ -383,8 +413,11 @@ void Home::buildViews() {
                          "_playPauseTapped:", UIControlEventTouchUpInside);
     ccSheet->addSubview(playPause);
     ccWindow->addSubview(ccSheet);
+}
 
-    // A system banner: a dark strip at the top.
+// A system banner: a dark strip at the top.
+void Home::buildSystemBanner() {
+    const double W = layout.width;
     bannerWindow =
         window(CGRectMake(0, 0, W, 64), UIWindowLevelStatusBar + 30, UIColor::colorWithWhite(0.04, 0.94));
     bannerLabel = label(CGRectMake(12, 20, W - 24, 40), "", 13, UIColor::whiteColor(), NSTextAlignmentLeft);
@@ -392,10 +425,28 @@ void Home::buildViews() {
     bannerWindow->addSubview(bannerLabel);
     bannerWindow->addGestureRecognizer(
         new UITapGestureRecognizer(SBBannerController::shared(), "_bannerTapped:"));
+}
 
-    // The display turned off: black over everything, touches go nowhere.
+// The display turned off: black over everything, touches go nowhere.
+void Home::buildDisplayOff() {
+    const double W = layout.width, H = layout.height;
+    const CGRect screen = CGRectMake(0, 0, W, H);
     offWindow = window(screen, 1e6, UIColor::blackColor());
+}
 
+// Every window of the home screen, back to front.
+void Home::buildViews() {
+    buildHomeScreen();
+    buildFolderSheets();
+    buildIconViews();
+    buildStatusBar();
+    buildAppScreen();
+    buildSwitcher();
+    buildLockScreen();
+    buildNotificationCentre();
+    buildControlCentre();
+    buildSystemBanner();
+    buildDisplayOff();
     updatePageDots();
 }
 

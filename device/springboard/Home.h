@@ -89,7 +89,18 @@ struct Home {
 
     // ---- operations of the home screen's own methods ----
     void buildModel();
-    void buildViews();
+    void buildViews();  // the parts below, in this order
+    void buildHomeScreen();
+    void buildFolderSheets();
+    void buildIconViews();
+    void buildStatusBar();
+    void buildAppScreen();
+    void buildSwitcher();
+    void buildLockScreen();
+    void buildNotificationCentre();
+    void buildControlCentre();
+    void buildSystemBanner();
+    void buildDisplayOff();
     void showHomeScreen();  // at the end of launching
     void layoutIcons();     // puts every live icon view in its place
     SBIconView* makeIconView(SBIcon* icon);

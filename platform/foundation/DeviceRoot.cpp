@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -17,22 +20,22 @@ std::string& name() { static std::string n; return n; }
 
 // Lexically normalised absolute device path, or nothing when ".." climbs above "/".
 std::optional<std::string> normalise(const std::string& p) {
-    std::vector<std::string> parts;
+    std::string out;
+    out.reserve(p.size());
     size_t i = 0;
     while (i <= p.size()) {
         size_t j = p.find('/', i);
         if (j == std::string::npos) j = p.size();
-        std::string part = p.substr(i, j - i);
-        if (part == "..") {
-            if (parts.empty()) return std::nullopt;
-            parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
+        const size_t n = j - i;
+        if (n == 2 && p[i] == '.' && p[i + 1] == '.') {
+            if (out.empty()) return std::nullopt;
+            out.resize(out.rfind('/'));
+        } else if (n > 0 && !(n == 1 && p[i] == '.')) {
+            out += '/';
+            out.append(p, i, n);
         }
         i = j + 1;
     }
-    std::string out;
-    for (auto& s : parts) out += "/" + s;
     return out.empty() ? "/" : out;
 }
 
@@ -54,20 +57,80 @@ fs::path canonicalRoot(const fs::path& base) {
     return lastReal;
 }
 
-// Whether any existing component of the device path, below the root, is a symbolic link.
-bool hasLinkBelow(const fs::path& base, const std::string& norm) {
-    std::string walk = base.string();
-    size_t i = 1;
-    while (i < norm.size()) {
-        size_t j = norm.find('/', i);
-        if (j == std::string::npos) j = norm.size();
-        walk += "/" + norm.substr(i, j - i);
+// Whether any existing component of the host path below the root (whose length is
+// `rootLength`) is a symbolic link.
+bool hasLinkBelow(std::string host, size_t rootLength) {
+    for (size_t i = rootLength + 1; i <= host.size(); ++i) {
+        if (i < host.size() && host[i] != '/') continue;
+        const char kept = host[i];
+        host[i] = '\0';  // the path up to this component
         struct stat st;
-        if (lstat(walk.c_str(), &st) != 0) return false;  // nothing further exists
+        const bool exists = lstat(host.c_str(), &st) == 0;
+        host[i] = kept;
+        if (!exists) return false;  // nothing further exists
         if (S_ISLNK(st.st_mode)) return true;
-        i = j + 1;
     }
     return false;
+}
+
+// The root folder held open, so that the kernel can say in one call whether a path below it
+// stays below it. Reopened when the folder at that name is another one.
+class OpenRoot {
+public:
+    ~OpenRoot() { close(); }
+    int fd(const std::string& folder) {
+        struct stat st;
+        if (::stat(folder.c_str(), &st) != 0) {
+            close();
+            return -1;
+        }
+        if (fd_ < 0 || folder != folder_ || st.st_dev != dev_ || st.st_ino != ino_) {
+            close();
+            fd_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            folder_ = folder;
+            dev_ = st.st_dev;
+            ino_ = st.st_ino;
+        }
+        return fd_;
+    }
+
+private:
+    void close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    int fd_ = -1;
+    std::string folder_;
+    dev_t dev_ = 0;
+    ino_t ino_ = 0;
+};
+
+// Whether the existing path `relative` under the root resolves without leaving it, links
+// included, in one lookup. Not knowing (the path or part of it missing, an absolute link, a
+// kernel without the call) answers no, and the caller walks the components.
+bool staysBeneath(const std::string& base, const std::string& relative) {
+    thread_local OpenRoot root;
+    int dir = root.fd(base);
+    if (dir < 0) return false;
+    open_how how{};
+    how.flags = O_PATH | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    long fd = syscall(SYS_openat2, dir, relative.c_str(), &how, sizeof how);
+    if (fd < 0) return false;
+    ::close(int(fd));
+    return true;
+}
+
+// The absolute, normalised form of a root folder, kept while the folder named stays the same.
+const std::string& absoluteRoot(const std::string& rootFolder) {
+    thread_local std::string lastFolder, lastBase;
+    if (rootFolder.empty() || rootFolder[0] != '/' || rootFolder != lastFolder) {
+        std::string b = fs::absolute(rootFolder).lexically_normal().string();
+        while (b.size() > 1 && b.back() == '/') b.pop_back();
+        lastBase = b;
+        lastFolder = rootFolder[0] == '/' ? rootFolder : std::string();  // a relative one follows the cwd
+    }
+    return lastBase;
 }
 }  // namespace
 
@@ -95,18 +158,17 @@ std::string hostPathIn(const std::string& rootFolder, const std::string& deviceP
     if (devicePath.find('\0') != std::string::npos) throw PathError("device path holds a NUL byte");
     auto norm = normalise(devicePath);
     if (!norm) throw PathError("device path \"" + devicePath + "\" leaves the device root");
-    fs::path base = fs::absolute(rootFolder).lexically_normal();
-    fs::path host = base / norm->substr(1);
+    const std::string& base = absoluteRoot(rootFolder);
+    if (*norm == "/") return base;
+    std::string host = base == "/" ? *norm : base + *norm;
     // Links: only when a component under the root is one does the path need resolving.
-    if (hasLinkBelow(base, *norm)) {
+    if (!staysBeneath(base, norm->substr(1)) && hasLinkBelow(host, host.size() - norm->size())) {
         std::error_code ec;
         fs::path realHost = fs::weakly_canonical(host, ec);
         if (ec || !within(canonicalRoot(base), realHost))
             throw PathError("device path \"" + devicePath + "\" leads outside the device root");
     }
-    std::string s = host.string();
-    if (s.size() > 1 && s.back() == '/') s.pop_back();
-    return s;
+    return host;
 }
 
 std::optional<std::string> tryHostPath(const std::string& devicePath) {

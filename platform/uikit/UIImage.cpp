@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <string>
+#include <unordered_map>
 
 void UIImage::objcMethods(Class c) {
     objc::addMethod(c, "size", [](UIImage* self, SEL) { return self->size(); });
@@ -70,21 +72,8 @@ std::shared_ptr<ImagePixels> fromSurface(cairo_surface_t* s) {
     return px;
 }
 
-double scaleFromName(const std::string& name) {
-    if (name.find("@3x") != std::string::npos) return 3;
-    if (name.find("@2x") != std::string::npos) return 2;
-    return 1;
-}
-
-}  // namespace
-
-UIImage* UIImage::imageWithContentsOfFile(const NSString* devicePath) {
-    if (!devicePath || devicePath->str().empty()) return nullptr;
-    auto host = device::tryHostPath(devicePath->str());
-    if (!host) return nullptr;
-    auto bytes = device::readHostFile(*host);
-    if (!bytes || !isPNG(*bytes) || sizeRefused(devicePath, *bytes)) return nullptr;
-    Reader r{&*bytes};
+std::shared_ptr<const ImagePixels> decode(const std::vector<uint8_t>& bytes) {
+    Reader r{&bytes};
     cairo_surface_t* s = cairo_image_surface_create_from_png_stream(readBytes, &r);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(s);
@@ -101,9 +90,51 @@ UIImage* UIImage::imageWithContentsOfFile(const NSString* devicePath) {
         cairo_destroy(cr);
         cairo_surface_destroy(s);
     }
-    auto* img = objc::autoreleased(new UIImage());
-    img->px_ = fromSurface(argb);
+    auto px = fromSurface(argb);
     cairo_surface_destroy(argb);
+    return px;
+}
+
+// The file is read every time; only when its bytes are those of the last read of the same
+// file are the pixels decoded then handed out again. A few files at most are asked for
+// over and over (the panel's buttons, the empty cover), so the memory stays small.
+std::shared_ptr<const ImagePixels> decodedPixels(const std::string& hostPath, std::vector<uint8_t> bytes) {
+    struct Last {
+        std::vector<uint8_t> bytes;
+        std::shared_ptr<const ImagePixels> pixels;
+    };
+    static std::unordered_map<std::string, Last> last;
+    constexpr size_t kFiles = 32;
+    auto it = last.find(hostPath);
+    if (it != last.end() && it->second.bytes == bytes) return it->second.pixels;
+    auto px = decode(bytes);
+    if (!px) {
+        if (it != last.end()) last.erase(it);
+        return nullptr;
+    }
+    if (it == last.end() && last.size() >= kFiles) last.clear();
+    last[hostPath] = Last{std::move(bytes), px};
+    return px;
+}
+
+double scaleFromName(const std::string& name) {
+    if (name.find("@3x") != std::string::npos) return 3;
+    if (name.find("@2x") != std::string::npos) return 2;
+    return 1;
+}
+
+}  // namespace
+
+UIImage* UIImage::imageWithContentsOfFile(const NSString* devicePath) {
+    if (!devicePath || devicePath->str().empty()) return nullptr;
+    auto host = device::tryHostPath(devicePath->str());
+    if (!host) return nullptr;
+    auto bytes = device::readHostFile(*host);
+    if (!bytes || !isPNG(*bytes) || sizeRefused(devicePath, *bytes)) return nullptr;
+    auto px = decodedPixels(*host, std::move(*bytes));
+    if (!px) return nullptr;
+    auto* img = objc::autoreleased(new UIImage());
+    img->px_ = std::move(px);
     img->file_ = devicePath->lastPathComponent()->str();
     img->scale_ = scaleFromName(img->file_);
     return img;

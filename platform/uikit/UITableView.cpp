@@ -292,13 +292,27 @@ void UITableView::setNeedsLayout() {
     needsLayout_ = true;
     if (turnQueued_) return;
     turnQueued_ = true;
-    // At the latest at the next turn of the run loop; one turn for any number of marks.
-    // A table freed before that turn is not laid out.
+    // At the latest at the next turn of the run loop, as the display would, when the table can
+    // be seen then; otherwise when something draws or reads it. One turn for any number of
+    // marks. A table freed before that turn is not laid out.
     NSRunLoop::mainRunLoop()->performAfter(0, [self = Weak<UITableView>(this)] {
         if (!self) return;
         self->turnQueued_ = false;
-        self->layoutIfNeeded();
+        if (self->couldBeSeen()) self->layoutIfNeeded();
     });
+}
+
+bool UITableView::couldBeSeen() const {
+    const UIWindow* w = window();
+    if (!w) return false;
+    const CGRect mine = bounds();
+    for (const UIView* v = this; v; v = v->superview()) {
+        if (v->isHidden() || v->alpha() < 0.01) return false;
+        if (v != this && (v == w || v->clipsToBounds()) &&
+            !CGRectIntersectsRect(convertRectToView(mine, v), v->bounds()))
+            return false;
+    }
+    return true;
 }
 
 void UITableView::layoutIfNeeded() {

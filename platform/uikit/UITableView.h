@@ -119,7 +119,8 @@ private:
 // at reloadData and kept until the next one. As on the platform, reloadData only takes the
 // counts and marks the table for layout: the shown cells are built by a layout pass, run
 // before anything reads them (cells, hit testing, drawing) and at the latest at the next
-// turn of the run loop. Row heights are asked lazily, only as far down as something needs,
+// turn of the run loop when the table can be seen then: one nobody can see (hidden, clear,
+// outside a clipping view, in no shown window) builds no cell until drawn or read. Row heights are asked lazily, only as far down as something needs,
 // and kept until the next reload; without the delegate's heightForRowAtIndexPath every row
 // is rowHeight and nothing is asked.
 class UITableView : public UIScrollView {
@@ -172,6 +173,9 @@ public:
 private:
     void ensureLoaded() const;
     void setNeedsLayout();
+    // In a shown window, with no hidden or clear view on the way up, and not wholly cut away
+    // by a clipping view or the window's edges.
+    bool couldBeSeen() const;
     void layoutCells();
     double headerHeight() const;
     void enqueue(UITableViewCell* cell);

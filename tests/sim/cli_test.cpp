@@ -6,10 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -439,8 +441,11 @@ TEST_F(SimTest, TourWritesDistinctPicturesShowingThePanel) {
         Picture a(pictures[i - 1]), b(pictures[i]);
         ASSERT_TRUE(a.ok() && b.ok());
         EXPECT_EQ(b.width(), 640);
-        EXPECT_GT(a.difference(b, 0, 0, 640, 1136), 0.5)
-            << pictures[i - 1] << " and " << pictures[i] << " look the same";
+        // Tile by tile, so that a small change (a check mark moving) counts too.
+        double most = 0;
+        for (int y = 0; y < 1136; y += 71)
+            for (int x = 0; x < 640; x += 80) most = std::max(most, a.difference(b, x, y, x + 80, y + 71));
+        EXPECT_GT(most, 0.5) << pictures[i - 1] << " and " << pictures[i] << " look the same";
     }
     // The panel: the artwork region (art, inside the container at 142 points) differs from the
     // home screen before the drag, and the whole screen is blurred over.
@@ -448,6 +453,70 @@ TEST_F(SimTest, TourWritesDistinctPicturesShowingThePanel) {
     ASSERT_TRUE(home.ok() && panel.ok());
     EXPECT_GT(panel.difference(home, 2 * 60, 2 * 160, 2 * 260, 2 * 360), 20);
     EXPECT_GT(panel.difference(home, 0, 2 * 450, 640, 2 * 560), 10) << "the backdrop covers the dock too";
+}
+
+// The tour's Settings side: each step shows what its name says, in the place it is drawn.
+TEST_F(SimTest, TourSettingsStepsShowWhatTheySay) {
+    fs::path out = dir / "tour";
+    Result r = sim({"tour", "--out", out.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto pic = [&](const char* name) { return std::make_unique<Picture>(out / (std::string(name) + ".png")); };
+    struct Pair {
+        const char *before, *after, *what;
+        int x0, y0, x1, y1;  // pixels where the change is drawn
+    };
+    const Pair changes[] = {
+        {"12-home-again", "13-settings", "the Settings app's list over the home screen", 0, 0, 640, 1136},
+        {"13-settings", "14-welcome", "the wizard's welcome page: logo and title", 0, 180, 640, 520},
+        {"14-welcome", "15-question", "a question with its row", 0, 840, 640, 950},
+        {"15-question", "16-activator", "the Activator page's gestures", 0, 90, 640, 600},
+        {"16-activator", "17-blur-picker", "the blur picker's selected row", 250, 960, 390, 1016},
+        {"17-blur-picker", "18-tutorial", "the tutorial's picture", 200, 670, 440, 900},
+        {"18-tutorial", "19-root", "the root page's header", 0, 130, 640, 520},
+        {"19-root", "20-style", "the style page", 0, 130, 640, 1136},
+        {"22-blur-checked", "23-apex-alert", "the alert", 60, 440, 580, 700},
+        {"23-apex-alert", "24-credits", "the credits' two people", 0, 200, 640, 640},
+        {"24-credits", "25-card", "the developer's card", 0, 300, 640, 1136},
+        {"25-card", "26-bundle", "the bundle's page", 0, 130, 640, 1136},
+        {"04-panel", "27-panel-restyled", "the new tint on the artwork's ring", 100, 400, 125, 640},
+        {"04-panel", "27-panel-restyled", "the new blur behind the panel", 0, 960, 640, 1136},
+    };
+    for (const Pair& c : changes) {
+        auto a = pic(c.before), b = pic(c.after);
+        ASSERT_TRUE(a->ok() && b->ok()) << c.before << " or " << c.after << " is missing";
+        EXPECT_GT(b->difference(*a, c.x0, c.y0, c.x1, c.y1), 20) << c.what << ": " << c.before << " to " << c.after;
+    }
+    auto rgb = [](uint32_t v) { return std::array<int, 3>{int(v >> 16 & 0xff), int(v >> 8 & 0xff), int(v & 0xff)}; };
+    // The check mark moves from the wizard's "Dark" to "Ultra Dark".
+    auto blue = [&](const Picture& p, int y0) {
+        int n = 0;
+        for (int y = y0; y < y0 + 60; ++y)
+            for (int x = 560; x < 630; ++x) {
+                auto c = rgb(p.at(x, y));
+                n += c[2] > 200 && c[0] < 120;
+            }
+        return n;
+    };
+    auto list = pic("21-blur-list"), checked = pic("22-blur-checked");
+    const int dark = 390, ultraDark = 740;
+    EXPECT_GT(blue(*list, dark), 40);
+    EXPECT_EQ(blue(*list, ultraDark), 0);
+    EXPECT_EQ(blue(*checked, dark), 0);
+    EXPECT_GT(blue(*checked, ultraDark), 40);
+    // The alert dims the page around it; the style page before it was light there.
+    auto style = pic("20-style"), alert = pic("23-apex-alert");
+    EXPECT_GT(rgb(style->at(320, 1100))[1], 200);
+    EXPECT_LT(rgb(alert->at(320, 1100))[1], 180);
+    EXPECT_GT(rgb(alert->at(320, 480))[1], 240) << "the alert itself is not dimmed";
+    // The cloud's switch is on: its track is the green pattern.
+    auto track = rgb(pic("15-question")->at(510, 896));
+    EXPECT_GT(track[1], track[0] + 40);
+    // The panel's ring takes the red tint (black at the start), its backdrop the dark blur.
+    auto ringBefore = rgb(pic("04-panel")->at(111, 520)), ringAfter = rgb(pic("27-panel-restyled")->at(111, 520));
+    EXPECT_LT(ringBefore[0], 60);
+    EXPECT_GT(ringAfter[0], 200);
+    EXPECT_LT(ringAfter[1], 60);
+    EXPECT_LT(rgb(pic("27-panel-restyled")->at(40, 1100))[1], 80) << "a dark backdrop";
 }
 
 TEST_F(SimTest, WindowRunsWithoutADisplayAndTakesADrag) {
@@ -469,6 +538,31 @@ TEST_F(SimTest, WindowRunsWithoutADisplayAndTakesADrag) {
     EXPECT_LT(took, 30);
     Picture after(dir / "after-drag.png");
     EXPECT_TRUE(after.ok());
+}
+
+// In the window a tap on the Settings icon opens the Settings app, home brings the home
+// screen back, and the keys' lines (the gesture's banner here) still reach it.
+TEST_F(SimTest, WindowOpensTheSettingsAppFromItsIconAndComesHome) {
+    fs::path s = dir / "settings.txt";
+    std::ofstream(s) << "pref enable true\nplay 0\nlaunch\nwait 0.5\ntap icon:com.apple.Preferences\nwait 0.5\n"
+                        "dump frontApp settings\nsnapshot settings.png\nhome\nwait 1\ngesture\nwait 1.2\n"
+                        "dump frontApp isBanner\n";
+    Result r = sim({"window", s.string(), "--seconds", "6", "--out", dir.string(), "--device-root",
+                    (dir / "device").string()},
+                   "", {"SDL_VIDEODRIVER=dummy", "DISPLAY="});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Settings icon"), std::string::npos) << "the key map names the Settings app: " << r.out;
+    std::vector<std::string> dumps;
+    std::istringstream in(r.out);
+    for (std::string l; std::getline(in, l);)
+        if (l.rfind("{\"t\"", 0) == 0) dumps.push_back(l);
+    ASSERT_EQ(dumps.size(), 2u) << r.out;
+    EXPECT_NE(dumps[0].find("\"frontApp\":\"com.apple.Preferences\""), std::string::npos) << dumps[0];
+    EXPECT_NE(dumps[0].find("\"title\":\"Settings\""), std::string::npos) << dumps[0];
+    EXPECT_EQ(dumps[1].find("com.apple.Preferences"), std::string::npos) << dumps[1];
+    EXPECT_NE(dumps[1].find("\"isBanner\":true"), std::string::npos) << dumps[1];
+    Picture settings(dir / "settings.png");
+    EXPECT_TRUE(settings.ok());
 }
 
 // A window session written down by --record replays on the virtual clock to the same state:

@@ -78,6 +78,26 @@ TEST_F(ImageFixture, AFileThatIsMissingOrNoPNGGivesNil) {
     EXPECT_EQ(UIImage::imageWithContentsOfFile(NSSTR("/../../etc/passwd")), nullptr);  // outside the device
 }
 
+// Every load reads the file: the same bytes give the pixels decoded before, other bytes
+// under the same name are decoded afresh, and a file gone or spoilt gives nil.
+TEST_F(ImageFixture, EveryLoadReadsTheFileAndOnlyTheSameBytesReuseTheDecodedPixels) {
+    writePNG("cover.png", 40, 30);
+    UIImage* first = load("cover.png");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(load("cover.png")->pixels(), first->pixels());
+    writePNG("cover.png", 20, 10);
+    ASSERT_NE(load("cover.png"), nullptr);
+    EXPECT_EQ(load("cover.png")->pixels()->width, 20);
+    writePNG("other.png", 40, 30);  // bytes equal to the first cover's, another file
+    EXPECT_EQ(load("other.png")->pixels()->width, 40);
+    writePNG("cover.png", 40, 30);
+    EXPECT_EQ(load("cover.png")->pixels()->width, 40);
+    writeBytes("cover.png", "spoilt");
+    EXPECT_EQ(load("cover.png"), nullptr);
+    fs::remove(host("cover.png"));
+    EXPECT_EQ(load("cover.png"), nullptr);
+}
+
 TEST_F(ImageFixture, ResizingFillsTheSizeKeepingTheAspect) {
     writePNG("wide.png", 40, 20);
     UIImage* img = load("wide.png");

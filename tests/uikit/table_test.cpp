@@ -264,6 +264,53 @@ TEST_F(TableFixture, AReloadOnlyMarksTheTableAndTheLayoutPassRunsBeforeAnythingR
     }
 }
 
+// A table nobody can see builds no cell at the next turn, however often it reloads; the
+// first read builds them, and a table that can be seen again fills itself at the next turn.
+TEST_F(TableFixture, ATableNobodyCanSeeBuildsNoCellUntilItIsRead) {
+    loop()->advance(0);
+    auto* holder = new UIView(CGRectMake(0, 100, 320, 220));
+    w->addSubview(holder);
+    holder->addSubview(table);
+    table->setFrame(CGRectMake(0, 0, 320, 220));
+    struct Unseen {
+        const char* what;
+        std::function<void(UIView*, UITableView*)> hide, show;
+    };
+    const Unseen cases[] = {
+        {"a hidden superview", [](UIView* h, UITableView*) { h->setHidden(YES); },
+         [](UIView* h, UITableView*) { h->setHidden(NO); }},
+        {"a clear superview", [](UIView* h, UITableView*) { h->setAlpha(0); },
+         [](UIView* h, UITableView*) { h->setAlpha(1); }},
+        {"outside a clipping superview",
+         [](UIView* h, UITableView* t) {
+             h->setClipsToBounds(YES);
+             t->setFrame(CGRectMake(320, 0, 320, 220));
+         },
+         [](UIView*, UITableView* t) { t->setFrame(CGRectMake(0, 0, 320, 220)); }},
+        {"outside the window", [](UIView* h, UITableView*) { h->setFrame(CGRectMake(0, 600, 320, 220)); },
+         [](UIView* h, UITableView*) { h->setFrame(CGRectMake(0, 100, 320, 220)); }},
+        {"a hidden window", [](UIView*, UITableView* t) { t->window()->setHidden(YES); },
+         [](UIView*, UITableView* t) { t->window()->setHidden(NO); }},
+    };
+    for (const Unseen& c : cases) {
+        c.hide(holder, table);
+        songs->cellRows.clear();
+        for (int i = 0; i < 3; ++i) {
+            table->reloadData();
+            loop()->advance(0.1);
+        }
+        EXPECT_TRUE(songs->cellRows.empty()) << c.what;
+        EXPECT_TRUE(table->needsLayout()) << c.what;
+        EXPECT_EQ(table->visibleCells().size(), 5u) << c.what;  // read: built now
+        EXPECT_EQ(songs->cellRows, (std::vector<long>{0, 1, 2, 3, 4})) << c.what;
+        c.show(holder, table);
+        songs->cellRows.clear();
+        table->reloadData();
+        loop()->advance(0);
+        EXPECT_EQ(songs->cellRows, (std::vector<long>{0, 1, 2, 3, 4})) << c.what;
+    }
+}
+
 TEST_F(TableFixture, RowHeightsAreAskedOnlyAsFarAsNeededAndKeptUntilTheNextReload) {
     songs->names.resize(1000, "more");
     table->reloadData();
