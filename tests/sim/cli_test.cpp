@@ -24,8 +24,27 @@ struct Result {
     int status = -1;
     std::string out, err;
     bool groupGone = false;  // nothing of the run's process group was left running
+    std::string leftOver;    // otherwise, what was: "pid (name) state" per process
     bool hung = false;       // ended by the test after its time limit
 };
+
+// The processes of a group as /proc shows them, for a message.
+std::string groupMembers(pid_t group) {
+    std::string out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc", ec)) {
+        std::ifstream in(e.path() / "stat");
+        std::string stat;
+        if (!std::getline(in, stat)) continue;
+        size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(stat.substr(close + 1));
+        char state = 0;
+        long parent = 0, pgrp = 0;
+        if (rest >> state >> parent >> pgrp && pgrp == group) out += stat.substr(0, close + 1) + " " + state + "\n";
+    }
+    return out;
+}
 
 std::string slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -79,7 +98,10 @@ protected:
         }
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         r.groupGone = kill(-pid, 0) != 0 && errno == ESRCH;
-        if (!r.groupGone) kill(-pid, SIGKILL);
+        if (!r.groupGone) {
+            r.leftOver = groupMembers(pid);
+            kill(-pid, SIGKILL);
+        }
         r.out = slurp(out);
         r.err = slurp(err);
         return r;
@@ -189,7 +211,7 @@ TEST_F(SimTest, BadScriptsFailAtTheirLine) {
         std::string want = "line " + std::to_string(c.line) + ": ";
         EXPECT_NE(r.err.find(want), std::string::npos) << c.script << " → " << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << c.script << " → " << r.err;
-        EXPECT_TRUE(r.groupGone) << c.script;
+        EXPECT_TRUE(r.groupGone) << c.script << "\n" << r.leftOver;
     }
 }
 
@@ -511,7 +533,7 @@ TEST_F(SimTest, WindowRunsWithoutADisplayAndTakesADrag) {
     double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("F1"), std::string::npos) << "the key map is printed";
-    EXPECT_TRUE(r.groupGone);
+    EXPECT_TRUE(r.groupGone) << r.leftOver;
     EXPECT_GE(took, 5.5);
     EXPECT_LT(took, 30);
     Picture after(dir / "after-drag.png");
