@@ -82,7 +82,8 @@ void BM_ChangesPrefs10000Songs(benchmark::State& state) {
         objc::AutoreleasePool pool;
         msg<void>(app, "changesPrefs");
     }
-    state.SetLabel(state.range(0) ? "cloud on: the list replaced" : "cloud off: refilled without cloud items");
+    state.SetLabel(state.range(0) ? "cloud on: the list replaced"
+                                  : "cloud off: refilled without cloud items");
 }
 BENCHMARK(BM_ChangesPrefs10000Songs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

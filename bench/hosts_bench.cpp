@@ -29,7 +29,8 @@ void BM_SettingsAppStartToFirstFrame(benchmark::State& state) {
     springboard::installBuiltPackage(root.path());
     std::string frame = (fs::path(root.path()) / "frame.png").string();
     for (auto _ : state) {
-        hosts::HostProcess app("the Settings app", {SETTINGS_APP_PATH, "--serve", "--device-root", root.path()});
+        hosts::HostProcess app("the Settings app",
+                               {SETTINGS_APP_PATH, "--serve", "--device-root", root.path()});
         std::string answer = app.request("exec snapshot " + frame);
         if (answer != "ok") state.SkipWithError(answer.c_str());
     }

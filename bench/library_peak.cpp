@@ -79,10 +79,11 @@ int homeScreen(const std::string& file) {
 
 int simulator(const std::string& file) {
     fs::path script = fs::path(file).replace_extension(".txt");
-    std::ofstream(script) << "pref enable true\nlibrary file " << file
-                          << "\nlaunch\nwait 0.5\ndrag icon:com.apple.Music by 0,-250 over 0.4\nwait 2\n"
-                             "swipe 260,330 by -200,0 over 0.3\nwait 1\ndrag view:tableView by 0,80 over 0.4\nwait 0.8\n"
-                             "tap view:searchBar\nwait 0.3\ntype \"love\"\nwait 0.5\n";
+    std::ofstream(script)
+        << "pref enable true\nlibrary file " << file
+        << "\nlaunch\nwait 0.5\ndrag icon:com.apple.Music by 0,-250 over 0.4\nwait 2\n"
+           "swipe 260,330 by -200,0 over 0.3\nwait 1\ndrag view:tableView by 0,80 over 0.4\nwait 0.8\n"
+           "tap view:searchBar\nwait 0.3\ntype \"love\"\nwait 0.5\n";
     execl(SIM_PATH, SIM_PATH, "run", script.c_str(), static_cast<char*>(nullptr));
     perror(SIM_PATH);
     return 1;
@@ -143,8 +144,8 @@ int main(int argc, char** argv) {
         const long peak = peakOf("/proc/self/exe", m, file);
         failed |= peak <= 0;
         if (parse > 0 && peak > 0)
-            printf("%-5s peak %7.1f MB = %.2f x the parse's %.1f MB (goal: at most %.1f x)\n", m, double(peak) / 1024,
-                   double(peak) / double(parse), double(parse) / 1024, kGoal);
+            printf("%-5s peak %7.1f MB = %.2f x the parse's %.1f MB (goal: at most %.1f x)\n", m,
+                   double(peak) / 1024, double(peak) / double(parse), double(parse) / 1024, kGoal);
     }
     fs::remove_all(tmpl);
     return failed;

@@ -15,14 +15,16 @@ class ProbeChild : public Probe {
     OBJC_CLASS(ProbeChild, Probe)
 };
 void Probe::objcMethods(Class c) {
-    objc::addMethod(c, "tableView:heightForRow:", [](Probe* self, SEL, id, long row) { return double(row + 44); });
+    objc::addMethod(
+        c, "tableView:heightForRow:", [](Probe* self, SEL, id, long row) { return double(row + 44); });
 }
 void ProbeChild::objcMethods(Class) {}
 
 void BM_MessageSend(benchmark::State& state) {
     auto* p = new ProbeChild();
     long row = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(msg<double>(p, "tableView:heightForRow:", static_cast<id>(p), row++));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(msg<double>(p, "tableView:heightForRow:", static_cast<id>(p), row++));
 }
 BENCHMARK(BM_MessageSend);
 

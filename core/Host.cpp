@@ -41,8 +41,12 @@ void setFrameOf(UIView* v, CGRect f) { msg<void>(v, "setFrame:", f); }
 UIView* superviewOf(UIView* v) { return dynamic_cast<UIView*>(msg<id>(v, "superview")); }
 NSArray* gestureRecognizersOf(UIView* v) { return dynamic_cast<NSArray*>(msg<id>(v, "gestureRecognizers")); }
 void addGestureRecognizerTo(UIView* v, UIGestureRecognizer* g) { msg<void>(v, "addGestureRecognizer:", g); }
-void removeGestureRecognizerFrom(UIView* v, UIGestureRecognizer* g) { msg<void>(v, "removeGestureRecognizer:", g); }
-void setUserInteractionEnabledOf(UIView* v, bool enabled) { msg<void>(v, "setUserInteractionEnabled:", enabled); }
+void removeGestureRecognizerFrom(UIView* v, UIGestureRecognizer* g) {
+    msg<void>(v, "removeGestureRecognizer:", g);
+}
+void setUserInteractionEnabledOf(UIView* v, bool enabled) {
+    msg<void>(v, "setUserInteractionEnabled:", enabled);
+}
 
 id frontMostApplication(id springBoard) { return msg<id>(springBoard, "_accessibilityFrontMostApplication"); }
 
@@ -52,7 +56,9 @@ NSString* displayIdentifierOf(id application) {
     return dynamic_cast<NSString*>(msg<id>(application, "displayIdentifier"));
 }
 
-void dismissControlCenter(bool animated) { msg<void>(shared("SBControlCenterController"), "dismissAnimated:", animated); }
+void dismissControlCenter(bool animated) {
+    msg<void>(shared("SBControlCenterController"), "dismissAnimated:", animated);
+}
 
 id mediaController() {
     // Looked up by name at first use and kept: the host has one for its whole life.
@@ -67,7 +73,9 @@ double trackElapsedTime() { return msg<double>(mediaController(), "trackElapsedT
 double trackDuration() { return msg<double>(mediaController(), "trackDuration"); }
 UIImage* artwork() { return dynamic_cast<UIImage*>(msg<id>(mediaController(), "artwork")); }
 NSString* nowPlayingTitle() { return dynamic_cast<NSString*>(msg<id>(mediaController(), "nowPlayingTitle")); }
-NSString* nowPlayingArtist() { return dynamic_cast<NSString*>(msg<id>(mediaController(), "nowPlayingArtist")); }
+NSString* nowPlayingArtist() {
+    return dynamic_cast<NSString*>(msg<id>(mediaController(), "nowPlayingArtist"));
+}
 NSString* nowPlayingAlbum() { return dynamic_cast<NSString*>(msg<id>(mediaController(), "nowPlayingAlbum")); }
 
 }  // namespace md::host

@@ -15,12 +15,12 @@ UIView* mappedIconViewForIcon(id icon);
 NSString* iconViewBundleIdentifier(UIView* iconView);  // icon application bundleIdentifier
 bool iconViewIsInDock(UIView* iconView);
 bool iconViewIsEditing(UIView* iconView);
-UIView* iconImageView(UIView* iconView);               // _iconImageView
+UIView* iconImageView(UIView* iconView);                 // _iconImageView
 UIImage* iconImageViewContentsImage(UIView* imageView);  // contentsImage
-CGRect frameOf(UIView* v);                             // frame, by message send
-void setFrameOf(UIView* v, CGRect f);                  // setFrame:
+CGRect frameOf(UIView* v);                               // frame, by message send
+void setFrameOf(UIView* v, CGRect f);                    // setFrame:
 UIView* superviewOf(UIView* v);
-NSArray* gestureRecognizersOf(UIView* v);             // gestureRecognizers
+NSArray* gestureRecognizersOf(UIView* v);  // gestureRecognizers
 void addGestureRecognizerTo(UIView* v, UIGestureRecognizer* g);
 void removeGestureRecognizerFrom(UIView* v, UIGestureRecognizer* g);
 void setUserInteractionEnabledOf(UIView* v, bool enabled);

@@ -29,7 +29,9 @@ struct Entry {
 };
 
 template <class T>
-void* addr(T& v) { return static_cast<void*>(&v); }
+void* addr(T& v) {
+    return static_cast<void*>(&v);
+}
 
 const std::vector<Entry>& entries() {
     using namespace md;
@@ -118,7 +120,10 @@ const Entry* find(const std::string& name) {
 }
 
 void number(std::string& out, double v) {
-    if (!std::isfinite(v)) { out += "null"; return; }
+    if (!std::isfinite(v)) {
+        out += "null";
+        return;
+    }
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
     out.append(buf, r.ptr);
@@ -128,55 +133,82 @@ void string(std::string& out, const std::string& s) { out += jsonQuote(s); }
 
 void rectValue(std::string& out, CGRect r) {
     out += '[';
-    number(out, r.origin.x); out += ',';
-    number(out, r.origin.y); out += ',';
-    number(out, r.size.width); out += ',';
+    number(out, r.origin.x);
+    out += ',';
+    number(out, r.origin.y);
+    out += ',';
+    number(out, r.size.width);
+    out += ',';
     number(out, r.size.height);
     out += ']';
 }
 
 void colorValue(std::string& out, const UIColor* c) {
-    if (!c) { out += "null"; return; }
+    if (!c) {
+        out += "null";
+        return;
+    }
     out += '[';
-    number(out, c->red()); out += ',';
-    number(out, c->green()); out += ',';
-    number(out, c->blue()); out += ',';
+    number(out, c->red());
+    out += ',';
+    number(out, c->green());
+    out += ',';
+    number(out, c->blue());
+    out += ',';
     number(out, c->alpha());
     out += ']';
 }
 
 void cgColorValue(std::string& out, const CGColor* c) {
-    if (!c) { out += "null"; return; }
+    if (!c) {
+        out += "null";
+        return;
+    }
     out += '[';
-    number(out, c->r); out += ',';
-    number(out, c->g); out += ',';
-    number(out, c->b); out += ',';
+    number(out, c->r);
+    out += ',';
+    number(out, c->g);
+    out += ',';
+    number(out, c->b);
+    out += ',';
     number(out, c->a);
     out += ']';
 }
 
 void textValue(std::string& out, const NSString* s) {
-    if (s) string(out, s->str()); else out += "null";
+    if (s)
+        string(out, s->str());
+    else
+        out += "null";
 }
 
 void listValue(std::string& out, const NSArray* list) {
-    if (!list) { out += "null"; return; }
+    if (!list) {
+        out += "null";
+        return;
+    }
     out += '[';
     bool first = true;
     for (id item : *list) {
         if (!first) out += ',';
         first = false;
         auto* media = dynamic_cast<MPMediaItem*>(item);
-        auto* t = media ? dynamic_cast<NSString*>(media->valueForProperty(MPMediaItemPropertyTitle)) : nullptr;
+        auto* t =
+            media ? dynamic_cast<NSString*>(media->valueForProperty(MPMediaItemPropertyTitle)) : nullptr;
         textValue(out, t);
     }
     out += ']';
 }
 
 void fontValue(std::string& out, const UIFont* f) {
-    if (!f) { out += "null"; return; }
-    out += "{\"name\":"; string(out, f->fontName());
-    out += ",\"size\":"; number(out, f->pointSize());
+    if (!f) {
+        out += "null";
+        return;
+    }
+    out += "{\"name\":";
+    string(out, f->fontName());
+    out += ",\"size\":";
+    number(out, f->pointSize());
     out += '}';
 }
 
@@ -186,14 +218,21 @@ void recognizersValue(std::string& out, const UIView* v) {
     for (const UIGestureRecognizer* g : v->gestureRecognizers()) {
         if (!first) out += ',';
         first = false;
-        out += "{\"class\":"; string(out, class_getName(object_getClass(const_cast<UIGestureRecognizer*>(g))));
+        out += "{\"class\":";
+        string(out, class_getName(object_getClass(const_cast<UIGestureRecognizer*>(g))));
         out += ",\"action\":";
         auto actions = g->actions();
-        if (actions.empty()) out += "null"; else string(out, sel_getName(actions.front()));
+        if (actions.empty())
+            out += "null";
+        else
+            string(out, sel_getName(actions.front()));
         out += ",\"numberOfTaps\":";
-        if (auto* tap = dynamic_cast<const UITapGestureRecognizer*>(g)) number(out, double(tap->numberOfTapsRequired()));
-        else out += "null";
-        out += ",\"enabled\":"; out += g->isEnabled() ? "true" : "false";
+        if (auto* tap = dynamic_cast<const UITapGestureRecognizer*>(g))
+            number(out, double(tap->numberOfTapsRequired()));
+        else
+            out += "null";
+        out += ",\"enabled\":";
+        out += g->isEnabled() ? "true" : "false";
         out += '}';
     }
     out += ']';
@@ -202,40 +241,67 @@ void recognizersValue(std::string& out, const UIView* v) {
 // What a view of a particular class adds: text styling, the blur's style, the ring.
 void classValues(std::string& out, const UIView* v) {
     if (auto* l = dynamic_cast<const UILabel*>(v)) {
-        out += ",\"font\":"; fontValue(out, l->font());
-        out += ",\"textAlignment\":"; number(out, double(l->textAlignment()));
-        out += ",\"numberOfLines\":"; number(out, double(l->numberOfLines()));
+        out += ",\"font\":";
+        fontValue(out, l->font());
+        out += ",\"textAlignment\":";
+        number(out, double(l->textAlignment()));
+        out += ",\"numberOfLines\":";
+        number(out, double(l->numberOfLines()));
     } else if (auto* f = dynamic_cast<const UITextField*>(v)) {
-        out += ",\"font\":"; fontValue(out, f->font());
-        out += ",\"placeholder\":"; textValue(out, f->placeholder());
+        out += ",\"font\":";
+        fontValue(out, f->font());
+        out += ",\"placeholder\":";
+        textValue(out, f->placeholder());
         const NSAttributedString* p = f->attributedPlaceholder();
-        auto* color = p && p->attributes() ? dynamic_cast<UIColor*>(p->attributes()->objectForKey(NSForegroundColorAttributeName)) : nullptr;
-        out += ",\"placeholderColor\":"; colorValue(out, color);
+        auto* color =
+            p && p->attributes()
+                ? dynamic_cast<UIColor*>(p->attributes()->objectForKey(NSForegroundColorAttributeName))
+                : nullptr;
+        out += ",\"placeholderColor\":";
+        colorValue(out, color);
     } else if (auto* w = dynamic_cast<const UIWindow*>(v)) {
-        out += ",\"windowLevel\":"; number(out, w->windowLevel());
+        out += ",\"windowLevel\":";
+        number(out, w->windowLevel());
     } else if (auto* b = dynamic_cast<const _UIBackdropView*>(v)) {
-        out += ",\"style\":"; number(out, double(b->style()));
+        out += ",\"style\":";
+        number(out, double(b->style()));
         auto settings = [&](const char* name, _UIBackdropViewSettings* s) {
-            out += ",\""; out += name; out += "\":";
-            if (!s) { out += "null"; return; }
-            out += "{\"class\":"; string(out, class_getName(object_getClass(s)));
-            out += ",\"style\":"; number(out, double(s->style));
+            out += ",\"";
+            out += name;
+            out += "\":";
+            if (!s) {
+                out += "null";
+                return;
+            }
+            out += "{\"class\":";
+            string(out, class_getName(object_getClass(s)));
+            out += ",\"style\":";
+            number(out, double(s->style));
             out += '}';
         };
         settings("inputSettings", b->inputSettings());
         settings("settings", b->appliedSettings());
     } else if (auto* r = dynamic_cast<const ProgressRingView*>(v)) {
-        out += ",\"progress\":"; number(out, r->progress());
-        out += ",\"primaryColor\":"; colorValue(out, r->primaryColor());
-        out += ",\"secondaryColor\":"; colorValue(out, r->secondaryColor());
-        out += ",\"progressRingWidth\":"; number(out, r->progressRingWidth());
-        out += ",\"backgroundRingWidth\":"; number(out, r->backgroundRingWidth());
-        out += ",\"showPercentage\":"; out += r->showPercentage() ? "true" : "false";
+        out += ",\"progress\":";
+        number(out, r->progress());
+        out += ",\"primaryColor\":";
+        colorValue(out, r->primaryColor());
+        out += ",\"secondaryColor\":";
+        colorValue(out, r->secondaryColor());
+        out += ",\"progressRingWidth\":";
+        number(out, r->progressRingWidth());
+        out += ",\"backgroundRingWidth\":";
+        number(out, r->backgroundRingWidth());
+        out += ",\"showPercentage\":";
+        out += r->showPercentage() ? "true" : "false";
     }
 }
 
 void imageValue(std::string& out, const UIImage* image) {
-    if (image && !image->fileName().empty()) string(out, image->fileName()); else out += "null";
+    if (image && !image->fileName().empty())
+        string(out, image->fileName());
+    else
+        out += "null";
 }
 
 // The rows on screen as the table laid them out.
@@ -249,16 +315,32 @@ void cellsValue(std::string& out, UITableView* t) {
         NSIndexPath* ip = t->indexPathForRowAtPoint({CGRectGetMidX(f), CGRectGetMidY(f)});
         const UILabel* text = cell->textLabel();
         const UILabel* detail = cell->detailTextLabel();
-        out += "{\"row\":"; if (ip) number(out, double(ip->row())); else out += "null";
-        out += ",\"section\":"; if (ip) number(out, double(ip->section())); else out += "null";
-        out += ",\"frame\":"; rectValue(out, f);
-        out += ",\"text\":"; textValue(out, text->text());
-        out += ",\"detailText\":"; textValue(out, detail ? detail->text() : nullptr);
-        out += ",\"font\":"; fontValue(out, text->font());
-        out += ",\"numberOfLines\":"; number(out, double(text->numberOfLines()));
-        out += ",\"image\":"; imageValue(out, cell->imageView()->image());
-        out += ",\"textColor\":"; colorValue(out, text->textColor());
-        out += ",\"detailTextColor\":"; colorValue(out, detail ? detail->textColor() : nullptr);
+        out += "{\"row\":";
+        if (ip)
+            number(out, double(ip->row()));
+        else
+            out += "null";
+        out += ",\"section\":";
+        if (ip)
+            number(out, double(ip->section()));
+        else
+            out += "null";
+        out += ",\"frame\":";
+        rectValue(out, f);
+        out += ",\"text\":";
+        textValue(out, text->text());
+        out += ",\"detailText\":";
+        textValue(out, detail ? detail->text() : nullptr);
+        out += ",\"font\":";
+        fontValue(out, text->font());
+        out += ",\"numberOfLines\":";
+        number(out, double(text->numberOfLines()));
+        out += ",\"image\":";
+        imageValue(out, cell->imageView()->image());
+        out += ",\"textColor\":";
+        colorValue(out, text->textColor());
+        out += ",\"detailTextColor\":";
+        colorValue(out, detail ? detail->textColor() : nullptr);
         out += '}';
     }
     out += ']';
@@ -266,59 +348,106 @@ void cellsValue(std::string& out, UITableView* t) {
 
 // At a time `at` (not NaN), frame and alpha are the ones on screen then, the model's beside them.
 void viewValue(std::string& out, const UIView* v, double at) {
-    if (!v) { out += "null"; return; }
-    const bool presented = !std::isnan(at);
-    out += "{\"frame\":"; rectValue(out, presented ? v->presentationFrame(at) : v->frame());
-    out += ",\"alpha\":"; number(out, presented ? v->presentationAlpha(at) : v->alpha());
-    if (presented) {
-        out += ",\"modelFrame\":"; rectValue(out, v->frame());
-        out += ",\"modelAlpha\":"; number(out, v->alpha());
+    if (!v) {
+        out += "null";
+        return;
     }
-    out += ",\"hidden\":"; out += v->isHidden() ? "true" : "false";
-    out += ",\"userInteraction\":"; out += v->isUserInteractionEnabled() ? "true" : "false";
+    const bool presented = !std::isnan(at);
+    out += "{\"frame\":";
+    rectValue(out, presented ? v->presentationFrame(at) : v->frame());
+    out += ",\"alpha\":";
+    number(out, presented ? v->presentationAlpha(at) : v->alpha());
+    if (presented) {
+        out += ",\"modelFrame\":";
+        rectValue(out, v->frame());
+        out += ",\"modelAlpha\":";
+        number(out, v->alpha());
+    }
+    out += ",\"hidden\":";
+    out += v->isHidden() ? "true" : "false";
+    out += ",\"userInteraction\":";
+    out += v->isUserInteractionEnabled() ? "true" : "false";
 
     const UIImage* image = nullptr;
-    if (auto* iv = dynamic_cast<const UIImageView*>(v)) image = iv->image();
-    else if (auto* b = dynamic_cast<const UIButton*>(v)) image = b->imageForState(UIControlStateNormal);
-    out += ",\"image\":"; imageValue(out, image);
+    if (auto* iv = dynamic_cast<const UIImageView*>(v))
+        image = iv->image();
+    else if (auto* b = dynamic_cast<const UIButton*>(v))
+        image = b->imageForState(UIControlStateNormal);
+    out += ",\"image\":";
+    imageValue(out, image);
 
     const NSString* text = nullptr;
     const UIColor* textColor = nullptr;
-    if (auto* l = dynamic_cast<const UILabel*>(v)) { text = l->text(); textColor = l->textColor(); }
-    else if (auto* f = dynamic_cast<const UITextField*>(v)) { text = f->text(); textColor = f->textColor(); }
-    out += ",\"text\":"; textValue(out, text);
-    out += ",\"tint\":"; colorValue(out, v->tintColor());
-    out += ",\"textColor\":"; colorValue(out, textColor);
-    out += ",\"background\":"; colorValue(out, v->backgroundColor());
+    if (auto* l = dynamic_cast<const UILabel*>(v)) {
+        text = l->text();
+        textColor = l->textColor();
+    } else if (auto* f = dynamic_cast<const UITextField*>(v)) {
+        text = f->text();
+        textColor = f->textColor();
+    }
+    out += ",\"text\":";
+    textValue(out, text);
+    out += ",\"tint\":";
+    colorValue(out, v->tintColor());
+    out += ",\"textColor\":";
+    colorValue(out, textColor);
+    out += ",\"background\":";
+    colorValue(out, v->backgroundColor());
     const CALayer* layer = v->layer();
-    out += ",\"cornerRadius\":"; number(out, layer ? layer->cornerRadius() : 0);
-    out += ",\"borderWidth\":"; number(out, layer ? layer->borderWidth() : 0);
-    out += ",\"borderColor\":"; cgColorValue(out, layer ? layer->borderColor() : nullptr);
-    out += ",\"gestureRecognizers\":"; recognizersValue(out, v);
+    out += ",\"cornerRadius\":";
+    number(out, layer ? layer->cornerRadius() : 0);
+    out += ",\"borderWidth\":";
+    number(out, layer ? layer->borderWidth() : 0);
+    out += ",\"borderColor\":";
+    cgColorValue(out, layer ? layer->borderColor() : nullptr);
+    out += ",\"gestureRecognizers\":";
+    recognizersValue(out, v);
     classValues(out, v);
     if (auto* t = dynamic_cast<const UITableView*>(v)) {
         out += ",\"selectedRow\":";
-        if (auto* ip = t->indexPathForSelectedRow()) number(out, double(ip->row())); else out += "null";
+        if (auto* ip = t->indexPathForSelectedRow())
+            number(out, double(ip->row()));
+        else
+            out += "null";
         out += ",\"contentOffset\":[";
-        number(out, t->contentOffset().x); out += ',';
-        number(out, t->contentOffset().y); out += ']';
-        out += ",\"separatorColor\":"; colorValue(out, t->separatorColor());
-        out += ",\"cells\":"; cellsValue(out, const_cast<UITableView*>(t));
+        number(out, t->contentOffset().x);
+        out += ',';
+        number(out, t->contentOffset().y);
+        out += ']';
+        out += ",\"separatorColor\":";
+        colorValue(out, t->separatorColor());
+        out += ",\"cells\":";
+        cellsValue(out, const_cast<UITableView*>(t));
     }
     out += '}';
 }
 
 void value(std::string& out, const Entry& e, double at) {
     switch (e.kind) {
-        case Kind::Bool: out += *static_cast<bool*>(e.address) ? "true" : "false"; break;
-        case Kind::Float: number(out, *static_cast<float*>(e.address)); break;
-        case Kind::Int: number(out, *static_cast<int32_t*>(e.address)); break;
-        case Kind::Rect: rectValue(out, *static_cast<CGRect*>(e.address)); break;
-        case Kind::List: listValue(out, *static_cast<NSMutableArray**>(e.address)); break;
-        case Kind::View: viewValue(out, *static_cast<UIView**>(e.address), at); break;
+        case Kind::Bool:
+            out += *static_cast<bool*>(e.address) ? "true" : "false";
+            break;
+        case Kind::Float:
+            number(out, *static_cast<float*>(e.address));
+            break;
+        case Kind::Int:
+            number(out, *static_cast<int32_t*>(e.address));
+            break;
+        case Kind::Rect:
+            rectValue(out, *static_cast<CGRect*>(e.address));
+            break;
+        case Kind::List:
+            listValue(out, *static_cast<NSMutableArray**>(e.address));
+            break;
+        case Kind::View:
+            viewValue(out, *static_cast<UIView**>(e.address), at);
+            break;
         case Kind::Object: {
             id o = *static_cast<id*>(e.address);
-            if (o) string(out, class_getName(object_getClass(o))); else out += "null";
+            if (o)
+                string(out, class_getName(object_getClass(o)));
+            else
+                out += "null";
             break;
         }
     }
@@ -334,8 +463,10 @@ void rect(std::string& out, CGRect r) { rectValue(out, r); }
 void view(std::string& out, const UIView* v) { viewValue(out, v, NAN); }
 void color(std::string& out, const UIColor* c) { colorValue(out, c); }
 void addName(const char* name, Writer write) {
-    if (Named* n = const_cast<Named*>(findNamed(name))) n->write = write;
-    else namedByOthers().push_back({name, write});
+    if (Named* n = const_cast<Named*>(findNamed(name)))
+        n->write = write;
+    else
+        namedByOthers().push_back({name, write});
 }
 
 }  // namespace md::inspect
@@ -382,7 +513,10 @@ MD_EXPORT const char* melodeck_inspect(const char* names) {
         first = false;
         string(out, name);
         out += ':';
-        if (const Named* o = findNamed(name)) o->write(out); else value(out, *find(name), at);
+        if (const Named* o = findNamed(name))
+            o->write(out);
+        else
+            value(out, *find(name), at);
     }
     out += '}';
     return out.c_str();

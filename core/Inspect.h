@@ -11,7 +11,7 @@ namespace md::inspect {
 void number(std::string& out, double v);
 void text(std::string& out, const NSString* s);  // null for none
 void rect(std::string& out, CGRect r);
-void view(std::string& out, const UIView* v);    // frame, alpha, hidden, image, text, ...
+void view(std::string& out, const UIView* v);  // frame, alpha, hidden, image, text, ...
 void color(std::string& out, const UIColor* c);
 
 // A name answered by `write`; it takes the place of a global of the same name.

@@ -43,8 +43,8 @@ void add(Class cls, const char* sel, F f, const char* types) {
 void installHooks() {
     Class springBoard = objc_getClass("SpringBoard");
     add(springBoard, "deviceNumber", &deviceNumber, "i@:");
-    MSHookMessageEx(springBoard, sel_registerName("applicationDidFinishLaunching:"), &applicationDidFinishLaunching,
-                    &orig_applicationDidFinishLaunching);
+    MSHookMessageEx(springBoard, sel_registerName("applicationDidFinishLaunching:"),
+                    &applicationDidFinishLaunching, &orig_applicationDidFinishLaunching);
     add(springBoard, "presentBanner:", &presentBanner, "v@:@");
     add(springBoard, "showBanner", &showBanner, "v@:");
     add(springBoard, "dismissBanner", &dismissBanner, "v@:");
@@ -75,17 +75,20 @@ void installHooks() {
                     &orig_touchesBegan);
     Class ui = objc_getClass("SBUIController");
     MSHookMessageEx(ui, sel_registerName("clickedMenuButton"), &clickedMenuButton, &orig_clickedMenuButton);
-    MSHookMessageEx(ui, sel_registerName("handleMenuDoubleTap"), &handleMenuDoubleTap, &orig_handleMenuDoubleTap);
+    MSHookMessageEx(ui, sel_registerName("handleMenuDoubleTap"), &handleMenuDoubleTap,
+                    &orig_handleMenuDoubleTap);
     MSHookMessageEx(objc_getClass("SBBannerController"), sel_registerName("_presentBannerForContext:reason:"),
                     &presentBannerForContext, &orig_presentBannerForContext);
     Class lock = objc_getClass("SBLockScreenViewController");
     MSHookMessageEx(lock, sel_registerName("_handleDisplayTurnedOff"), &handleDisplayTurnedOff,
                     &orig_handleDisplayTurnedOff);
-    MSHookMessageEx(lock, sel_registerName("prepareForUIUnlock"), &prepareForUIUnlock, &orig_prepareForUIUnlock);
+    MSHookMessageEx(lock, sel_registerName("prepareForUIUnlock"), &prepareForUIUnlock,
+                    &orig_prepareForUIUnlock);
     MSHookMessageEx(objc_getClass("SBNotificationCenterViewController"), sel_registerName("hostWillPresent"),
                     &hostWillPresent, &orig_hostWillPresent);
-    MSHookMessageEx(objc_getClass("SBControlCenterContainerView"), sel_registerName("controlCenterWillPresent"),
-                    &controlCenterWillPresent, &orig_controlCenterWillPresent);
+    MSHookMessageEx(objc_getClass("SBControlCenterContainerView"),
+                    sel_registerName("controlCenterWillPresent"), &controlCenterWillPresent,
+                    &orig_controlCenterWillPresent);
 }
 
 void initialiseStatics() {

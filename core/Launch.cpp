@@ -41,9 +41,16 @@ void moveUp(UIView* v, double by) {
 void chooseDeviceTiming(id self) {
     time_wait = 1.0f;
     switch (msg<int>(self, "deviceNumber")) {
-        case 3: time_wait = 2.2f; md::max = 0.0f; break;
-        case 4: time_wait = 2.1f; md::max = 0.0f; break;
-        default: break;
+        case 3:
+            time_wait = 2.2f;
+            md::max = 0.0f;
+            break;
+        case 4:
+            time_wait = 2.1f;
+            md::max = 0.0f;
+            break;
+        default:
+            break;
     }
 }
 
@@ -125,7 +132,8 @@ void buildArtwork(id self) {
 
 void buildTitleBlock() {
     const CGRect af = art->frame();
-    container1 = new UIView(CGRectMake(0, af.origin.y + af.size.height + 10, container->frame().size.width, 45));
+    container1 =
+        new UIView(CGRectMake(0, af.origin.y + af.size.height + 10, container->frame().size.width, 45));
     const double c1w = container1->frame().size.width;
     title = nowPlayingLabel(CGRectMake(0, 0, c1w, 20));
     const CGRect tf = title->frame();

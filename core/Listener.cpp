@@ -8,7 +8,8 @@ namespace md {
 
 namespace {
 
-const char* const kIconPath = "/Library/PreferenceBundles/MelodeckSettings.bundle/MelodeckSettingsIcon@2x.png";
+const char* const kIconPath =
+    "/Library/PreferenceBundles/MelodeckSettings.bundle/MelodeckSettingsIcon@2x.png";
 
 // Read afresh on every request, whatever the scale.
 UIImage* listenerIcon() { return UIImage::imageWithContentsOfFile(NSSTR(kIconPath)); }
@@ -30,10 +31,9 @@ Class listenerClass() {
                         });
         objc::addMethod(cls, "activator:requiresLocalizedGroupForListenerName:",
                         [](id self, SEL, id activator, NSString* name) -> NSString* { return nil; });
-        objc::addMethod(cls, "activator:requiresLocalizedTitleForListenerName:",
-                        [](id self, SEL, id activator, NSString* name) -> NSString* {
-                            return NSSTR("Melodeck");
-                        });
+        objc::addMethod(
+            cls, "activator:requiresLocalizedTitleForListenerName:",
+            [](id self, SEL, id activator, NSString* name) -> NSString* { return NSSTR("Melodeck"); });
         objc::addMethod(cls, "activator:requiresLocalizedDescriptionForListenerName:",
                         [](id self, SEL, id activator, NSString* name) -> NSString* {
                             return NSSTR("Present/Dimiss Melodeck");

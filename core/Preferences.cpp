@@ -59,10 +59,10 @@ struct NamedColor {
 UIColor* clearTint() { return UIColor::colorWithWhite(0.0, 0.45); }
 
 const NamedColor kColors[] = {
-    {"black", &UIColor::blackColor},     {"white", &UIColor::whiteColor},   {"gray", &UIColor::grayColor},
-    {"red", &UIColor::redColor},         {"green", &UIColor::greenColor},   {"blue", &UIColor::blueColor},
-    {"cyan", &UIColor::cyanColor},       {"magenta", &UIColor::magentaColor}, {"orange", &UIColor::orangeColor},
-    {"purple", &UIColor::purpleColor},   {"brown", &UIColor::brownColor},   {"clear", &clearTint},
+    {"black", &UIColor::blackColor},   {"white", &UIColor::whiteColor},     {"gray", &UIColor::grayColor},
+    {"red", &UIColor::redColor},       {"green", &UIColor::greenColor},     {"blue", &UIColor::blueColor},
+    {"cyan", &UIColor::cyanColor},     {"magenta", &UIColor::magentaColor}, {"orange", &UIColor::orangeColor},
+    {"purple", &UIColor::purpleColor}, {"brown", &UIColor::brownColor},     {"clear", &clearTint},
 };
 
 struct NamedStyle {
@@ -101,7 +101,9 @@ id getPref(NSString* key, id def) {
     return d ? d->objectForKey(key) : nil;
 }
 
-bool getPrefBool(NSString* key, bool def) { return isTrueBoolean(getPref(key, NSNumber::numberWithBool(def))); }
+bool getPrefBool(NSString* key, bool def) {
+    return isTrueBoolean(getPref(key, NSNumber::numberWithBool(def)));
+}
 
 UIColor* color(NSString* key) {
     id name = getPref(key, NSSTR("clear"));
@@ -140,17 +142,20 @@ void markApplied() {
     static bool failing = false;
     std::string why;
     auto result = plist::updateDictionaryFile(
-        preferencesPath()->str(), [](NSMutableDictionary* d) { d->setObject(NSNumber::numberWithBool(true), "checked"); },
-        &why, kPollPatience);
+        preferencesPath()->str(),
+        [](NSMutableDictionary* d) { d->setObject(NSNumber::numberWithBool(true), "checked"); }, &why,
+        kPollPatience);
     // Another writer busy with the file is no failure: it is unapplied again, the next tick sees it.
     if (result == plist::Update::Raced) return;
     bool ok = result == plist::Update::Written;
     if (ok != failing) return;
     failing = !ok;
     if (failing)
-        NSLog("<Melodeck> The preferences file cannot be written (%s); the settings are applied again at every poll "
-              "until it can",
-              why.c_str());
+        NSLog(
+            "<Melodeck> The preferences file cannot be written (%s); the settings are applied again at every "
+            "poll "
+            "until it can",
+            why.c_str());
     else
         NSLog("<Melodeck> The preferences file can be written again");
 }
@@ -222,7 +227,8 @@ void changesPrefs(id self, SEL cmd) {
     {
         NSMutableDictionary* attrs = NSMutableDictionary::dictionary();
         attrs->setObject(color(fontTint), NSForegroundColorAttributeName);
-        if (searchBar) searchBar->setAttributedPlaceholder(NSAttributedString::initWithString(NSSTR("Search"), attrs));
+        if (searchBar)
+            searchBar->setAttributedPlaceholder(NSAttributedString::initWithString(NSSTR("Search"), attrs));
     }
     for (UITableView* t : {tableView, tablev}) {
         UIColor* c = color(tint);

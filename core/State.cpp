@@ -63,7 +63,8 @@ Strong<NSObject> where;
 Strong<NSObject> value1;
 
 UIImage* templateImage(const char* fileName) {
-    UIImage* image = UIImage::imageWithContentsOfFile(NSString::with(std::string(MELODECK_SUPPORT_FOLDER) + fileName));
+    UIImage* image =
+        UIImage::imageWithContentsOfFile(NSString::with(std::string(MELODECK_SUPPORT_FOLDER) + fileName));
     return image ? image->imageWithRenderingMode(UIImageRenderingModeAlwaysTemplate) : nullptr;
 }
 

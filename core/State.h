@@ -13,10 +13,10 @@ class MPMediaQuery;
 namespace md {
 
 // ---- settings and device values ----
-extern bool enabled;      // YES: the master switch "enable"; NO: upkeep and banner do nothing
-extern float max;         // 60.0: shift of the title block and buttons in table and banner layouts
-extern float time_wait;   // 0.0: refresh period and track-change lock length, set at launch
-extern CGRect rect;       // the main screen's bounds, set at load
+extern bool enabled;     // YES: the master switch "enable"; NO: upkeep and banner do nothing
+extern float max;        // 60.0: shift of the title block and buttons in table and banner layouts
+extern float time_wait;  // 0.0: refresh period and track-change lock length, set at launch
+extern CGRect rect;      // the main screen's bounds, set at load
 
 // ---- host objects and data lists ----
 extern Strong<NSObject> Spring;                      // the SpringBoard instance, set at launch

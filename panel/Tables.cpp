@@ -45,8 +45,7 @@ UIImage* cellImage(MPMediaItem* item) {
     if (auto* artwork = dynamic_cast<MPMediaItemArtwork*>(item->valueForProperty(MPMediaItemPropertyArtwork)))
         image = artwork->imageWithSize(CGSizeMake(30, 30));
     if (!image)
-        image =
-            UIImage::imageWithContentsOfFile(NSString::with(MELODECK_SUPPORT_FOLDER "empty_cover.png"));
+        image = UIImage::imageWithContentsOfFile(NSString::with(MELODECK_SUPPORT_FOLDER "empty_cover.png"));
     return image;
 }
 

@@ -39,8 +39,10 @@ struct Walk {
 
     __attribute__((always_inline)) void block(size_t i, uint64_t m, uint64_t z) {
         if (skipping) {
-            if (!z) m = 0;
-            else m &= ~below(unsigned(__builtin_ctzll(z)) + 1), skipping = false;
+            if (!z)
+                m = 0;
+            else
+                m &= ~below(unsigned(__builtin_ctzll(z)) + 1), skipping = false;
         }
         const size_t n = q.size();
         while (m) {
@@ -53,8 +55,10 @@ struct Walk {
             out->addObject(items[titles + size_t(__builtin_popcountll(z & below(p)))]);
             // Each item once: on from the end of this title.
             const uint64_t rest = z & ~below(p + 1);
-            if (rest) m &= ~below(unsigned(__builtin_ctzll(rest)) + 1);
-            else m = 0, skipping = true;
+            if (rest)
+                m &= ~below(unsigned(__builtin_ctzll(rest)) + 1);
+            else
+                m = 0, skipping = true;
         }
         titles += size_t(__builtin_popcountll(z));
     }
@@ -75,9 +79,9 @@ __attribute__((target("popcnt"))) void scanNarrow(const char* s, size_t length, 
     auto load = [s](size_t k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k)); };
     for (size_t i = 0; i < length; i += 16) {
         const __m128i a = load(i);
-        const __m128i hit = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(a, c0), _mm_cmpeq_epi8(load(i + at.p1), c1)),
-                                          _mm_and_si128(_mm_cmpeq_epi8(load(i + at.p2), c2),
-                                                        _mm_cmpeq_epi8(load(i + at.last), c3)));
+        const __m128i hit = _mm_and_si128(
+            _mm_and_si128(_mm_cmpeq_epi8(a, c0), _mm_cmpeq_epi8(load(i + at.p1), c1)),
+            _mm_and_si128(_mm_cmpeq_epi8(load(i + at.p2), c2), _mm_cmpeq_epi8(load(i + at.last), c3)));
         walk.block(i, uint32_t(_mm_movemask_epi8(hit)), uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(a, zero))));
     }
 }
@@ -89,8 +93,9 @@ __attribute__((target("avx2"), always_inline)) inline __m256i loadWide(const cha
 __attribute__((target("avx2,popcnt"))) void scanWide(const char* s, size_t length, Walk& walk) {
     const std::string_view q = walk.q;
     const Probes at(q.size());
-    const __m256i c0 = _mm256_set1_epi8(q[0]), c1 = _mm256_set1_epi8(q[at.p1]), c2 = _mm256_set1_epi8(q[at.p2]),
-                  c3 = _mm256_set1_epi8(q[at.last]), zero = _mm256_setzero_si256();
+    const __m256i c0 = _mm256_set1_epi8(q[0]), c1 = _mm256_set1_epi8(q[at.p1]),
+                  c2 = _mm256_set1_epi8(q[at.p2]), c3 = _mm256_set1_epi8(q[at.last]),
+                  zero = _mm256_setzero_si256();
     for (size_t i = 0; i < length; i += 32) {
         const __m256i a = loadWide(s + i);
         const __m256i hit = _mm256_and_si256(
@@ -117,7 +122,8 @@ void TitleIndex::rebuild(const NSArray* list) {
     titleHoldsNul_ = false;
     for (id obj : *list) {
         const auto* item = exactly<MPMediaItem>(obj);
-        const auto* title = item ? exactly<NSString>(item->valueForProperty(MPMediaItemPropertyTitle)) : nullptr;
+        const auto* title =
+            item ? exactly<NSString>(item->valueForProperty(MPMediaItemPropertyTitle)) : nullptr;
         titles.push_back(title ? &title->str() : nullptr);
         if (!title) continue;
         bytes += title->str().size();
@@ -142,7 +148,8 @@ void TitleIndex::rebuild(const NSArray* list) {
             joined += '\0';
         }
         text_ = lowercaseUTF8(joined);
-        for (const char* p = text_.data(); (p = static_cast<const char*>(std::memchr(p, '\0', size_t(text_.data() + text_.size() - p))));)
+        for (const char* p = text_.data();
+             (p = static_cast<const char*>(std::memchr(p, '\0', size_t(text_.data() + text_.size() - p))));)
             ends_.push_back(size_t(p++ - text_.data()));
     }
     textLength_ = text_.size();

@@ -81,7 +81,10 @@ void present(id self, SEL cmd) {
                 isShow = YES;
                 host::dismissControlCenter(YES);
             };
-            if (!container) { shown(); return; }
+            if (!container) {
+                shown();
+                return;
+            }
             genieOutTransition(container, 0.7, r, GenieEdge::Bottom, shown);
         });
 }

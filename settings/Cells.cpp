@@ -30,7 +30,8 @@ Strong<UIImageView> logo() {
 }
 
 Strong<UILabel> shimmeringName(CGRect below) {
-    auto label = objc::adopt(UILabel::initWithFrame(CGRectMake(0, CGRectGetMaxY(below) + 5, screenWidth(), 50)));
+    auto label =
+        objc::adopt(UILabel::initWithFrame(CGRectMake(0, CGRectGetMaxY(below) + 5, screenWidth(), 50)));
     label->setText(NSSTR("Melodeck"));
     label->setTextAlignment(NSTextAlignmentCenter);
     label->setFont(UIFont::fontWithName("HelveticaNeue-UltraLight", 50));
@@ -39,7 +40,8 @@ Strong<UILabel> shimmeringName(CGRect below) {
 }
 
 id initHeader(HeaderCellForMelodeck* self, SEL, PSSpecifier* specifier) {
-    id made = super<id>(UITableViewCell::class_(), self, "initWithStyle:reuseIdentifier:", 0L, NSSTR("headerCell"));
+    id made =
+        super<id>(UITableViewCell::class_(), self, "initWithStyle:reuseIdentifier:", 0L, NSSTR("headerCell"));
     if (!made) return nil;
     self->_background = logo();
     self->_desc = shimmeringName(self->_background->frame());
@@ -52,8 +54,8 @@ id initHeader(HeaderCellForMelodeck* self, SEL, PSSpecifier* specifier) {
 }
 
 id initPatternedSwitch(SRSwitchTableCell* self, SEL, long style, NSString* reuse, PSSpecifier* specifier) {
-    id made = super<id>(PSSwitchTableCell::class_(), self, "initWithStyle:reuseIdentifier:specifier:", style, reuse,
-                        specifier);
+    id made = super<id>(PSSwitchTableCell::class_(), self, "initWithStyle:reuseIdentifier:specifier:", style,
+                        reuse, specifier);
     if (!made) return nil;
     self->control()->setOnTintColor(patternColor(NSSTR("pattern")));
     return self;
@@ -70,8 +72,9 @@ HeaderCellForMelodeck* headerOnScreen() {
 
 void HeaderCellForMelodeck::objcMethods(Class c) {
     objc::addMethod(c, "initWithSpecifier:", &md::initHeader);
-    objc::addMethod(c, "preferredHeightForWidth:",
-                    [](HeaderCellForMelodeck* self, SEL, double w) { return self->preferredHeightForWidth(w); });
+    objc::addMethod(c, "preferredHeightForWidth:", [](HeaderCellForMelodeck* self, SEL, double w) {
+        return self->preferredHeightForWidth(w);
+    });
 }
 
 void SRSwitchTableCell::objcMethods(Class c) {

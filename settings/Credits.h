@@ -25,7 +25,7 @@ inline constexpr const char* PackageId = "com.melodeck.melodeck";
 
 struct OtherWork {
     const char* title;
-    const char* icon;       // full device path
+    const char* icon;  // full device path
     const char* packageId;
 };
 // Entries 1, 2 and 4 of the other-works strips; the own entry (third) is Melodeck itself.
@@ -33,7 +33,8 @@ inline constexpr OtherWork OtherWork1 = {"Lyricard", "/Library/Application Suppo
                                          "com.melodeck.lyricard"};
 inline constexpr OtherWork OtherWork2 = {"Tapestrip", "/Library/Application Support/Melodeck/Tapestrip.png",
                                          "com.melodeck.tapestrip"};
-inline constexpr OtherWork OwnWork = {"Melodeck", "/Library/Application Support/Melodeck/Melodeck.png", PackageId};
+inline constexpr OtherWork OwnWork = {"Melodeck", "/Library/Application Support/Melodeck/Melodeck.png",
+                                      PackageId};
 inline constexpr OtherWork OtherWork4 = {"Nightdial", "/Library/Application Support/Melodeck/Nightdial.png",
                                          "com.melodeck.nightdial"};
 

@@ -35,19 +35,36 @@ struct Person {
     const char* messageRecipient;
 };
 
-constexpr Work kDeveloperWorks[] = {
-    {&OtherWork1, "OtherWork1"}, {&OtherWork2, "OtherWork2"}, {&OwnWork, "Melodeck"}, {&OtherWork4, "OtherWork4"}};
-constexpr Work kDesignerWorks[] = {{&OtherWork1, "OtherWork1"}, {&OtherWork2, "OtherWork2"}, {&OwnWork, "Melodeck"}};
+constexpr Work kDeveloperWorks[] = {{&OtherWork1, "OtherWork1"},
+                                    {&OtherWork2, "OtherWork2"},
+                                    {&OwnWork, "Melodeck"},
+                                    {&OtherWork4, "OtherWork4"}};
+constexpr Work kDesignerWorks[] = {
+    {&OtherWork1, "OtherWork1"}, {&OtherWork2, "OtherWork2"}, {&OwnWork, "Melodeck"}};
 
-constexpr Person kDeveloper = {
-    DeveloperName, DeveloperHandle, "developer", "Developer",
-    "/Library/Application Support/Melodeck/developer@2x.png", "Developer",
-    kDeveloperWorks, "followDeveloper", true, DeveloperMailAddress, DeveloperMessageAddress};
+constexpr Person kDeveloper = {DeveloperName,
+                               DeveloperHandle,
+                               "developer",
+                               "Developer",
+                               "/Library/Application Support/Melodeck/developer@2x.png",
+                               "Developer",
+                               kDeveloperWorks,
+                               "followDeveloper",
+                               true,
+                               DeveloperMailAddress,
+                               DeveloperMessageAddress};
 
-constexpr Person kDesigner = {
-    DesignerName, DesignerHandle, "designer", "Designer",
-    "/Library/Application Support/Melodeck/designer@2x.png", "Designer - Original Idea",
-    kDesignerWorks, "followDesigner", false, DesignerAddress, DesignerAddress};
+constexpr Person kDesigner = {DesignerName,
+                              DesignerHandle,
+                              "designer",
+                              "Designer",
+                              "/Library/Application Support/Melodeck/designer@2x.png",
+                              "Designer - Original Idea",
+                              kDesignerWorks,
+                              "followDesigner",
+                              false,
+                              DesignerAddress,
+                              DesignerAddress};
 
 namespace {
 
@@ -101,11 +118,13 @@ void buildRow(PSTableCell* self, PersonCell* f) {
     f->_name->setFrame(CGRectMake(CGRectGetMaxX(image) + 10, image.origin.y, 0, 0));
     f->_name->sizeToFit();
 
-    f->_desc = label(CGRectZero, NSSTR(p.rowRole), UIFont::fontWithName("HelveticaNeue-Light", f->_name->font()->pointSize()));
+    f->_desc = label(CGRectZero, NSSTR(p.rowRole),
+                     UIFont::fontWithName("HelveticaNeue-Light", f->_name->font()->pointSize()));
     f->_desc->setFrame(CGRectMake(CGRectGetMaxX(image) + 10, CGRectGetMaxY(f->_name->frame()) + 10, 0, 0));
     f->_desc->sizeToFit();
 
-    f->_dir = objc::adopt(UIImageView::initWithFrame(CGRectMake(screenWidth() - 12, (kRowHeight - 15) * 0.5, 8, 15)));
+    f->_dir = objc::adopt(
+        UIImageView::initWithFrame(CGRectMake(screenWidth() - 12, (kRowHeight - 15) * 0.5, 8, 15)));
     f->_dir->setImage(imageFromFile(NSSTR("dir")));
 
     for (UIView* v : {static_cast<UIView*>(f->_image), static_cast<UIView*>(f->_name),
@@ -127,10 +146,11 @@ id initWithSpecifier(PSTableCell* self, SEL, PSSpecifier* specifier) {
 
 // ---- the card ----
 
-void addObjectIn(PSTableCell* self, SEL, UIScrollView* strip, NSString* title, NSString* imagePath, SEL action) {
+void addObjectIn(PSTableCell* self, SEL, UIScrollView* strip, NSString* title, NSString* imagePath,
+                 SEL action) {
     double n = double(strip->subviews().size());
-    auto item = objc::adopt(UIView::initWithFrame(
-        CGRectMake(15 + kItemWidth * n, (strip->frame().size.height - kItemHeight) * 0.5, kItemWidth, kItemHeight)));
+    auto item = objc::adopt(UIView::initWithFrame(CGRectMake(
+        15 + kItemWidth * n, (strip->frame().size.height - kItemHeight) * 0.5, kItemWidth, kItemHeight)));
     item->setBackgroundColor(UIColor::clearColor());
     auto icon = objc::adopt(UIImageView::initWithFrame(CGRectMake(10, 10, kItemWidth - 20, kItemWidth - 20)));
     icon->setImage(UIImage::imageWithContentsOfFile(imagePath));
@@ -154,7 +174,8 @@ Strong<UIScrollView> strip(PSTableCell* self, double top, double bottom,
     auto s = objc::adopt(new UIScrollView(CGRectMake(0, top, rect.size.width, bottom - top)));
     s->setBackgroundColor(UIColor::whiteColor());
     for (auto& [title, image, action] : items)
-        msg<void>(self, "addObjectIn:withName:image:action:", s.get(), title, image, sel_registerName(action));
+        msg<void>(self, "addObjectIn:withName:image:action:", s.get(), title, image,
+                  sel_registerName(action));
     const auto& views = s->subviews();
     if (!views.empty()) {
         CGRect first = views.front()->frame(), last = views.back()->frame();
@@ -186,7 +207,8 @@ void presentCard(PSTableCell* self, SEL) {
     card->setBackgroundColor(UIColor::whiteColor());
     card->setFrame(rect);
 
-    auto portrait = objc::adopt(UIImageView::initWithFrame(CGRectMake((W - 100) * 0.5, (H - 100) / 10, 100, 100)));
+    auto portrait =
+        objc::adopt(UIImageView::initWithFrame(CGRectMake((W - 100) * 0.5, (H - 100) / 10, 100, 100)));
     portrait->layer()->setMasksToBounds(true);
     portrait->layer()->setCornerRadius(50);
     portrait->setImage(UIImage::imageWithContentsOfFile(NSSTR(p.portrait)));
@@ -203,19 +225,22 @@ void presentCard(PSTableCell* self, SEL) {
 
     std::vector<std::tuple<NSString*, NSString*, const char*>> works, contacts;
     for (const Work& w : p.works) works.emplace_back(NSSTR(w.entry->title), NSSTR(w.entry->icon), w.action);
-    contacts = {{NSSTR("Message"), NSSTR("/Library/Application Support/Melodeck/Message.png"), "message"},
-                {NSSTR("Mail"), NSSTR("/Library/Application Support/Melodeck/Mail.png"), "email"},
-                {NSSTR("Follow"), NSSTR("/Library/Application Support/Melodeck/Twitter.png"), p.followAction}};
+    contacts = {
+        {NSSTR("Message"), NSSTR("/Library/Application Support/Melodeck/Message.png"), "message"},
+        {NSSTR("Mail"), NSSTR("/Library/Application Support/Melodeck/Mail.png"), "email"},
+        {NSSTR("Follow"), NSSTR("/Library/Application Support/Melodeck/Twitter.png"), p.followAction}};
     auto otherWorks = strip(self, CGRectGetMaxY(a->frame()), c->frame().origin.y, works);
     auto contact = strip(self, CGRectGetMaxY(c->frame()), by, contacts);
 
     auto close = closeButton(self);
-    for (UIView* v : std::initializer_list<UIView*>{portrait, name, role, a, b, c, close, otherWorks, contact}) {
+    for (UIView* v :
+         std::initializer_list<UIView*>{portrait, name, role, a, b, c, close, otherWorks, contact}) {
         card->addSubview(v);
         f->cardParts.emplace_back(v);
     }
     presenting = self;
-    if (auto* page = dynamic_cast<UIViewController*>(where.get())) page->presentViewController(f->contr, true);
+    if (auto* page = dynamic_cast<UIViewController*>(where.get()))
+        page->presentViewController(f->contr, true);
 }
 
 void closeCard(PSTableCell* self, SEL) {
@@ -238,7 +263,8 @@ void openWork(PSTableCell* self, const char* action) {
 
 void follow(PSTableCell* self, SEL) {
     const Person& p = *fieldsOf(self)->person;
-    NSString* url = NSString::stringWithFormat("http://%s/intent/follow?screen_name=%s", FollowWebHost, p.handle);
+    NSString* url =
+        NSString::stringWithFormat("http://%s/intent/follow?screen_name=%s", FollowWebHost, p.handle);
     for (const FollowApp& a : kFollowApps)
         if (app()->canOpenURL(NSSTR(a.probe))) {
             url = NSString::stringWithFormat("%s%s", a.prefix, p.handle);
@@ -291,7 +317,8 @@ void addPersonMethods(Class c) {
     for (const Work& w : Cell::kPerson.works) {
         const char* action = w.action;
         class_addMethod(c, sel_registerName(action),
-                        objc::makeIMPFrom<void(PSTableCell*, SEL)>([action](PSTableCell* self, SEL) { openWork(self, action); }),
+                        objc::makeIMPFrom<void(PSTableCell*, SEL)>(
+                            [action](PSTableCell* self, SEL) { openWork(self, action); }),
                         "v@:");
     }
     addMethod(c, "mailComposeController:didFinishWithResult:error:",
@@ -303,8 +330,9 @@ void addPersonMethods(Class c) {
 // ---- the page ----
 
 PSSpecifier* personGroup(id page, const char* cellClass) {
-    PSSpecifier* g = PSSpecifier::preferenceSpecifierNamed(NSSTR(""), page, nullptr, nullptr, nullptr,
-                                                           PSTableCell::cellTypeFromString(NSSTR("PSGroupCell")), nullptr);
+    PSSpecifier* g =
+        PSSpecifier::preferenceSpecifierNamed(NSSTR(""), page, nullptr, nullptr, nullptr,
+                                              PSTableCell::cellTypeFromString(NSSTR("PSGroupCell")), nullptr);
     g->setProperty(NSSTR(cellClass), "headerCellClass");
     return g;
 }
@@ -333,7 +361,8 @@ NSArray* creatorsController::specifiers() {
     PSSpecifier* developer = personGroup(this, "developerCell");
     where = this;
     PSSpecifier* designer = personGroup(this, "designerCell");
-    if (!_specifiers) _specifiers = NSArray::arrayWithObjects({rows::group(), developer, rows::group(), designer});
+    if (!_specifiers)
+        _specifiers = NSArray::arrayWithObjects({rows::group(), developer, rows::group(), designer});
     return _specifiers;
 }
 

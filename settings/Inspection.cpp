@@ -25,7 +25,10 @@ void key(std::string& out, const char* k, bool first = false) {
 
 void whereValue(std::string& out) {
     auto* page = dynamic_cast<UIViewController*>(where.get());
-    if (!page) { out += "null"; return; }
+    if (!page) {
+        out += "null";
+        return;
+    }
     out += '{';
     key(out, "class", true);
     out += '"';
@@ -39,8 +42,10 @@ void whereValue(std::string& out) {
 void value1Value(std::string& out) {
     id v = value1;
     if (auto* n = dynamic_cast<NSNumber*>(v)) {
-        if (n->kind() == NSNumber::Kind::Bool) out += n->boolValue() ? "true" : "false";
-        else number(out, n->doubleValue());
+        if (n->kind() == NSNumber::Kind::Bool)
+            out += n->boolValue() ? "true" : "false";
+        else
+            number(out, n->doubleValue());
     } else if (auto* s = dynamic_cast<NSString*>(v)) {
         text(out, s);
     } else {
@@ -49,7 +54,10 @@ void value1Value(std::string& out) {
 }
 
 void maskValue(std::string& out, const CALayer* mask) {
-    if (!mask) { out += "null"; return; }
+    if (!mask) {
+        out += "null";
+        return;
+    }
     out += '{';
     key(out, "frame", true);
     inspect::rect(out, mask->frame());
@@ -66,7 +74,10 @@ void maskValue(std::string& out, const CALayer* mask) {
 
 void headerValue(std::string& out) {
     HeaderCellForMelodeck* h = headerOnScreen();
-    if (!h) { out += "null"; return; }
+    if (!h) {
+        out += "null";
+        return;
+    }
     out += '{';
     key(out, "height", true);
     number(out, msg<double>(h, "preferredHeightForWidth:", h->frame().size.width));
@@ -83,7 +94,10 @@ void headerValue(std::string& out) {
 
 void stripValue(std::string& out, UIView* v) {
     auto* strip = dynamic_cast<UIScrollView*>(v);
-    if (!strip) { out += "null"; return; }
+    if (!strip) {
+        out += "null";
+        return;
+    }
     out += '{';
     key(out, "frame", true);
     inspect::rect(out, strip->frame());
@@ -114,7 +128,10 @@ void stripValue(std::string& out, UIView* v) {
 void cardValue(std::string& out) {
     PersonCell* cell = cardOnScreen();
     const auto* parts = cell ? &cell->contr->view()->subviews() : nullptr;
-    if (!parts || parts->size() != 9) { out += "null"; return; }
+    if (!parts || parts->size() != 9) {
+        out += "null";
+        return;
+    }
     const auto& v = *parts;
     out += '{';
     key(out, "portrait", true);
@@ -125,8 +142,10 @@ void cardValue(std::string& out) {
     view(out, v[2]);
     key(out, "lines");
     out += '[';
-    view(out, v[3]); out += ',';
-    view(out, v[4]); out += ',';
+    view(out, v[3]);
+    out += ',';
+    view(out, v[4]);
+    out += ',';
     view(out, v[5]);
     out += ']';
     auto* close = dynamic_cast<UIButton*>(v[6]);
@@ -147,7 +166,10 @@ void cardValue(std::string& out) {
 
 template <class Extra>
 void viewWith(std::string& out, const UIView* v, Extra extra) {
-    if (!v) { out += "null"; return; }
+    if (!v) {
+        out += "null";
+        return;
+    }
     view(out, v);
     out.pop_back();
     if (const CALayer* mask = v->layer()->mask()) {
@@ -164,27 +186,37 @@ void wizardView(std::string& out, const UIView* v) {
 
 void frameOf(std::string& out, const char* k, const UIView* v) {
     key(out, k);
-    if (v) inspect::rect(out, v->frame()); else out += "null";
+    if (v)
+        inspect::rect(out, v->frame());
+    else
+        out += "null";
 }
 
 void switcherValue(std::string& out, const Switcher* row) {
     viewWith(out, row, [row](std::string& o) {
-        key(o, "class"); o += "\"Switcher\"";
-        key(o, "name"); text(o, NSSTR(row->layer()->name().c_str()));
-        key(o, "icon"); wizardView(o, row->icon);
+        key(o, "class");
+        o += "\"Switcher\"";
+        key(o, "name");
+        text(o, NSSTR(row->layer()->name().c_str()));
+        key(o, "icon");
+        wizardView(o, row->icon);
         frameOf(o, "labelFrame", row->label);
         frameOf(o, "track", row->track);
         frameOf(o, "knob", row->knob);
         frameOf(o, "fill", row->fill);
-        key(o, "on"); o += row->on ? "true" : "false";
+        key(o, "on");
+        o += row->on ? "true" : "false";
     });
 }
 
 void linkerValue(std::string& out, const Linker* row) {
     viewWith(out, row, [row](std::string& o) {
-        key(o, "class"); o += "\"Linker\"";
-        key(o, "name"); text(o, NSSTR(row->layer()->name().c_str()));
-        key(o, "icon"); wizardView(o, row->icon);
+        key(o, "class");
+        o += "\"Linker\"";
+        key(o, "name");
+        text(o, NSSTR(row->layer()->name().c_str()));
+        key(o, "icon");
+        wizardView(o, row->icon);
         frameOf(o, "labelFrame", row->label);
         frameOf(o, "chevron", row->chevron);
     });
@@ -192,14 +224,17 @@ void linkerValue(std::string& out, const Linker* row) {
 
 void pickerValue(std::string& out, UIPickerView* picker) {
     viewWith(out, picker, [picker](std::string& o) {
-        key(o, "rows"); number(o, double(picker->numberOfRowsInComponent(0)));
-        key(o, "selectedRow"); number(o, double(picker->selectedRowInComponent(0)));
+        key(o, "rows");
+        number(o, double(picker->numberOfRowsInComponent(0)));
+        key(o, "selectedRow");
+        number(o, double(picker->selectedRowInComponent(0)));
     });
 }
 
 void labelValue(std::string& out, const UILabel* label) {
     viewWith(out, label, [label](std::string& o) {
-        key(o, "lines"); number(o, double(label->numberOfLines()));
+        key(o, "lines");
+        number(o, double(label->numberOfLines()));
     });
 }
 
@@ -215,7 +250,10 @@ long currentIndex(styleController* w) {
 void pageValue(std::string& out) {
     styleController* w = runner();
     UIViewController* page = w && w->_controller ? w->_controller->currentViewController() : nullptr;
-    if (!page) { out += "null"; return; }
+    if (!page) {
+        out += "null";
+        return;
+    }
     out += '{';
     key(out, "class", true);
     out += '"';
@@ -242,11 +280,17 @@ void pageValue(std::string& out) {
         }
     }
     key(out, "label");
-    if (label) labelValue(out, static_cast<const UILabel*>(label)); else out += "null";
+    if (label)
+        labelValue(out, static_cast<const UILabel*>(label));
+    else
+        out += "null";
     key(out, "image");
     wizardView(out, image);
     key(out, "picker");
-    if (picker) pickerValue(out, picker); else out += "null";
+    if (picker)
+        pickerValue(out, picker);
+    else
+        out += "null";
     key(out, "rows");
     out += '[' + rows + "]}";
 }
@@ -291,14 +335,20 @@ void wizardPages(std::string& out) {
     viewWith(out, v, [w](std::string& o) {
         key(o, "index");
         long k = currentIndex(w);
-        if (k < 0) o += "null"; else number(o, double(k));
+        if (k < 0)
+            o += "null";
+        else
+            number(o, double(k));
     });
 }
 
 void wizardControllers(std::string& out) {
     styleController* w = runner();
     NSMutableArray* list = w ? w->controllers.get() : nullptr;
-    if (!list) { out += "null"; return; }
+    if (!list) {
+        out += "null";
+        return;
+    }
     out += '{';
     key(out, "count", true);
     number(out, double(list->count()));
@@ -316,7 +366,10 @@ void wizardControllers(std::string& out) {
 void wizardBlurs(std::string& out) {
     styleController* w = runner();
     NSArray* blurs = w ? w->blurs.get() : nullptr;
-    if (!blurs) { out += "null"; return; }
+    if (!blurs) {
+        out += "null";
+        return;
+    }
     out += '[';
     for (unsigned long k = 0; k < blurs->count(); ++k) {
         if (k) out += ',';
@@ -328,7 +381,10 @@ void wizardBlurs(std::string& out) {
 void wizardActivatorPage(std::string& out) {
     styleController* w = runner();
     UIViewController* c6 = w ? w->c6.get() : nullptr;
-    if (!c6) { out += "null"; return; }
+    if (!c6) {
+        out += "null";
+        return;
+    }
     out += '{';
     key(out, "class", true);
     out += '"';
@@ -344,14 +400,19 @@ void wizardActivatorPage(std::string& out) {
 void addWizardNames() {
     addName("wizard.main", &wizardMain);
     addName("wizard.hello", &wizardHello);
-    const std::pair<const char*, Writer> hints[] = {
-        {"wizard.first", &hintValue<&styleController::first>}, {"wizard.s", &hintValue<&styleController::s>},
-        {"wizard.l", &hintValue<&styleController::l>},         {"wizard.i", &hintValue<&styleController::i>},
-        {"wizard.d", &hintValue<&styleController::d>},         {"wizard.e", &hintValue<&styleController::e>},
-        {"wizard.t", &hintValue<&styleController::t>},         {"wizard.o", &hintValue<&styleController::o>},
-        {"wizard.s1", &hintValue<&styleController::s1>},       {"wizard.e1", &hintValue<&styleController::e1>},
-        {"wizard.t1", &hintValue<&styleController::t1>},       {"wizard.u", &hintValue<&styleController::u>},
-        {"wizard.p", &hintValue<&styleController::p>}};
+    const std::pair<const char*, Writer> hints[] = {{"wizard.first", &hintValue<&styleController::first>},
+                                                    {"wizard.s", &hintValue<&styleController::s>},
+                                                    {"wizard.l", &hintValue<&styleController::l>},
+                                                    {"wizard.i", &hintValue<&styleController::i>},
+                                                    {"wizard.d", &hintValue<&styleController::d>},
+                                                    {"wizard.e", &hintValue<&styleController::e>},
+                                                    {"wizard.t", &hintValue<&styleController::t>},
+                                                    {"wizard.o", &hintValue<&styleController::o>},
+                                                    {"wizard.s1", &hintValue<&styleController::s1>},
+                                                    {"wizard.e1", &hintValue<&styleController::e1>},
+                                                    {"wizard.t1", &hintValue<&styleController::t1>},
+                                                    {"wizard.u", &hintValue<&styleController::u>},
+                                                    {"wizard.p", &hintValue<&styleController::p>}};
     for (auto [name, write] : hints) addName(name, write);
     addName("wizard.container", &wizardContainer);
     addName("wizard._controller", &wizardPages);

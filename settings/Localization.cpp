@@ -37,7 +37,8 @@ NSString* nonEmptyText(NSDictionary* file, NSString* key) {
 }  // namespace
 
 NSString* lang() {
-    auto* languages = dynamic_cast<NSArray*>(NSUserDefaults::standardUserDefaults()->objectForKey("AppleLanguages"));
+    auto* languages =
+        dynamic_cast<NSArray*>(NSUserDefaults::standardUserDefaults()->objectForKey("AppleLanguages"));
     auto* first = dynamic_cast<NSString*>(languages ? languages->firstObject() : nil);
     for (const char* code : kSupportedLanguages)
         if (first && first->str() == code) return first;

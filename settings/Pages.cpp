@@ -9,10 +9,10 @@
 #include "platform/uikit/Messaging.h"
 #include "platform/uikit/UIAlertView.h"
 #include "settings/Credits.h"
+#include "settings/CreditsPage.h"
 #include "settings/Localization.h"
 #include "settings/RowControls.h"
 #include "settings/Rows.h"
-#include "settings/CreditsPage.h"
 #include "settings/SettingsPlatform.h"
 #include "settings/Wizard.h"
 
@@ -42,20 +42,30 @@ PSSpecifier* patternedToggle(const char* titleKey, id page) {
 
 NSArray* styleRows(id page) {
     return NSArray::arrayWithObjects({
-        groupWithFooter("desc_setup"), button("setup", page, "showFirstPage"),
-        groupWithFooter("desc_apex"), toggle("apex", page),
-        groupWithFooter("desc_cover"), patternedToggle("cover", page),
-        groupWithFooter("desc_square"), patternedToggle("square", page),
-        groupWithFooter("desc_cloud"), patternedToggle("cloud", page),
-        groupWithFooter("desc_gest"), button("activator", page, "activatorr"),
-        groupWithFooter("desc_blur"), choice("blur", page, blurStyleKeys()),
-        groupWithFooter("desc_tint"), choice("tint", page, colorNames()),
-        groupWithFooter("desc_font_tint"), choice("font_tint", page, colorNames()),
+        groupWithFooter("desc_setup"),
+        button("setup", page, "showFirstPage"),
+        groupWithFooter("desc_apex"),
+        toggle("apex", page),
+        groupWithFooter("desc_cover"),
+        patternedToggle("cover", page),
+        groupWithFooter("desc_square"),
+        patternedToggle("square", page),
+        groupWithFooter("desc_cloud"),
+        patternedToggle("cloud", page),
+        groupWithFooter("desc_gest"),
+        button("activator", page, "activatorr"),
+        groupWithFooter("desc_blur"),
+        choice("blur", page, blurStyleKeys()),
+        groupWithFooter("desc_tint"),
+        choice("tint", page, colorNames()),
+        groupWithFooter("desc_font_tint"),
+        choice("font_tint", page, colorNames()),
     });
 }
 
 NSArray* configurationRows(id page) {
-    return NSArray::arrayWithObjects({groupWithFooter("desc_style"), link("style", page, styleController::class_())});
+    return NSArray::arrayWithObjects(
+        {groupWithFooter("desc_style"), link("style", page, styleController::class_())});
 }
 
 // The built list stays with the framework; a list it already holds is the answer.
@@ -94,8 +104,9 @@ void Tweet(MelodeckSettingsController* self, SEL) {
 void setStyleValue(styleController* self, SEL, id value, PSSpecifier* row) {
     if (row->identifier()->isEqualToString(Translator(NSSTR("apex")))) {
         value1 = value;
-        auto alert = objc::adopt(new UIAlertView(NSSTR("Apex Support"), NSSTR("Are you sure you want to restart SpringBoard?"),
-                                                 self, NSSTR("No"), {NSSTR("Yes")}));
+        auto alert = objc::adopt(new UIAlertView(NSSTR("Apex Support"),
+                                                 NSSTR("Are you sure you want to restart SpringBoard?"), self,
+                                                 NSSTR("No"), {NSSTR("Yes")}));
         alert->show();
         return;
     }
@@ -115,8 +126,8 @@ void activatorr(styleController* self, SEL) {
     Strong<LAListenerSettingsViewController> listenerPage = newListenerSettingsPage();
     auto nav = objc::adopt(UINavigationController::initWithRootViewController(listenerPage));
     self->presentViewController(nav, true);
-    auto cancel = objc::adopt(UIBarButtonItem::initWithTitle(Translator(NSSTR("cancel")), UIBarButtonItemStyleBordered,
-                                                             self, sel_registerName("dismiss")));
+    auto cancel = objc::adopt(UIBarButtonItem::initWithTitle(
+        Translator(NSSTR("cancel")), UIBarButtonItemStyleBordered, self, sel_registerName("dismiss")));
     listenerPage->navigationItem()->setRightBarButtonItem(cancel);
     listenerPage->setTitle(NSSTR("Activator"));
 }
@@ -144,12 +155,14 @@ void MelodeckSettingsController::viewWillAppear(bool animated) {
 }
 
 void MelodeckSettingsController::objcMethods(Class c) {
-    objc::addMethod(c, "specifiers", [](MelodeckSettingsController* self, SEL) { return self->specifiers(); });
+    objc::addMethod(c, "specifiers",
+                    [](MelodeckSettingsController* self, SEL) { return self->specifiers(); });
     objc::addMethod(c, "getValue:", &getValue);
     objc::addMethod(c, "setValue:forSpecifier:", &setRootValue);
     objc::addMethod(c, "Tweet", &Tweet);
-    objc::addMethod(c, "viewWillAppear:",
-                    [](MelodeckSettingsController* self, SEL, bool animated) { self->viewWillAppear(animated); });
+    objc::addMethod(c, "viewWillAppear:", [](MelodeckSettingsController* self, SEL, bool animated) {
+        self->viewWillAppear(animated);
+    });
 }
 
 NSArray* styleController::specifiers() {
@@ -179,9 +192,10 @@ void LockedUIViewController::objcMethods(Class) {}
 // The pages, cells and wizard rows exist by name from load: the Settings app's entry names
 // the root page, and rows name their cells and detail pages.
 __attribute__((constructor(104))) static void melodeckRegisterSettingsClasses() {
-    for (Class c : {MelodeckSettingsController::class_(), styleController::class_(), configurationController::class_(),
-                    HeaderCellForMelodeck::class_(), SRSwitchTableCell::class_(), LockedUIViewController::class_(),
-                    creatorsController::class_(), developerCell::class_(), designerCell::class_(),
-                    Switcher::class_(), Linker::class_(), Tint::class_()})
+    for (Class c :
+         {MelodeckSettingsController::class_(), styleController::class_(), configurationController::class_(),
+          HeaderCellForMelodeck::class_(), SRSwitchTableCell::class_(), LockedUIViewController::class_(),
+          creatorsController::class_(), developerCell::class_(), designerCell::class_(), Switcher::class_(),
+          Linker::class_(), Tint::class_()})
         (void)c;
 }

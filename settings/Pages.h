@@ -23,7 +23,9 @@ class LockedUIViewController : public UIViewController {
 public:
     LockedUIViewController() = default;
     bool shouldAutorotate() const override { return false; }
-    unsigned long supportedInterfaceOrientations() const override { return UIInterfaceOrientationMaskPortrait; }
+    unsigned long supportedInterfaceOrientations() const override {
+        return UIInterfaceOrientationMaskPortrait;
+    }
 };
 
 // The style page: every appearance option, the Apex switch behind its restart alert, the

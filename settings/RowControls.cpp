@@ -77,7 +77,8 @@ Strong<UIView> knobView(double trackHeight) {
 
 Strong<UIView> fillView(CGSize knob) {
     auto fill = objc::adopt(UIView::initWithFrame(CGRectMake(0, 0, knob.width / 2, knob.height)));
-    fill->setBackgroundColor(UIColor::colorWithPatternImage(UIImage::imageWithContentsOfFile(NSSTR(kPattern))));
+    fill->setBackgroundColor(
+        UIColor::colorWithPatternImage(UIImage::imageWithContentsOfFile(NSSTR(kPattern))));
     return fill;
 }
 
@@ -126,7 +127,8 @@ void animate(Switcher* self, SEL) {
         [&] {
             self->knob->setFrame(CGRectMake(offset, 0, knob.width, knob.height));
             CGRect fill = self->fill->frame();
-            self->fill->setFrame(CGRectMake(fill.origin.x, fill.origin.y, offset + knob.width / 2, fill.size.height));
+            self->fill->setFrame(
+                CGRectMake(fill.origin.x, fill.origin.y, offset + knob.width / 2, fill.size.height));
         },
         [row, wasOn](bool) {
             row->on = !wasOn;
@@ -151,7 +153,8 @@ void inizializeLinker(Linker* self, SEL, NSString* name, UIImage* image, bool bo
     self->addGestureRecognizer(self->tap);
 }
 
-id initLinker(Linker* self, SEL, CGRect frame, NSString* name, UIImage* image, bool border, id target, SEL action) {
+id initLinker(Linker* self, SEL, CGRect frame, NSString* name, UIImage* image, bool border, id target,
+              SEL action) {
     self->setFrame(frame);
     msg<void>(self, "inizialize:image:border:target:action:", name, image, border, target, action);
     return self;
@@ -159,11 +162,15 @@ id initLinker(Linker* self, SEL, CGRect frame, NSString* name, UIImage* image, b
 
 // ---- Tint ----
 
-long colourCount(Tint* self, SEL, UIPickerView* picker, long component) { return long(colorNames()->count()); }
+long colourCount(Tint* self, SEL, UIPickerView* picker, long component) {
+    return long(colorNames()->count());
+}
 
 NSString* colourTitle(Tint* self, SEL, UIPickerView* picker, long row, long component) {
     NSArray* names = colorNames();
-    return row >= 0 && row < long(names->count()) ? Translator(static_cast<NSString*>(names->objectAtIndex(row))) : nil;
+    return row >= 0 && row < long(names->count())
+               ? Translator(static_cast<NSString*>(names->objectAtIndex(row)))
+               : nil;
 }
 
 void selectColour(Tint* self, SEL, UIPickerView* picker, long row, long component) {
@@ -175,7 +182,8 @@ void selectColour(Tint* self, SEL, UIPickerView* picker, long row, long componen
 long oneColumn(NSObject* self, SEL, UIPickerView* picker) { return 1; }
 
 void storeChoice(NSString* key, NSArray* values, long row) {
-    if (row >= 0 && row < long(values->count())) writePreference(key, values->objectAtIndex(static_cast<unsigned long>(row)));
+    if (row >= 0 && row < long(values->count()))
+        writePreference(key, values->objectAtIndex(static_cast<unsigned long>(row)));
 }
 
 }  // namespace md
@@ -194,9 +202,11 @@ void Switcher::objcMethods(Class c) {
     objc::addMethod(c, "animate", &md::animate);
 }
 
-Linker* Linker::initWithFrame(CGRect frame, NSString* name, UIImage* image, bool border, id target, SEL action) {
+Linker* Linker::initWithFrame(CGRect frame, NSString* name, UIImage* image, bool border, id target,
+                              SEL action) {
     auto* made = new Linker();
-    msg<id>(made, "initWithFrame:name:image:border:target:action:", frame, name, image, border, target, action);
+    msg<id>(made, "initWithFrame:name:image:border:target:action:", frame, name, image, border, target,
+            action);
     return made;
 }
 

@@ -27,7 +27,8 @@ class Linker : public UIView {
     OBJC_CLASS(Linker, UIView)
 public:
     Linker() = default;
-    static Linker* initWithFrame(CGRect frame, NSString* name, UIImage* image, bool border, id target, SEL action);
+    static Linker* initWithFrame(CGRect frame, NSString* name, UIImage* image, bool border, id target,
+                                 SEL action);
 
     Strong<UIImageView> icon;
     Strong<UILabel> label;

@@ -7,10 +7,10 @@ namespace md::rows {
 
 namespace {
 
-const char* const kBlurStyleKeys[] = {"adaptive_light", "light",      "dark",          "ultra_light",
-                                      "light_low",      "dark_low",   "ultra_dark",    "passcode",
-                                      "colored",        "semi_light", "flat_semi_light", "ultra_colored",
-                                      "light_keyboard"};
+const char* const kBlurStyleKeys[] = {
+    "adaptive_light",  "light",         "dark",          "ultra_light", "light_low",
+    "dark_low",        "ultra_dark",    "passcode",      "colored",     "semi_light",
+    "flat_semi_light", "ultra_colored", "light_keyboard"};
 
 long kind(const char* name) { return PSTableCell::cellTypeFromString(NSSTR(name)); }
 
@@ -44,7 +44,9 @@ PSSpecifier* headerGroup(id page, const char* headerCellClass) {
     return g;
 }
 
-PSSpecifier* toggle(const char* titleKey, id page) { return row(titleKey, page, true, nullptr, "PSSwitchCell"); }
+PSSpecifier* toggle(const char* titleKey, id page) {
+    return row(titleKey, page, true, nullptr, "PSSwitchCell");
+}
 
 PSSpecifier* link(const char* titleKey, id page, Class detail) {
     return row(titleKey, page, false, detail, "PSLinkCell");

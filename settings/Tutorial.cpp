@@ -22,10 +22,19 @@ bool pagesShown(styleController* self) {
 void fadeOutAndBack(UILabel* label, double delay, std::function<void()> then) {
     Strong<UILabel> held = label;
     UIView::animateWithDuration(
-        kFade, delay, 0, [&] { if (label) label->setAlpha(0); },
+        kFade, delay, 0,
+        [&] {
+            if (label) label->setAlpha(0);
+        },
         [held, then](bool) {
-            UIView::animateWithDuration(kFade, 0, 0, [&] { if (held) held->setAlpha(1); },
-                                        [then](bool) { if (then) then(); });
+            UIView::animateWithDuration(
+                kFade, 0, 0,
+                [&] {
+                    if (held) held->setAlpha(1);
+                },
+                [then](bool) {
+                    if (then) then();
+                });
         });
 }
 
@@ -35,9 +44,11 @@ void shimmerLabel(styleController* self, SEL) {
     unsigned long run = self->waveRun;
     for (size_t k = 0; k < HintLabels.size(); ++k) {
         bool last = k + 1 == HintLabels.size();
-        fadeOutAndBack(self->*HintLabels[k], kStep * double(k), last ? std::function<void()>([wizard, run] {
-            if (wizard && wizard->waveRun == run) msg<void>(wizard.get(), "shimmerLabel");
-        }) : nullptr);
+        fadeOutAndBack(self->*HintLabels[k], kStep * double(k),
+                       last ? std::function<void()>([wizard, run] {
+                           if (wizard && wizard->waveRun == run) msg<void>(wizard.get(), "shimmerLabel");
+                       })
+                            : nullptr);
     }
 }
 
@@ -51,12 +62,14 @@ void addFirstTutorialPage(styleController* self) {
     double W = rect.size.width, H = rect.size.height;
     UIViewController* page = wizardPage(self);
     pageLabel(self, page, CGRectMake(0, 80, W, 210), 10,
-              "To start using Melodeck just put your finger on the Music's icon and drag it. When you're ready release "
+              "To start using Melodeck just put your finger on the Music's icon and drag it. When you're "
+              "ready release "
               "your finger and the interface will come.");
     auto image = objc::adopt(UIImageView::initWithFrame(CGRectMake((W - 100) / 2, H / 2 + 60, 100, 100)));
     image->setClipsToBounds(true);
     image->layer()->setCornerRadius(30);
-    image->setImage(UIImage::imageWithContentsOfFile(NSSTR("/Library/Application Support/Melodeck/tut1.png")));
+    image->setImage(
+        UIImage::imageWithContentsOfFile(NSSTR("/Library/Application Support/Melodeck/tut1.png")));
     keep(self, page->view(), image);
 }
 
@@ -67,21 +80,23 @@ void addLastTutorialPage(styleController* self) {
     keep(self, page->view(),
          objc::adopt(Linker::initWithFrame(
              CGRectMake(0, H / 2 + 100, W, 45), NSSTR("Done"),
-             UIImage::imageWithContentsOfFile(NSSTR("/Library/Application Support/Melodeck/Finish@2x.png")), true, self,
-             sel_registerName("dismissIntro"))));
+             UIImage::imageWithContentsOfFile(NSSTR("/Library/Application Support/Melodeck/Finish@2x.png")),
+             true, self, sel_registerName("dismissIntro"))));
 }
 
 void buildTutorial(styleController* self) {
     double W = rect.size.width, H = rect.size.height;
     addFirstTutorialPage(self);
-    addTutorialPage(self, CGRectMake(0, 30, W, H - 60), 20,
-                    "Melodeck's interface is easy to understand. In the middle there's the song artwork. If you tap "
-                    "twice this view you'll get a table that will contains all songs by the same artist ad the now "
-                    "playing music. There's also play/pause, nex, back to control easily your Music. If you swipe from "
-                    "the right youll' get a list of all of your Songs.");
-    addTutorialPage(self, CGRectMake(0, 30, W, H - 60), 20,
-                    "You can invoke Melodeck also with an Activator Gesture. Melodeck's interface will change to a "
-                    "banner. You can now easily drag it like Notification Center.");
+    addTutorialPage(
+        self, CGRectMake(0, 30, W, H - 60), 20,
+        "Melodeck's interface is easy to understand. In the middle there's the song artwork. If you tap "
+        "twice this view you'll get a table that will contains all songs by the same artist ad the now "
+        "playing music. There's also play/pause, nex, back to control easily your Music. If you swipe from "
+        "the right youll' get a list of all of your Songs.");
+    addTutorialPage(
+        self, CGRectMake(0, 30, W, H - 60), 20,
+        "You can invoke Melodeck also with an Activator Gesture. Melodeck's interface will change to a "
+        "banner. You can now easily drag it like Notification Center.");
     addLastTutorialPage(self);
 }
 

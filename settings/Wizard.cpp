@@ -23,7 +23,8 @@ namespace {
 
 constexpr const char* kSupport = MELODECK_SUPPORT_FOLDER;
 constexpr const char* kHello =
-    "Welcome to Melodeck, a tweak that will improve the way of listening to Music! Swipe this page and set your "
+    "Welcome to Melodeck, a tweak that will improve the way of listening to Music! Swipe this page and set "
+    "your "
     "preferences!";
 constexpr double kSlideDuration = 0.3, kFadeInDuration = 1;
 constexpr long kActivatorPageIndex = 5;
@@ -35,8 +36,8 @@ struct Letter {
     double gap;
 };
 const Letter kLetters[] = {
-    {&styleController::s, "s", 5},   {&styleController::l, "l", -3},  {&styleController::i, "i", -10},
-    {&styleController::d, "d", -10}, {&styleController::e, "e", -1},  {&styleController::t, "t", 4},
+    {&styleController::s, "s", 5},   {&styleController::l, "l", -3}, {&styleController::i, "i", -10},
+    {&styleController::d, "d", -10}, {&styleController::e, "e", -1}, {&styleController::t, "t", 4},
     {&styleController::o, "o", -8},  {&styleController::s1, "s", 5}, {&styleController::e1, "e", -3},
     {&styleController::t1, "t", -2}, {&styleController::u, "u", -8}, {&styleController::p, "p", -2},
 };
@@ -48,17 +49,21 @@ struct Question {
     const char* image;
 };
 const Question kQuestions[] = {
-    {"Melodeck reinvents the way of listening to your Music adding a lot of new features to your iPhone. Do you "
+    {"Melodeck reinvents the way of listening to your Music adding a lot of new features to your iPhone. Do "
+     "you "
      "want to enable Melodeck?",
      "enable", "attivo@2x.png"},
     {"Melodeck can recognize if your Music is in your iPhone or if it is from cloud. Do you want to use your "
      "Cloud's Music?",
      "cloud", "Cloud.png"},
-    {"Melodeck brings to your Iphone a new interface that let you to interact with Music. This interface can be "
-     "modified every time the current now playing song changes by blurring the Artwork of the Music. Do you want "
+    {"Melodeck brings to your Iphone a new interface that let you to interact with Music. This interface can "
+     "be "
+     "modified every time the current now playing song changes by blurring the Artwork of the Music. Do you "
+     "want "
      "this property on?",
      "cover", "Cover.png"},
-    {"The Artwork in the middle of Melodeck's interface has, by default, rounded corners. Do you want squared "
+    {"The Artwork in the middle of Melodeck's interface has, by default, rounded corners. Do you want "
+     "squared "
      "corners?",
      "square", "Squared.png"},
 };
@@ -69,7 +74,8 @@ struct Choice {
     const char* tintKey;  // none: the blur picker
 };
 const Choice kChoices[] = {
-    {"Melodeck offers a lot of ways to customize it, for example you can choose what type of blur you want in "
+    {"Melodeck offers a lot of ways to customize it, for example you can choose what type of blur you want "
+     "in "
      "Melodeck's interface. Which one?",
      nullptr},
     {"Which tint color you want to use for Melodeck's interface?", "tint"},
@@ -98,8 +104,9 @@ UIImageView* addLogo(styleController* self, UIView* container) {
 }
 
 UILabel* addTitle(styleController* self, UIView* container, CGRect logo) {
-    auto title = makeLabel(CGRectMake(0, CGRectGetMaxY(logo) + 25, UIScreen::mainScreen()->bounds().size.width, 50),
-                           NSSTR("Melodeck"), "HelveticaNeue-UltraLight", 55);
+    auto title =
+        makeLabel(CGRectMake(0, CGRectGetMaxY(logo) + 25, UIScreen::mainScreen()->bounds().size.width, 50),
+                  NSSTR("Melodeck"), "HelveticaNeue-UltraLight", 55);
     title->setTextAlignment(NSTextAlignmentCenter);
     title->setTextColor(UIColor::redColor());
     return keep(self, container, title);
@@ -107,8 +114,8 @@ UILabel* addTitle(styleController* self, UIView* container, CGRect logo) {
 
 void addHello(styleController* self, UIView* container, CGRect title) {
     CGSize c = container->frame().size;
-    self->hello = makeLabel(CGRectMake(15, CGRectGetMaxY(title) - 20, c.width - 30, c.height / 2), NSSTR(kHello),
-                            "HelveticaNeue-UltraLight", 28);
+    self->hello = makeLabel(CGRectMake(15, CGRectGetMaxY(title) - 20, c.width - 30, c.height / 2),
+                            NSSTR(kHello), "HelveticaNeue-UltraLight", 28);
     self->hello->setNumberOfLines(10);
     self->hello->setTextAlignment(NSTextAlignmentCenter);
     container->addSubview(self->hello);
@@ -145,7 +152,8 @@ void showFirstPage(styleController* self, SEL) {
 
     ++self->waveRun;
     msg<void>(self, "shimmerLabel");
-    if (auto* presenter = dynamic_cast<UIViewController*>(where.get())) presenter->presentViewController(self->main, true);
+    if (auto* presenter = dynamic_cast<UIViewController*>(where.get()))
+        presenter->presentViewController(self->main, true);
     auto pan = objc::adopt(new UIPanGestureRecognizer(self, "spostaPrimo:"));
     container->addGestureRecognizer(pan);
     self->parts.push_back(pan);
@@ -175,7 +183,8 @@ void spostaPrimo(styleController* self, SEL, UIPanGestureRecognizer* pan) {
         bool away = f.origin.x >= f.size.width / 4;
         Weak<styleController> wizard = self;
         UIView::animateWithDuration(
-            kSlideDuration, 0, 0, [&] { page->setFrame(CGRectMake(away ? f.size.width : 0, 0, f.size.width, f.size.height)); },
+            kSlideDuration, 0, 0,
+            [&] { page->setFrame(CGRectMake(away ? f.size.width : 0, 0, f.size.width, f.size.height)); },
             [wizard, away](bool) {
                 if (!away || !wizard) return;
                 letGoOfWelcome(wizard);
@@ -195,17 +204,19 @@ void addQuestion(styleController* self, const Question& q) {
     UIViewController* page = wizardPage(self);
     pageLabel(self, page, CGRectMake(0, 30, W, H - 150), 10, q.text);
     keep(self, page->view(),
-         objc::adopt(Switcher::initWithFrame(CGRectMake(0, 3 * H / 4, W, 45), Translator(NSSTR(q.key)), supportImage(q.image),
-                                             true)));
+         objc::adopt(Switcher::initWithFrame(CGRectMake(0, 3 * H / 4, W, 45), Translator(NSSTR(q.key)),
+                                             supportImage(q.image), true)));
 }
 
 void addActivatorQuestion(styleController* self) {
     double W = rect.size.width, H = rect.size.height;
     UIViewController* page = wizardPage(self);
-    pageLabel(self, page, CGRectMake(0, 30, W, H - 150), 10, "Set an Activator Gesture to invoke Melodeck from anywhere");
+    pageLabel(self, page, CGRectMake(0, 30, W, H - 150), 10,
+              "Set an Activator Gesture to invoke Melodeck from anywhere");
     keep(self, page->view(),
-         objc::adopt(Linker::initWithFrame(CGRectMake(0, 3 * H / 4, W, 45), NSSTR("Activator"), supportImage("Activator.png"),
-                                           true, self, sel_registerName("showActivatorPage"))));
+         objc::adopt(Linker::initWithFrame(CGRectMake(0, 3 * H / 4, W, 45), NSSTR("Activator"),
+                                           supportImage("Activator.png"), true, self,
+                                           sel_registerName("showActivatorPage"))));
 }
 
 void makeActivatorPage(styleController* self) {
@@ -217,7 +228,8 @@ void addChoice(styleController* self, const Choice& c) {
     double W = rect.size.width, H = rect.size.height;
     UIViewController* page = wizardPage(self);
     pageLabel(self, page, CGRectMake(0, 50, W, 210), 10, c.text);
-    UIPickerView* picker = keep(self, page->view(), objc::adopt(new UIPickerView(CGRectMake(0, 300, W, H - 180))));
+    UIPickerView* picker =
+        keep(self, page->view(), objc::adopt(new UIPickerView(CGRectMake(0, 300, W, H - 180))));
     id answers = self;
     if (c.tintKey) {
         auto tint = objc::adopt(new Tint());
@@ -235,13 +247,14 @@ void addLastQuestion(styleController* self) {
     pageLabel(self, page, CGRectMake(0, 100, W, 210), 10,
               "You are now ready to do a small tutorial to learn how Melodeck works.\nThis will be easy!");
     keep(self, page->view(),
-         objc::adopt(Linker::initWithFrame(CGRectMake(0, H / 2 + 100, W, 45), NSSTR("Tutorial"), supportImage("Finish@2x.png"),
-                                           true, self, sel_registerName("showTutorial"))));
+         objc::adopt(Linker::initWithFrame(CGRectMake(0, H / 2 + 100, W, 45), NSSTR("Tutorial"),
+                                           supportImage("Finish@2x.png"), true, self,
+                                           sel_registerName("showTutorial"))));
 }
 
 void makePageView(styleController* self) {
-    self->_controller = objc::adopt(
-        new UIPageViewController(UIPageViewControllerTransitionStyleScroll, UIPageViewControllerNavigationOrientationHorizontal));
+    self->_controller = objc::adopt(new UIPageViewController(
+        UIPageViewControllerTransitionStyleScroll, UIPageViewControllerNavigationOrientationHorizontal));
     self->_controller->view()->setFrame(self->main->view()->frame());
     self->_controller->view()->setBackgroundColor(UIColor::whiteColor());
     self->_controller->setDelegate(self);
@@ -272,8 +285,9 @@ void showActivatorPage(styleController* self, SEL) {
     NSMutableArray* list = self->controllers;
     if (!list || !self->c6 || list->count() <= kActivatorPageIndex) return;
     if (!list->containsObject(self->c6)) list->insertObject(self->c6, kActivatorPageIndex);
-    self->_controller->setViewControllers(NSArray::arrayWithObjects({list->objectAtIndex(kActivatorPageIndex)}),
-                                          UIPageViewControllerNavigationDirectionForward, true, nullptr);
+    self->_controller->setViewControllers(
+        NSArray::arrayWithObjects({list->objectAtIndex(kActivatorPageIndex)}),
+        UIPageViewControllerNavigationDirectionForward, true, nullptr);
 }
 
 // ---- the page view's data source and delegate ----
@@ -304,7 +318,9 @@ long pageCount(styleController* self, SEL, UIPageViewController* pages) {
 
 long pageIndex(styleController* self, SEL, UIPageViewController*) { return 0; }
 
-unsigned long portraitOnly(styleController* self, SEL, UIPageViewController*) { return UIInterfaceOrientationMaskPortrait; }
+unsigned long portraitOnly(styleController* self, SEL, UIPageViewController*) {
+    return UIInterfaceOrientationMaskPortrait;
+}
 
 // ---- the blur picker ----
 
@@ -313,7 +329,8 @@ long blurCount(styleController* self, SEL, UIPickerView*, long component) {
 }
 
 NSString* blurTitle(styleController* self, SEL, UIPickerView*, long row, long component) {
-    return self->blurs ? static_cast<NSString*>(self->blurs->objectAtIndex(static_cast<unsigned long>(row))) : nil;
+    return self->blurs ? static_cast<NSString*>(self->blurs->objectAtIndex(static_cast<unsigned long>(row)))
+                       : nil;
 }
 
 void selectBlur(styleController* self, SEL, UIPickerView*, long row, long component) {
@@ -330,7 +347,8 @@ UIViewController* wizardPage(styleController* self) {
     return page;
 }
 
-UILabel* pageLabel(styleController* self, UIViewController* page, CGRect frame, long lines, const char* text) {
+UILabel* pageLabel(styleController* self, UIViewController* page, CGRect frame, long lines,
+                   const char* text) {
     auto label = makeLabel(frame, NSSTR(text), "HelveticaNeue-UltraLight", 30);
     label->setNumberOfLines(lines);
     label->setTextAlignment(NSTextAlignmentCenter);

@@ -91,9 +91,12 @@ NSArray* MelodeckSettingsController::specifiers() {
 void MelodeckSettingsController::objcMethods(Class c) {
     using objc::addMethod;
     using Self = MelodeckSettingsController;
-    addMethod(c, "getValueForSpecifier:", [](Self* self, SEL, PSSpecifier* row) { return self->getValueForSpecifier(row); });
-    addMethod(c, "setValue:forSpecifier:",
-              [](Self* self, SEL, id value, PSSpecifier* row) { self->setValueForSpecifier(value, row); });
+    addMethod(c, "getValueForSpecifier:", [](Self* self, SEL, PSSpecifier* row) {
+        return self->getValueForSpecifier(row);
+    });
+    addMethod(c, "setValue:forSpecifier:", [](Self* self, SEL, id value, PSSpecifier* row) {
+        self->setValueForSpecifier(value, row);
+    });
     addMethod(c, "followOnTwitter:", [](Self* self, SEL, id sender) { self->followOnTwitter(sender); });
     addMethod(c, "visitWebSite:", [](Self* self, SEL, id sender) { self->visitWebSite(sender); });
     addMethod(c, "makeDonation:", [](Self* self, SEL, id sender) { self->makeDonation(sender); });
@@ -102,4 +105,6 @@ void MelodeckSettingsController::objcMethods(Class c) {
 }  // namespace
 
 // The bundle's principal class exists from the moment the Settings app loads the bundle.
-__attribute__((constructor)) static void melodeckSettingsRegisterClasses() { MelodeckSettingsController::class_(); }
+__attribute__((constructor)) static void melodeckSettingsRegisterClasses() {
+    MelodeckSettingsController::class_();
+}

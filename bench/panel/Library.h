@@ -45,7 +45,6 @@ inline std::vector<Song> generateSongs(size_t count) {
     return songs;
 }
 
-
 // The plain scan of lower-cased titles laid end to end with NULs between them: memchr for
 // the query's first byte, memcmp for the rest, the next title on a match.
 inline size_t baselineScan(const std::string& bytes, const char* q, size_t n) {

@@ -18,9 +18,10 @@ constexpr size_t kSongs = 10000;
 // The master switch on, as the setup wizard leaves it.
 springboard::FixtureOptions options() {
     springboard::FixtureOptions o;
-    o.files.push_back({md_test_preferencesPath(),
-                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
-                       "  <key>enable</key>\n  <true/>\n  <key>checked</key>\n  <false/>\n</dict>\n</plist>\n"});
+    o.files.push_back(
+        {md_test_preferencesPath(),
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+         "  <key>enable</key>\n  <true/>\n  <key>checked</key>\n  <false/>\n</dict>\n</plist>\n"});
     std::vector<springboard::LibraryEntry> entries;
     size_t i = 0;
     for (const mdbench::Song& s : mdbench::generateSongs(kSongs)) {
@@ -43,7 +44,8 @@ void phone() {
         objc::AutoreleasePool pool;
         auto* player = MPMusicPlayerController::iPodMusicPlayer();
         player->setQueueWithQuery(md_global<MPMediaQuery*>("fullList"));
-        player->setNowPlayingItem(static_cast<MPMediaItem*>(md_global<NSMutableArray*>("songList")->objectAtIndex(0)));
+        player->setNowPlayingItem(
+            static_cast<MPMediaItem*>(md_global<NSMutableArray*>("songList")->objectAtIndex(0)));
         player->play();
         return f;
     }();
@@ -88,8 +90,10 @@ void BM_IdlePlayingHour(benchmark::State& state) {
 
 void changePreference(int i, bool cloud) {
     event([&] {
-        if (cloud) md_test_writePref("cloud", i % 2 == 0);
-        else md_test_writePref("max", NSNumber::numberWithInt(40 + i % 30));
+        if (cloud)
+            md_test_writePref("cloud", i % 2 == 0);
+        else
+            md_test_writePref("max", NSNumber::numberWithInt(40 + i % 30));
     });
     wait(0.2);
 }

@@ -109,7 +109,8 @@ void BM_Keystroke(benchmark::State& state) {
 // The layout pass after a keystroke, which builds the rows the next frame shows.
 void BM_KeystrokeLayout(benchmark::State& state) {
     Search search(size_t(state.range(0)));
-    timeLayouts(state, [&] { search.key(); }, search.table);
+    timeLayouts(
+        state, [&] { search.key(); }, search.table);
 }
 
 // The same title bytes, lower-cased and laid end to end, scanned with memchr and memcmp.
@@ -169,7 +170,8 @@ void BM_RefreshLayout(benchmark::State& state) {
     id sb = springboard::Host::shared().application();
     msg<void>(sb, "infoMusic");
     md_global<UITableView*>("tableView")->layoutIfNeeded();
-    timeLayouts(state, [&] { msg<void>(sb, "infoMusic"); }, md_global<UITableView*>("tablev"));
+    timeLayouts(
+        state, [&] { msg<void>(sb, "infoMusic"); }, md_global<UITableView*>("tablev"));
 }
 
 // The refresh's comparisons as a plain walk of the song list: album, then title and artist.
@@ -204,10 +206,20 @@ void BM_RefreshBaseline(benchmark::State& state) {
 
 BENCHMARK(BM_KeystrokeBaseline)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Keystroke)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_KeystrokeLayout)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeystrokeLayout)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SongTableMeasureAll)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RefreshBaseline)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RefreshWhilePlaying)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RefreshLayout)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RefreshLayout)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

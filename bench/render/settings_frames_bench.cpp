@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 

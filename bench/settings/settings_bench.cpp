@@ -13,16 +13,16 @@ NSArray* twentyRows(id target) {
     auto* values = NSArray::arrayWithObjects({NSSTR("black"), NSSTR("white"), NSSTR("red")});
     for (int g = 0; g < 5; ++g) {
         auto* group = PSSpecifier::emptyGroupSpecifier();
-        group->setProperty(NSString::stringWithFormat("What the settings of group %d change, in a line or two", g),
-                           "footerText");
+        group->setProperty(
+            NSString::stringWithFormat("What the settings of group %d change, in a line or two", g),
+            "footerText");
         rows.push_back(group);
         for (int r = 0; r < 4; ++r) {
             long kind = r < 2 ? PSSwitchCell : r == 2 ? PSLinkListCell : PSLinkCell;
-            auto* s = PSSpecifier::preferenceSpecifierNamed(NSString::stringWithFormat("Setting %d", g * 4 + r), target,
-                                                            sel_registerName("setPreferenceValue:specifier:"),
-                                                            sel_registerName("readPreferenceValue:"),
-                                                            kind == PSLinkListCell ? PSListItemsController::class_() : nullptr,
-                                                            kind, nullptr);
+            auto* s = PSSpecifier::preferenceSpecifierNamed(
+                NSString::stringWithFormat("Setting %d", g * 4 + r), target,
+                sel_registerName("setPreferenceValue:specifier:"), sel_registerName("readPreferenceValue:"),
+                kind == PSLinkListCell ? PSListItemsController::class_() : nullptr, kind, nullptr);
             if (kind == PSLinkListCell) s->setValues(values, values);
             s->setProperty(values->objectAtIndex(size_t(r % 3)), "default");
             rows.push_back(s);

@@ -13,7 +13,8 @@ public:
 };
 
 void DemoHost::objcMethods(Class c) {
-    objc::addMethod(c, "greeting", [](DemoHost*, SEL) { return static_cast<id>(NSSTR("hello from the host")); });
+    objc::addMethod(c, "greeting",
+                    [](DemoHost*, SEL) { return static_cast<id>(NSSTR("hello from the host")); });
     objc::addMethod(c, "tick:", [](DemoHost* self, SEL, NSTimer* t) {
         ++self->ticks;
         printf("  t=%.1f s  tick %d: %s\n", NSRunLoop::mainRunLoop()->now(), self->ticks,
@@ -38,6 +39,7 @@ int main() {
     NSTimer* t = NSTimer::scheduledTimerWithTimeInterval(0.5, host, "tick:", nullptr, true);
     t->fire();
     NSRunLoop::mainRunLoop()->advance(5);
-    printf("host: done at t=%.1f s of virtual time after %d ticks\n", NSRunLoop::mainRunLoop()->now(), host->ticks);
+    printf("host: done at t=%.1f s of virtual time after %d ticks\n", NSRunLoop::mainRunLoop()->now(),
+           host->ticks);
     return host->ticks == 3 ? 0 : 1;
 }

@@ -40,11 +40,13 @@ struct Target {
     void checkFolder(const fs::path& folder) const {
         fs::path existing = folder;
         std::error_code ec;
-        while (!fs::exists(fs::symlink_status(existing, ec)) && existing != root) existing = existing.parent_path();
+        while (!fs::exists(fs::symlink_status(existing, ec)) && existing != root)
+            existing = existing.parent_path();
         if (!inside(existing))
             refuse("the device root's \"" + device(existing) + "\" leads outside it through a link");
         if (!fs::is_directory(existing, ec))
-            refuse("\"" + device(existing) + "\" is a file in the device root, where the package needs a folder");
+            refuse("\"" + device(existing) +
+                   "\" is a file in the device root, where the package needs a folder");
     }
 
     void check(const Entry& e) const {
@@ -65,7 +67,8 @@ struct Target {
     }
 
     [[noreturn]] void failed(const std::string& what, const std::string& devicePath) const {
-        throw PackageError(label + ": cannot " + what + " \"" + devicePath + "\": " + std::strerror(errno), true);
+        throw PackageError(label + ": cannot " + what + " \"" + devicePath + "\": " + std::strerror(errno),
+                           true);
     }
 
     // Beside the target, then renamed over it: a process that has the old library loaded
@@ -107,7 +110,8 @@ struct Target {
         checkFolder(at.parent_path());  // again, as the folders are now
         switch (e.kind) {
             case Entry::Kind::Folder:
-                if (!fs::is_directory(at, ec) && mkdir(at.c_str(), 0755) != 0) failed("make the folder", e.path);
+                if (!fs::is_directory(at, ec) && mkdir(at.c_str(), 0755) != 0)
+                    failed("make the folder", e.path);
                 checkFolder(at);
                 if (chmod(at.c_str(), e.mode) != 0) failed("set the mode of", e.path);
                 break;

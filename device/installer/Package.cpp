@@ -61,8 +61,8 @@ std::map<std::string, std::string> readMembers(const std::string& debPath, const
         members[name] = readMember(a.get(), label, budget);
     }
     if (r != ARCHIVE_EOF || members.empty())
-        refuse(label, "is not a Debian package (" +
-                          (r != ARCHIVE_EOF ? errorOf(a.get()) : "no members") + ")");
+        refuse(label,
+               "is not a Debian package (" + (r != ARCHIVE_EOF ? errorOf(a.get()) : "no members") + ")");
     if (members["debian-binary"].rfind("2.", 0) != 0)
         refuse(label, "is not a Debian package of format 2 (\"debian-binary\" says otherwise)");
     return members;
@@ -200,7 +200,8 @@ void checkTree(const std::vector<Entry>& entries, const std::string& label) {
             refuse(label, "holds \"" + e.path + "\" twice");
     }
     for (const Entry& e : entries) {
-        for (size_t slash = e.path.find('/', 1); slash != std::string::npos; slash = e.path.find('/', slash + 1)) {
+        for (size_t slash = e.path.find('/', 1); slash != std::string::npos;
+             slash = e.path.find('/', slash + 1)) {
             auto it = kinds.find(e.path.substr(0, slash));
             if (it == kinds.end() || it->second == Entry::Kind::Folder) continue;
             refuse(label, "holds \"" + e.path + "\" under the " +
@@ -217,8 +218,9 @@ Package readPackage(const std::string& debPath) {
     auto members = readMembers(debPath, label, &budget);
     Package p;
     p.control = readControl(memberNamed(members, "control.tar", label), label, &budget);
-    forEachTarEntry(memberNamed(members, "data.tar", label), "data archive", label, &budget,
-                    [&](archive* a, archive_entry* e) { p.entries.push_back(entryOf(a, e, label, &budget)); });
+    forEachTarEntry(
+        memberNamed(members, "data.tar", label), "data archive", label, &budget,
+        [&](archive* a, archive_entry* e) { p.entries.push_back(entryOf(a, e, label, &budget)); });
     checkTree(p.entries, label);
     return p;
 }

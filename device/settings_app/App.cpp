@@ -26,7 +26,8 @@ State& state() {
 const char* const kSystemRows[] = {"General", "Sounds", "Wallpapers & Brightness", "Privacy"};
 
 PSSpecifier* linkRow(NSString* title, Class detail) {
-    return PSSpecifier::preferenceSpecifierNamed(title, nullptr, nullptr, nullptr, detail, PSLinkCell, nullptr);
+    return PSSpecifier::preferenceSpecifierNamed(title, nullptr, nullptr, nullptr, detail, PSLinkCell,
+                                                 nullptr);
 }
 
 PSSpecifier* entryRow(const Entry& e) {
@@ -34,7 +35,8 @@ PSSpecifier* entryRow(const Entry& e) {
     PSSpecifier* row = linkRow(NSString::with(e.label), detail);
     if (!e.bundle.empty()) row->setProperty(NSString::with(e.bundle), "bundle");
     if (!e.icon.empty())
-        if (UIImage* icon = UIImage::imageWithContentsOfFile(NSString::with(e.icon))) row->setProperty(icon, "iconImage");
+        if (UIImage* icon = UIImage::imageWithContentsOfFile(NSString::with(e.icon)))
+            row->setProperty(icon, "iconImage");
     return row;
 }
 
@@ -80,7 +82,8 @@ App& App::shared() {
 
 void App::launch(const Options& o) {
     State& s = state();
-    if (s.launched) throw std::logic_error("settingsapp::App::launch: the Settings app of this process runs already");
+    if (s.launched)
+        throw std::logic_error("settingsapp::App::launch: the Settings app of this process runs already");
     if (o.deviceRoot.empty()) throw std::invalid_argument("settingsapp::App::launch: no device root given");
     if (!device::setProfile(o.profile))
         throw std::invalid_argument("settingsapp::App::launch: unknown device profile \"" + o.profile + "\"");

@@ -146,7 +146,9 @@ UINavigationBar* frontBar() {
 void tapNavbar(const std::string& which, const PassTime& passTime) {
     UINavigationBar* bar = frontBar();
     UIButton* b = which == "right" ? bar->rightButton() : bar->backButton();
-    if (!b) fail(which == "right" ? "the navigation bar has no right button" : "the root page has no back button");
+    if (!b)
+        fail(which == "right" ? "the navigation bar has no right button"
+                              : "the root page has no back button");
     touch(b, passTime);
 }
 
@@ -271,7 +273,8 @@ void run(const std::vector<std::string>& w, const std::string& line, const PassT
     if (verb == "key" && arg == "return") return focusedField()->returnKey();
     if (verb == "key" && arg == "backspace") return focusedField()->deleteBackward();
     if (verb == "snapshot" && w.size() == 2) {
-        if (!render::Renderer::shared().renderScreen().writePNG(unquoted(arg))) fail("cannot write " + unquoted(arg));
+        if (!render::Renderer::shared().renderScreen().writePNG(unquoted(arg)))
+            fail("cannot write " + unquoted(arg));
         return;
     }
     fail("the Settings app cannot do \"" + line + "\"");

@@ -20,11 +20,16 @@ namespace {
 const char* kindOf(PSSpecifier* s) {
     if (s->cellType() == PSGroupCell) return s->propertyForKey("headerCellClass") ? "header" : "group";
     switch (s->cellType()) {
-        case PSSwitchCell: return "switch";
-        case PSLinkListCell: return "list";
-        case PSButtonCell: return "button";
-        case PSEditTextCell: return "text";
-        default: return "link";
+        case PSSwitchCell:
+            return "switch";
+        case PSLinkListCell:
+            return "list";
+        case PSButtonCell:
+            return "button";
+        case PSEditTextCell:
+            return "text";
+        default:
+            return "link";
     }
 }
 
@@ -57,7 +62,8 @@ Json rowJson(PSListController* page, PSSpecifier* s) {
     Json r = Json::object();
     r["kind"] = kindOf(s);
     r["title"] = textOrNull(s->name());
-    bool setting = s->cellType() == PSSwitchCell || s->cellType() == PSLinkListCell || s->cellType() == PSEditTextCell;
+    bool setting =
+        s->cellType() == PSSwitchCell || s->cellType() == PSLinkListCell || s->cellType() == PSEditTextCell;
     id value = setting ? s->readValue() : nullptr;
     r["value"] = valueJson(value);
     NSString* detail = s->cellType() == PSLinkListCell && value ? s->titleForValue(value) : nullptr;
@@ -89,8 +95,9 @@ Json pickerJson() {
     bool titled = uikit::answers(del, "pickerView:titleForRow:forComponent:");
     Json rows = Json::array();
     for (long r = 0; r < p->numberOfRowsInComponent(0); ++r)
-        rows.push_back(titled ? textOrNull(msg<NSString*>(del, "pickerView:titleForRow:forComponent:", p, r, 0L))
-                              : Json(nullptr));
+        rows.push_back(titled
+                           ? textOrNull(msg<NSString*>(del, "pickerView:titleForRow:forComponent:", p, r, 0L))
+                           : Json(nullptr));
     return {{"rows", rows}, {"selected", p->selectedRowInComponent(0)}};
 }
 
@@ -98,13 +105,20 @@ Json composerJson() {
     ComposeSheet* c = frontComposer();
     if (!c) return nullptr;
     if (auto* m = dynamic_cast<MFMailComposeViewController*>(c))
-        return {{"kind", "mail"}, {"to", textsOf(m->toRecipients())}, {"subject", textOrNull(m->subject())},
+        return {{"kind", "mail"},
+                {"to", textsOf(m->toRecipients())},
+                {"subject", textOrNull(m->subject())},
                 {"body", textOrNull(m->body())}};
     if (auto* m = dynamic_cast<MFMessageComposeViewController*>(c))
-        return {{"kind", "message"}, {"to", textsOf(m->recipients())}, {"subject", nullptr},
+        return {{"kind", "message"},
+                {"to", textsOf(m->recipients())},
+                {"subject", nullptr},
                 {"body", textOrNull(m->body())}};
     auto* t = dynamic_cast<TWTweetComposeViewController*>(c);
-    return {{"kind", "tweet"}, {"to", nullptr}, {"subject", nullptr}, {"body", textOrNull(t ? t->text() : nullptr)}};
+    return {{"kind", "tweet"},
+            {"to", nullptr},
+            {"subject", nullptr},
+            {"body", textOrNull(t ? t->text() : nullptr)}};
 }
 
 // The library's inspection entry in this process (the loader opens it RTLD_GLOBAL).

@@ -69,7 +69,8 @@ Entry entryFrom(const std::string& path, const std::vector<std::string>& librari
         bundleInfo(e.bundle);
         if (!e.icon.empty() && e.icon[0] != '/') e.icon = e.bundle + "/" + e.icon;
     } else if (!detail.empty()) {
-        if (!libraryClass(detail, libraries)) throw Bad{"class " + detail + " not found in the loaded libraries"};
+        if (!libraryClass(detail, libraries))
+            throw Bad{"class " + detail + " not found in the loaded libraries"};
         e.className = detail;
     } else {
         throw Bad{"the entry names neither a bundle nor a detail class"};

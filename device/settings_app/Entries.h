@@ -15,11 +15,11 @@ constexpr const char* kBundlesFolder = "/Library/PreferenceBundles/";
 // An entry: its row's label and icon, and what the row opens: a bundle's principal class
 // or a controller class of a library the loader loaded.
 struct Entry {
-    std::string path;   // the entry file (a device path)
+    std::string path;  // the entry file (a device path)
     std::string label;
-    std::string icon;   // a device path, or "" when none
-    std::string bundle;      // the bundle folder (a device path), "" for a library's class
-    std::string className;   // the library's class ("" for a bundle until it is loaded)
+    std::string icon;       // a device path, or "" when none
+    std::string bundle;     // the bundle folder (a device path), "" for a library's class
+    std::string className;  // the library's class ("" for a bundle until it is loaded)
 };
 
 // The entries of the folder in name order. A bad one (not a property list, no entry, no

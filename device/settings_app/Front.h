@@ -17,9 +17,9 @@ namespace settingsapp {
 PSListController* frontList();
 // The navigation bars showing, back to front.
 std::vector<UINavigationBar*> navigationBars();
-UIAlertView* frontAlert();        // nil when no alert shows
-UIPickerView* frontPicker();      // the front-most picker on screen; nil when none
-ComposeSheet* frontComposer();    // the presented composer or share sheet; nil when none
+UIAlertView* frontAlert();      // nil when no alert shows
+UIPickerView* frontPicker();    // the front-most picker on screen; nil when none
+ComposeSheet* frontComposer();  // the presented composer or share sheet; nil when none
 std::vector<PSSpecifier*> rowsOf(PSListController* page);
 // A text the frameworks hand out, "" for none or for what is no text.
 inline std::string textOf(id v) {

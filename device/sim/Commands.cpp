@@ -88,8 +88,10 @@ void parsePlay(LineReader& in, Command& c) {
         return;
     }
     c.number = in.number("the item number");
-    if (c.number < 0 || c.number != std::floor(c.number)) in.fail("the item number must be a whole number from 0");
-    if (c.number > kMaxItemNumber) in.fail("the item number must be at most " + std::to_string(long(kMaxItemNumber)));
+    if (c.number < 0 || c.number != std::floor(c.number))
+        in.fail("the item number must be a whole number from 0");
+    if (c.number > kMaxItemNumber)
+        in.fail("the item number must be at most " + std::to_string(long(kMaxItemNumber)));
 }
 
 void runPlay(Session&, const Command& c) {
@@ -151,7 +153,8 @@ void runFinger(Session& s, const Command& c) {
         uikit::fingerDown(finger, s.resolve(c.from));
         return;
     }
-    if (!uikit::fingerIsDown(finger)) fail(which + (c.word == "move" ? " is not down (finger down first)" : " is not down"));
+    if (!uikit::fingerIsDown(finger))
+        fail(which + (c.word == "move" ? " is not down (finger down first)" : " is not down"));
     if (c.word == "move")
         uikit::fingerMove(finger, s.resolve(c.from));
     else if (c.word == "up")
@@ -286,7 +289,8 @@ void parseText(LineReader& in, Command& c) { c.word = in.next("the text"); }
 
 void parseKey(LineReader& in, Command& c) {
     c.word = in.next("return or backspace");
-    if (c.word != "return" && c.word != "backspace") in.fail("unknown key " + shown(c.word) + " (return or backspace)");
+    if (c.word != "return" && c.word != "backspace")
+        in.fail("unknown key " + shown(c.word) + " (return or backspace)");
 }
 
 void runKey(Session&, const Command& c) {
@@ -327,7 +331,8 @@ void parsePlace(LineReader& in, Command& c) {
     c.number = in.number("the page");
     c.by = in.point("the row and column");
     for (double v : {c.number, c.by.x, c.by.y})
-        if (v < 0 || v > 100 || v != std::floor(v)) in.fail("the page, row and column are whole numbers from 0 to 100");
+        if (v < 0 || v > 100 || v != std::floor(v))
+            in.fail("the page, row and column are whole numbers from 0 to 100");
 }
 
 void runPlace(Session&, const Command& c) {
@@ -399,7 +404,8 @@ bool holds(const Json& value, const std::string& op, const Json& want, const std
                                [&](const Json& i) { return contains(i, want.get<std::string>()); });
         fail(subject + " is " + dumpJson(value) + ": ~= compares numbers, or finds a text in a text or list");
     }
-    if (!value.is_number() || !want.is_number()) fail(subject + " is " + dumpJson(value) + ": " + op + " compares numbers");
+    if (!value.is_number() || !want.is_number())
+        fail(subject + " is " + dumpJson(value) + ": " + op + " compares numbers");
     double a = value.get<double>(), b = want.get<double>();
     return op == "<" ? a < b : op == "<=" ? a <= b : op == ">" ? a > b : a >= b;
 }
@@ -409,7 +415,8 @@ bool holds(const Json& value, const std::string& op, const Json& want, const std
 void checkExpectation(const Command& c, const Json& value) {
     std::string subject = c.name + (c.field.empty() ? "" : "." + c.field);
     if (!holds(value, c.op, c.value, subject))
-        fail(subject + " " + c.op + " " + dumpJson(c.value) + " does not hold: " + subject + " is " + dumpJson(value));
+        fail(subject + " " + c.op + " " + dumpJson(c.value) + " does not hold: " + subject + " is " +
+             dumpJson(value));
 }
 
 namespace {
@@ -427,8 +434,8 @@ void parseSnapshot(LineReader& in, Command& c) {
 const std::vector<CommandSpec>& commandTable() {
     using W = When;
     static const std::vector<CommandSpec> table = {
-        {"profile", "iphone4|iphone4s|iphone5|iphone5s|ipod5|ipad3", "the device (default iphone5s)", W::Setup,
-         parseProfile, [](Session& s, const Command& c) { s.setProfile(c.word); }},
+        {"profile", "iphone4|iphone4s|iphone5|iphone5s|ipod5|ipad3", "the device (default iphone5s)",
+         W::Setup, parseProfile, [](Session& s, const Command& c) { s.setProfile(c.word); }},
         {"uninstall", "APP_ID", "the app is not on the device", W::Setup, parseApp,
          [](Session& s, const Command& c) { s.uninstall(c.word); }},
         {"library", "demo | folder PATH | file PATH",
@@ -437,19 +444,23 @@ const std::vector<CommandSpec>& commandTable() {
         {"install-app", "package-manager|tweetbot|tweetings|twitter",
          "installs an optional app with its icon and URL schemes (by default only the browser of these "
          "link handlers is on the device)",
-         W::Setup, parseInstallApp, [](Session& s, const Command& c) { s.installApp(optionalAppIdentifier(c.word)); }},
-        {"device", "mail on|off | text on|off", "whether the device has a mail account, and can send text messages",
-         W::Setup, parseDevice, [](Session& s, const Command& c) { s.setDeviceAccount(c.word, c.flag); }},
-        {"languages", "CODE ...", "the device's languages (\"AppleLanguages\"), the first preferred", W::Setup,
-         parseLanguages, [](Session& s, const Command& c) { s.setLanguages(c.words); }},
+         W::Setup, parseInstallApp,
+         [](Session& s, const Command& c) { s.installApp(optionalAppIdentifier(c.word)); }},
+        {"device", "mail on|off | text on|off",
+         "whether the device has a mail account, and can send text messages", W::Setup, parseDevice,
+         [](Session& s, const Command& c) { s.setDeviceAccount(c.word, c.flag); }},
+        {"languages", "CODE ...", "the device's languages (\"AppleLanguages\"), the first preferred",
+         W::Setup, parseLanguages, [](Session& s, const Command& c) { s.setLanguages(c.words); }},
         {"support", "remove NAME | put NAME FILE",
-         "after the deliverables are installed, removes or replaces a file of Melodeck's support folder (NAME "
+         "after the deliverables are installed, removes or replaces a file of Melodeck's support folder "
+         "(NAME "
          "relative to it)",
          W::Setup, parseSupport, [](Session& s, const Command& c) { s.changeSupportFile(c.name, c.path); }},
         {"pref", "KEY true|false|NUMBER|\"TEXT\"", "writes the preferences file as the Settings app does",
          W::Anytime, parsePref, [](Session& s, const Command& c) { s.writePref(c.word, c.value); }},
         {"prefs-file", "write FILE | set KEY VALUE | readonly on|off",
-         "as another program would: replaces the preferences file by FILE, or sets one key, with no lock and no "
+         "as another program would: replaces the preferences file by FILE, or sets one key, with no lock and "
+         "no "
          "\"checked\" stamp; readonly makes the preferences folder and file refuse every write",
          W::Anytime, parsePrefsFile, runPrefsFile},
         {"launch", "", "boots the home screen with Melodeck loaded", W::Setup, none,
@@ -481,34 +492,46 @@ const std::vector<CommandSpec>& commandTable() {
         {"drag", "TARGET by DX,DY | TARGET to TARGET [over SECONDS]",
          "press, move at 60 moves a second in a straight line, lift (0.3 s when no duration is given)",
          W::Launched, parseDrag, runDrag},
-        {"swipe", "TARGET by DX,DY [over SECONDS]", "the same, for a flick", W::Launched, parseSwipe, runDrag},
+        {"swipe", "TARGET by DX,DY [over SECONDS]", "the same, for a flick", W::Launched, parseSwipe,
+         runDrag},
         {"tap", "TARGET [twice] | row:\"TITLE\" | row:#N | button:\"TITLE\" | navbar:right | navbar:back",
-         "press and lift 0.05 s later; twice: again 0.1 s after; in the Settings app in front: the row with that "
-         "shown title (first match; scrolled into view first; a switch row toggles its switch, a text row focuses "
+         "press and lift 0.05 s later; twice: again 0.1 s after; in the Settings app in front: the row with "
+         "that "
+         "shown title (first match; scrolled into view first; a switch row toggles its switch, a text row "
+         "focuses "
          "its field) or at index N of the dumped rows (group rows included); a bar, alert or composer button "
          "with that title; the navigation bar's right button (also an image-only one) or back button",
          W::Launched, parseTap, runTap},
         {"type", "\"TEXT\"", "types into the focused text field", W::Launched, parseText,
          [](Session&, const Command& c) { focusedField()->insertText(c.word); }},
-        {"key", "return|backspace", "a key of the focused text field's keyboard", W::Launched, parseKey, runKey},
+        {"key", "return|backspace", "a key of the focused text field's keyboard", W::Launched, parseKey,
+         runKey},
         {"back", "", "the Settings app in front: its navigation bar's back button", W::Launched,
          parseSettingsLine, settingsAppOnly},
-        {"picker", "select N", "the Settings app in front: the picker showing stops on row N (its delegate is told)",
-         W::Launched, parsePicker, settingsAppOnly},
+        {"picker", "select N",
+         "the Settings app in front: the picker showing stops on row N (its delegate is told)", W::Launched,
+         parsePicker, settingsAppOnly},
         {"alert", "\"BUTTON\"", "the Settings app in front: taps the open alert's button with that title",
          W::Launched, parseAlert, settingsAppOnly},
-        {"composer", "send|cancel", "the Settings app in front: finishes the mail, message or share sheet in front",
-         W::Launched, parseComposer, settingsAppOnly},
+        {"composer", "send|cancel",
+         "the Settings app in front: finishes the mail, message or share sheet in front", W::Launched,
+         parseComposer, settingsAppOnly},
         {"home", "[twice]", "the home button", W::Launched, parseTwice,
          [](Session&, const Command& c) { c.flag ? host().pressHomeTwice() : host().pressHome(); }},
         {"lock", "", "the sleep button: display off, lock screen", W::Launched, none,
          [](Session&, const Command&) { host().lock(); }},
-        {"unlock", "", "unlocks the device", W::Launched, none, [](Session&, const Command&) { host().unlock(); }},
-        {"notification-centre", "[close]", "opens the notification centre; close: swipes it away", W::Launched,
+        {"unlock", "", "unlocks the device", W::Launched, none,
+         [](Session&, const Command&) { host().unlock(); }},
+        {"notification-centre", "[close]", "opens the notification centre; close: swipes it away",
+         W::Launched, parseClose,
+         [](Session&, const Command& c) {
+             c.flag ? host().closeNotificationCenter() : host().openNotificationCenter();
+         }},
+        {"control-centre", "[close]", "opens the control centre; close: swipes it away", W::Launched,
          parseClose,
-         [](Session&, const Command& c) { c.flag ? host().closeNotificationCenter() : host().openNotificationCenter(); }},
-        {"control-centre", "[close]", "opens the control centre; close: swipes it away", W::Launched, parseClose,
-         [](Session&, const Command& c) { c.flag ? host().closeControlCenter() : host().openControlCenter(); }},
+         [](Session&, const Command& c) {
+             c.flag ? host().closeControlCenter() : host().openControlCenter();
+         }},
         {"system-banner", "", "an incoming notification banner", W::Launched, none,
          [](Session&, const Command&) { host().showSystemBanner(); }},
         {"gesture", "[springboard|application|lockscreen]",
@@ -517,13 +540,15 @@ const std::vector<CommandSpec>& commandTable() {
         {"folder", "APP_ID in|out", "moves the app's icon into the first folder, or out of it", W::Anytime,
          parseFolder, runFolder},
         {"place", "APP_ID page N ROW,COLUMN",
-         "puts the app's icon on page N (from 0) at that row and column of its grid, out of the dock or a folder",
+         "puts the app's icon on page N (from 0) at that row and column of its grid, out of the dock or a "
+         "folder",
          W::Anytime, parsePlace, runPlace},
         {"editing", "on|off", "the home screen's editing mode", W::Anytime, parseOnOff,
          [](Session&, const Command& c) { host().setEditing(c.flag); }},
         {"rebuild-icons", "", "the home screen rebuilds its icon views", W::Launched, none,
          [](Session&, const Command&) { host().rebuildIconViews(); }},
-        {"open", "APP_ID", "opens the app; com.apple.Preferences starts the Settings app's process if needed "
+        {"open", "APP_ID",
+         "opens the app; com.apple.Preferences starts the Settings app's process if needed "
          "and brings it to the front (home brings the home screen back while it keeps running)",
          W::Launched, parseApp,
          [](Session&, const Command& c) {
@@ -534,17 +559,22 @@ const std::vector<CommandSpec>& commandTable() {
          [](Session&, const Command&) { host().goHome(); }},
         {"dump", "[--presentation] [NAME ...]",
          "prints {\"t\":seconds,\"NAME\":value,...} on one line; no names: everything; --presentation: views "
-         "with the frame and alpha on screen at this instant (during an animation: interpolated), the model's "
+         "with the frame and alpha on screen at this instant (during an animation: interpolated), the "
+         "model's "
          "beside them as modelFrame and modelAlpha",
          W::Launched, parseDump,
-         [](Session& s, const Command& c) { s.out() << dumpJson(s.dump({c.words, true, c.flag})) << std::endl; }},
+         [](Session& s, const Command& c) {
+             s.out() << dumpJson(s.dump({c.words, true, c.flag})) << std::endl;
+         }},
         {"expect", "[--presentation] NAME[.FIELD] ==|!=|<|<=|>|>=|~= VALUE",
          "fails the run unless the dumped value holds; FIELD is frame.x, frame.y, frame.w, frame.h, alpha, "
-         "hidden, cornerRadius, tint.a, count, a list index, a member, ...; VALUE a number, true, false, null "
+         "hidden, cornerRadius, tint.a, count, a list index, a member, ...; VALUE a number, true, false, "
+         "null "
          "or \"text\"; ~= is within 0.01 for numbers and \"contains\" for texts and lists of texts",
          W::Launched, parseExpect, runExpect},
         {"snapshot", "FILE.png", "writes a picture of the screen (under --out, if given)", W::Launched,
-         parseSnapshot, [](Session& s, const Command& c) {
+         parseSnapshot,
+         [](Session& s, const Command& c) {
              if (!s.snapshot(c.path)) fail("cannot write " + s.snapshotPath(c.path));
          }},
     };

@@ -63,7 +63,8 @@ bool isSimulatorName(const std::string& name) { return name == "springboard" || 
 
 Processes::Processes(ProcessesOptions o) : opt_(std::move(o)) {
     device::setRoot(opt_.deviceRoot);
-    if (!requests_.listen(opt_.deviceRoot)) fail("another supervisor runs for the device root " + opt_.deviceRoot);
+    if (!requests_.listen(opt_.deviceRoot))
+        fail("another supervisor runs for the device root " + opt_.deviceRoot);
     home_ = startHomeScreen();
 }
 
@@ -277,7 +278,8 @@ Json Processes::value(const std::string& name) {
     if (name == "prefs") return answerJson(home_->request("dump prefsFile"), home_->name())["prefsFile"];
     if (!settings_) {
         if (name == "settings") return Json{{"running", false}, {"pid", nullptr}};
-        fail("unknown name " + shown(name) + " (the Settings app answers it; open com.apple.Preferences first)");
+        fail("unknown name " + shown(name) +
+             " (the Settings app answers it; open com.apple.Preferences first)");
     }
     return answerJson(settings_->request("dump " + name), settings_->name())[name];
 }
@@ -290,8 +292,9 @@ Json Processes::dump(const std::vector<std::string>& names, bool presentation) {
         if (!isSettingsName(n) && !isSimulatorName(n)) homeNames += (homeNames.empty() ? "" : " ") + n;
     Json home = Json::object();
     if (names.empty() || !homeNames.empty())
-        home = answerJson(home_->request(std::string("dump ") + (presentation ? "--presentation " : "") + homeNames),
-                          home_->name());
+        home = answerJson(
+            home_->request(std::string("dump ") + (presentation ? "--presentation " : "") + homeNames),
+            home_->name());
     Json out = Json::object();
     out["t"] = jsonNumber(std::round(clock_.now() * 1000) / 1000);
     for (const auto& n : names) out[n] = home.contains(n) ? home[n] : value(n);

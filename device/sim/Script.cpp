@@ -260,8 +260,8 @@ std::vector<Command> parseScript(const std::string& text) {
         } else if (launched && c.spec->when == When::Setup) {
             throw ScriptError(number, std::string(c.spec->name) + " must come before launch");
         } else if (!launched && c.spec->when == When::Launched) {
-            throw ScriptError(number, std::string(c.spec->name) +
-                                          " needs the device launched: put \"launch\" before it");
+            throw ScriptError(
+                number, std::string(c.spec->name) + " needs the device launched: put \"launch\" before it");
         }
         out.push_back(std::move(c));
     }

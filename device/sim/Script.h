@@ -25,11 +25,11 @@ public:
 
 // What a script may ask for, at most: every time and count is checked against these before
 // anything runs, so that no line can hold the run for ever.
-constexpr double kMaxWaitSeconds = 3600;       // one wait
-constexpr double kMaxGestureSeconds = 60;      // one drag or swipe (60 moves a second)
-constexpr double kMaxTrackSeconds = 24 * 3600; // another app's track
-constexpr double kMaxItemNumber = 1e6;         // a library item
-constexpr size_t kMaxLineBytes = 64 * 1024;    // one line of a script
+constexpr double kMaxWaitSeconds = 3600;        // one wait
+constexpr double kMaxGestureSeconds = 60;       // one drag or swipe (60 moves a second)
+constexpr double kMaxTrackSeconds = 24 * 3600;  // another app's track
+constexpr double kMaxItemNumber = 1e6;          // a library item
+constexpr size_t kMaxLineBytes = 64 * 1024;     // one line of a script
 
 // A word of the script as messages show it: quoted, control bytes escaped, a long one cut.
 std::string shown(std::string_view word, size_t most = 40);
@@ -120,8 +120,8 @@ struct CommandSpec {
     const char* usage;  // its arguments, as --help shows them
     const char* help;   // what it does
     When when;
-    void (*parse)(LineReader& in, Command& c);   // fills c; in.done() follows
-    void (*run)(Session& s, const Command& c);   // throws std::exception to fail the line
+    void (*parse)(LineReader& in, Command& c);  // fills c; in.done() follows
+    void (*run)(Session& s, const Command& c);  // throws std::exception to fail the line
 };
 
 // A tap's `word` when its target is one of the Settings app's (the target is in `path`).

@@ -60,10 +60,9 @@ namespace {
 [[noreturn]] void fail(const std::string& why) { throw std::runtime_error(why); }
 
 const std::vector<std::string>& hostNames() {
-    static const std::vector<std::string> names = {"frontApp",   "controlCenter", "notificationCenter",
-                                                   "locked",     "systemBanner",  "nowPlaying",
-                                                   "player",     "prefsFile",     "activator",
-                                                   "genie",      "dismissed",     "log"};
+    static const std::vector<std::string> names = {
+        "frontApp", "controlCenter", "notificationCenter", "locked", "systemBanner", "nowPlaying",
+        "player",   "prefsFile",     "activator",          "genie",  "dismissed",    "log"};
     return names;
 }
 
@@ -277,7 +276,9 @@ FingerSteps thisProcessFinger(Session& s) {
 
 }  // namespace
 
-void Session::drag(CGPoint from, CGPoint to, double seconds) { stroke(from, to, seconds, thisProcessFinger(*this)); }
+void Session::drag(CGPoint from, CGPoint to, double seconds) {
+    stroke(from, to, seconds, thisProcessFinger(*this));
+}
 
 void Session::tap(CGPoint at) { tapWith(at, thisProcessFinger(*this)); }
 
@@ -357,7 +358,8 @@ Json plistValue(id v) {
     if (auto* d = dynamic_cast<NSDictionary*>(v)) {
         Json o = Json::object();
         for (id k : *d->allKeys())
-            if (auto* key = dynamic_cast<NSString*>(k)) o[key->str()] = plistValue(d->objectForKey(key->str()));
+            if (auto* key = dynamic_cast<NSString*>(k))
+                o[key->str()] = plistValue(d->objectForKey(key->str()));
         return o;
     }
     if (auto* a = dynamic_cast<NSArray*>(v)) {
@@ -376,7 +378,8 @@ Json prefsFileValue() {
 Json textOrNull(NSString* s) { return s ? Json(s->str()) : Json(nullptr); }
 
 Json rectValue(CGRect r) {
-    return {jsonNumber(r.origin.x), jsonNumber(r.origin.y), jsonNumber(r.size.width), jsonNumber(r.size.height)};
+    return {jsonNumber(r.origin.x), jsonNumber(r.origin.y), jsonNumber(r.size.width),
+            jsonNumber(r.size.height)};
 }
 
 // The first listener's answers, asked the way the gesture library asks them.
@@ -567,10 +570,13 @@ void Session::writePref(const std::string& key, const Json& value) {
     id v = preferenceValue(value);
     // The Settings side's write sequence, under the file's lock.
     std::string why;
-    bool ok = plist::updateDictionaryFile(path, [&](NSMutableDictionary* d) {
-        d->setObject(v, key);
-        d->setObject(NSNumber::numberWithBool(false), "checked");
-    }, &why) == plist::Update::Written;
+    bool ok = plist::updateDictionaryFile(
+                  path,
+                  [&](NSMutableDictionary* d) {
+                      d->setObject(v, key);
+                      d->setObject(NSNumber::numberWithBool(false), "checked");
+                  },
+                  &why) == plist::Update::Written;
     if (!ok) fail("cannot write " + path + ": " + why);
 }
 
@@ -590,7 +596,8 @@ constexpr const char* kSupportFolder = "/Library/Application Support/Melodeck/";
 }  // namespace
 
 void Session::setDeviceAccount(const std::string& which, bool on) {
-    setDeviceValue(messageui::kDeviceSettings, which == "mail" ? "MailAccount" : "TextMessaging", NSNumber::numberWithBool(on));
+    setDeviceValue(messageui::kDeviceSettings, which == "mail" ? "MailAccount" : "TextMessaging",
+                   NSNumber::numberWithBool(on));
 }
 
 void Session::setLanguages(const std::vector<std::string>& codes) {
@@ -658,7 +665,10 @@ void Session::setPrefsReadOnly(bool on) {
         if (geteuid() == 0 && !setImmutable(p, on) && on)
             fail("cannot make " + p + " unwritable here: " + std::strerror(errno));
         std::error_code ec;
-        fs::permissions(p, on ? (isFolder ? fs::perms(0555) : fs::perms(0444)) : (isFolder ? fs::perms(0755) : fs::perms(0644)), ec);
+        fs::permissions(p,
+                        on ? (isFolder ? fs::perms(0555) : fs::perms(0444))
+                           : (isFolder ? fs::perms(0755) : fs::perms(0644)),
+                        ec);
     }
     prefsReadOnly_ = on;
 }

@@ -3,8 +3,8 @@
 #include <SDL.h>
 
 #include <chrono>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -43,7 +43,8 @@ std::string keyLine(const SDL_Keysym& k, const WindowState& s) {
     if (is(SDLK_F1, SDLK_h)) return "home";
     if (is(SDLK_F2, SDLK_d)) return "home twice";
     if (is(SDLK_F3, SDLK_l)) return s.locked ? "unlock" : "lock";
-    if (is(SDLK_F4, SDLK_n)) return s.notificationCentre ? "notification-centre close" : "notification-centre";
+    if (is(SDLK_F4, SDLK_n))
+        return s.notificationCentre ? "notification-centre close" : "notification-centre";
     if (is(SDLK_F5, SDLK_c)) return s.controlCentre ? "control-centre close" : "control-centre";
     if (is(SDLK_F6, SDLK_b)) return "system-banner";
     if (is(SDLK_F7, SDLK_g)) return "gesture";
@@ -139,7 +140,6 @@ public:
 private:
     using clock = std::chrono::steady_clock;
 
-    
     void frame(bool interactive, double until) {
         auto due = lastFrame_ + std::chrono::microseconds(16667);
         if (clock::now() < due) std::this_thread::sleep_until(due);

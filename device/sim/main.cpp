@@ -36,9 +36,9 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Args {
-    std::string script;  // run, window
-    std::string folder;  // scan
-    std::string package; // install
+    std::string script;   // run, window
+    std::string folder;   // scan
+    std::string package;  // install
     std::string deviceRoot, out, gif, record;
     bool keepRoot = false;
     double seconds = 0;
@@ -149,8 +149,10 @@ int serveHomeScreen(const Args& a) {
                 std::istringstream in(rest);
                 bool presentation = false;
                 for (std::string n; in >> n;) {
-                    if (n == "--presentation" && names.empty()) presentation = true;
-                    else names.push_back(n);
+                    if (n == "--presentation" && names.empty())
+                        presentation = true;
+                    else
+                        names.push_back(n);
                 }
                 return sim::dumpJson(session.dump({names, true, presentation}));
             }
@@ -264,25 +266,28 @@ void describe(CLI::App& app, Args& a) {
         c->add_flag("--keep-root", a.keepRoot, "keep the temporary device root and print where it is");
         c->add_option("--out", a.out, outHelp);
     };
-    auto* run = app.add_subcommand("run", "runs a script on the virtual clock; exit status 0, or 1 with the "
-                                          "failing line and why");
+    auto* run = app.add_subcommand("run",
+                                   "runs a script on the virtual clock; exit status 0, or 1 with the "
+                                   "failing line and why");
     run->add_option("SCRIPT", a.script, "the script file, or - for standard input")->required();
     session(run, "where snapshots go (relative names in scripts land here)");
     run->add_option("--gif", a.gif, "also record an animated GIF of the run");
     auto* tour = app.add_subcommand("tour", "runs the built-in tour: a picture of every step and tour.gif");
     session(tour, "where the pictures go (default ./tour)");
-    auto* window = app.add_subcommand("window", "opens the phone in a window, time passing at the real pace, "
-                                                "after running the script if one is given (it launches first "
-                                                "when the script does not)");
+    auto* window = app.add_subcommand("window",
+                                      "opens the phone in a window, time passing at the real pace, "
+                                      "after running the script if one is given (it launches first "
+                                      "when the script does not)");
     window->add_option("SCRIPT", a.script, "a script to run first");
     session(window, "where snapshots go");
     window->add_option("--seconds", a.seconds, "quit after N seconds (0: when the window is closed)")
         ->check(kFinite)
         ->check(CLI::Range(0.0, sim::kMaxWindowSeconds));
     window->add_option("--zoom", a.zoom, "window pixels a point")->check(CLI::Range(1, 4));
-    window->add_option("--record", a.record,
-                       "writes the session as a script: the script's lines, then what was done in the window "
-                       "(finger, keys, typed text) with the waits between; \"melodeck-sim run FILE\" replays it");
+    window->add_option(
+        "--record", a.record,
+        "writes the session as a script: the script's lines, then what was done in the window "
+        "(finger, keys, typed text) with the waits between; \"melodeck-sim run FILE\" replays it");
     // The home screen's process of a two-process run, started by `run` itself.
     auto* serve = app.add_subcommand("serve", "")->group("");
     serve->add_option("--device-root", a.deviceRoot)->required();
@@ -292,9 +297,10 @@ void describe(CLI::App& app, Args& a) {
     root(scan);
     scan->get_option("--device-root")
         ->description("the device's folder (default: $MELODECK_DEVICE_ROOT, else the per-user one)");
-    auto* install = app.add_subcommand("install", "installs a Debian package's files into the device root; a "
-                                                  "package that is damaged or would write outside the root "
-                                                  "writes nothing");
+    auto* install = app.add_subcommand("install",
+                                       "installs a Debian package's files into the device root; a "
+                                       "package that is damaged or would write outside the root "
+                                       "writes nothing");
     install->add_option("PACKAGE", a.package, "the .deb file")->required();
     root(install);
     install->get_option("--device-root")
@@ -325,13 +331,16 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc && argv[i][0] != '-'; ++i) {
         auto all = app.get_subcommands([](CLI::App*) { return true; });
         if (std::any_of(all.begin(), all.end(), [&](CLI::App* c) { return c->check_name(argv[i]); })) break;
-        std::cerr << "melodeck-sim: unknown command \"" << argv[i] << "\" (run, tour, window, scan or install)\n";
+        std::cerr << "melodeck-sim: unknown command \"" << argv[i]
+                  << "\" (run, tour, window, scan or install)\n";
         return 2;
     }
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
-        std::cout << app.help("", CLI::AppFormatMode::All) << "\n" << sim::scriptHelp() << "\n" << sim::kWindowKeys;
+        std::cout << app.help("", CLI::AppFormatMode::All) << "\n"
+                  << sim::scriptHelp() << "\n"
+                  << sim::kWindowKeys;
         return 0;
     } catch (const CLI::CallForAllHelp&) {
         std::cout << app.help("", CLI::AppFormatMode::All);

@@ -277,17 +277,21 @@ void Host::moveIconOutOfFolder(const std::string& displayIdentifier) {
 void Host::placeIcon(const std::string& displayIdentifier, int page, int row, int column) {
     Home& h = ready("placeIcon");
     SBIcon* icon = iconOf(displayIdentifier);
-    if (!icon) throw std::invalid_argument("springboard::Host::placeIcon: no app \"" + displayIdentifier + "\"");
+    if (!icon)
+        throw std::invalid_argument("springboard::Host::placeIcon: no app \"" + displayIdentifier + "\"");
     const int rows = h.layout.rows(), pages = std::max<int>(1, int(h.pages.size()));
     if (page < 0 || page > pages || row < 0 || row >= rows || column < 0 || column >= Layout::kColumns)
-        throw std::invalid_argument("springboard::Host::placeIcon: no place page " + std::to_string(page) + " " +
-                                    std::to_string(row) + "," + std::to_string(column) + " (pages 0 to " +
-                                    std::to_string(pages) + ", rows 0 to " + std::to_string(rows - 1) +
-                                    ", columns 0 to " + std::to_string(Layout::kColumns - 1) + ")");
+        throw std::invalid_argument("springboard::Host::placeIcon: no place page " + std::to_string(page) +
+                                    " " + std::to_string(row) + "," + std::to_string(column) +
+                                    " (pages 0 to " + std::to_string(pages) + ", rows 0 to " +
+                                    std::to_string(rows - 1) + ", columns 0 to " +
+                                    std::to_string(Layout::kColumns - 1) + ")");
     bool there = page < int(h.pages.size()) &&
-                 std::find(h.pages[size_t(page)].begin(), h.pages[size_t(page)].end(), icon) != h.pages[size_t(page)].end();
+                 std::find(h.pages[size_t(page)].begin(), h.pages[size_t(page)].end(), icon) !=
+                     h.pages[size_t(page)].end();
     if (page < int(h.pages.size()) && !there && int(h.pages[size_t(page)].size()) >= h.layout.perPage())
-        throw std::invalid_argument("springboard::Host::placeIcon: page " + std::to_string(page) + " is full");
+        throw std::invalid_argument("springboard::Host::placeIcon: page " + std::to_string(page) +
+                                    " is full");
     h.placeOnPage(icon, page, row * Layout::kColumns + column);
 }
 

@@ -150,9 +150,10 @@ bool writeDemoLibrary(const std::string& deviceRoot) {
         snprintf(colours, sizeof colours, "%.3f,%.3f,%.3f-%.3f,%.3f,%.3f", a.a.r, a.a.g, a.a.b, a.b.r, a.b.g,
                  a.b.b);
         std::string key = "cover-" + std::to_string(i) + "-" + colours + "-" + a.title + "-" + artist;
-        ok &= art::placeCached(key, pathInRoot(deviceRoot, folder + "/" + coverName(int(i))), [&](const std::string& path) {
-            return art::writeCover(path, 300, a.a, a.b, int(i), a.title, artist);
-        });
+        ok &= art::placeCached(key, pathInRoot(deviceRoot, folder + "/" + coverName(int(i))),
+                               [&](const std::string& path) {
+                                   return art::writeCover(path, 300, a.a, a.b, int(i), a.title, artist);
+                               });
     }
     return writeLibrary(library, demoLibrary()) && ok;
 }

@@ -58,7 +58,8 @@ std::string timeText(double t) {
 
 bool send(int fd, const std::string& message) {
     uint32_t n = uint32_t(message.size());
-    return writeAll(fd, reinterpret_cast<const char*>(&n), sizeof n) && writeAll(fd, message.data(), message.size());
+    return writeAll(fd, reinterpret_cast<const char*>(&n), sizeof n) &&
+           writeAll(fd, message.data(), message.size());
 }
 
 std::optional<std::string> receive(int fd) {

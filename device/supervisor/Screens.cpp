@@ -20,8 +20,8 @@ render::Frame frameFromMessage(const std::string& m) {
     int w = 0, h = 0, stride = 0;
     double scale = 0;
     size_t eol = m.find('\n');
-    if (eol == std::string::npos || sscanf(m.c_str(), "%d %d %d %lf", &w, &h, &stride, &scale) != 4 || w <= 0 ||
-        h <= 0 || scale <= 0 || m.size() - eol - 1 != size_t(stride) * size_t(h))
+    if (eol == std::string::npos || sscanf(m.c_str(), "%d %d %d %lf", &w, &h, &stride, &scale) != 4 ||
+        w <= 0 || h <= 0 || scale <= 0 || m.size() - eol - 1 != size_t(stride) * size_t(h))
         return {};
     render::Frame f(w, h, scale);
     cairo_surface_t* s = f.surface();

@@ -9,7 +9,7 @@
 
 namespace hosts {
 
-std::string screenMessage();  // this process's screen, drawn now
+std::string screenMessage();                                 // this process's screen, drawn now
 render::Frame frameFromMessage(const std::string& message);  // an empty frame when malformed
 
 }  // namespace hosts

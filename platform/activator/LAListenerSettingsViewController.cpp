@@ -47,10 +47,13 @@ void LAAssignEvent(NSString* eventName, NSString* listenerName) {
     NSMutableDictionary* prefs = readPreferences();
     auto* old = dynamic_cast<NSDictionary*>(prefs->objectForKey(kBindings));
     NSMutableDictionary* bindings = NSMutableDictionary::dictionaryWithDictionary(old);
-    if (listenerName) bindings->setObject(listenerName, eventName);
-    else bindings->removeObjectForKey(eventName->str());
+    if (listenerName)
+        bindings->setObject(listenerName, eventName);
+    else
+        bindings->removeObjectForKey(eventName->str());
     prefs->setObject(bindings, kBindings);
-    if (!prefs->writeToFile(NSSTR(kLAPreferencesFile), true)) NSLog("LAActivator: %s could not be written", kLAPreferencesFile);
+    if (!prefs->writeToFile(NSSTR(kLAPreferencesFile), true))
+        NSLog("LAActivator: %s could not be written", kLAPreferencesFile);
 }
 
 void LAListenerSettingsViewController::setListenerName(NSString* n) {
@@ -85,7 +88,8 @@ void LAListenerSettingsViewController::refresh() {
     // The listener's own words, as it answers them.
     header_ = objc::adopt(new UITableViewCell(UITableViewCellStyleSubtitle, nullptr));
     header_->textLabel()->setText(LASharedActivator->localizedTitleForListenerName(listenerName_));
-    header_->detailTextLabel()->setText(LASharedActivator->localizedDescriptionForListenerName(listenerName_));
+    header_->detailTextLabel()->setText(
+        LASharedActivator->localizedDescriptionForListenerName(listenerName_));
     header_->setUserInteractionEnabled(false);
     rows_.clear();
     for (size_t i = 0; i < LAKnownEvents().size(); ++i) {
@@ -94,7 +98,8 @@ void LAListenerSettingsViewController::refresh() {
         if (isBound(i)) {
             UILabel* mark = checkMark(row->tintColor());
             mark->setTag(1);
-            mark->setFrame({{view_->frame().size.width - 15 - mark->frame().size.width, 12}, mark->frame().size});
+            mark->setFrame(
+                {{view_->frame().size.width - 15 - mark->frame().size.width, 12}, mark->frame().size});
             row->addSubview(mark);
         }
         rows_.push_back(row);
@@ -121,13 +126,23 @@ void LAListenerSettingsViewController::didSelect(NSIndexPath* ip) {
 
 void LAListenerSettingsViewController::objcMethods(Class c) {
     using objc::addMethod;
-    addMethod(c, "listenerName", [](LAListenerSettingsViewController* self, SEL) { return self->listenerName(); });
-    addMethod(c, "setListenerName:", [](LAListenerSettingsViewController* self, SEL, NSString* n) { self->setListenerName(n); });
-    addMethod(c, "numberOfSectionsInTableView:", [](LAListenerSettingsViewController*, SEL, UITableView*) { return 2L; });
-    addMethod(c, "tableView:numberOfRowsInSection:",
-              [](LAListenerSettingsViewController* self, SEL, UITableView*, long s) { return self->rowCount(s); });
+    addMethod(c, "listenerName",
+              [](LAListenerSettingsViewController* self, SEL) { return self->listenerName(); });
+    addMethod(c, "setListenerName:", [](LAListenerSettingsViewController* self, SEL, NSString* n) {
+        self->setListenerName(n);
+    });
+    addMethod(c, "numberOfSectionsInTableView:", [](LAListenerSettingsViewController*, SEL, UITableView*) {
+        return 2L;
+    });
+    addMethod(
+        c, "tableView:numberOfRowsInSection:",
+        [](LAListenerSettingsViewController* self, SEL, UITableView*, long s) { return self->rowCount(s); });
     addMethod(c, "tableView:cellForRowAtIndexPath:",
-              [](LAListenerSettingsViewController* self, SEL, UITableView*, NSIndexPath* ip) { return self->cellAt(ip); });
+              [](LAListenerSettingsViewController* self, SEL, UITableView*, NSIndexPath* ip) {
+                  return self->cellAt(ip);
+              });
     addMethod(c, "tableView:didSelectRowAtIndexPath:",
-              [](LAListenerSettingsViewController* self, SEL, UITableView*, NSIndexPath* ip) { self->didSelect(ip); });
+              [](LAListenerSettingsViewController* self, SEL, UITableView*, NSIndexPath* ip) {
+                  self->didSelect(ip);
+              });
 }

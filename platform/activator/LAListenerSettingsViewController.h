@@ -14,7 +14,7 @@ const std::vector<LAEventInfo>& LAKnownEvents();
 // The gestures bound to listeners, in the library's own preferences file under the device
 // root (kLAPreferencesFile, {"LAEventBindings": {event name: listener name}}).
 constexpr const char* kLAPreferencesFile = "/var/mobile/Library/Preferences/libactivator.plist";
-NSString* LAListenerNameForEvent(NSString* eventName);  // nil when unbound
+NSString* LAListenerNameForEvent(NSString* eventName);            // nil when unbound
 void LAAssignEvent(NSString* eventName, NSString* listenerName);  // nil listener: unbinds
 
 // The settings page of one listener: its title and description, then every gesture, a

@@ -7,9 +7,9 @@
 
 #include "platform/uikit/UIKit.h"
 
-extern NSString* const LAEventModeSpringBoard;   // "springboard"
-extern NSString* const LAEventModeApplication;   // "application"
-extern NSString* const LAEventModeLockScreen;    // "lockscreen"
+extern NSString* const LAEventModeSpringBoard;  // "springboard"
+extern NSString* const LAEventModeApplication;  // "application"
+extern NSString* const LAEventModeLockScreen;   // "lockscreen"
 
 class LAEvent : public NSObject {
     OBJC_CLASS(LAEvent, NSObject)

@@ -37,8 +37,8 @@ id settingsForStyleIMP(NSObject* self, SEL, long style) {
 }
 
 void addSettingsClassMethod(Class c) {
-    class_addMethod(object_getClass(c), sel_registerName("settingsForStyle:"), objc::makeIMP(&settingsForStyleIMP),
-                    "@@:q");
+    class_addMethod(object_getClass(c), sel_registerName("settingsForStyle:"),
+                    objc::makeIMP(&settingsForStyleIMP), "@@:q");
 }
 
 }  // namespace
@@ -88,7 +88,8 @@ MD_SETTINGS_METHODS(_UIBackdropViewSettingsLightKeyboard)
 
 // ---- the view ------------------------------------------------------------------------
 
-_UIBackdropView::_UIBackdropView(CGRect frame, bool autosizesToFitSuperview, _UIBackdropViewSettings* settings)
+_UIBackdropView::_UIBackdropView(CGRect frame, bool autosizesToFitSuperview,
+                                 _UIBackdropViewSettings* settings)
     : UIView(frame), autosizes_(autosizesToFitSuperview), input_(settings), applied_(settings) {
     if (settings) style_ = settings->style;
 }
@@ -104,18 +105,22 @@ void _UIBackdropView::didMoveToSuperview() {
 
 void _UIBackdropView::objcMethods(Class c) {
     using objc::addMethod;
-    addMethod(c, "initWithFrame:autosizesToFitSuperview:settings:",
-              [](_UIBackdropView* self, SEL, CGRect f, bool a, _UIBackdropViewSettings* s) -> _UIBackdropView* {
-                  self->autosizes_ = a;
-                  self->input_ = self->applied_ = s;
-                  if (s) self->style_ = s->style;
-                  self->setFrame(f);
-                  return self;
-              });
+    addMethod(
+        c, "initWithFrame:autosizesToFitSuperview:settings:",
+        [](_UIBackdropView* self, SEL, CGRect f, bool a, _UIBackdropViewSettings* s) -> _UIBackdropView* {
+            self->autosizes_ = a;
+            self->input_ = self->applied_ = s;
+            if (s) self->style_ = s->style;
+            self->setFrame(f);
+            return self;
+        });
     addMethod(c, "style", [](_UIBackdropView* self, SEL) { return self->style(); });
     addMethod(c, "setStyle:", [](_UIBackdropView* self, SEL, long s) { self->setStyle(s); });
     addMethod(c, "inputSettings", [](_UIBackdropView* self, SEL) { return self->inputSettings(); });
-    addMethod(c, "setInputSettings:",
-              [](_UIBackdropView* self, SEL, _UIBackdropViewSettings* s) { self->setInputSettings(s); });
-    addMethod(c, "applySettings:", [](_UIBackdropView* self, SEL, _UIBackdropViewSettings* s) { self->applySettings(s); });
+    addMethod(c, "setInputSettings:", [](_UIBackdropView* self, SEL, _UIBackdropViewSettings* s) {
+        self->setInputSettings(s);
+    });
+    addMethod(c, "applySettings:", [](_UIBackdropView* self, SEL, _UIBackdropViewSettings* s) {
+        self->applySettings(s);
+    });
 }

@@ -18,9 +18,9 @@ public:
     double saturation = 1.8;
 };
 // The settings classes of the blur-style table; each registered under its name.
-#define MD_BACKDROP_SETTINGS(Name)                  \
-    class Name : public _UIBackdropViewSettings {   \
-        OBJC_CLASS(Name, _UIBackdropViewSettings)   \
+#define MD_BACKDROP_SETTINGS(Name)                \
+    class Name : public _UIBackdropViewSettings { \
+        OBJC_CLASS(Name, _UIBackdropViewSettings) \
     };
 MD_BACKDROP_SETTINGS(_UIBackdropViewSettingsAdaptiveLight)
 MD_BACKDROP_SETTINGS(_UIBackdropViewSettingsDark)

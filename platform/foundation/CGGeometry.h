@@ -61,16 +61,33 @@ inline CGRect CGRectInset(CGRect r, CGFloat dx, CGFloat dy) {
     return {{r.origin.x + dx, r.origin.y + dy}, {r.size.width - 2 * dx, r.size.height - 2 * dy}};
 }
 inline CGAffineTransform CGAffineTransformMakeScale(CGFloat sx, CGFloat sy) { return {sx, 0, 0, sy, 0, 0}; }
-inline CGAffineTransform CGAffineTransformMakeTranslation(CGFloat tx, CGFloat ty) { return {1, 0, 0, 1, tx, ty}; }
+inline CGAffineTransform CGAffineTransformMakeTranslation(CGFloat tx, CGFloat ty) {
+    return {1, 0, 0, 1, tx, ty};
+}
 inline bool CGAffineTransformIsIdentity(CGAffineTransform t) { return t == CGAffineTransformIdentity; }
 
 std::string NSStringFromCGRect(CGRect r);
 std::string NSStringFromCGPoint(CGPoint p);
 
 namespace objc {
-template <> struct Enc<CGPoint> { static std::string get() { return "{CGPoint=dd}"; } };
-template <> struct Enc<CGSize> { static std::string get() { return "{CGSize=dd}"; } };
-template <> struct Enc<CGRect> { static std::string get() { return "{CGRect={CGPoint=dd}{CGSize=dd}}"; } };
-template <> struct Enc<CGAffineTransform> { static std::string get() { return "{CGAffineTransform=dddddd}"; } };
-template <> struct Enc<NSRange> { static std::string get() { return "{_NSRange=QQ}"; } };
+template <>
+struct Enc<CGPoint> {
+    static std::string get() { return "{CGPoint=dd}"; }
+};
+template <>
+struct Enc<CGSize> {
+    static std::string get() { return "{CGSize=dd}"; }
+};
+template <>
+struct Enc<CGRect> {
+    static std::string get() { return "{CGRect={CGPoint=dd}{CGSize=dd}}"; }
+};
+template <>
+struct Enc<CGAffineTransform> {
+    static std::string get() { return "{CGAffineTransform=dddddd}"; }
+};
+template <>
+struct Enc<NSRange> {
+    static std::string get() { return "{_NSRange=QQ}"; }
+};
 }  // namespace objc

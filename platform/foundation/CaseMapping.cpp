@@ -16,7 +16,7 @@ constexpr uint64_t kEveryByte = 0x0101010101010101ull;
 
 // Eight ASCII bytes at once: 0x20 is flipped in each byte from `first` to `first` + 25.
 uint64_t mapAsciiWord(uint64_t x, unsigned char first) {
-    const uint64_t fromFirst = x + kEveryByte * (0x80 - first);     // high bit: byte >= first
+    const uint64_t fromFirst = x + kEveryByte * (0x80 - first);      // high bit: byte >= first
     const uint64_t pastLast = x + kEveryByte * (0x80 - first - 26);  // high bit: byte > first + 25
     return x ^ (((fromFirst ^ pastLast) & kEveryByte * 0x80) >> 2);
 }

@@ -13,12 +13,9 @@ std::string machineOverride;
 
 const std::vector<Profile>& profiles() {
     static const std::vector<Profile> all = {
-        {"iphone4", "iPhone3,1", "iPhone", 320, 480, 2},
-        {"iphone4s", "iPhone4,1", "iPhone", 320, 480, 2},
-        {"iphone5", "iPhone5,2", "iPhone", 320, 568, 2},
-        {"iphone5s", "iPhone6,1", "iPhone", 320, 568, 2},
-        {"ipod5", "iPod5,1", "iPod touch", 320, 568, 2},
-        {"ipad3", "iPad3,4", "iPad", 768, 1024, 2},
+        {"iphone4", "iPhone3,1", "iPhone", 320, 480, 2}, {"iphone4s", "iPhone4,1", "iPhone", 320, 480, 2},
+        {"iphone5", "iPhone5,2", "iPhone", 320, 568, 2}, {"iphone5s", "iPhone6,1", "iPhone", 320, 568, 2},
+        {"ipod5", "iPod5,1", "iPod touch", 320, 568, 2}, {"ipad3", "iPad3,4", "iPad", 768, 1024, 2},
     };
     return all;
 }
@@ -52,7 +49,8 @@ void setMachineOverride(const std::string& machine) { machineOverride = machine;
 int device_uname(struct utsname* out) {
     if (!out) return -1;
     int r = uname(out);
-    const std::string& m = device::machineOverride.empty() ? device::profile().machine : device::machineOverride;
+    const std::string& m =
+        device::machineOverride.empty() ? device::profile().machine : device::machineOverride;
     strncpy(out->machine, m.c_str(), sizeof out->machine - 1);
     out->machine[sizeof out->machine - 1] = 0;
     return r;

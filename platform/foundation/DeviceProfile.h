@@ -10,9 +10,9 @@ struct utsname;
 namespace device {
 
 struct Profile {
-    std::string name;     // "iphone5s"
-    std::string machine;  // the uname machine identifier, "iPhone6,1"
-    std::string model;    // "iPhone", "iPod touch", "iPad"
+    std::string name;              // "iphone5s"
+    std::string machine;           // the uname machine identifier, "iPhone6,1"
+    std::string model;             // "iPhone", "iPod touch", "iPad"
     double width = 0, height = 0;  // screen points, portrait
     double scale = 1;              // pixels per point
 };

@@ -1,22 +1,28 @@
 #include "platform/foundation/DeviceRoot.h"
 
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace device {
 namespace {
-std::string& explicitRoot() { static std::string r; return r; }
-std::string& name() { static std::string n; return n; }
+std::string& explicitRoot() {
+    static std::string r;
+    return r;
+}
+std::string& name() {
+    static std::string n;
+    return n;
+}
 
 // Lexically normalised absolute device path, or nothing when ".." climbs above "/".
 std::optional<std::string> normalise(const std::string& p) {
@@ -147,7 +153,8 @@ std::string root() {
 }
 
 void setRoot(const std::string& hostFolder) {
-    explicitRoot() = hostFolder.empty() ? std::string() : fs::absolute(hostFolder).lexically_normal().string();
+    explicitRoot() =
+        hostFolder.empty() ? std::string() : fs::absolute(hostFolder).lexically_normal().string();
 }
 
 std::string hostPath(const std::string& devicePath) { return hostPathIn(root(), devicePath); }
@@ -198,7 +205,10 @@ std::string processName() {
     if (!name().empty()) return name();
     char buf[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n > 0) { buf[n] = 0; return fs::path(buf).filename().string(); }
+    if (n > 0) {
+        buf[n] = 0;
+        return fs::path(buf).filename().string();
+    }
     return "process";
 }
 void setProcessName(const std::string& n) { name() = n; }

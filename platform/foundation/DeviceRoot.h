@@ -2,9 +2,9 @@
 // folder. Only this layer knows it; the system's code keeps device paths as constants.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
-#include <cstdint>
 #include <string>
 #include <vector>
 

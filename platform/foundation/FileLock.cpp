@@ -1,15 +1,15 @@
 #include "platform/foundation/FileLock.h"
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <signal.h>
+#include <stdio.h>
 #include <sys/file.h>
-#include <sys/time.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -30,7 +30,8 @@ void wakeUp(int) {}
 // busy writer take the lock back each time), until an interval timer interrupts the wait.
 bool waitForLock(int fd, double seconds) {
     seconds = std::max(seconds, 0.001);
-    struct sigaction quiet {}, old {};
+    struct sigaction quiet {
+    }, old{};
     quiet.sa_handler = wakeUp;  // no SA_RESTART: the signal ends the wait
     sigemptyset(&quiet.sa_mask);
     itimerval timer{}, oldTimer{};
@@ -108,7 +109,9 @@ Reading readDictionary(const std::string& host) {
         r.found = errno == ENOENT ? Found::Missing : Found::Unreadable;
         return r;
     }
-    r.found = !S_ISREG(st.st_mode) ? Found::NotAFile : size_t(st.st_size) > kMaxFileBytes ? Found::TooLarge : r.found;
+    r.found = !S_ISREG(st.st_mode)                 ? Found::NotAFile
+              : size_t(st.st_size) > kMaxFileBytes ? Found::TooLarge
+                                                   : r.found;
     if (r.found != Found::Missing) return r;
     auto bytes = device::readHostFile(host);
     if (!bytes) {
@@ -123,15 +126,19 @@ Reading readDictionary(const std::string& host) {
 
 const char* reasonOf(Found f) {
     switch (f) {
-        case Found::Unreadable: return "unreadable";
-        case Found::TooLarge: return "too-large";
-        default: return "damaged";
+        case Found::Unreadable:
+            return "unreadable";
+        case Found::TooLarge:
+            return "too-large";
+        default:
+            return "damaged";
     }
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
     struct stat x, y;
-    return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+    return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
+           x.st_ino == y.st_ino;
 }
 
 // A second name for the file, beside it, saying why and when it was set aside:
@@ -192,7 +199,8 @@ bool exchange(const std::string& a, const std::string& b) {
 // Until no other writer is in the middle of a write of the file, for `patience` (50 ms) at most.
 void waitForOtherWriters(const std::string& host, double patience) {
     const auto deadline = Clock::now() + std::chrono::duration<double>(std::min(patience, 0.05));
-    while (otherWriterActive(host) && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    while (otherWriterActive(host) && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
 // Puts `tmp` where no file was, unless one has come meanwhile.
@@ -218,7 +226,8 @@ bool replaceIfUnchanged(const std::string& tmp, const std::string& host, const R
                         bool& raced) {
     waitForOtherWriters(host, patience);
     struct stat checked {};
-    raced = !sameBytes(host, read, &checked) || (read.found != Found::Missing && !stillChecked(host, checked));
+    raced =
+        !sameBytes(host, read, &checked) || (read.found != Found::Missing && !stillChecked(host, checked));
     if (raced) return false;
     if (read.found == Found::Missing) return placeNew(tmp, host, raced);
     if (!exchange(tmp, host)) return rename(tmp.c_str(), host.c_str()) == 0;  // no exchange here
@@ -239,8 +248,9 @@ Update fail(std::string* why, const std::string& text, Update result = Update::F
 
 }  // namespace
 
-Update updateDictionaryFile(const std::string& devicePath, const std::function<void(NSMutableDictionary*)>& change,
-                          std::string* why, double patience) {
+Update updateDictionaryFile(const std::string& devicePath,
+                            const std::function<void(NSMutableDictionary*)>& change, std::string* why,
+                            double patience) {
     auto host = device::tryHostPath(devicePath);
     if (!host) return fail(why, devicePath + " leads outside the device root");
     FileLock lock(devicePath, patience);
@@ -267,8 +277,10 @@ Update updateDictionaryFile(const std::string& devicePath, const std::function<v
         if (raced || !sameBytes(*host, read)) continue;  // another writer came between: read again
         return fail(why, errnoText((tried ? "cannot replace " : "cannot write beside ") + *host));
     }
-    return fail(why, *host + " was changed by another writer during each of " + std::to_string(kAttempts) + " attempts",
-                Update::Raced);
+    return fail(
+        why,
+        *host + " was changed by another writer during each of " + std::to_string(kAttempts) + " attempts",
+        Update::Raced);
 }
 
 }  // namespace plist

@@ -40,7 +40,8 @@ namespace plist {
 // with the reason in `why` (also for Raced), when the lock cannot be had or nothing could be
 // written: nothing is ever written unguarded.
 enum class Update { Written, Raced, Failed };
-Update updateDictionaryFile(const std::string& devicePath, const std::function<void(NSMutableDictionary*)>& change,
-                          std::string* why = nullptr, double patience = FileLock::kPatience);
+Update updateDictionaryFile(const std::string& devicePath,
+                            const std::function<void(NSMutableDictionary*)>& change,
+                            std::string* why = nullptr, double patience = FileLock::kPatience);
 
 }  // namespace plist

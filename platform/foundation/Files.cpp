@@ -1,9 +1,9 @@
+#include <sys/time.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <mutex>
-#include <sys/time.h>
-#include <unistd.h>
 
 #include "platform/foundation/Foundation.h"
 
@@ -30,7 +30,10 @@ bool NSFileManager::createDirectoryAtPath(const NSString* p, bool intermediates)
     auto h = p ? device::tryHostPath(p->str()) : std::nullopt;
     if (!h) return false;
     std::error_code ec;
-    if (intermediates) fs::create_directories(*h, ec); else fs::create_directory(*h, ec);
+    if (intermediates)
+        fs::create_directories(*h, ec);
+    else
+        fs::create_directory(*h, ec);
     return !ec && fs::is_directory(*h, ec);
 }
 bool NSFileManager::removeItemAtPath(const NSString* p) const {
@@ -60,8 +63,8 @@ void NSLogLine(const std::string& text) {
     strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
     char ms[8];
     snprintf(ms, sizeof ms, ".%03d", static_cast<int>(tv.tv_usec / 1000));
-    std::string line = std::string(stamp) + ms + " " + device::processName() + "[" + std::to_string(getpid()) +
-                       "] " + text + "\n";
+    std::string line = std::string(stamp) + ms + " " + device::processName() + "[" +
+                       std::to_string(getpid()) + "] " + text + "\n";
     std::cerr << line << std::flush;
     if (auto h = device::tryHostPath(kSystemLogPath)) {
         std::error_code ec;
@@ -78,7 +81,7 @@ Strong<NSUserDefaults>& standardDefaults() {
     static auto* d = new Strong<NSUserDefaults>();  // outlives the objects freed at exit
     return *d;
 }
-}
+}  // namespace
 
 NSUserDefaults* NSUserDefaults::standardUserDefaults() {
     auto& d = standardDefaults();
@@ -90,7 +93,9 @@ NSUserDefaults* NSUserDefaults::standardUserDefaults() {
 }
 void NSUserDefaults::resetStandardUserDefaults() { standardDefaults() = nullptr; }
 
-id NSUserDefaults::objectForKey(const NSString* key) const { return key ? objectForKey(key->str()) : nullptr; }
+id NSUserDefaults::objectForKey(const NSString* key) const {
+    return key ? objectForKey(key->str()) : nullptr;
+}
 id NSUserDefaults::objectForKey(const std::string& key) const {
     if (id v = own_->objectForKey(key)) return v;
     // Global preferences are read as they are now, so another process's change shows.

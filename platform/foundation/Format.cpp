@@ -24,11 +24,15 @@ struct Directive {
 
 const char* kindName(const FormatArg& a) {
     switch (a.kind) {
-        case Kind::Object: return "an object";
-        case Kind::Text: return "a C string";
+        case Kind::Object:
+            return "an object";
+        case Kind::Text:
+            return "a C string";
         case Kind::Signed:
-        case Kind::Unsigned: return "an integer";
-        case Kind::Real: return "a floating-point number";
+        case Kind::Unsigned:
+            return "an integer";
+        case Kind::Real:
+            return "a floating-point number";
     }
     return "?";
 }
@@ -97,8 +101,8 @@ std::string printed(const std::string& spec, T v) {
 std::string formatArg(const char* fmt, const Directive& d, const FormatArg& a, size_t index) {
     auto expect = [&](bool ok, const char* wanted) {
         if (!ok)
-            misuse(fmt, "argument " + std::to_string(index + 1) + " for \"" + d.text + "\" is " + kindName(a) +
-                            "; it takes " + wanted);
+            misuse(fmt, "argument " + std::to_string(index + 1) + " for \"" + d.text + "\" is " +
+                            kindName(a) + "; it takes " + wanted);
     };
     switch (d.conversion) {
         case '@':
@@ -107,7 +111,12 @@ std::string formatArg(const char* fmt, const Directive& d, const FormatArg& a, s
         case 's':
             expect(a.kind == Kind::Text, "a C string");
             return fitText(a.text ? a.text : "(null)", d);
-        case 'f': case 'F': case 'e': case 'E': case 'g': case 'G':
+        case 'f':
+        case 'F':
+        case 'e':
+        case 'E':
+        case 'g':
+        case 'G':
             expect(a.kind == Kind::Real, "a floating-point number");
             return printed(printfSpec(d, ""), a.d);
         case 'c':

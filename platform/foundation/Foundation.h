@@ -3,6 +3,9 @@
 #pragma once
 
 #include "platform/foundation/CGGeometry.h"
+#include "platform/foundation/DeviceLayerOnly.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/DeviceRoot.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSFileManager.h"
@@ -12,7 +15,4 @@
 #include "platform/foundation/NSURL.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/NSValue.h"
-#include "platform/foundation/DeviceProfile.h"
-#include "platform/foundation/DeviceRoot.h"
-#include "platform/foundation/DeviceLayerOnly.h"
 #include "platform/foundation/PropertyList.h"

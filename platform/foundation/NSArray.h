@@ -17,7 +17,9 @@ public:
     static NSArray* arrayWithArray(const NSArray* a) {
         return objc::autoreleased(new NSArray(a ? a->items_ : std::vector<id>{}));
     }
-    static NSArray* arrayWithObjects(std::vector<id> v) { return objc::autoreleased(new NSArray(std::move(v))); }
+    static NSArray* arrayWithObjects(std::vector<id> v) {
+        return objc::autoreleased(new NSArray(std::move(v)));
+    }
 
     unsigned long count() const { return items_.size(); }
     id objectAtIndex(unsigned long i) const { return i < items_.size() ? items_[i] : nullptr; }
@@ -36,8 +38,14 @@ public:
 
 protected:
     // The slots hold their objects strongly.
-    static void retainAll(const std::vector<id>& v) { for (id o : v) if (o) o->retain(); }
-    static void releaseAll(const std::vector<id>& v) { for (id o : v) if (o) o->release(); }
+    static void retainAll(const std::vector<id>& v) {
+        for (id o : v)
+            if (o) o->retain();
+    }
+    static void releaseAll(const std::vector<id>& v) {
+        for (id o : v)
+            if (o) o->release();
+    }
     static uint64_t nextVersion();
     void changed() { version_ = nextVersion(); }
     std::vector<id> items_;
@@ -91,8 +99,14 @@ class NSSet : public NSObject {
     OBJC_CLASS(NSSet, NSObject)
 public:
     NSSet() = default;
-    explicit NSSet(std::vector<id> v) : items_(std::move(v)) { for (id o : items_) if (o) o->retain(); }
-    ~NSSet() override { for (id o : items_) if (o) o->release(); }
+    explicit NSSet(std::vector<id> v) : items_(std::move(v)) {
+        for (id o : items_)
+            if (o) o->retain();
+    }
+    ~NSSet() override {
+        for (id o : items_)
+            if (o) o->release();
+    }
     static NSSet* setWithObject(id o) {
         return objc::autoreleased(new NSSet(o ? std::vector<id>{o} : std::vector<id>{}));
     }

@@ -46,7 +46,10 @@ public:
     void setObject(id value, const std::string& key);
     void setValue(id value, const std::string& key) { setObject(value, key); }
     void removeObjectForKey(const std::string& key);
-    void removeAllObjects() { keys_.clear(); values_.clear(); }
+    void removeAllObjects() {
+        keys_.clear();
+        values_.clear();
+    }
 };
 
 // Deep equality of property-list values (strings, numbers, data, dates, arrays, dictionaries).

@@ -1,9 +1,9 @@
 #include "platform/foundation/NSRunLoop.h"
 
 #include <chrono>
-#include <string>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <thread>
 
 void NSRunLoop::objcMethods(Class) {}
@@ -24,8 +24,10 @@ void NSRunLoop::setClock(Clock c) {
     if (c == clock_) return;
     double t = now();
     clock_ = c;
-    if (c == Clock::Real) realStart_ = wallSeconds() - t;
-    else virtualNow_ = t;
+    if (c == Clock::Real)
+        realStart_ = wallSeconds() - t;
+    else
+        virtualNow_ = t;
 }
 
 double NSRunLoop::now() const { return clock_ == Clock::Virtual ? virtualNow_ : wallSeconds() - realStart_; }
@@ -135,8 +137,10 @@ void NSTimer::scheduleNext() {
     token_ = loop->performAfter(due - loop->now(), [self = Strong<NSTimer>(this), this] {
         if (!valid_) return;
         ++fires_;
-        if (repeats_) scheduleNext();
-        else valid_ = false;
+        if (repeats_)
+            scheduleNext();
+        else
+            valid_ = false;
         sendAction();
     });
 }

@@ -62,7 +62,8 @@ public:
                                                    bool repeats);
     static NSTimer* scheduledTimerWithTimeInterval(double interval, id target, const char* selector,
                                                    id userInfo, bool repeats) {
-        return scheduledTimerWithTimeInterval(interval, target, sel_registerName(selector), userInfo, repeats);
+        return scheduledTimerWithTimeInterval(interval, target, sel_registerName(selector), userInfo,
+                                              repeats);
     }
     void fire();        // runs the action now; the schedule stays
     void invalidate();  // no further runs
@@ -75,7 +76,7 @@ private:
     void sendAction();
     double interval_ = 0;
     double start_ = 0;
-    uint64_t fires_ = 0;  // periods of the schedule done, fired or skipped
+    uint64_t fires_ = 0;       // periods of the schedule done, fired or skipped
     Strong<NSObject> target_;  // held while the timer lives, as the platform's timers do
     SEL selector_ = nullptr;
     Strong<NSObject> userInfo_;

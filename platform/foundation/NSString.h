@@ -32,13 +32,14 @@ public:
     unsigned long length() const { return s_.size(); }
     bool isEqualToString(const NSString* o) const { return o && o->s_ == s_; }
 
-    NSString* lowercaseString() const;   // Unicode lower-casing, the same on every machine
+    NSString* lowercaseString() const;  // Unicode lower-casing, the same on every machine
     NSString* uppercaseString() const;
     NSRange rangeOfString(const NSString* needle) const;  // {NSNotFound, 0} when absent
     bool containsString(const NSString* needle) const { return rangeOfString(needle).location != NSNotFound; }
     bool hasPrefix(const NSString* p) const { return p && s_.compare(0, p->s_.size(), p->s_) == 0; }
     bool hasSuffix(const NSString* p) const {
-        return p && s_.size() >= p->s_.size() && s_.compare(s_.size() - p->s_.size(), p->s_.size(), p->s_) == 0;
+        return p && s_.size() >= p->s_.size() &&
+               s_.compare(s_.size() - p->s_.size(), p->s_.size(), p->s_) == 0;
     }
     NSString* substringFromIndex(unsigned long i) const { return with(i >= s_.size() ? "" : s_.substr(i)); }
     NSString* substringToIndex(unsigned long i) const { return with(s_.substr(0, i)); }
@@ -47,7 +48,7 @@ public:
     NSString* lastPathComponent() const;
     NSString* stringByDeletingLastPathComponent() const;
     NSString* pathExtension() const;
-    int intValue() const;          // leading decimal digits, 0 when none
+    int intValue() const;  // leading decimal digits, 0 when none
     double doubleValue() const;
     bool boolValue() const;
 
@@ -60,7 +61,6 @@ private:
 
 // "@" literal stand-in: NSSTR("text"), a constant like the literal.
 inline NSString* NSSTR(const char* s) { return s ? NSString::constant(s) : nullptr; }
-
 
 namespace objc::detail {
 // One argument of a format string, as the call site typed it.
@@ -75,13 +75,14 @@ struct FormatArg {
 
     FormatArg(std::nullptr_t) : kind(Kind::Object) {}
     template <class T>
-        requires std::is_base_of_v<NSObject, T>
-    FormatArg(const T* o) : kind(Kind::Object), object(o) {}
+    requires std::is_base_of_v<NSObject, T> FormatArg(const T* o) : kind(Kind::Object), object(o) {}
     FormatArg(const char* s) : kind(Kind::Text), text(s) {}
     FormatArg(const std::string& s) : kind(Kind::Text), text(s.c_str()) {}
     template <std::integral T>
-    FormatArg(T v) : kind(std::is_signed_v<T> ? Kind::Signed : Kind::Unsigned), i(static_cast<long long>(v)),
-                     u(static_cast<unsigned long long>(v)) {}
+    FormatArg(T v)
+        : kind(std::is_signed_v<T> ? Kind::Signed : Kind::Unsigned),
+          i(static_cast<long long>(v)),
+          u(static_cast<unsigned long long>(v)) {}
     template <std::floating_point T>
     FormatArg(T v) : kind(Kind::Real), d(static_cast<double>(v)) {}
 };

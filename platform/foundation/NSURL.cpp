@@ -29,15 +29,17 @@ NSString* NSURL::scheme() const {
     if (!text_) return nullptr;
     const std::string& s = text_->str();
     size_t colon = s.find(':');
-    if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(s[0]))) return nullptr;
+    if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(s[0])))
+        return nullptr;
     for (size_t i = 1; i < colon; ++i)
         if (!std::isalnum(static_cast<unsigned char>(s[i])) && !std::strchr("+-.", s[i])) return nullptr;
     return NSString::with(s.substr(0, colon));
 }
 
 void NSURL::objcMethods(Class c) {
-    objc::addMethod(object_getClass(c), "URLWithString:",
-                    [](NSObject*, SEL, NSString* text) { return NSURL::URLWithString(text); });
+    objc::addMethod(object_getClass(c), "URLWithString:", [](NSObject*, SEL, NSString* text) {
+        return NSURL::URLWithString(text);
+    });
     objc::addMethod(c, "absoluteString", [](NSURL* self, SEL) { return self->absoluteString(); });
     objc::addMethod(c, "scheme", [](NSURL* self, SEL) { return self->scheme(); });
 }

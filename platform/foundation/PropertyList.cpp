@@ -2,17 +2,17 @@
 
 #include <plist/plist.h>
 
+#include <signal.h>
+#include <unistd.h>
 #include <algorithm>
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <signal.h>
-#include <unistd.h>
 
 #include "platform/foundation/Foundation.h"
 
@@ -49,7 +49,8 @@ public:
         uint64_t top = readBE(t + 16, 8), table = readBE(t + 24, 8);
         if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8) return false;
         end_ = b_.size() - 32;
-        if (count_ == 0 || top >= count_ || table < 8 || table > end_ || count_ > (end_ - table) / offsetSize_)
+        if (count_ == 0 || top >= count_ || table < 8 || table > end_ ||
+            count_ > (end_ - table) / offsetSize_)
             return false;
         table_ = table;
         return walk(top);
@@ -60,7 +61,7 @@ private:
         size_t at;  // the marker
         uint8_t type;
         uint64_t count;
-        size_t countAt;     // where an integer count lies; 0 when the marker holds it
+        size_t countAt;  // where an integer count lies; 0 when the marker holds it
         unsigned countSize;
         size_t payload;
     };
@@ -196,8 +197,10 @@ bool xmlDepthWithin(const std::vector<uint8_t>& b) {
         bool closing = b[i + 1] == '/', empty = b[end - 1] == '/';
         size_t name = i + (closing ? 2 : 1);
         bool container = startsWith(b, name, "array") || startsWith(b, name, "dict");
-        if (container && closing) --depth;
-        else if (container && !empty && ++depth > kMaxDepth) return false;
+        if (container && closing)
+            --depth;
+        else if (container && !empty && ++depth > kMaxDepth)
+            return false;
         i = end;
     }
     return true;
@@ -215,61 +218,76 @@ bool screen(std::vector<uint8_t>& b) {
 id fromNode(plist_t n, int depth) {
     if (!n || depth > kMaxDepth) return nullptr;
     switch (plist_get_node_type(n)) {
-    case PLIST_BOOLEAN: { uint8_t b = 0; plist_get_bool_val(n, &b); return NSNumber::numberWithBool(b != 0); }
-    case PLIST_UINT: {
-        uint64_t v = 0;
-        plist_get_uint_val(n, &v);
-        return NSNumber::numberWithLongLong(static_cast<long long>(v));
-    }
-    case PLIST_REAL: { double d = 0; plist_get_real_val(n, &d); return NSNumber::numberWithDouble(d); }
-    case PLIST_STRING: {
-        // Read with its length: the getter that copies asserts on a NUL inside.
-        uint64_t len = 0;
-        const char* s = plist_get_string_ptr(n, &len);
-        return NSString::with(s ? std::string(s, strnlen(s, len)) : std::string());
-    }
-    case PLIST_DATA: {
-        char* d = nullptr; uint64_t len = 0;
-        plist_get_data_val(n, &d, &len);
-        NSData* data = NSData::dataWithBytes(d, d ? len : 0);
-        free(d);
-        return data;
-    }
-    case PLIST_DATE: {
-        int32_t sec = 0, usec = 0;
-        plist_get_date_val(n, &sec, &usec);
-        return NSDate::dateWithTimeIntervalSinceReferenceDate(sec + usec / 1e6);
-    }
-    case PLIST_ARRAY: {
-        auto* a = NSMutableArray::array();
-        uint32_t count = plist_array_get_size(n);
-        for (uint32_t i = 0; i < count; ++i) {
-            id v = fromNode(plist_array_get_item(n, i), depth + 1);
-            if (!v) return nullptr;
-            a->addObject(v);
+        case PLIST_BOOLEAN: {
+            uint8_t b = 0;
+            plist_get_bool_val(n, &b);
+            return NSNumber::numberWithBool(b != 0);
         }
-        return a;
-    }
-    case PLIST_DICT: {
-        auto* d = NSMutableDictionary::dictionary();
-        plist_dict_iter it = nullptr;
-        plist_dict_new_iter(n, &it);
-        for (;;) {
-            char* key = nullptr;
-            plist_t val = nullptr;
-            plist_dict_next_item(n, it, &key, &val);
-            if (!val) { free(key); break; }
-            id v = fromNode(val, depth + 1);
-            std::string k = key ? key : "";
-            free(key);
-            if (!v) { free(it); return nullptr; }
-            d->setObject(v, k);
+        case PLIST_UINT: {
+            uint64_t v = 0;
+            plist_get_uint_val(n, &v);
+            return NSNumber::numberWithLongLong(static_cast<long long>(v));
         }
-        free(it);
-        return d;
-    }
-    default:
-        return objc::autoreleased(new PLOpaqueValue(plist_copy(n)));
+        case PLIST_REAL: {
+            double d = 0;
+            plist_get_real_val(n, &d);
+            return NSNumber::numberWithDouble(d);
+        }
+        case PLIST_STRING: {
+            // Read with its length: the getter that copies asserts on a NUL inside.
+            uint64_t len = 0;
+            const char* s = plist_get_string_ptr(n, &len);
+            return NSString::with(s ? std::string(s, strnlen(s, len)) : std::string());
+        }
+        case PLIST_DATA: {
+            char* d = nullptr;
+            uint64_t len = 0;
+            plist_get_data_val(n, &d, &len);
+            NSData* data = NSData::dataWithBytes(d, d ? len : 0);
+            free(d);
+            return data;
+        }
+        case PLIST_DATE: {
+            int32_t sec = 0, usec = 0;
+            plist_get_date_val(n, &sec, &usec);
+            return NSDate::dateWithTimeIntervalSinceReferenceDate(sec + usec / 1e6);
+        }
+        case PLIST_ARRAY: {
+            auto* a = NSMutableArray::array();
+            uint32_t count = plist_array_get_size(n);
+            for (uint32_t i = 0; i < count; ++i) {
+                id v = fromNode(plist_array_get_item(n, i), depth + 1);
+                if (!v) return nullptr;
+                a->addObject(v);
+            }
+            return a;
+        }
+        case PLIST_DICT: {
+            auto* d = NSMutableDictionary::dictionary();
+            plist_dict_iter it = nullptr;
+            plist_dict_new_iter(n, &it);
+            for (;;) {
+                char* key = nullptr;
+                plist_t val = nullptr;
+                plist_dict_next_item(n, it, &key, &val);
+                if (!val) {
+                    free(key);
+                    break;
+                }
+                id v = fromNode(val, depth + 1);
+                std::string k = key ? key : "";
+                free(key);
+                if (!v) {
+                    free(it);
+                    return nullptr;
+                }
+                d->setObject(v, k);
+            }
+            free(it);
+            return d;
+        }
+        default:
+            return objc::autoreleased(new PLOpaqueValue(plist_copy(n)));
     }
 }
 
@@ -278,9 +296,12 @@ plist_t toNode(const NSObject* v, int depth) {
     if (auto* s = dynamic_cast<const NSString*>(v)) return plist_new_string(s->UTF8String());
     if (auto* n = dynamic_cast<const NSNumber*>(v)) {
         switch (n->kind()) {
-        case NSNumber::Kind::Bool: return plist_new_bool(n->boolValue());
-        case NSNumber::Kind::Integer: return plist_new_uint(static_cast<uint64_t>(n->longLongValue()));
-        case NSNumber::Kind::Real: return plist_new_real(n->doubleValue());
+            case NSNumber::Kind::Bool:
+                return plist_new_bool(n->boolValue());
+            case NSNumber::Kind::Integer:
+                return plist_new_uint(static_cast<uint64_t>(n->longLongValue()));
+            case NSNumber::Kind::Real:
+                return plist_new_real(n->doubleValue());
         }
     }
     if (auto* d = dynamic_cast<const NSData*>(v))
@@ -295,7 +316,10 @@ plist_t toNode(const NSObject* v, int depth) {
         plist_t arr = plist_new_array();
         for (id item : *a) {
             plist_t c = toNode(item, depth + 1);
-            if (!c) { plist_free(arr); return nullptr; }
+            if (!c) {
+                plist_free(arr);
+                return nullptr;
+            }
             plist_array_append_item(arr, c);
         }
         return arr;
@@ -304,7 +328,10 @@ plist_t toNode(const NSObject* v, int depth) {
         plist_t dict = plist_new_dict();
         for (auto& k : d->keys()) {
             plist_t c = toNode(d->objectForKey(k), depth + 1);
-            if (!c) { plist_free(dict); return nullptr; }
+            if (!c) {
+                plist_free(dict);
+                return nullptr;
+            }
             plist_dict_set_item(dict, k.c_str(), c);
         }
         return dict;
@@ -348,7 +375,8 @@ id parse(const std::vector<uint8_t>& original) {
     std::vector<uint8_t> bytes = original;
     if (!screen(bytes)) return nullptr;
     plist_t root = nullptr;
-    plist_from_memory(reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()), &root);
+    plist_from_memory(reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()),
+                      &root);
     if (!root) return nullptr;
     id v = fromNode(root, 0);
     plist_free(root);

@@ -20,7 +20,8 @@ void NSData::objcMethods(Class) {}
 void NSDate::objcMethods(Class) {}
 void NSArray::objcMethods(Class c) {
     objc::addMethod(c, "count", [](NSArray* a, SEL) { return a->count(); });
-    objc::addMethod(c, "objectAtIndex:", [](NSArray* a, SEL, unsigned long i) { return a->objectAtIndex(i); });
+    objc::addMethod(c,
+                    "objectAtIndex:", [](NSArray* a, SEL, unsigned long i) { return a->objectAtIndex(i); });
 }
 void NSMutableArray::objcMethods(Class) {}
 void NSSet::objcMethods(Class c) {
@@ -94,7 +95,9 @@ int NSString::intValue() const {
     long long v = 0;
     for (; i < s_.size() && isdigit(static_cast<unsigned char>(s_[i])); ++i) {
         v = v * 10 + (s_[i] - '0');
-        if (v > 2147483648LL) { v = 2147483648LL; }
+        if (v > 2147483648LL) {
+            v = 2147483648LL;
+        }
     }
     v = neg ? -v : v;
     if (v > 2147483647LL) v = 2147483647LL;
@@ -146,9 +149,23 @@ std::string NSNumber::description() const {
     return b;
 }
 
-NSValue* NSValue::valueWithCGPoint(CGPoint p) { auto* v = objc::autoreleased(new NSValue()); v->point_ = p; v->rect_.origin = p; return v; }
-NSValue* NSValue::valueWithCGRect(CGRect r) { auto* v = objc::autoreleased(new NSValue()); v->rect_ = r; v->point_ = r.origin; return v; }
-NSValue* NSValue::valueWithCGSize(CGSize s) { auto* v = objc::autoreleased(new NSValue()); v->rect_.size = s; return v; }
+NSValue* NSValue::valueWithCGPoint(CGPoint p) {
+    auto* v = objc::autoreleased(new NSValue());
+    v->point_ = p;
+    v->rect_.origin = p;
+    return v;
+}
+NSValue* NSValue::valueWithCGRect(CGRect r) {
+    auto* v = objc::autoreleased(new NSValue());
+    v->rect_ = r;
+    v->point_ = r.origin;
+    return v;
+}
+NSValue* NSValue::valueWithCGSize(CGSize s) {
+    auto* v = objc::autoreleased(new NSValue());
+    v->rect_.size = s;
+    return v;
+}
 std::string NSValue::description() const { return NSStringFromCGRect(rect_); }
 
 NSData* NSData::dataWithBytes(const void* p, size_t n) {
@@ -164,7 +181,11 @@ NSData* NSData::dataWithContentsOfFile(const NSString* devicePath) {
 }
 std::string NSData::description() const { return "<" + std::to_string(bytes_.size()) + " bytes>"; }
 
-NSDate* NSDate::dateWithTimeIntervalSinceReferenceDate(double s) { auto* d = objc::autoreleased(new NSDate()); d->t_ = s; return d; }
+NSDate* NSDate::dateWithTimeIntervalSinceReferenceDate(double s) {
+    auto* d = objc::autoreleased(new NSDate());
+    d->t_ = s;
+    return d;
+}
 NSDate* NSDate::date() {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
@@ -197,7 +218,8 @@ unsigned long NSArray::indexOfObject(id o) const {
 bool NSArray::isEqualToArray(const NSArray* o) const { return plistEqual(this, o); }
 std::string NSArray::description() const {
     std::string s = "(";
-    for (size_t i = 0; i < items_.size(); ++i) s += (i ? ", " : "") + (items_[i] ? items_[i]->description() : "(null)");
+    for (size_t i = 0; i < items_.size(); ++i)
+        s += (i ? ", " : "") + (items_[i] ? items_[i]->description() : "(null)");
     return s + ")";
 }
 void NSMutableArray::insertObject(id o, unsigned long i) {
@@ -248,9 +270,14 @@ NSMutableDictionary* NSMutableDictionary::dictionaryWithDictionary(const NSDicti
         for (auto& k : d->keys()) m->setObject(d->objectForKey(k), k);
     return m;
 }
-void NSMutableDictionary::setObject(id value, const NSString* key) { if (key) setObject(value, key->str()); }
+void NSMutableDictionary::setObject(id value, const NSString* key) {
+    if (key) setObject(value, key->str());
+}
 void NSMutableDictionary::setObject(id value, const std::string& key) {
-    if (!value) { removeObjectForKey(key); return; }
+    if (!value) {
+        removeObjectForKey(key);
+        return;
+    }
     auto& slot = values_[key];
     if (!slot) keys_.push_back(key);
     slot = value;
@@ -275,7 +302,8 @@ bool plistEqual(const NSObject* a, const NSObject* b) {
     if (auto* d = dynamic_cast<const NSData*>(a)) return d->isEqualToData(dynamic_cast<const NSData*>(b));
     if (auto* d = dynamic_cast<const NSDate*>(a)) {
         auto* e = dynamic_cast<const NSDate*>(b);
-        return e && std::fabs(d->timeIntervalSinceReferenceDate() - e->timeIntervalSinceReferenceDate()) < 1e-6;
+        return e &&
+               std::fabs(d->timeIntervalSinceReferenceDate() - e->timeIntervalSinceReferenceDate()) < 1e-6;
     }
     if (auto* x = dynamic_cast<const NSArray*>(a)) {
         auto* y = dynamic_cast<const NSArray*>(b);
@@ -304,9 +332,12 @@ size_t utf8Length(std::string_view s, size_t i, size_t& bad) {
     size_t n = 0;
     unsigned lo = 0x80, hi = 0xBF;  // the range of the second byte
     if (c < 0x80) return 1;
-    if (c >= 0xC2 && c <= 0xDF) n = 2;
-    else if (c >= 0xE0 && c <= 0xEF) n = 3, lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
-    else if (c >= 0xF0 && c <= 0xF4) n = 4, lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+    if (c >= 0xC2 && c <= 0xDF)
+        n = 2;
+    else if (c >= 0xE0 && c <= 0xEF)
+        n = 3, lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+    else if (c >= 0xF0 && c <= 0xF4)
+        n = 4, lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
     bad = 1;
     if (n == 0) return 0;
     for (size_t k = 1; k < n; ++k, lo = 0x80, hi = 0xBF) {
@@ -335,19 +366,29 @@ std::string jsonQuote(std::string_view s) {
             continue;
         }
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += char(c);
-            }
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (c < 0x20) {
+                    char buf[8];
+                    snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += char(c);
+                }
         }
     }
     return out + "\"";

@@ -25,14 +25,20 @@ double smoothstep(double s) {
 }
 
 // A rectangle in the fold's own axes: u runs from the rectangle towards the view, v across.
-struct Span { double u0, u1, v0, v1; };
+struct Span {
+    double u0, u1, v0, v1;
+};
 
 Span toAxes(const CGRect& r, GenieEdge e) {
     switch (e) {
-        case GenieEdge::Bottom: return {CGRectGetMinY(r), CGRectGetMaxY(r), CGRectGetMinX(r), CGRectGetMaxX(r)};
-        case GenieEdge::Top: return {-CGRectGetMaxY(r), -CGRectGetMinY(r), CGRectGetMinX(r), CGRectGetMaxX(r)};
-        case GenieEdge::Right: return {CGRectGetMinX(r), CGRectGetMaxX(r), CGRectGetMinY(r), CGRectGetMaxY(r)};
-        case GenieEdge::Left: return {-CGRectGetMaxX(r), -CGRectGetMinX(r), CGRectGetMinY(r), CGRectGetMaxY(r)};
+        case GenieEdge::Bottom:
+            return {CGRectGetMinY(r), CGRectGetMaxY(r), CGRectGetMinX(r), CGRectGetMaxX(r)};
+        case GenieEdge::Top:
+            return {-CGRectGetMaxY(r), -CGRectGetMinY(r), CGRectGetMinX(r), CGRectGetMaxX(r)};
+        case GenieEdge::Right:
+            return {CGRectGetMinX(r), CGRectGetMaxX(r), CGRectGetMinY(r), CGRectGetMaxY(r)};
+        case GenieEdge::Left:
+            return {-CGRectGetMaxX(r), -CGRectGetMinX(r), CGRectGetMinY(r), CGRectGetMaxY(r)};
     }
     return {};
 }

@@ -12,8 +12,8 @@ enum class GenieEdge { Top, Left, Bottom, Right };
 
 struct GenieFold {
     UIView* view = nullptr;
-    CGRect viewFrame;    // the view's own frame (screen)
-    CGRect target;       // the rectangle (screen)
+    CGRect viewFrame;  // the view's own frame (screen)
+    CGRect target;     // the rectangle (screen)
     GenieEdge edge = GenieEdge::Bottom;
     bool expanding = false;
     double start = 0, duration = 0;
@@ -28,7 +28,11 @@ struct GenieFold {
     // lies below it). Folding in, the view's sides first bend towards the rectangle's width
     // along a smooth funnel (the first 40% of the time), then the picture slides down the
     // funnel into the rectangle; unfolding runs the same backwards.
-    struct Slice { double along; double from, to; double sourceAlong; };
+    struct Slice {
+        double along;
+        double from, to;
+        double sourceAlong;
+    };
     std::vector<Slice> outline(double t, int slices = 32) const;
     double progress(double t) const;  // 0 at the start, 1 at the end
 };

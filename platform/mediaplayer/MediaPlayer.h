@@ -45,7 +45,9 @@ public:
     double duration = 0;  // seconds
     bool cloud = false;
     // The item holds the values it was made with, so they outlive what they were read from.
-    void keep(id value) { if (value) kept_.emplace_back(value); }
+    void keep(id value) {
+        if (value) kept_.emplace_back(value);
+    }
 
 private:
     std::vector<Strong<NSObject>> kept_;
@@ -65,8 +67,9 @@ public:
 // "artwork" (relative to the library file)}, ...]}. Read once per process, on first use.
 namespace medialibrary {
 constexpr const char* kLibraryPath = "/var/mobile/Media/iTunes_Control/Library.plist";
-NSArray* allItems();   // the items, in order; empty when there is no library (read again for another device root)
-void reload();         // forget what was read (tests and the simulator)
+NSArray*
+allItems();     // the items, in order; empty when there is no library (read again for another device root)
+void reload();  // forget what was read (tests and the simulator)
 void useLibraryFile(NSDictionary* root);  // the library file, parsed already by its writer
 }  // namespace medialibrary
 

@@ -4,7 +4,8 @@
 namespace {
 
 const bool registered = [] {
-    for (Class c : {ComposeSheet::class_(), MFMailComposeViewController::class_(), MFMessageComposeViewController::class_()})
+    for (Class c : {ComposeSheet::class_(), MFMailComposeViewController::class_(),
+                    MFMessageComposeViewController::class_()})
         (void)c;
     return true;
 }();
@@ -26,8 +27,10 @@ ComposeSheet::ComposeSheet() {
     summary_ = objc::adopt(new UILabel(CGRectMake(15, 10, page_->view()->frame().size.width - 30, 300)));
     summary_->setNumberOfLines(0);
     page_->view()->addSubview(summary_);
-    cancel_ = objc::adopt(UIBarButtonItem::initWithTitle(NSSTR("Cancel"), UIBarButtonItemStylePlain, this, sel_registerName("_cancel:")));
-    send_ = objc::adopt(UIBarButtonItem::initWithTitle(NSSTR("Send"), UIBarButtonItemStyleDone, this, sel_registerName("_send:")));
+    cancel_ = objc::adopt(UIBarButtonItem::initWithTitle(NSSTR("Cancel"), UIBarButtonItemStylePlain, this,
+                                                         sel_registerName("_cancel:")));
+    send_ = objc::adopt(UIBarButtonItem::initWithTitle(NSSTR("Send"), UIBarButtonItemStyleDone, this,
+                                                       sel_registerName("_send:")));
     page_->navigationItem()->setLeftBarButtonItem(cancel_);
     page_->navigationItem()->setRightBarButtonItem(send_);
     pushViewController(page_, false);
@@ -69,18 +72,28 @@ void MFMailComposeViewController::finished(bool sent) {
     id d = delegate_;
     if (uikit::answers(d, "mailComposeController:didFinishWithResult:error:"))
         msg<void>(d, "mailComposeController:didFinishWithResult:error:", this,
-                  long(sent ? MFMailComposeResultSent : MFMailComposeResultCancelled), static_cast<id>(nullptr));
+                  long(sent ? MFMailComposeResultSent : MFMailComposeResultCancelled),
+                  static_cast<id>(nullptr));
 }
 
 void MFMailComposeViewController::objcMethods(Class c) {
     using objc::addMethod;
-    addMethod(object_getClass(c), "canSendMail", [](NSObject*, SEL) { return MFMailComposeViewController::canSendMail(); });
-    addMethod(c, "mailComposeDelegate", [](MFMailComposeViewController* self, SEL) { return self->mailComposeDelegate(); });
-    addMethod(c, "setMailComposeDelegate:", [](MFMailComposeViewController* self, SEL, id d) { self->setMailComposeDelegate(d); });
-    addMethod(c, "setSubject:", [](MFMailComposeViewController* self, SEL, NSString* s) { self->setSubject(s); });
-    addMethod(c, "setMessageBody:isHTML:",
-              [](MFMailComposeViewController* self, SEL, NSString* b, bool html) { self->setMessageBody(b, html); });
-    addMethod(c, "setToRecipients:", [](MFMailComposeViewController* self, SEL, NSArray* r) { self->setToRecipients(r); });
+    addMethod(object_getClass(c), "canSendMail",
+              [](NSObject*, SEL) { return MFMailComposeViewController::canSendMail(); });
+    addMethod(c, "mailComposeDelegate",
+              [](MFMailComposeViewController* self, SEL) { return self->mailComposeDelegate(); });
+    addMethod(c, "setMailComposeDelegate:", [](MFMailComposeViewController* self, SEL, id d) {
+        self->setMailComposeDelegate(d);
+    });
+    addMethod(
+        c, "setSubject:", [](MFMailComposeViewController* self, SEL, NSString* s) { self->setSubject(s); });
+    addMethod(c,
+              "setMessageBody:isHTML:", [](MFMailComposeViewController* self, SEL, NSString* b, bool html) {
+                  self->setMessageBody(b, html);
+              });
+    addMethod(c, "setToRecipients:", [](MFMailComposeViewController* self, SEL, NSArray* r) {
+        self->setToRecipients(r);
+    });
 }
 
 // ---- messages ------------------------------------------------------------------------------
@@ -103,10 +116,16 @@ void MFMessageComposeViewController::finished(bool sent) {
 
 void MFMessageComposeViewController::objcMethods(Class c) {
     using objc::addMethod;
-    addMethod(object_getClass(c), "canSendText", [](NSObject*, SEL) { return MFMessageComposeViewController::canSendText(); });
-    addMethod(c, "messageComposeDelegate", [](MFMessageComposeViewController* self, SEL) { return self->messageComposeDelegate(); });
-    addMethod(c, "setMessageComposeDelegate:",
-              [](MFMessageComposeViewController* self, SEL, id d) { self->setMessageComposeDelegate(d); });
-    addMethod(c, "setRecipients:", [](MFMessageComposeViewController* self, SEL, NSArray* r) { self->setRecipients(r); });
-    addMethod(c, "setBody:", [](MFMessageComposeViewController* self, SEL, NSString* b) { self->setBody(b); });
+    addMethod(object_getClass(c), "canSendText",
+              [](NSObject*, SEL) { return MFMessageComposeViewController::canSendText(); });
+    addMethod(c, "messageComposeDelegate",
+              [](MFMessageComposeViewController* self, SEL) { return self->messageComposeDelegate(); });
+    addMethod(c, "setMessageComposeDelegate:", [](MFMessageComposeViewController* self, SEL, id d) {
+        self->setMessageComposeDelegate(d);
+    });
+    addMethod(c, "setRecipients:", [](MFMessageComposeViewController* self, SEL, NSArray* r) {
+        self->setRecipients(r);
+    });
+    addMethod(c,
+              "setBody:", [](MFMessageComposeViewController* self, SEL, NSString* b) { self->setBody(b); });
 }

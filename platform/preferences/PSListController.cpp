@@ -16,7 +16,6 @@ std::unordered_map<Class, Strong<NSString>>& bundleFolders() {
     return *m;
 }
 
-
 // The kind of a property-list value, as a log line names it.
 std::string kindOf(id v) {
     if (dynamic_cast<NSString*>(v)) return "a text";
@@ -33,14 +32,19 @@ struct ListError {
     std::string why;
 };
 
-constexpr const char* kTextFields[] = {"cell", "label", "key", "defaults", "get", "set", "action", "detail",
-                                       "footerText", "id", "cellClass", "headerCellClass"};
+constexpr const char* kTextFields[] = {"cell",       "label", "key",       "defaults",
+                                       "get",        "set",   "action",    "detail",
+                                       "footerText", "id",    "cellClass", "headerCellClass"};
 constexpr const char* kListFields[] = {"validValues", "validTitles"};
 
-NSString* textField(NSDictionary* item, const char* key) { return dynamic_cast<NSString*>(item->objectForKey(key)); }
+NSString* textField(NSDictionary* item, const char* key) {
+    return dynamic_cast<NSString*>(item->objectForKey(key));
+}
 
 void checkItem(NSDictionary* item, size_t index) {
-    auto fail = [&](const std::string& why) { throw ListError{"item " + std::to_string(index) + ": " + why}; };
+    auto fail = [&](const std::string& why) {
+        throw ListError{"item " + std::to_string(index) + ": " + why};
+    };
     for (const char* k : kTextFields)
         if (id v = item->objectForKey(k); v && !dynamic_cast<NSString*>(v))
             fail("\"" + std::string(k) + "\" is " + kindOf(v) + ", not a text");
@@ -68,7 +72,8 @@ PSSpecifier* specifierFromItem(NSDictionary* item, id target) {
     }
     if (!detail && type == PSLinkListCell) detail = PSListItemsController::class_();
     PSSpecifier* s = PSSpecifier::preferenceSpecifierNamed(
-        textField(item, "label"), target, setting ? selectorField(item, "set", "setPreferenceValue:specifier:") : nullptr,
+        textField(item, "label"), target,
+        setting ? selectorField(item, "set", "setPreferenceValue:specifier:") : nullptr,
         setting ? selectorField(item, "get", "readPreferenceValue:") : nullptr, detail, type, nullptr);
     s->setProperties(item);
     if (NSString* ident = textField(item, "id")) s->setIdentifier(ident);
@@ -87,11 +92,15 @@ NSArray* specifiersFromFile(NSString* path, id target, NSString** title) {
     auto* dict = dynamic_cast<NSDictionary*>(root);
     if (!dict) throw ListError{"its root is " + kindOf(root) + ", not a dictionary"};
     auto* items = dynamic_cast<NSArray*>(dict->objectForKey("items"));
-    if (!items) throw ListError{dict->objectForKey("items") ? "\"items\" is " + kindOf(dict->objectForKey("items")) + ", not a list"
-                                                         : "it has no \"items\""};
+    if (!items)
+        throw ListError{dict->objectForKey("items")
+                            ? "\"items\" is " + kindOf(dict->objectForKey("items")) + ", not a list"
+                            : "it has no \"items\""};
     for (size_t i = 0; i < items->count(); ++i) {
         auto* item = dynamic_cast<NSDictionary*>(items->objectAtIndex(i));
-        if (!item) throw ListError{"item " + std::to_string(i) + " is " + kindOf(items->objectAtIndex(i)) + ", not a dictionary"};
+        if (!item)
+            throw ListError{"item " + std::to_string(i) + " is " + kindOf(items->objectAtIndex(i)) +
+                            ", not a dictionary"};
         checkItem(item, i);
     }
     auto* out = NSMutableArray::array();
@@ -156,7 +165,9 @@ void PSListController::setSpecifiers(NSArray* s) {
     if (built_) reloadSpecifiers();
 }
 
-void PSListController::setBundlePathForClass(Class c, NSString* devicePath) { bundleFolders()[c] = devicePath; }
+void PSListController::setBundlePathForClass(Class c, NSString* devicePath) {
+    bundleFolders()[c] = devicePath;
+}
 
 NSString* PSListController::bundlePath() const {
     if (bundlePath_) return bundlePath_;
@@ -186,7 +197,8 @@ NSArray* PSListController::loadSpecifiersFromPlistName(NSString* name, id target
 
 PSSpecifier* PSListController::specifierForID(NSString* identifier) {
     for (id o : *specifierList())
-        if (auto* s = dynamic_cast<PSSpecifier*>(o); s && identifier && identifier->isEqualToString(s->identifier()))
+        if (auto* s = dynamic_cast<PSSpecifier*>(o);
+            s && identifier && identifier->isEqualToString(s->identifier()))
             return s;
     return nullptr;
 }
@@ -266,21 +278,30 @@ void PSListController::buildGroups() {
         }
         g.group = s;
         if (id header = s->propertyForKey("headerCellClass")) {
-            Class cls = dynamic_cast<NSString*>(header) ? objc_getClass(static_cast<NSString*>(header)->UTF8String())
-                                                        : dynamic_cast<Class>(header);
+            Class cls = dynamic_cast<NSString*>(header)
+                            ? objc_getClass(static_cast<NSString*>(header)->UTF8String())
+                            : dynamic_cast<Class>(header);
             id cell = cls ? msg<id>(cls, "alloc") : nullptr;
-            if (cell && uikit::answers(cell, "initWithSpecifier:")) cell = msg<id>(cell, "initWithSpecifier:", static_cast<id>(s));
-            else if (cell) cell = msg<id>(cell, "initWithStyle:reuseIdentifier:specifier:", 0L, NSSTR("headerCell"), static_cast<id>(s));
+            if (cell && uikit::answers(cell, "initWithSpecifier:"))
+                cell = msg<id>(cell, "initWithSpecifier:", static_cast<id>(s));
+            else if (cell)
+                cell = msg<id>(cell, "initWithStyle:reuseIdentifier:specifier:", 0L, NSSTR("headerCell"),
+                               static_cast<id>(s));
             if (auto* c = dynamic_cast<UITableViewCell*>(cell)) {
-                double h = uikit::answers(c, "preferredHeightForWidth:") ? msg<double>(c, "preferredHeightForWidth:", width) : 44;
+                double h = uikit::answers(c, "preferredHeightForWidth:")
+                               ? msg<double>(c, "preferredHeightForWidth:", width)
+                               : 44;
                 c->setFrame({{0, 0}, {width, h}});
                 g.top = objc::adopt(c);
             } else {
                 NSLog("PSListController: no header cell of class %@", header);
             }
         }
-        if (!g.top) g.top = objc::adopt(s->name() && s->name()->length() ? textRow(s->name(), width, true) : plainRow(kGroupGap));
-        if (auto* footer = dynamic_cast<NSString*>(s->propertyForKey("footerText")); footer && footer->length())
+        if (!g.top)
+            g.top = objc::adopt(s->name() && s->name()->length() ? textRow(s->name(), width, true)
+                                                                 : plainRow(kGroupGap));
+        if (auto* footer = dynamic_cast<NSString*>(s->propertyForKey("footerText"));
+            footer && footer->length())
             g.footer = objc::adopt(textRow(footer, width, false));
     }
     for (Group& g : groups_)
@@ -302,8 +323,10 @@ PSTableCell* PSListController::cellForSpecifier(PSSpecifier* s) {
         if (spec == s) return cell;
     Class cls = nullptr;
     id named = s->propertyForKey("cellClass");
-    if (auto* n = dynamic_cast<NSString*>(named)) cls = objc_getClass(n->UTF8String());
-    else if (auto* k = dynamic_cast<Class>(named)) cls = k;
+    if (auto* n = dynamic_cast<NSString*>(named))
+        cls = objc_getClass(n->UTF8String());
+    else if (auto* k = dynamic_cast<Class>(named))
+        cls = k;
     if (named && !isCellClass(cls)) {
         NSLog("PSListController: no cell class %@ for %@; the standard cell serves", named, s);
         cls = nullptr;
@@ -371,8 +394,10 @@ void PSListController::didSelect(NSIndexPath* ip) {
         if (!list->bundlePath()) list->setBundlePath(bundlePath());
     }
     if (!vc->title()) vc->setTitle(s->name());
-    if (UINavigationController* nav = navigationController()) nav->pushViewController(vc, true);
-    else NSLog("PSListController: %@ is in no navigation controller; %@ not shown", this, vc);
+    if (UINavigationController* nav = navigationController())
+        nav->pushViewController(vc, true);
+    else
+        NSLog("PSListController: %@ is in no navigation controller; %@ not shown", this, vc);
 }
 
 void PSListController::objcMethods(Class c) {
@@ -383,23 +408,32 @@ void PSListController::objcMethods(Class c) {
         return self->loadSpecifiersFromPlistName(n, t);
     });
     addMethod(c, "reloadSpecifiers", [](PSListController* self, SEL) { self->reloadSpecifiers(); });
-    addMethod(c, "specifierForID:", [](PSListController* self, SEL, NSString* i) { return self->specifierForID(i); });
+    addMethod(c, "specifierForID:", [](PSListController* self, SEL, NSString* i) {
+        return self->specifierForID(i);
+    });
     addMethod(c, "specifier", [](PSListController* self, SEL) { return self->specifier(); });
     addMethod(c, "setSpecifier:", [](PSListController* self, SEL, PSSpecifier* s) { self->setSpecifier(s); });
     addMethod(c, "table", [](PSListController* self, SEL) { return self->table(); });
-    addMethod(c, "readPreferenceValue:", [](PSListController* self, SEL, PSSpecifier* s) { return self->readPreferenceValue(s); });
-    addMethod(c, "setPreferenceValue:specifier:",
-              [](PSListController* self, SEL, id v, PSSpecifier* s) { self->setPreferenceValue(v, s); });
-    addMethod(c, "numberOfSectionsInTableView:", [](PSListController* self, SEL, UITableView*) { return self->sectionCount(); });
-    addMethod(c, "tableView:numberOfRowsInSection:",
-              [](PSListController* self, SEL, UITableView*, long s) { return self->rowCount(s); });
+    addMethod(c, "readPreferenceValue:", [](PSListController* self, SEL, PSSpecifier* s) {
+        return self->readPreferenceValue(s);
+    });
+    addMethod(c, "setPreferenceValue:specifier:", [](PSListController* self, SEL, id v, PSSpecifier* s) {
+        self->setPreferenceValue(v, s);
+    });
+    addMethod(c, "numberOfSectionsInTableView:", [](PSListController* self, SEL, UITableView*) {
+        return self->sectionCount();
+    });
+    addMethod(c, "tableView:numberOfRowsInSection:", [](PSListController* self, SEL, UITableView*, long s) {
+        return self->rowCount(s);
+    });
     addMethod(c, "tableView:cellForRowAtIndexPath:",
               [](PSListController* self, SEL, UITableView*, NSIndexPath* ip) { return self->cellAt(ip); });
     addMethod(c, "tableView:heightForRowAtIndexPath:",
               [](PSListController* self, SEL, UITableView*, NSIndexPath* ip) { return self->heightAt(ip); });
-    addMethod(c, "tableView:willSelectRowAtIndexPath:", [](PSListController* self, SEL, UITableView*, NSIndexPath* ip) {
-        return self->selectable(ip) ? ip : nullptr;
-    });
+    addMethod(c, "tableView:willSelectRowAtIndexPath:",
+              [](PSListController* self, SEL, UITableView*, NSIndexPath* ip) {
+                  return self->selectable(ip) ? ip : nullptr;
+              });
     addMethod(c, "tableView:didSelectRowAtIndexPath:",
               [](PSListController* self, SEL, UITableView*, NSIndexPath* ip) { self->didSelect(ip); });
 }
@@ -413,8 +447,8 @@ NSArray* PSListItemsController::specifiers() {
     NSArray* titles = specifier_ ? specifier_->titles() : nullptr;
     for (unsigned long i = 0; titles && i < titles->count(); ++i) {
         auto* t = dynamic_cast<NSString*>(titles->objectAtIndex(i));
-        rows->addObject(PSSpecifier::preferenceSpecifierNamed(t ? t : NSSTR(""), nullptr, nullptr, nullptr, nullptr,
-                                                              PSListItemCell, nullptr));
+        rows->addObject(PSSpecifier::preferenceSpecifierNamed(t ? t : NSSTR(""), nullptr, nullptr, nullptr,
+                                                              nullptr, PSListItemCell, nullptr));
     }
     _specifiers = rows;
     return _specifiers;
@@ -428,7 +462,8 @@ void PSListItemsController::markStored() {
         if (plistEqual(values->objectAtIndex(i), stored)) checked_ = long(i);
     NSArray* rows = specifierList();
     for (unsigned long i = 1; i < rows->count(); ++i)
-        cellForSpecifier(static_cast<PSSpecifier*>(rows->objectAtIndex(i)))->setChecked(long(i) - 1 == checked_);
+        cellForSpecifier(static_cast<PSSpecifier*>(rows->objectAtIndex(i)))
+            ->setChecked(long(i) - 1 == checked_);
 }
 
 void PSListItemsController::didSelect(NSIndexPath* ip) {

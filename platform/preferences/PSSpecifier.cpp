@@ -39,8 +39,10 @@ id PSSpecifier::propertyForKey(const std::string& key) const {
 }
 
 void PSSpecifier::setProperty(id value, const std::string& key) {
-    if (value) properties()->setObject(value, key);
-    else if (properties_) properties_->removeObjectForKey(key);
+    if (value)
+        properties()->setObject(value, key);
+    else if (properties_)
+        properties_->removeObjectForKey(key);
 }
 
 void PSSpecifier::setValues(NSArray* values, NSArray* titles) {
@@ -69,7 +71,8 @@ void PSSpecifier::writeValue(id value) const {
 
 void PSSpecifier::performButtonAction() const {
     id t = target_;
-    if (uikit::answers(t, action_)) uikit::detail::sendTargetAction(t, action_, const_cast<PSSpecifier*>(this));
+    if (uikit::answers(t, action_))
+        uikit::detail::sendTargetAction(t, action_, const_cast<PSSpecifier*>(this));
 }
 
 std::string PSSpecifier::description() const {
@@ -84,8 +87,9 @@ void PSSpecifier::objcMethods(Class c) {
                   return PSSpecifier::preferenceSpecifierNamed(n, t, set, get, detail, cell, edit);
               });
     addMethod(meta, "emptyGroupSpecifier", [](NSObject*, SEL) { return PSSpecifier::emptyGroupSpecifier(); });
-    addMethod(meta, "groupSpecifierWithName:",
-              [](NSObject*, SEL, NSString* n) { return PSSpecifier::groupSpecifierWithName(n); });
+    addMethod(meta, "groupSpecifierWithName:", [](NSObject*, SEL, NSString* n) {
+        return PSSpecifier::groupSpecifierWithName(n);
+    });
     addMethod(c, "name", [](PSSpecifier* self, SEL) { return self->name(); });
     addMethod(c, "setName:", [](PSSpecifier* self, SEL, NSString* n) { self->setName(n); });
     addMethod(c, "identifier", [](PSSpecifier* self, SEL) { return self->identifier(); });
@@ -94,18 +98,24 @@ void PSSpecifier::objcMethods(Class c) {
     addMethod(c, "setTarget:", [](PSSpecifier* self, SEL, id t) { self->setTarget(t); });
     addMethod(c, "cellType", [](PSSpecifier* self, SEL) { return self->cellType(); });
     addMethod(c, "setCellType:", [](PSSpecifier* self, SEL, long t) { self->setCellType(t); });
-    addMethod(c, "detailControllerClass", [](PSSpecifier* self, SEL) { return self->detailControllerClass(); });
-    addMethod(c, "setDetailControllerClass:", [](PSSpecifier* self, SEL, Class k) { self->setDetailControllerClass(k); });
+    addMethod(c, "detailControllerClass",
+              [](PSSpecifier* self, SEL) { return self->detailControllerClass(); });
+    addMethod(c, "setDetailControllerClass:", [](PSSpecifier* self, SEL, Class k) {
+        self->setDetailControllerClass(k);
+    });
     addMethod(c, "buttonAction", [](PSSpecifier* self, SEL) { return self->buttonAction(); });
     addMethod(c, "setButtonAction:", [](PSSpecifier* self, SEL, SEL a) { self->setButtonAction(a); });
     addMethod(c, "properties", [](PSSpecifier* self, SEL) { return self->properties(); });
     addMethod(c, "setProperties:", [](PSSpecifier* self, SEL, NSDictionary* d) { self->setProperties(d); });
-    addMethod(c, "propertyForKey:",
-              [](PSSpecifier* self, SEL, NSString* k) { return k ? self->propertyForKey(k->str()) : nullptr; });
+    addMethod(c, "propertyForKey:", [](PSSpecifier* self, SEL, NSString* k) {
+        return k ? self->propertyForKey(k->str()) : nullptr;
+    });
     addMethod(c, "setProperty:forKey:", [](PSSpecifier* self, SEL, id v, NSString* k) {
         if (k) self->setProperty(v, k->str());
     });
     addMethod(c, "values", [](PSSpecifier* self, SEL) { return self->values(); });
     addMethod(c, "titles", [](PSSpecifier* self, SEL) { return self->titles(); });
-    addMethod(c, "setValues:titles:", [](PSSpecifier* self, SEL, NSArray* v, NSArray* t) { self->setValues(v, t); });
+    addMethod(c, "setValues:titles:", [](PSSpecifier* self, SEL, NSArray* v, NSArray* t) {
+        self->setValues(v, t);
+    });
 }

@@ -39,9 +39,11 @@ long PSTableCell::cellTypeFromString(NSString* s) {
 }
 
 PSTableCell* PSTableCell::initWithStyle(long style, NSString* reuseIdentifier, PSSpecifier* specifier) {
-    Class cls = specifier && specifier->cellType() == PSSwitchCell ? PSSwitchTableCell::class_() : PSTableCell::class_();
-    return static_cast<PSTableCell*>(msg<id>(class_createInstance(cls), "initWithStyle:reuseIdentifier:specifier:",
-                                             style, reuseIdentifier, static_cast<id>(specifier)));
+    Class cls = specifier && specifier->cellType() == PSSwitchCell ? PSSwitchTableCell::class_()
+                                                                   : PSTableCell::class_();
+    return static_cast<PSTableCell*>(msg<id>(class_createInstance(cls),
+                                             "initWithStyle:reuseIdentifier:specifier:", style,
+                                             reuseIdentifier, static_cast<id>(specifier)));
 }
 
 void PSTableCell::refreshCellContentsWithSpecifier(PSSpecifier* s) {
@@ -122,15 +124,19 @@ void PSTableCell::objcMethods(Class c) {
                   msg<void>(self, "refreshCellContentsWithSpecifier:", static_cast<id>(s));
                   return self;
               });
-    addMethod(c, "refreshCellContentsWithSpecifier:",
-              [](PSTableCell* self, SEL, PSSpecifier* s) { self->refreshCellContentsWithSpecifier(s); });
+    addMethod(c, "refreshCellContentsWithSpecifier:", [](PSTableCell* self, SEL, PSSpecifier* s) {
+        self->refreshCellContentsWithSpecifier(s);
+    });
     addMethod(c, "specifier", [](PSTableCell* self, SEL) { return self->specifier(); });
     addMethod(c, "setSpecifier:", [](PSTableCell* self, SEL, PSSpecifier* s) { self->setSpecifier(s); });
     addMethod(c, "type", [](PSTableCell* self, SEL) { return self->type(); });
-    addMethod(c, "preferredHeightForWidth:", [](PSTableCell* self, SEL, double w) { return self->preferredHeightForWidth(w); });
+    addMethod(c, "preferredHeightForWidth:", [](PSTableCell* self, SEL, double w) {
+        return self->preferredHeightForWidth(w);
+    });
     addMethod(c, "setChecked:", [](PSTableCell* self, SEL, bool on) { self->setChecked(on); });
-    addMethod(object_getClass(c), "cellTypeFromString:",
-              [](NSObject*, SEL, NSString* s) { return PSTableCell::cellTypeFromString(s); });
+    addMethod(object_getClass(c), "cellTypeFromString:", [](NSObject*, SEL, NSString* s) {
+        return PSTableCell::cellTypeFromString(s);
+    });
 }
 
 // ---- switch rows ------------------------------------------------------------------------

@@ -39,11 +39,13 @@ void CALayer::objcMethods(Class c) {
     addMethod(c, "addAnimation:forKey:", [](CALayer* self, SEL, CAAnimation* a, NSString* k) {
         self->addAnimation(a, k ? k->str() : "");
     });
-    addMethod(c, "removeAnimationForKey:",
-              [](CALayer* self, SEL, NSString* k) { self->removeAnimationForKey(k ? k->str() : ""); });
+    addMethod(c, "removeAnimationForKey:", [](CALayer* self, SEL, NSString* k) {
+        self->removeAnimationForKey(k ? k->str() : "");
+    });
     addMethod(c, "removeAllAnimations", [](CALayer* self, SEL) { self->removeAllAnimations(); });
-    addMethod(c, "animationForKey:",
-              [](CALayer* self, SEL, NSString* k) { return self->animationForKey(k ? k->str() : ""); });
+    addMethod(c, "animationForKey:", [](CALayer* self, SEL, NSString* k) {
+        return self->animationForKey(k ? k->str() : "");
+    });
 }
 
 namespace {

@@ -26,7 +26,7 @@ public:
     double duration = 0.25;
     float repeatCount = 0;  // HUGE_VALF repeats for ever
     bool autoreverses = false;
-    double beginTime = 0;   // set when added to a layer (run loop time)
+    double beginTime = 0;  // set when added to a layer (run loop time)
 };
 
 // Animates one key path ("locations", "opacity", "position.x", ...) from a value to a value.

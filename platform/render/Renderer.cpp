@@ -61,7 +61,6 @@ void copyScaled(cairo_surface_t* dst, cairo_surface_t* src, double sx, double sy
     cairo_destroy(c);
 }
 
-
 struct Rect {
     double x = 0, y = 0, w = 0, h = 0;
 };
@@ -838,9 +837,11 @@ struct Renderer::Impl {
             if (table->numberOfRowsInSection(s) > 0) lastSection = s;
         if (lastSection >= 0) {
             long lastRow = table->numberOfRowsInSection(lastSection) - 1;
-            bool lastShown = !shown.empty() && shown.back()->section() == lastSection && shown.back()->row() == lastRow;
+            bool lastShown =
+                !shown.empty() && shown.back()->section() == lastSection && shown.back()->row() == lastRow;
             if (lastShown || shown.empty()) {
-                CGRect last = table->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(lastRow, lastSection));
+                CGRect last =
+                    table->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(lastRow, lastSection));
                 lastBottom = std::max(lastBottom, last.origin.y + last.size.height);
                 if (last.size.height > 1) lastHeight = last.size.height;
             } else {
@@ -856,7 +857,8 @@ struct Renderer::Impl {
     // A grouped table lines each group's box across the whole width at its top and bottom,
     // and between its rows from where their text starts. A row off screen counts as a box
     // row: its line would not show.
-    static std::vector<Separator> groupedSeparators(UITableView* table, const std::vector<NSIndexPath*>& shown,
+    static std::vector<Separator> groupedSeparators(UITableView* table,
+                                                    const std::vector<NSIndexPath*>& shown,
                                                     const std::vector<UITableViewCell*>& cells) {
         std::vector<Separator> lines;
         auto box = [&](size_t i) { return cells[i] && paints(cells[i]->backgroundColor()); };

@@ -29,10 +29,20 @@ double ProgressRingView::presentationProgress(double t) const {
 void ProgressRingView::objcMethods(Class c) {
     using objc::addMethod;
     addMethod(c, "progress", [](ProgressRingView* self, SEL) { return self->progress(); });
-    addMethod(c, "setProgress:animated:", [](ProgressRingView* self, SEL, double p, bool a) { self->setProgress(p, a); });
-    addMethod(c, "setPrimaryColor:", [](ProgressRingView* self, SEL, UIColor* col) { self->setPrimaryColor(col); });
-    addMethod(c, "setSecondaryColor:", [](ProgressRingView* self, SEL, UIColor* col) { self->setSecondaryColor(col); });
-    addMethod(c, "setProgressRingWidth:", [](ProgressRingView* self, SEL, double w) { self->setProgressRingWidth(w); });
-    addMethod(c, "setBackgroundRingWidth:", [](ProgressRingView* self, SEL, double w) { self->setBackgroundRingWidth(w); });
-    addMethod(c, "setShowPercentage:", [](ProgressRingView* self, SEL, bool s) { self->setShowPercentage(s); });
+    addMethod(c, "setProgress:animated:", [](ProgressRingView* self, SEL, double p, bool a) {
+        self->setProgress(p, a);
+    });
+    addMethod(
+        c, "setPrimaryColor:", [](ProgressRingView* self, SEL, UIColor* col) { self->setPrimaryColor(col); });
+    addMethod(c, "setSecondaryColor:", [](ProgressRingView* self, SEL, UIColor* col) {
+        self->setSecondaryColor(col);
+    });
+    addMethod(c, "setProgressRingWidth:", [](ProgressRingView* self, SEL, double w) {
+        self->setProgressRingWidth(w);
+    });
+    addMethod(c, "setBackgroundRingWidth:", [](ProgressRingView* self, SEL, double w) {
+        self->setBackgroundRingWidth(w);
+    });
+    addMethod(c,
+              "setShowPercentage:", [](ProgressRingView* self, SEL, bool s) { self->setShowPercentage(s); });
 }

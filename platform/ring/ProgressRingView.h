@@ -22,7 +22,7 @@ public:
     void setShowPercentage(bool s) { showPercentage_ = s; }
     double progress() const { return progress_; }  // the value last set
     void setProgress(double p, bool animated);
-    double presentationProgress(double t) const;   // what is drawn at time t
+    double presentationProgress(double t) const;  // what is drawn at time t
     static constexpr double kAnimationDuration = 0.3;
 
 private:

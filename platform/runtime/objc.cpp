@@ -66,7 +66,10 @@ NSObject::~NSObject() {
         if (weak_->refs == 0) delete weak_;
     }
     if (rc_ == kImmortal) return;
-    if (livePrev_) livePrev_->liveNext_ = liveNext_; else liveHead = liveNext_;
+    if (livePrev_)
+        livePrev_->liveNext_ = liveNext_;
+    else
+        liveHead = liveNext_;
     if (liveNext_) liveNext_->livePrev_ = livePrev_;
     --liveCount;
 }
@@ -116,9 +119,12 @@ size_t liveObjects() { return liveCount; }
 
 std::unordered_map<std::string, size_t> liveObjectsByClass() {
     std::unordered_map<std::string, size_t> counts;
-    objcWalkLive([](NSObject* o, void* ctx) {
-        ++(*static_cast<std::unordered_map<std::string, size_t>*>(ctx))[class_getName(object_getClass(o))];
-    }, &counts);
+    objcWalkLive(
+        [](NSObject* o, void* ctx) {
+            ++(*static_cast<std::unordered_map<std::string, size_t>*>(
+                ctx))[class_getName(object_getClass(o))];
+        },
+        &counts);
     return counts;
 }
 
@@ -131,8 +137,8 @@ std::string NSObject::description() const {
 }
 
 Class NSObject::class_() {
-    static Class c = objc::registerCppClass("NSObject", typeid(NSObject), nullptr, objc::factoryFor<NSObject>(),
-                                            &NSObject::objcMethods);
+    static Class c = objc::registerCppClass("NSObject", typeid(NSObject), nullptr,
+                                            objc::factoryFor<NSObject>(), &NSObject::objcMethods);
     return c;
 }
 
@@ -140,7 +146,8 @@ void NSObject::objcMethods(Class c) {
     objc::addMethod(c, "respondsToSelector:", [](NSObject* self, SEL, SEL s) {
         return class_respondsToSelector(object_getClass(self), s);
     });
-    objc::addMethod(c, "isKindOfClass:", [](NSObject* self, SEL, Class k) { return object_isKindOfClass(self, k); });
+    objc::addMethod(
+        c, "isKindOfClass:", [](NSObject* self, SEL, Class k) { return object_isKindOfClass(self, k); });
     objc::addMethod(c, "class", [](NSObject* self, SEL) { return object_getClass(self); });
     objc::addMethod(c, "init", [](NSObject* self, SEL) { return self; });
     objc::addMethod(c, "retain", [](NSObject* self, SEL) { return self->retain(); });
@@ -149,7 +156,8 @@ void NSObject::objcMethods(Class c) {
     objc::addMethod(c, "retainCount", [](NSObject* self, SEL) { return self->retainCount(); });
     // Class methods.
     Class meta = object_getClass(c);
-    objc::addMethod(meta, "alloc", [](NSObject* self, SEL) { return class_createInstance(static_cast<Class>(self)); });
+    objc::addMethod(meta, "alloc",
+                    [](NSObject* self, SEL) { return class_createInstance(static_cast<Class>(self)); });
     objc::addMethod(meta, "new", [](NSObject* self, SEL) {
         return msg<id>(class_createInstance(static_cast<Class>(self)), "init");
     });
@@ -203,7 +211,8 @@ Class registerCppClass(const char* name, const std::type_info& type, Class super
         r.classes[name] = cls;
     else
         logLine(std::string("objc: Class ") + name + " is implemented in both " + r.imageOf[first->second] +
-                " and " + image + ". The one in " + r.imageOf[first->second] + " is used for lookups by name.");
+                " and " + image + ". The one in " + r.imageOf[first->second] +
+                " is used for lookups by name.");
     own[name] = cls;
     r.imageOf[cls] = image;
     if (methods) methods(cls);
@@ -343,7 +352,10 @@ const char* method_getTypeEncoding(Method m) { return m ? m->types.c_str() : nul
 SEL sel_registerName(const char* name) {
     // Most names are literals at a call site: a small cache by address, checked by content
     // so that a reused buffer with another name never answers the old selector.
-    struct Entry { const char* text; SEL sel; };
+    struct Entry {
+        const char* text;
+        SEL sel;
+    };
     static Entry recent[256];
     Entry& e = recent[(reinterpret_cast<uintptr_t>(name) >> 3) & 255];
     if (name && e.text == name && strcmp(e.sel->name.c_str(), name) == 0) return e.sel;

@@ -44,25 +44,82 @@ public:
 template <class T, class = void>
 struct Enc;  // specialised per type; a type without one cannot cross a message send
 
-template <> struct Enc<void> { static std::string get() { return "v"; } };
-template <> struct Enc<bool> { static std::string get() { return "B"; } };
-template <> struct Enc<char> { static std::string get() { return "c"; } };
-template <> struct Enc<signed char> { static std::string get() { return "c"; } };
-template <> struct Enc<unsigned char> { static std::string get() { return "C"; } };
-template <> struct Enc<short> { static std::string get() { return "s"; } };
-template <> struct Enc<unsigned short> { static std::string get() { return "S"; } };
-template <> struct Enc<int> { static std::string get() { return "i"; } };
-template <> struct Enc<unsigned> { static std::string get() { return "I"; } };
-template <> struct Enc<long> { static std::string get() { return "q"; } };
-template <> struct Enc<unsigned long> { static std::string get() { return "Q"; } };
-template <> struct Enc<long long> { static std::string get() { return "q"; } };
-template <> struct Enc<unsigned long long> { static std::string get() { return "Q"; } };
-template <> struct Enc<float> { static std::string get() { return "f"; } };
-template <> struct Enc<double> { static std::string get() { return "d"; } };
-template <> struct Enc<SEL> { static std::string get() { return ":"; } };
-template <> struct Enc<Class> { static std::string get() { return "#"; } };
-template <> struct Enc<const char*> { static std::string get() { return "*"; } };
-template <> struct Enc<std::nullptr_t> { static std::string get() { return "@"; } };
+template <>
+struct Enc<void> {
+    static std::string get() { return "v"; }
+};
+template <>
+struct Enc<bool> {
+    static std::string get() { return "B"; }
+};
+template <>
+struct Enc<char> {
+    static std::string get() { return "c"; }
+};
+template <>
+struct Enc<signed char> {
+    static std::string get() { return "c"; }
+};
+template <>
+struct Enc<unsigned char> {
+    static std::string get() { return "C"; }
+};
+template <>
+struct Enc<short> {
+    static std::string get() { return "s"; }
+};
+template <>
+struct Enc<unsigned short> {
+    static std::string get() { return "S"; }
+};
+template <>
+struct Enc<int> {
+    static std::string get() { return "i"; }
+};
+template <>
+struct Enc<unsigned> {
+    static std::string get() { return "I"; }
+};
+template <>
+struct Enc<long> {
+    static std::string get() { return "q"; }
+};
+template <>
+struct Enc<unsigned long> {
+    static std::string get() { return "Q"; }
+};
+template <>
+struct Enc<long long> {
+    static std::string get() { return "q"; }
+};
+template <>
+struct Enc<unsigned long long> {
+    static std::string get() { return "Q"; }
+};
+template <>
+struct Enc<float> {
+    static std::string get() { return "f"; }
+};
+template <>
+struct Enc<double> {
+    static std::string get() { return "d"; }
+};
+template <>
+struct Enc<SEL> {
+    static std::string get() { return ":"; }
+};
+template <>
+struct Enc<Class> {
+    static std::string get() { return "#"; }
+};
+template <>
+struct Enc<const char*> {
+    static std::string get() { return "*"; }
+};
+template <>
+struct Enc<std::nullptr_t> {
+    static std::string get() { return "@"; }
+};
 template <class T>
 struct Enc<T*, std::enable_if_t<std::is_base_of_v<NSObject, T>>> {
     static std::string get() { return "@"; }
@@ -75,12 +132,23 @@ struct Enc<T*, std::enable_if_t<std::is_arithmetic_v<T>>> {
 
 // Objects of any class cross a send as `id`; everything else as itself.
 template <class T, class = void>
-struct Canon { using type = T; };
+struct Canon {
+    using type = T;
+};
 template <class T>
-struct Canon<T*, std::enable_if_t<std::is_base_of_v<NSObject, T>>> { using type = id; };
-template <> struct Canon<std::nullptr_t> { using type = id; };
-template <> struct Canon<Class> { using type = Class; };
-template <class T> using canon_t = typename Canon<std::decay_t<T>>::type;
+struct Canon<T*, std::enable_if_t<std::is_base_of_v<NSObject, T>>> {
+    using type = id;
+};
+template <>
+struct Canon<std::nullptr_t> {
+    using type = id;
+};
+template <>
+struct Canon<Class> {
+    using type = Class;
+};
+template <class T>
+using canon_t = typename Canon<std::decay_t<T>>::type;
 
 template <class R, class... A>
 const std::string& encodingOf() {
@@ -94,7 +162,7 @@ const std::string& encodingOf() {
 }
 
 std::string describeClass(id obj);  // class name of an object, "nil" for none
-void methodTablesChanged();        // drops every class's lookup cache
+void methodTablesChanged();         // drops every class's lookup cache
 
 template <class T>
 T fromCanon(canon_t<T> v, SEL cmd, const char* what);
@@ -122,7 +190,10 @@ public:
     template <class R = void, class... A>
     R call(A... args) const {
         if (!fn_) {
-            if constexpr (std::is_void_v<R>) return; else return R{};
+            if constexpr (std::is_void_v<R>)
+                return;
+            else
+                return R{};
         }
         if (*sig_ != typeid(R(A...)))
             throw objc::MessageError("block called with a signature it does not have");
@@ -130,14 +201,21 @@ public:
     }
 
 private:
-    template <class T> struct Sig;
-    template <class R, class... A> struct Sig<std::function<R(A...)>> { using type = R(A...); };
+    template <class T>
+    struct Sig;
+    template <class R, class... A>
+    struct Sig<std::function<R(A...)>> {
+        using type = R(A...);
+    };
     std::shared_ptr<std::any> fn_;
     const std::type_info* sig_ = nullptr;
 };
 
 namespace objc {
-template <> struct Enc<Block> { static std::string get() { return "@?"; } };
+template <>
+struct Enc<Block> {
+    static std::string get() { return "@?"; }
+};
 }  // namespace objc
 
 // ---- implementations ------------------------------------------------------
@@ -218,9 +296,9 @@ struct objc_class : NSObject {
     Class superclass = nullptr;
     bool isMeta = false;
     std::unordered_map<SEL, std::unique_ptr<objc_method>> methods;
-    std::vector<SEL> order;                  // selectors in the order they were added
-    std::function<NSObject*()> factory;      // storage for instances; inherited when absent
-    const std::type_info* cppType = nullptr; // the C++ type backing the class, if any
+    std::vector<SEL> order;                   // selectors in the order they were added
+    std::function<NSObject*()> factory;       // storage for instances; inherited when absent
+    const std::type_info* cppType = nullptr;  // the C++ type backing the class, if any
     // Lookups through the superclasses, kept until any method table changes; the recent
     // ones also in a small table by selector address, the lookup of every message send.
     mutable std::unordered_map<SEL, objc_method*> cache;
@@ -289,9 +367,11 @@ struct WeakBox {
 
 }  // namespace objc
 
-template <class T> class Strong;
+template <class T>
+class Strong;
 namespace objc {
-template <class T> Strong<T> adopt(T* p);
+template <class T>
+Strong<T> adopt(T* p);
 }  // namespace objc
 
 // An owning reference: retains what it is given, releases on reassignment and destruction.
@@ -304,7 +384,9 @@ public:
     Strong(const Strong& o) : p_(o.p_) { retain(); }
     Strong(Strong&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-    Strong(const Strong<U>& o) : p_(o.get()) { retain(); }
+    Strong(const Strong<U>& o) : p_(o.get()) {
+        retain();
+    }
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
     Strong(Strong<U>&& o) noexcept : p_(o.take()) {}
     ~Strong() { releaseHeld(); }
@@ -327,7 +409,9 @@ public:
     }
     Strong& operator=(std::nullptr_t) { return *this = static_cast<T*>(nullptr); }
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-    Strong& operator=(const Strong<U>& o) { return *this = static_cast<T*>(o.get()); }
+    Strong& operator=(const Strong<U>& o) {
+        return *this = static_cast<T*>(o.get());
+    }
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
     Strong& operator=(Strong<U>&& o) noexcept {
         T* old = p_;
@@ -348,10 +432,13 @@ public:
     }
 
 private:
-    template <class U> friend Strong<U> objc::adopt(U*);
+    template <class U>
+    friend Strong<U> objc::adopt(U*);
     struct Adopt {};
     Strong(T* p, Adopt) : p_(p) {}
-    void retain() { if (p_) static_cast<NSObject*>(p_)->retain(); }
+    void retain() {
+        if (p_) static_cast<NSObject*>(p_)->retain();
+    }
     void releaseHeld() {
         T* old = p_;
         p_ = nullptr;
@@ -370,7 +457,9 @@ T* autoreleased(T* p) {
 
 // Takes over a +1 reference (`adopt(new T(...))`) without retaining it again.
 template <class T>
-Strong<T> adopt(T* p) { return Strong<T>(p, typename Strong<T>::Adopt{}); }
+Strong<T> adopt(T* p) {
+    return Strong<T>(p, typename Strong<T>::Adopt{});
+}
 }  // namespace objc
 
 objc::WeakBox* objcWeakBox(NSObject* obj);  // the object's shared box, made on first use
@@ -385,7 +474,10 @@ public:
     Weak(const Weak& o) { set(o.get()); }
     ~Weak() { drop(); }
     Weak& operator=(T* p) {
-        if (p != get()) { drop(); set(p); }
+        if (p != get()) {
+            drop();
+            set(p);
+        }
         return *this;
     }
     Weak& operator=(const Weak& o) { return *this = o.get(); }
@@ -414,8 +506,14 @@ private:
 
 namespace objc {
 // References cross a message send as the objects they refer to.
-template <class T> struct Canon<Strong<T>> { using type = id; };
-template <class T> struct Canon<Weak<T>> { using type = id; };
+template <class T>
+struct Canon<Strong<T>> {
+    using type = id;
+};
+template <class T>
+struct Canon<Weak<T>> {
+    using type = id;
+};
 }  // namespace objc
 
 // A class an image defines for itself (a plug-in's page, whose name another image may use
@@ -424,16 +522,16 @@ template <class T> struct Canon<Weak<T>> { using type = id; };
 
 // Declares the runtime class of a C++ class. The class defines `objcMethods(Class)` in its
 // .cpp: the selectors it answers by message send (possibly none).
-#define OBJC_CLASS(Name, Super)                                                           \
-public:                                                                                   \
-    static Class class_() {                                                               \
-        static Class c = objc::registerCppClass(#Name, typeid(Name), Super::class_(),     \
+#define OBJC_CLASS(Name, Super)                                                                \
+public:                                                                                        \
+    static Class class_() {                                                                    \
+        static Class c = objc::registerCppClass(#Name, typeid(Name), Super::class_(),          \
                                                 objc::factoryFor<Name>(), &Name::objcMethods); \
-        return c;                                                                         \
-    }                                                                                     \
-    static void objcMethods(Class);                                                       \
-    Class cppClass() const override { return class_(); }                                  \
-                                                                                          \
+        return c;                                                                              \
+    }                                                                                          \
+    static void objcMethods(Class);                                                            \
+    Class cppClass() const override { return class_(); }                                       \
+                                                                                               \
 private:
 
 // Runtime API, named as on the platform.
@@ -470,8 +568,8 @@ T fromCanon(canon_t<T> v, SEL cmd, const char* what) {
         if (type == seen) return static_cast<T>(v);
         auto* p = dynamic_cast<T>(v);
         if (!p)
-            throw MessageError(std::string(what) + " of " + sel_getName(cmd) + " is a " +
-                               describeClass(v) + ", not the class the method takes");
+            throw MessageError(std::string(what) + " of " + sel_getName(cmd) + " is a " + describeClass(v) +
+                               ", not the class the method takes");
         if (static_cast<void*>(p) == static_cast<void*>(v)) seen = type;
         return p;
     } else {
@@ -495,7 +593,8 @@ IMP makeIMP(R (*f)(S*, SEL, A...)) {
     box->types = encodingOf<R, A...>();
     box->encoding = &encodingOf<R, A...>();
     box->identity = reinterpret_cast<const void*>(f);
-    std::function<canon_t<R>(id, SEL, canon_t<A>...)> fn = [f](id self, SEL cmd, canon_t<A>... a) -> canon_t<R> {
+    std::function<canon_t<R>(id, SEL, canon_t<A>...)> fn = [f](id self, SEL cmd,
+                                                               canon_t<A>... a) -> canon_t<R> {
         S* s = fromCanon<S*>(self, cmd, "the receiver");
         if constexpr (std::is_void_v<R>)
             f(s, cmd, fromCanon<A>(a, cmd, "an argument")...);
@@ -507,7 +606,8 @@ IMP makeIMP(R (*f)(S*, SEL, A...)) {
 }
 
 // An implementation from any callable with an explicit signature R(S*, SEL, A...).
-template <class Sig> struct LambdaIMP;
+template <class Sig>
+struct LambdaIMP;
 template <class S, class R, class... A>
 struct LambdaIMP<R(S*, SEL, A...)> {
     template <class F>
@@ -515,7 +615,8 @@ struct LambdaIMP<R(S*, SEL, A...)> {
         auto box = std::make_shared<objc_imp>();
         box->types = encodingOf<R, A...>();
         box->encoding = &encodingOf<R, A...>();
-        std::function<canon_t<R>(id, SEL, canon_t<A>...)> fn = [f](id self, SEL cmd, canon_t<A>... a) -> canon_t<R> {
+        std::function<canon_t<R>(id, SEL, canon_t<A>...)> fn = [f](id self, SEL cmd,
+                                                                   canon_t<A>... a) -> canon_t<R> {
             S* s = fromCanon<S*>(self, cmd, "the receiver");
             if constexpr (std::is_void_v<R>)
                 f(s, cmd, fromCanon<A>(a, cmd, "an argument")...);
@@ -527,7 +628,9 @@ struct LambdaIMP<R(S*, SEL, A...)> {
     }
 };
 template <class Sig, class F>
-IMP makeIMPFrom(F f) { return LambdaIMP<Sig>::make(std::move(f)); }
+IMP makeIMPFrom(F f) {
+    return LambdaIMP<Sig>::make(std::move(f));
+}
 
 [[noreturn]] void throwMismatch(id self, SEL sel, const std::string& expected, const std::string& called);
 [[noreturn]] void throwUnknown(id self, SEL sel);
@@ -561,7 +664,10 @@ bool addMethod(Class cls, const char* sel, F f) {
 template <class R = void, class... A>
 R msg(id receiver, SEL sel, A... args) {
     if (!receiver) {
-        if constexpr (std::is_void_v<R>) return; else return R{};
+        if constexpr (std::is_void_v<R>)
+            return;
+        else
+            return R{};
     }
     Method m = class_getInstanceMethod(object_getClass(receiver), sel);
     if (!m) objc::throwUnknown(receiver, sel);
@@ -578,13 +684,17 @@ R msg(Class receiver, const char* sel, A... args) {
 
 // The replaced implementation kept by a hook: callable with the same receiver and
 // arguments. Empty when nothing was replaced.
-template <class Sig> class Slot;
+template <class Sig>
+class Slot;
 template <class R, class S, class... A>
 class Slot<R(S*, SEL, A...)> {
 public:
     R operator()(S* self, SEL cmd, A... args) const {
         if (!imp) {
-            if constexpr (std::is_void_v<R>) return; else return R{};
+            if constexpr (std::is_void_v<R>)
+                return;
+            else
+                return R{};
         }
         return objc::callIMP<R>(imp, self, cmd, args...);
     }

@@ -7,7 +7,8 @@ void MSHookMessageEx(Class cls, SEL sel, IMP replacement, IMP* slot) {
     if (!m) return;
     if (m->types != replacement->types)
         throw objc::MessageError(std::string("MSHookMessageEx ") + cls->name + " " + sel_getName(sel) +
-                                 ": replacement \"" + replacement->types + "\" does not match \"" + m->types + "\"");
+                                 ": replacement \"" + replacement->types + "\" does not match \"" + m->types +
+                                 "\"");
     IMP old = m->imp;
     auto own = cls->methods.find(sel);
     if (own != cls->methods.end()) {

@@ -19,16 +19,23 @@ bool TWTweetComposeViewController::setInitialText(NSString* text) {
 void TWTweetComposeViewController::finished(bool sent) {
     if (sent) NSLog("TWTweetComposeViewController: posted \"%@\"", text_.get());
     long result = sent ? TWTweetComposeViewControllerResultDone : TWTweetComposeViewControllerResultCancelled;
-    if (handler_) handler_(result);
-    else dismissViewControllerAnimated(true);
+    if (handler_)
+        handler_(result);
+    else
+        dismissViewControllerAnimated(true);
 }
 
 void TWTweetComposeViewController::objcMethods(Class c) {
     using objc::addMethod;
-    addMethod(object_getClass(c), "canSendTweet", [](NSObject*, SEL) { return TWTweetComposeViewController::canSendTweet(); });
-    addMethod(c, "setInitialText:", [](TWTweetComposeViewController* self, SEL, NSString* t) { return self->setInitialText(t); });
+    addMethod(object_getClass(c), "canSendTweet",
+              [](NSObject*, SEL) { return TWTweetComposeViewController::canSendTweet(); });
+    addMethod(c, "setInitialText:", [](TWTweetComposeViewController* self, SEL, NSString* t) {
+        return self->setInitialText(t);
+    });
     addMethod(c, "setCompletionHandler:", [](TWTweetComposeViewController* self, SEL, Block b) {
-        if (b) self->setCompletionHandler([b](long r) { b.call<void>(r); });
-        else self->setCompletionHandler(nullptr);
+        if (b)
+            self->setCompletionHandler([b](long r) { b.call<void>(r); });
+        else
+            self->setCompletionHandler(nullptr);
     });
 }

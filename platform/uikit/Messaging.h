@@ -6,7 +6,9 @@
 
 namespace uikit {
 
-inline bool answers(id target, SEL sel) { return target && sel && msg<bool>(target, "respondsToSelector:", sel); }
+inline bool answers(id target, SEL sel) {
+    return target && sel && msg<bool>(target, "respondsToSelector:", sel);
+}
 inline bool answers(id target, const char* sel) { return answers(target, sel_registerName(sel)); }
 
 namespace detail {

@@ -40,9 +40,15 @@ PangoLayout* makeLayout(cairo_t* cr, const std::string& text, const TextStyle& s
         }
     }
     switch (style.alignment) {
-        case 1: pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER); break;
-        case 2: pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT); break;
-        default: pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT); break;
+        case 1:
+            pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
+            break;
+        case 2:
+            pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
+            break;
+        default:
+            pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
+            break;
     }
     return layout;
 }

@@ -10,10 +10,10 @@
 namespace uikit {
 
 struct TextStyle {
-    UIFont* font = nullptr;   // nil: the system font at 17
-    long alignment = 0;       // NSTextAlignment
-    long lines = 1;           // 0: as many as it takes
-    double width = -1;        // wrap or cut width in points; < 0: unbounded
+    UIFont* font = nullptr;  // nil: the system font at 17
+    long alignment = 0;      // NSTextAlignment
+    long lines = 1;          // 0: as many as it takes
+    double width = -1;       // wrap or cut width in points; < 0: unbounded
 };
 
 // A Pango layout of the text for a cairo context (a measuring one when cr is null). The

@@ -28,7 +28,8 @@ UIView* TouchDispatcher::hitTest(CGPoint screen) {
         if (w->isHidden() || w->alpha() < 0.01 || !w->isUserInteractionEnabled()) continue;
         CGPoint p;
         if (!w->pointFromSuperview(screen, &p)) continue;
-        if (UIView* hit = msg<UIView*>(w, "hitTest:withEvent:", p, static_cast<UIEvent*>(nullptr))) return hit;
+        if (UIView* hit = msg<UIView*>(w, "hitTest:withEvent:", p, static_cast<UIEvent*>(nullptr)))
+            return hit;
     }
     return nullptr;
 }
@@ -59,8 +60,9 @@ void TouchDispatcher::down(CGPoint screen) {
     touch_->screen_ = touch_->previous_ = screen;
     touch_->phase_ = UITouchPhaseBegan;
     touch_->timestamp_ = t;
-    bool repeat = lastUp_ >= 0 && t - lastUp_ <= UITapGestureRecognizer::kTapInterval + 1e-9 &&
-                  std::hypot(screen.x - lastDown_.x, screen.y - lastDown_.y) <= UITapGestureRecognizer::kMaxMovement;
+    bool repeat =
+        lastUp_ >= 0 && t - lastUp_ <= UITapGestureRecognizer::kTapInterval + 1e-9 &&
+        std::hypot(screen.x - lastDown_.x, screen.y - lastDown_.y) <= UITapGestureRecognizer::kMaxMovement;
     touch_->tapCount_ = repeat ? lastTapCount_ + 1 : 1;
     lastTapCount_ = touch_->tapCount_;
     lastDown_ = screen;
@@ -74,7 +76,9 @@ void TouchDispatcher::down(CGPoint screen) {
         for (UIGestureRecognizer* g : v->gestureRecognizers()) {
             if (!g->isEnabled()) continue;
             id d = g->delegate();
-            if (d && msg<bool>(d, "respondsToSelector:", sel_registerName("gestureRecognizer:shouldReceiveTouch:")) &&
+            if (d &&
+                msg<bool>(d,
+                          "respondsToSelector:", sel_registerName("gestureRecognizer:shouldReceiveTouch:")) &&
                 !msg<bool>(d, "gestureRecognizer:shouldReceiveTouch:", g, touch_))
                 continue;
             active_.push_back(g);
@@ -154,7 +158,8 @@ void TouchDispatcher::endSequence() {
 }
 
 bool TouchDispatcher::simultaneous(UIGestureRecognizer* a, UIGestureRecognizer* b) {
-    static SEL sel = sel_registerName("gestureRecognizer:shouldRecognizeSimultaneouslyWithGestureRecognizer:");
+    static SEL sel =
+        sel_registerName("gestureRecognizer:shouldRecognizeSimultaneouslyWithGestureRecognizer:");
     auto asks = [](UIGestureRecognizer* x, UIGestureRecognizer* y) {
         id d = x->delegate();
         return d && msg<bool>(d, "respondsToSelector:", sel) && msg<bool>(d, sel, x, y);

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 
-#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/Messaging.h"
+#include "platform/uikit/UIScreen.h"
 
 namespace {
 
 constexpr double kPadding = 16;
-
 
 // The alerts on screen, newest last: shown, an alert is held by the system.
 std::vector<Strong<UIAlertView>>& shownAlerts() {
@@ -99,7 +98,8 @@ void UIAlertView::build() {
         auto b = objc::adopt(new UIButton(f));
         b->setTitle(buttons_[size_t(i)], UIControlStateNormal);
         b->titleLabel()->setTextColor(b->tintColor());
-        b->titleLabel()->setFont(i == cancel_ && n > 1 ? UIFont::boldSystemFontOfSize(17) : UIFont::systemFontOfSize(17));
+        b->titleLabel()->setFont(i == cancel_ && n > 1 ? UIFont::boldSystemFontOfSize(17)
+                                                       : UIFont::systemFontOfSize(17));
         b->setTag(i);
         b->addTarget(this, "_buttonTapped:", UIControlEventTouchUpInside);
         box_->addSubview(b);
@@ -145,7 +145,8 @@ void UIAlertView::objcMethods(Class c) {
     using objc::addMethod;
     // The other buttons: one title, or a list of them (the platform's nil-ended list).
     addMethod(c, "initWithTitle:message:delegate:cancelButtonTitle:otherButtonTitles:",
-              [](UIAlertView* self, SEL, NSString* t, NSString* m, id d, NSString* cancel, id others) -> UIAlertView* {
+              [](UIAlertView* self, SEL, NSString* t, NSString* m, id d, NSString* cancel,
+                 id others) -> UIAlertView* {
                   self->title_ = t, self->message_ = m, self->delegate_ = d;
                   if (cancel) self->cancel_ = self->addButtonWithTitle(cancel);
                   if (auto* one = dynamic_cast<NSString*>(others)) self->addButtonWithTitle(one);
@@ -159,12 +160,18 @@ void UIAlertView::objcMethods(Class c) {
     addMethod(c, "message", [](UIAlertView* self, SEL) { return self->message(); });
     addMethod(c, "delegate", [](UIAlertView* self, SEL) { return self->delegate(); });
     addMethod(c, "setDelegate:", [](UIAlertView* self, SEL, id d) { self->setDelegate(d); });
-    addMethod(c, "addButtonWithTitle:", [](UIAlertView* self, SEL, NSString* t) { return self->addButtonWithTitle(t); });
-    addMethod(c, "buttonTitleAtIndex:", [](UIAlertView* self, SEL, long i) { return self->buttonTitleAtIndex(i); });
+    addMethod(c, "addButtonWithTitle:", [](UIAlertView* self, SEL, NSString* t) {
+        return self->addButtonWithTitle(t);
+    });
+    addMethod(
+        c, "buttonTitleAtIndex:", [](UIAlertView* self, SEL, long i) { return self->buttonTitleAtIndex(i); });
     addMethod(c, "numberOfButtons", [](UIAlertView* self, SEL) { return self->numberOfButtons(); });
     addMethod(c, "cancelButtonIndex", [](UIAlertView* self, SEL) { return self->cancelButtonIndex(); });
     addMethod(c, "isVisible", [](UIAlertView* self, SEL) { return self->isVisible(); });
-    addMethod(c, "dismissWithClickedButtonIndex:animated:",
-              [](UIAlertView* self, SEL, long i, bool a) { self->dismissWithClickedButtonIndex(i, a); });
-    addMethod(c, "_buttonTapped:", [](UIAlertView* self, SEL, UIButton* b) { self->clickButtonAtIndex(b ? b->tag() : -1); });
+    addMethod(c, "dismissWithClickedButtonIndex:animated:", [](UIAlertView* self, SEL, long i, bool a) {
+        self->dismissWithClickedButtonIndex(i, a);
+    });
+    addMethod(c, "_buttonTapped:", [](UIAlertView* self, SEL, UIButton* b) {
+        self->clickButtonAtIndex(b ? b->tag() : -1);
+    });
 }

@@ -29,5 +29,6 @@ public:
     // The installed apps and their URL schemes, as a device host writes them at boot:
     // {"User": {bundle identifier: {"CFBundleDisplayName", "CFBundleURLTypes":
     // [{"CFBundleURLSchemes": [...]}]}}}.
-    static constexpr const char* kInstallationList = "/var/mobile/Library/Caches/com.apple.mobile.installation.plist";
+    static constexpr const char* kInstallationList =
+        "/var/mobile/Library/Caches/com.apple.mobile.installation.plist";
 };

@@ -26,8 +26,9 @@ std::string schemeOf(NSString* url) {
     size_t colon = s.find(':');
     if (colon == std::string::npos || colon == 0) return "";
     std::string scheme = lowercaseUTF8(s.substr(0, colon));
-    bool plain = std::all_of(scheme.begin(), scheme.end(),
-                             [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'; });
+    bool plain = std::all_of(scheme.begin(), scheme.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+    });
     return plain ? scheme : "";
 }
 
@@ -38,7 +39,8 @@ bool claims(NSDictionary* app, const std::string& scheme) {
         auto* schemes = type ? dynamic_cast<NSArray*>(type->objectForKey("CFBundleURLSchemes")) : nullptr;
         if (!schemes) continue;
         for (id s : *schemes)
-            if (auto* name = dynamic_cast<NSString*>(s); name && lowercaseUTF8(name->str()) == scheme) return true;
+            if (auto* name = dynamic_cast<NSString*>(s); name && lowercaseUTF8(name->str()) == scheme)
+                return true;
     }
     return false;
 }
@@ -53,7 +55,8 @@ std::string UIApplication::applicationForURL(NSString* url) {
         auto* apps = list ? dynamic_cast<NSDictionary*>(list->objectForKey(group)) : nullptr;
         if (!apps) continue;
         for (const std::string& id : apps->keys())
-            if (auto* app = dynamic_cast<NSDictionary*>(apps->objectForKey(id)); app && claims(app, scheme)) return id;
+            if (auto* app = dynamic_cast<NSDictionary*>(apps->objectForKey(id)); app && claims(app, scheme))
+                return id;
     }
     return "";
 }
@@ -81,4 +84,6 @@ void UIApplication::setApplicationOpener(std::function<void(const std::string&)>
 
 const std::vector<std::string>& UIApplication::openedURLs() { return opened(); }
 
-void UIApplication::setURLHandler(std::function<bool(NSString*)> handler) { urlHandler() = std::move(handler); }
+void UIApplication::setURLHandler(std::function<bool(NSString*)> handler) {
+    urlHandler() = std::move(handler);
+}

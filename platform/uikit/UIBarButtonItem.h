@@ -39,7 +39,9 @@ public:
     void setChangeHandler(std::function<void()> h) { changed_ = std::move(h); }
 
 private:
-    void changed() const { if (changed_) changed_(); }
+    void changed() const {
+        if (changed_) changed_();
+    }
     Strong<NSString> title_;
     Strong<UIImage> image_;
     long style_ = UIBarButtonItemStylePlain;

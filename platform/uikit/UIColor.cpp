@@ -8,21 +8,28 @@
 void UIColor::objcMethods(Class c) {
     objc::addMethod(c, "CGColor", [](UIColor* self, SEL) { return self->CGColor(); });
     Class meta = object_getClass(c);
-    objc::addMethod(meta, "colorWithRed:green:blue:alpha:", [](NSObject*, SEL, double r, double g, double b, double a) {
-        return UIColor::colorWithRed(r, g, b, a);
+    objc::addMethod(
+        meta, "colorWithRed:green:blue:alpha:", [](NSObject*, SEL, double r, double g, double b, double a) {
+            return UIColor::colorWithRed(r, g, b, a);
+        });
+    objc::addMethod(meta, "colorWithWhite:alpha:", [](NSObject*, SEL, double w, double a) {
+        return UIColor::colorWithWhite(w, a);
     });
-    objc::addMethod(meta, "colorWithWhite:alpha:",
-                    [](NSObject*, SEL, double w, double a) { return UIColor::colorWithWhite(w, a); });
-    objc::addMethod(meta, "colorWithPatternImage:",
-                    [](NSObject*, SEL, UIImage* i) { return UIColor::colorWithPatternImage(i); });
+    objc::addMethod(meta, "colorWithPatternImage:", [](NSObject*, SEL, UIImage* i) {
+        return UIColor::colorWithPatternImage(i);
+    });
 #define MD_NAMED(name) objc::addMethod(meta, #name, [](NSObject*, SEL) { return UIColor::name(); });
-    MD_NAMED(blackColor) MD_NAMED(whiteColor) MD_NAMED(grayColor) MD_NAMED(redColor) MD_NAMED(greenColor)
-    MD_NAMED(blueColor) MD_NAMED(cyanColor) MD_NAMED(magentaColor) MD_NAMED(orangeColor) MD_NAMED(purpleColor)
-    MD_NAMED(brownColor) MD_NAMED(clearColor) MD_NAMED(lightGrayColor) MD_NAMED(darkGrayColor) MD_NAMED(yellowColor)
+    MD_NAMED(blackColor)
+    MD_NAMED(whiteColor) MD_NAMED(grayColor) MD_NAMED(redColor) MD_NAMED(greenColor) MD_NAMED(blueColor)
+        MD_NAMED(cyanColor) MD_NAMED(magentaColor) MD_NAMED(orangeColor) MD_NAMED(purpleColor)
+            MD_NAMED(brownColor) MD_NAMED(clearColor) MD_NAMED(lightGrayColor) MD_NAMED(darkGrayColor)
+                MD_NAMED(yellowColor)
 #undef MD_NAMED
 }
 
-UIColor* UIColor::colorWithRed(double r, double g, double b, double a) { return objc::autoreleased(new UIColor(r, g, b, a)); }
+UIColor* UIColor::colorWithRed(double r, double g, double b, double a) {
+    return objc::autoreleased(new UIColor(r, g, b, a));
+}
 UIColor* UIColor::colorWithWhite(double w, double a) { return objc::autoreleased(new UIColor(w, w, w, a)); }
 
 UIColor* UIColor::colorWithPatternImage(UIImage* image) {
@@ -77,8 +84,9 @@ std::string UIColor::description() const {
 void UIFont::objcMethods(Class c) {
     objc::addMethod(c, "pointSize", [](UIFont* self, SEL) { return self->pointSize(); });
     objc::addMethod(c, "fontName", [](UIFont* self, SEL) { return NSString::with(self->fontName()); });
-    objc::addMethod(object_getClass(c), "fontWithName:size:",
-                    [](NSObject*, SEL, NSString* n, double s) { return UIFont::fontWithName(n ? n->str() : "", s); });
+    objc::addMethod(object_getClass(c), "fontWithName:size:", [](NSObject*, SEL, NSString* n, double s) {
+        return UIFont::fontWithName(n ? n->str() : "", s);
+    });
 }
 
 UIFont* UIFont::fontWithName(const std::string& name, double size) {
@@ -96,13 +104,18 @@ std::string UIFont::pangoDescription() const {
     auto has = [&](const char* w) { return lower.find(w) != std::string::npos; };
     // The phone's faces map onto the installed DejaVu family by kind and weight.
     std::string family = "DejaVu Sans";
-    if (has("courier") || has("menlo") || has("mono")) family = "DejaVu Sans Mono";
-    else if (has("times") || has("georgia") || (has("serif") && !has("sans"))) family = "DejaVu Serif";
+    if (has("courier") || has("menlo") || has("mono"))
+        family = "DejaVu Sans Mono";
+    else if (has("times") || has("georgia") || (has("serif") && !has("sans")))
+        family = "DejaVu Serif";
     if (has("condensed")) family += " Condensed";
     std::string style;
-    if (has("bold") || has("heavy") || has("black") || has("medium") || has("semibold")) style += " Bold";
-    else if (has("light") || has("thin")) style += family == "DejaVu Sans" ? " ExtraLight" : "";
-    if (has("italic") || has("oblique")) style += family.find("Serif") != std::string::npos ? " Italic" : " Oblique";
+    if (has("bold") || has("heavy") || has("black") || has("medium") || has("semibold"))
+        style += " Bold";
+    else if (has("light") || has("thin"))
+        style += family == "DejaVu Sans" ? " ExtraLight" : "";
+    if (has("italic") || has("oblique"))
+        style += family.find("Serif") != std::string::npos ? " Italic" : " Oblique";
     double size = size_ > 0 && size_ < 10000 ? size_ : 12;
     char px[32];
     snprintf(px, sizeof px, " %gpx", size);

@@ -14,18 +14,18 @@ public:
     static UIColor* colorWithRed(double r, double g, double b, double a);
     static UIColor* colorWithWhite(double w, double a);
     static UIColor* colorWithPatternImage(UIImage* image);  // drawn as the image, tiled
-    static UIColor* blackColor();    // 0 0 0 1
-    static UIColor* whiteColor();    // 1 1 1 1
-    static UIColor* grayColor();     // .5 .5 .5 1
-    static UIColor* redColor();      // 1 0 0 1
-    static UIColor* greenColor();    // 0 1 0 1
-    static UIColor* blueColor();     // 0 0 1 1
-    static UIColor* cyanColor();     // 0 1 1 1
-    static UIColor* magentaColor();  // 1 0 1 1
-    static UIColor* orangeColor();   // 1 .5 0 1
-    static UIColor* purpleColor();   // .5 0 .5 1
-    static UIColor* brownColor();    // .6 .4 .2 1
-    static UIColor* clearColor();    // 0 0 0 0
+    static UIColor* blackColor();                           // 0 0 0 1
+    static UIColor* whiteColor();                           // 1 1 1 1
+    static UIColor* grayColor();                            // .5 .5 .5 1
+    static UIColor* redColor();                             // 1 0 0 1
+    static UIColor* greenColor();                           // 0 1 0 1
+    static UIColor* blueColor();                            // 0 0 1 1
+    static UIColor* cyanColor();                            // 0 1 1 1
+    static UIColor* magentaColor();                         // 1 0 1 1
+    static UIColor* orangeColor();                          // 1 .5 0 1
+    static UIColor* purpleColor();                          // .5 0 .5 1
+    static UIColor* brownColor();                           // .6 .4 .2 1
+    static UIColor* clearColor();                           // 0 0 0 0
     static UIColor* lightGrayColor();
     static UIColor* darkGrayColor();
     static UIColor* yellowColor();

@@ -17,9 +17,12 @@ void sendAction(id target, SEL action, id sender) {
     if (!target || !action) return;
     const std::string& name = action->name;
     long colons = std::count(name.begin(), name.end(), ':');
-    if (colons == 0) msg<void>(target, action);
-    else if (colons == 1) msg<void>(target, action, sender);
-    else msg<void>(target, action, sender, static_cast<UIEvent*>(nullptr));
+    if (colons == 0)
+        msg<void>(target, action);
+    else if (colons == 1)
+        msg<void>(target, action, sender);
+    else
+        msg<void>(target, action, sender, static_cast<UIEvent*>(nullptr));
 }
 
 }  // namespace
@@ -60,8 +63,9 @@ void UIControl::objcMethods(Class c) {
               [](UIControl* self, SEL, id t, SEL a, unsigned long e) { self->addTarget(t, a, e); });
     addMethod(c, "removeTarget:action:forControlEvents:",
               [](UIControl* self, SEL, id t, SEL a, unsigned long e) { self->removeTarget(t, a, e); });
-    addMethod(c, "sendActionsForControlEvents:",
-              [](UIControl* self, SEL, unsigned long e) { self->sendActionsForControlEvents(e); });
+    addMethod(c, "sendActionsForControlEvents:", [](UIControl* self, SEL, unsigned long e) {
+        self->sendActionsForControlEvents(e);
+    });
     addMethod(c, "isEnabled", [](UIControl* self, SEL) { return self->isEnabled(); });
     addMethod(c, "setEnabled:", [](UIControl* self, SEL, bool e) { self->setEnabled(e); });
     addMethod(c, "isHighlighted", [](UIControl* self, SEL) { return self->isHighlighted(); });
@@ -87,7 +91,8 @@ void UIControl::objcMethods(Class c) {
         if (!self->isEnabled() || !ownTouch(self, t)) return;
         bool inside = self->pointInside(t->locationInView(self), nullptr);
         self->setHighlighted(false);
-        self->sendActionsForControlEvents(inside ? UIControlEventTouchUpInside : UIControlEventTouchUpOutside);
+        self->sendActionsForControlEvents(inside ? UIControlEventTouchUpInside
+                                                 : UIControlEventTouchUpOutside);
     });
     addMethod(c, "touchesCancelled:withEvent:", [](UIControl* self, SEL, NSSet* touches, UIEvent*) {
         if (!self->isEnabled() || !ownTouch(self, touchOf(touches))) return;
@@ -98,7 +103,8 @@ void UIControl::objcMethods(Class c) {
 
 // ---- image views -------------------------------------------------------------------
 
-UIImageView::UIImageView(UIImage* image) : UIView(CGRect{{0, 0}, image ? image->size() : CGSize{}}), image_(image) {
+UIImageView::UIImageView(UIImage* image)
+    : UIView(CGRect{{0, 0}, image ? image->size() : CGSize{}}), image_(image) {
     userInteraction_ = false;
 }
 
@@ -198,14 +204,21 @@ void UIButton::updateContent() const {
 
 void UIButton::objcMethods(Class c) {
     using objc::addMethod;
-    addMethod(c, "setImage:forState:", [](UIButton* self, SEL, UIImage* i, unsigned long s) { self->setImage(i, s); });
-    addMethod(c, "imageForState:", [](UIButton* self, SEL, unsigned long s) { return self->imageForState(s); });
+    addMethod(c, "setImage:forState:", [](UIButton* self, SEL, UIImage* i, unsigned long s) {
+        self->setImage(i, s);
+    });
+    addMethod(c,
+              "imageForState:", [](UIButton* self, SEL, unsigned long s) { return self->imageForState(s); });
     addMethod(c, "currentImage", [](UIButton* self, SEL) { return self->currentImage(); });
-    addMethod(c, "setTitle:forState:", [](UIButton* self, SEL, NSString* t, unsigned long s) { self->setTitle(t, s); });
-    addMethod(c, "titleForState:", [](UIButton* self, SEL, unsigned long s) { return self->titleForState(s); });
+    addMethod(c, "setTitle:forState:", [](UIButton* self, SEL, NSString* t, unsigned long s) {
+        self->setTitle(t, s);
+    });
+    addMethod(c,
+              "titleForState:", [](UIButton* self, SEL, unsigned long s) { return self->titleForState(s); });
     addMethod(c, "imageView", [](UIButton* self, SEL) { return self->imageView(); });
     addMethod(c, "titleLabel", [](UIButton* self, SEL) { return self->titleLabel(); });
-    addMethod(object_getClass(c), "buttonWithType:", [](NSObject*, SEL, long t) { return UIButton::buttonWithType(t); });
+    addMethod(object_getClass(c),
+              "buttonWithType:", [](NSObject*, SEL, long t) { return UIButton::buttonWithType(t); });
 }
 
 // ---- labels ----------------------------------------------------------------------------
@@ -252,7 +265,9 @@ UIFont* UITextField::font() const {
 }
 
 NSString* UITextField::placeholder() const { return placeholder_ ? placeholder_->string() : nullptr; }
-void UITextField::setPlaceholder(NSString* p) { placeholder_ = p ? objc::adopt(new NSAttributedString(p, nullptr)) : nullptr; }
+void UITextField::setPlaceholder(NSString* p) {
+    placeholder_ = p ? objc::adopt(new NSAttributedString(p, nullptr)) : nullptr;
+}
 
 void UITextField::setLeftView(UIView* v) {
     if (leftView_ == v) return;
@@ -287,7 +302,8 @@ bool UITextField::becomeFirstResponder() {
     if (!UIResponder::becomeFirstResponder()) return false;
     placeLeftView();
     sendActionsForControlEvents(UIControlEventEditingDidBegin);
-    if (delegateAnswers(delegate_, "textFieldDidBeginEditing:")) msg<void>(delegate_, "textFieldDidBeginEditing:", this);
+    if (delegateAnswers(delegate_, "textFieldDidBeginEditing:"))
+        msg<void>(delegate_, "textFieldDidBeginEditing:", this);
     return true;
 }
 
@@ -299,7 +315,8 @@ bool UITextField::resignFirstResponder() {
     UIResponder::resignFirstResponder();
     placeLeftView();
     sendActionsForControlEvents(UIControlEventEditingDidEnd);
-    if (delegateAnswers(delegate_, "textFieldDidEndEditing:")) msg<void>(delegate_, "textFieldDidEndEditing:", this);
+    if (delegateAnswers(delegate_, "textFieldDidEndEditing:"))
+        msg<void>(delegate_, "textFieldDidEndEditing:", this);
     return true;
 }
 
@@ -331,7 +348,8 @@ void UITextField::deleteBackward() {
 }
 
 void UITextField::returnKey() {
-    if (delegateAnswers(delegate_, "textFieldShouldReturn:")) msg<bool>(delegate_, "textFieldShouldReturn:", this);
+    if (delegateAnswers(delegate_, "textFieldShouldReturn:"))
+        msg<bool>(delegate_, "textFieldShouldReturn:", this);
 }
 
 void UITextField::objcMethods(Class c) {
@@ -344,16 +362,19 @@ void UITextField::objcMethods(Class c) {
     addMethod(c, "setFont:", [](UITextField* self, SEL, UIFont* f) { self->setFont(f); });
     addMethod(c, "placeholder", [](UITextField* self, SEL) { return self->placeholder(); });
     addMethod(c, "setPlaceholder:", [](UITextField* self, SEL, NSString* p) { self->setPlaceholder(p); });
-    addMethod(c, "attributedPlaceholder", [](UITextField* self, SEL) { return self->attributedPlaceholder(); });
-    addMethod(c, "setAttributedPlaceholder:",
-              [](UITextField* self, SEL, NSAttributedString* p) { self->setAttributedPlaceholder(p); });
+    addMethod(c, "attributedPlaceholder",
+              [](UITextField* self, SEL) { return self->attributedPlaceholder(); });
+    addMethod(c, "setAttributedPlaceholder:", [](UITextField* self, SEL, NSAttributedString* p) {
+        self->setAttributedPlaceholder(p);
+    });
     addMethod(c, "leftView", [](UITextField* self, SEL) { return self->leftView(); });
     addMethod(c, "setLeftView:", [](UITextField* self, SEL, UIView* v) { self->setLeftView(v); });
     addMethod(c, "setLeftViewMode:", [](UITextField* self, SEL, long m) { self->setLeftViewMode(m); });
     addMethod(c, "delegate", [](UITextField* self, SEL) { return self->delegate(); });
     addMethod(c, "setDelegate:", [](UITextField* self, SEL, id d) { self->setDelegate(d); });
     addMethod(c, "isEditing", [](UITextField* self, SEL) { return self->isEditing(); });
-    addMethod(c, "insertText:", [](UITextField* self, SEL, NSString* t) { self->insertText(t ? t->str() : ""); });
+    addMethod(
+        c, "insertText:", [](UITextField* self, SEL, NSString* t) { self->insertText(t ? t->str() : ""); });
     addMethod(c, "deleteBackward", [](UITextField* self, SEL) { self->deleteBackward(); });
     // A finger on the field starts editing.
     addMethod(c, "touchesBegan:withEvent:", [](UITextField* self, SEL, NSSet* touches, UIEvent* e) {

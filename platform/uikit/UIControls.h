@@ -20,7 +20,11 @@ enum UIControlEvents : unsigned long {
     UIControlEventEditingChanged = 1 << 17,
     UIControlEventEditingDidEnd = 1 << 18,
 };
-enum UIControlState : unsigned long { UIControlStateNormal = 0, UIControlStateHighlighted = 1, UIControlStateSelected = 4 };
+enum UIControlState : unsigned long {
+    UIControlStateNormal = 0,
+    UIControlStateHighlighted = 1,
+    UIControlStateSelected = 4
+};
 enum NSTextAlignment : long { NSTextAlignmentLeft = 0, NSTextAlignmentCenter = 1, NSTextAlignmentRight = 2 };
 
 // Target-action controls: actions are sent through the runtime ("sel" or "sel:" with the
@@ -42,7 +46,11 @@ public:
     virtual void setHighlighted(bool h) { highlighted_ = h; }
 
 protected:
-    struct Action { Weak<NSObject> target; SEL action; unsigned long events; };  // targets are not held
+    struct Action {
+        Weak<NSObject> target;
+        SEL action;
+        unsigned long events;
+    };  // targets are not held
     std::vector<Action> actions_;
     bool enabled_ = true, highlighted_ = false;
 };
@@ -74,7 +82,7 @@ public:
     void setTitle(NSString* title, unsigned long state);
     NSString* titleForState(unsigned long state) const;
     UIImageView* imageView() const;  // shows the current image, centred
-    UILabel* titleLabel() const;      // shows the current title
+    UILabel* titleLabel() const;     // shows the current title
     void layoutSubviews() override;
     void setHighlighted(bool h) override;  // shows the highlighted image, if any
 
@@ -140,7 +148,10 @@ public:
     UIView* leftView() const { return leftView_; }
     void setLeftView(UIView* v);
     long leftViewMode() const { return leftViewMode_; }
-    void setLeftViewMode(long m) { leftViewMode_ = m; placeLeftView(); }
+    void setLeftViewMode(long m) {
+        leftViewMode_ = m;
+        placeLeftView();
+    }
     id delegate() const { return delegate_; }
     void setDelegate(id d) { delegate_ = d; }
 

@@ -19,15 +19,19 @@ double distance(CGPoint a, CGPoint b) { return std::hypot(a.x - b.x, a.y - b.y);
 void UITouch::objcMethods(Class c) {
     objc::addMethod(c, "view", [](UITouch* self, SEL) { return self->view(); });
     objc::addMethod(c, "window", [](UITouch* self, SEL) { return self->window(); });
-    objc::addMethod(c, "locationInView:", [](UITouch* self, SEL, UIView* v) { return self->locationInView(v); });
-    objc::addMethod(c, "previousLocationInView:",
-                    [](UITouch* self, SEL, UIView* v) { return self->previousLocationInView(v); });
+    objc::addMethod(c,
+                    "locationInView:", [](UITouch* self, SEL, UIView* v) { return self->locationInView(v); });
+    objc::addMethod(c, "previousLocationInView:", [](UITouch* self, SEL, UIView* v) {
+        return self->previousLocationInView(v);
+    });
     objc::addMethod(c, "phase", [](UITouch* self, SEL) { return self->phase(); });
     objc::addMethod(c, "tapCount", [](UITouch* self, SEL) { return self->tapCount(); });
     objc::addMethod(c, "timestamp", [](UITouch* self, SEL) { return self->timestamp(); });
 }
 
-CGPoint UITouch::locationInView(const UIView* v) const { return v ? v->convertPointFromView(screen_, nullptr) : screen_; }
+CGPoint UITouch::locationInView(const UIView* v) const {
+    return v ? v->convertPointFromView(screen_, nullptr) : screen_;
+}
 CGPoint UITouch::previousLocationInView(const UIView* v) const {
     return v ? v->convertPointFromView(previous_, nullptr) : previous_;
 }
@@ -91,7 +95,9 @@ void UIGestureRecognizer::reset() {
     touch_ = nullptr;
 }
 
-CGPoint UIGestureRecognizer::locationInView(const UIView* v) const { return touch_ ? touch_->locationInView(v) : CGPoint{}; }
+CGPoint UIGestureRecognizer::locationInView(const UIView* v) const {
+    return touch_ ? touch_->locationInView(v) : CGPoint{};
+}
 unsigned long UIGestureRecognizer::numberOfTouches() const { return touch_ ? 1 : 0; }
 
 id UIGestureRecognizer::valueForKey(const std::string& key) const {
@@ -110,16 +116,24 @@ void UIGestureRecognizer::objcMethods(Class c) {
     addMethod(c, "setDelegate:", [](UIGestureRecognizer* self, SEL, id d) { self->setDelegate(d); });
     addMethod(c, "isEnabled", [](UIGestureRecognizer* self, SEL) { return self->isEnabled(); });
     addMethod(c, "setEnabled:", [](UIGestureRecognizer* self, SEL, bool e) { self->setEnabled(e); });
-    addMethod(c, "cancelsTouchesInView", [](UIGestureRecognizer* self, SEL) { return self->cancelsTouchesInView(); });
-    addMethod(c, "setCancelsTouchesInView:",
-              [](UIGestureRecognizer* self, SEL, bool b) { self->setCancelsTouchesInView(b); });
-    addMethod(c, "addTarget:action:", [](UIGestureRecognizer* self, SEL, id t, SEL a) { self->addTarget(t, a); });
-    addMethod(c, "removeTarget:action:", [](UIGestureRecognizer* self, SEL, id t, SEL a) { self->removeTarget(t, a); });
-    addMethod(c, "initWithTarget:action:", [](UIGestureRecognizer* self, SEL, id t, SEL a) -> UIGestureRecognizer* {
-        self->addTarget(t, a);
-        return self;
+    addMethod(c, "cancelsTouchesInView",
+              [](UIGestureRecognizer* self, SEL) { return self->cancelsTouchesInView(); });
+    addMethod(c, "setCancelsTouchesInView:", [](UIGestureRecognizer* self, SEL, bool b) {
+        self->setCancelsTouchesInView(b);
     });
-    addMethod(c, "locationInView:", [](UIGestureRecognizer* self, SEL, UIView* v) { return self->locationInView(v); });
+    addMethod(
+        c, "addTarget:action:", [](UIGestureRecognizer* self, SEL, id t, SEL a) { self->addTarget(t, a); });
+    addMethod(c, "removeTarget:action:", [](UIGestureRecognizer* self, SEL, id t, SEL a) {
+        self->removeTarget(t, a);
+    });
+    addMethod(
+        c, "initWithTarget:action:", [](UIGestureRecognizer* self, SEL, id t, SEL a) -> UIGestureRecognizer* {
+            self->addTarget(t, a);
+            return self;
+        });
+    addMethod(c, "locationInView:", [](UIGestureRecognizer* self, SEL, UIView* v) {
+        return self->locationInView(v);
+    });
     addMethod(c, "numberOfTouches", [](UIGestureRecognizer* self, SEL) { return self->numberOfTouches(); });
     addMethod(c, "valueForKey:", [](UIGestureRecognizer* self, SEL, NSString* k) {
         return self->valueForKey(k ? k->str() : "");
@@ -135,7 +149,8 @@ void UITapGestureRecognizer::touchesBegan(UITouch* t, UIEvent*) {
         return;
     }
     // A tap that comes too late, or elsewhere, starts a new sequence.
-    if (count_ > 0 && (t->timestamp() - lastUp_ > kTapInterval + 1e-9 || distance(t->screen_, down_) > kMaxMovement))
+    if (count_ > 0 &&
+        (t->timestamp() - lastUp_ > kTapInterval + 1e-9 || distance(t->screen_, down_) > kMaxMovement))
         count_ = 0;
     down_ = t->screen_;
 }
@@ -162,13 +177,16 @@ void UITapGestureRecognizer::reset() {
 }
 
 void UITapGestureRecognizer::objcMethods(Class c) {
-    objc::addMethod(c, "numberOfTapsRequired", [](UITapGestureRecognizer* self, SEL) { return self->numberOfTapsRequired(); });
-    objc::addMethod(c, "setNumberOfTapsRequired:",
-                    [](UITapGestureRecognizer* self, SEL, unsigned long n) { self->setNumberOfTapsRequired(long(n)); });
+    objc::addMethod(c, "numberOfTapsRequired",
+                    [](UITapGestureRecognizer* self, SEL) { return self->numberOfTapsRequired(); });
+    objc::addMethod(c, "setNumberOfTapsRequired:", [](UITapGestureRecognizer* self, SEL, unsigned long n) {
+        self->setNumberOfTapsRequired(long(n));
+    });
     objc::addMethod(c, "numberOfTouchesRequired",
                     [](UITapGestureRecognizer* self, SEL) { return self->numberOfTouchesRequired(); });
-    objc::addMethod(c, "setNumberOfTouchesRequired:",
-                    [](UITapGestureRecognizer* self, SEL, unsigned long n) { self->setNumberOfTouchesRequired(long(n)); });
+    objc::addMethod(c, "setNumberOfTouchesRequired:", [](UITapGestureRecognizer* self, SEL, unsigned long n) {
+        self->setNumberOfTouchesRequired(long(n));
+    });
 }
 
 // ---- pans ------------------------------------------------------------------------------
@@ -185,7 +203,8 @@ void UIPanGestureRecognizer::touchesMoved(UITouch* t, UIEvent*) {
     // Only the recent moves matter for the velocity.
     double cutoff = t->timestamp() - 0.5;
     while (samples_.size() > 2 && samples_.front().first < cutoff) samples_.erase(samples_.begin());
-    if (state_ == UIGestureRecognizerStatePossible) setState(UIGestureRecognizerStateBegan);
+    if (state_ == UIGestureRecognizerStatePossible)
+        setState(UIGestureRecognizerStateBegan);
     else if (state_ == UIGestureRecognizerStateBegan || state_ == UIGestureRecognizerStateChanged)
         setState(UIGestureRecognizerStateChanged);
 }
@@ -206,7 +225,9 @@ CGPoint UIPanGestureRecognizer::translationInView(const UIView*) const {
     return {last_.x - translationBase_.x, last_.y - translationBase_.y};
 }
 
-void UIPanGestureRecognizer::setTranslation(CGPoint t, const UIView*) { translationBase_ = {last_.x - t.x, last_.y - t.y}; }
+void UIPanGestureRecognizer::setTranslation(CGPoint t, const UIView*) {
+    translationBase_ = {last_.x - t.x, last_.y - t.y};
+}
 
 CGPoint UIPanGestureRecognizer::velocityInView(const UIView*) const {
     if (samples_.size() < 2) return {0, 0};
@@ -214,11 +235,17 @@ CGPoint UIPanGestureRecognizer::velocityInView(const UIView*) const {
     // The oldest sample of the last 0.1 s, else the latest one before the last.
     const std::pair<double, CGPoint>* from = nullptr;
     for (const auto& s : samples_) {
-        if (s.first < tl && s.first >= tl - 0.1) { from = &s; break; }
+        if (s.first < tl && s.first >= tl - 0.1) {
+            from = &s;
+            break;
+        }
     }
     if (!from)
         for (auto it = samples_.rbegin(); it != samples_.rend(); ++it)
-            if (it->first < tl) { from = &*it; break; }
+            if (it->first < tl) {
+                from = &*it;
+                break;
+            }
     if (!from) return {0, 0};
     double dt = tl - from->first;
     return {(pl.x - from->second.x) / dt, (pl.y - from->second.y) / dt};
@@ -231,10 +258,13 @@ id UIPanGestureRecognizer::valueForKey(const std::string& key) const {
 }
 
 void UIPanGestureRecognizer::objcMethods(Class c) {
-    objc::addMethod(c, "translationInView:",
-                    [](UIPanGestureRecognizer* self, SEL, UIView* v) { return self->translationInView(v); });
-    objc::addMethod(c, "setTranslation:inView:",
-                    [](UIPanGestureRecognizer* self, SEL, CGPoint t, UIView* v) { self->setTranslation(t, v); });
-    objc::addMethod(c, "velocityInView:",
-                    [](UIPanGestureRecognizer* self, SEL, UIView* v) { return self->velocityInView(v); });
+    objc::addMethod(c, "translationInView:", [](UIPanGestureRecognizer* self, SEL, UIView* v) {
+        return self->translationInView(v);
+    });
+    objc::addMethod(c, "setTranslation:inView:", [](UIPanGestureRecognizer* self, SEL, CGPoint t, UIView* v) {
+        self->setTranslation(t, v);
+    });
+    objc::addMethod(c, "velocityInView:", [](UIPanGestureRecognizer* self, SEL, UIView* v) {
+        return self->velocityInView(v);
+    });
 }

@@ -20,7 +20,7 @@ class UITouch : public NSObject {
 public:
     UIView* view() const { return view_; }
     UIWindow* window() const { return window_; }
-    CGPoint locationInView(const UIView* v) const;          // nil: screen points
+    CGPoint locationInView(const UIView* v) const;  // nil: screen points
     CGPoint previousLocationInView(const UIView* v) const;
     long phase() const { return phase_; }
     double timestamp() const { return timestamp_; }
@@ -63,7 +63,8 @@ class UIGestureRecognizer : public NSObject {
 public:
     UIGestureRecognizer() = default;
     UIGestureRecognizer(id target, SEL action);
-    UIGestureRecognizer(id target, const char* action) : UIGestureRecognizer(target, sel_registerName(action)) {}
+    UIGestureRecognizer(id target, const char* action)
+        : UIGestureRecognizer(target, sel_registerName(action)) {}
     void addTarget(id target, SEL action);
     void removeTarget(id target, SEL action);
     long state() const { return state_; }
@@ -98,7 +99,10 @@ protected:
     friend class TouchDispatcher;
     void setState(long s);  // sends the actions for began, changed, ended, cancelled
     void sendActions();
-    struct Target { Weak<NSObject> target; SEL action; };  // targets are not held
+    struct Target {
+        Weak<NSObject> target;
+        SEL action;
+    };  // targets are not held
     std::vector<Target> targets_;
     long state_ = UIGestureRecognizerStatePossible;
     UIView* view_ = nullptr;  // weak: the view holds its recognisers and detaches them

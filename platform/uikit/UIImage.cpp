@@ -12,10 +12,12 @@
 void UIImage::objcMethods(Class c) {
     objc::addMethod(c, "size", [](UIImage* self, SEL) { return self->size(); });
     objc::addMethod(c, "scale", [](UIImage* self, SEL) { return self->scale(); });
-    objc::addMethod(c, "imageWithRenderingMode:",
-                    [](UIImage* self, SEL, long m) { return self->imageWithRenderingMode(m); });
-    objc::addMethod(object_getClass(c), "imageWithContentsOfFile:",
-                    [](NSObject*, SEL, NSString* p) { return UIImage::imageWithContentsOfFile(p); });
+    objc::addMethod(c, "imageWithRenderingMode:", [](UIImage* self, SEL, long m) {
+        return self->imageWithRenderingMode(m);
+    });
+    objc::addMethod(object_getClass(c), "imageWithContentsOfFile:", [](NSObject*, SEL, NSString* p) {
+        return UIImage::imageWithContentsOfFile(p);
+    });
 }
 
 namespace {
@@ -32,7 +34,9 @@ constexpr uint32_t kMaxSide = 8192;
 // The pixel size from the header chunk, which a PNG must begin with.
 bool pngSize(const std::vector<uint8_t>& b, uint32_t& w, uint32_t& h) {
     if (b.size() < 24 || std::memcmp(b.data() + 12, "IHDR", 4) != 0) return false;
-    auto be32 = [&](size_t at) { return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3]; };
+    auto be32 = [&](size_t at) {
+        return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
+    };
     w = be32(16);
     h = be32(20);
     return true;
@@ -44,7 +48,8 @@ bool sizeRefused(const NSString* path, const std::vector<uint8_t>& b) {
     if (w <= kMaxSide && h <= kMaxSide) return false;
     static std::set<std::string> told;  // each picture said once, though it is asked for again and again
     if (told.insert(path->str()).second)
-        NSLog("UIKit: %@ is %u x %u pixels, past the %u a side that is decoded; no image", path, w, h, kMaxSide);
+        NSLog("UIKit: %@ is %u x %u pixels, past the %u a side that is decoded; no image", path, w, h,
+              kMaxSide);
     return true;
 }
 
@@ -162,9 +167,10 @@ UIImage* UIImage::resizedTo(CGSize size) const {
     // Past cairo's largest image there is nothing to draw into.
     constexpr double kMaxSide = 32767;
     if (size.width * scale_ > kMaxSide || size.height * scale_ > kMaxSide) return nullptr;
-    int w = std::max(1, int(std::lround(size.width * scale_))), h = std::max(1, int(std::lround(size.height * scale_)));
-    cairo_surface_t* src = cairo_image_surface_create_for_data(const_cast<uint8_t*>(px_->data.data()), CAIRO_FORMAT_ARGB32,
-                                                               px_->width, px_->height, px_->stride);
+    int w = std::max(1, int(std::lround(size.width * scale_))),
+        h = std::max(1, int(std::lround(size.height * scale_)));
+    cairo_surface_t* src = cairo_image_surface_create_for_data(
+        const_cast<uint8_t*>(px_->data.data()), CAIRO_FORMAT_ARGB32, px_->width, px_->height, px_->stride);
     cairo_surface_t* dst = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* cr = cairo_create(dst);
     // Aspect fill: the image covers the whole size, centred, its overflow cut off.

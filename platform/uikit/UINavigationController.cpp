@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/Messaging.h"
-
+#include "platform/uikit/UIScreen.h"
 
 // ---- bar button items -------------------------------------------------------------------
 
@@ -72,13 +71,17 @@ void UINavigationItem::objcMethods(Class c) {
     using objc::addMethod;
     addMethod(c, "title", [](UINavigationItem* self, SEL) { return self->title(); });
     addMethod(c, "setTitle:", [](UINavigationItem* self, SEL, NSString* t) { self->setTitle(t); });
-    addMethod(c, "rightBarButtonItem", [](UINavigationItem* self, SEL) { return self->rightBarButtonItem(); });
-    addMethod(c, "setRightBarButtonItem:",
-              [](UINavigationItem* self, SEL, UIBarButtonItem* b) { self->setRightBarButtonItem(b); });
+    addMethod(c, "rightBarButtonItem",
+              [](UINavigationItem* self, SEL) { return self->rightBarButtonItem(); });
+    addMethod(c, "setRightBarButtonItem:", [](UINavigationItem* self, SEL, UIBarButtonItem* b) {
+        self->setRightBarButtonItem(b);
+    });
     addMethod(c, "leftBarButtonItem", [](UINavigationItem* self, SEL) { return self->leftBarButtonItem(); });
-    addMethod(c, "setLeftBarButtonItem:",
-              [](UINavigationItem* self, SEL, UIBarButtonItem* b) { self->setLeftBarButtonItem(b); });
-    addMethod(c, "setHidesBackButton:", [](UINavigationItem* self, SEL, bool h) { self->setHidesBackButton(h); });
+    addMethod(c, "setLeftBarButtonItem:", [](UINavigationItem* self, SEL, UIBarButtonItem* b) {
+        self->setLeftBarButtonItem(b);
+    });
+    addMethod(
+        c, "setHidesBackButton:", [](UINavigationItem* self, SEL, bool h) { self->setHidesBackButton(h); });
 }
 
 // ---- the bar ----------------------------------------------------------------------------------
@@ -222,7 +225,9 @@ void UINavigationController::loadView() {
     updateBar();
 }
 
-bool UINavigationController::onScreen() const { return view_ && view_->window() && !view_->window()->isHidden(); }
+bool UINavigationController::onScreen() const {
+    return view_ && view_->window() && !view_->window()->isHidden();
+}
 
 NSString* UINavigationController::titleOf(UIViewController* vc) const {
     if (!vc) return nullptr;
@@ -240,8 +245,8 @@ void UINavigationController::updateBar() {
     bar_->show(topViewController(), previous);
 }
 
-void UINavigationController::transition(UIViewController* from, UIViewController* to, bool forward, bool animated,
-                                        std::function<void()> done) {
+void UINavigationController::transition(UIViewController* from, UIViewController* to, bool forward,
+                                        bool animated, std::function<void()> done) {
     // Off screen the stack only changes; the controllers are told when it shows.
     if (!onScreen()) {
         if (from && from->isViewLoaded()) from->view()->removeFromSuperview();
@@ -257,8 +262,10 @@ void UINavigationController::transition(UIViewController* from, UIViewController
     CGRect here{{0, 0}, size}, right{{size.width, 0}, size}, left{{-size.width / 3, 0}, size};
     UIView* toView = to->view();
     toView->setFrame(animated ? (forward ? right : left) : here);
-    if (forward) content_->addSubview(toView);
-    else content_->insertSubview(toView, 0);
+    if (forward)
+        content_->addSubview(toView);
+    else
+        content_->insertSubview(toView, 0);
     sendAppearance(from, "viewWillDisappear:", animated);
     sendAppearance(to, "viewWillAppear:", animated);
     updateBar();
@@ -322,10 +329,18 @@ std::vector<UIViewController*> UINavigationController::viewControllers() const {
     return out;
 }
 
-void UINavigationController::viewWillAppear(bool a) { sendAppearance(topViewController(), "viewWillAppear:", a); }
-void UINavigationController::viewDidAppear(bool a) { sendAppearance(topViewController(), "viewDidAppear:", a); }
-void UINavigationController::viewWillDisappear(bool a) { sendAppearance(topViewController(), "viewWillDisappear:", a); }
-void UINavigationController::viewDidDisappear(bool a) { sendAppearance(topViewController(), "viewDidDisappear:", a); }
+void UINavigationController::viewWillAppear(bool a) {
+    sendAppearance(topViewController(), "viewWillAppear:", a);
+}
+void UINavigationController::viewDidAppear(bool a) {
+    sendAppearance(topViewController(), "viewDidAppear:", a);
+}
+void UINavigationController::viewWillDisappear(bool a) {
+    sendAppearance(topViewController(), "viewWillDisappear:", a);
+}
+void UINavigationController::viewDidDisappear(bool a) {
+    sendAppearance(topViewController(), "viewDidDisappear:", a);
+}
 
 namespace {
 NSArray* arrayOf(const std::vector<UIViewController*>& v) {
@@ -335,20 +350,28 @@ NSArray* arrayOf(const std::vector<UIViewController*>& v) {
 
 void UINavigationController::objcMethods(Class c) {
     using objc::addMethod;
-    addMethod(c, "initWithRootViewController:", [](UINavigationController* self, SEL, UIViewController* root) {
-        if (root && self->stack_.empty()) self->pushViewController(root, false);
-        return self;
-    });
+    addMethod(c,
+              "initWithRootViewController:", [](UINavigationController* self, SEL, UIViewController* root) {
+                  if (root && self->stack_.empty()) self->pushViewController(root, false);
+                  return self;
+              });
     addMethod(c, "pushViewController:animated:",
-              [](UINavigationController* self, SEL, UIViewController* vc, bool a) { self->pushViewController(vc, a); });
-    addMethod(c, "popViewControllerAnimated:",
-              [](UINavigationController* self, SEL, bool a) { return self->popViewControllerAnimated(a); });
-    addMethod(c, "popToRootViewControllerAnimated:",
-              [](UINavigationController* self, SEL, bool a) { self->popToRootViewControllerAnimated(a); });
-    addMethod(c, "topViewController", [](UINavigationController* self, SEL) { return self->topViewController(); });
+              [](UINavigationController* self, SEL, UIViewController* vc, bool a) {
+                  self->pushViewController(vc, a);
+              });
+    addMethod(c, "popViewControllerAnimated:", [](UINavigationController* self, SEL, bool a) {
+        return self->popViewControllerAnimated(a);
+    });
+    addMethod(c, "popToRootViewControllerAnimated:", [](UINavigationController* self, SEL, bool a) {
+        self->popToRootViewControllerAnimated(a);
+    });
+    addMethod(c, "topViewController",
+              [](UINavigationController* self, SEL) { return self->topViewController(); });
     addMethod(c, "visibleViewController",
               [](UINavigationController* self, SEL) { return self->visibleViewController(); });
-    addMethod(c, "viewControllers", [](UINavigationController* self, SEL) { return arrayOf(self->viewControllers()); });
+    addMethod(c, "viewControllers",
+              [](UINavigationController* self, SEL) { return arrayOf(self->viewControllers()); });
     addMethod(c, "navigationBar", [](UINavigationController* self, SEL) { return self->navigationBar(); });
-    addMethod(c, "_back:", [](UINavigationController* self, SEL, id) { self->popViewControllerAnimated(true); });
+    addMethod(c,
+              "_back:", [](UINavigationController* self, SEL, id) { self->popViewControllerAnimated(true); });
 }

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/uikit/Messaging.h"
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIScreen.h"
-#include "platform/uikit/Messaging.h"
 
 namespace {
-
 
 // A pan that begins only on a mostly horizontal first move: a vertical one is the page's
 // own (a picker, a table).
@@ -71,10 +70,15 @@ void UIPageControl::objcMethods(Class c) {
     addMethod(c, "setNumberOfPages:", [](UIPageControl* self, SEL, long n) { self->setNumberOfPages(n); });
     addMethod(c, "currentPage", [](UIPageControl* self, SEL) { return self->currentPage(); });
     addMethod(c, "setCurrentPage:", [](UIPageControl* self, SEL, long p) { self->setCurrentPage(p); });
-    addMethod(c, "setHidesForSinglePage:", [](UIPageControl* self, SEL, bool h) { self->setHidesForSinglePage(h); });
-    addMethod(c, "setPageIndicatorTintColor:", [](UIPageControl* self, SEL, UIColor* col) { self->setPageIndicatorTintColor(col); });
-    addMethod(c, "setCurrentPageIndicatorTintColor:",
-              [](UIPageControl* self, SEL, UIColor* col) { self->setCurrentPageIndicatorTintColor(col); });
+    addMethod(c, "setHidesForSinglePage:", [](UIPageControl* self, SEL, bool h) {
+        self->setHidesForSinglePage(h);
+    });
+    addMethod(c, "setPageIndicatorTintColor:", [](UIPageControl* self, SEL, UIColor* col) {
+        self->setPageIndicatorTintColor(col);
+    });
+    addMethod(c, "setCurrentPageIndicatorTintColor:", [](UIPageControl* self, SEL, UIColor* col) {
+        self->setCurrentPageIndicatorTintColor(col);
+    });
 }
 
 // ---- page view controller -------------------------------------------------------------------
@@ -136,24 +140,25 @@ void UIPageViewController::finish(UIViewController* from, UIViewController* to, 
     to->parent_ = this;
     sendAppearance(from, "viewWillDisappear:", animated);
     sendAppearance(to, "viewWillAppear:", animated);
-    UIView::animateWithDuration(animated ? kTransitionDuration : 0, 0, 0,
-                                [&] {
-                                    to->view()->setFrame(pageFrame(0));
-                                    if (from) {
-                                        double w = view_->frame().size.width;
-                                        from->view()->setFrame(pageFrame(forward ? -w : w));
-                                    }
-                                },
-                                [self, f, t, animated, done](bool) {
-                                    if (f && f != self->current_) {
-                                        f->view()->removeFromSuperview();
-                                        f->parent_ = nullptr;
-                                    }
-                                    self->busy_ = false;
-                                    sendAppearance(f, "viewDidDisappear:", animated);
-                                    sendAppearance(t, "viewDidAppear:", animated);
-                                    if (done) done(true);
-                                });
+    UIView::animateWithDuration(
+        animated ? kTransitionDuration : 0, 0, 0,
+        [&] {
+            to->view()->setFrame(pageFrame(0));
+            if (from) {
+                double w = view_->frame().size.width;
+                from->view()->setFrame(pageFrame(forward ? -w : w));
+            }
+        },
+        [self, f, t, animated, done](bool) {
+            if (f && f != self->current_) {
+                f->view()->removeFromSuperview();
+                f->parent_ = nullptr;
+            }
+            self->busy_ = false;
+            sendAppearance(f, "viewDidDisappear:", animated);
+            sendAppearance(t, "viewDidAppear:", animated);
+            if (done) done(true);
+        });
     updatePageControl();
 }
 
@@ -168,9 +173,11 @@ void UIPageViewController::setViewControllers(NSArray* vcs, long direction, bool
     Strong<UIViewController> from = current_;
     if (from == to) from = nullptr;
     double w = view_->frame().size.width;
-    to->view()->setFrame(pageFrame(animated && from ? (direction == UIPageViewControllerNavigationDirectionForward ? w : -w) : 0));
+    to->view()->setFrame(pageFrame(
+        animated && from ? (direction == UIPageViewControllerNavigationDirectionForward ? w : -w) : 0));
     if (to->view()->superview() != view_.get()) view_->insertSubview(to->view(), 0);
-    finish(from, to, direction == UIPageViewControllerNavigationDirectionForward, animated && from, std::move(completion));
+    finish(from, to, direction == UIPageViewControllerNavigationDirectionForward, animated && from,
+           std::move(completion));
 }
 
 void UIPageViewController::dragged(long state, double dx, double velocity) {
@@ -208,9 +215,12 @@ void UIPageViewController::dragged(long state, double dx, double velocity) {
         Weak<UIPageViewController> self = this;
         finish(from, to, after, true, [self, from, to](bool) {
             id del = self ? self->delegate_.get() : nullptr;
-            if (uikit::answers(del, "pageViewController:didFinishAnimating:previousViewControllers:transitionCompleted:"))
-                msg<void>(del, "pageViewController:didFinishAnimating:previousViewControllers:transitionCompleted:",
-                          self.get(), true, NSArray::arrayWithObjects({from.get()}), true);
+            if (uikit::answers(
+                    del,
+                    "pageViewController:didFinishAnimating:previousViewControllers:transitionCompleted:"))
+                msg<void>(
+                    del, "pageViewController:didFinishAnimating:previousViewControllers:transitionCompleted:",
+                    self.get(), true, NSArray::arrayWithObjects({from.get()}), true);
         });
         return;
     }
@@ -237,7 +247,8 @@ std::function<void(bool)> fromBlock(const Block& b) {
 void UIPageViewController::objcMethods(Class c) {
     using objc::addMethod;
     addMethod(c, "initWithTransitionStyle:navigationOrientation:options:",
-              [](UIPageViewController* self, SEL, long style, long orientation, NSDictionary*) -> UIPageViewController* {
+              [](UIPageViewController* self, SEL, long style, long orientation,
+                 NSDictionary*) -> UIPageViewController* {
                   self->style_ = style;
                   self->orientation_ = orientation;
                   return self;

@@ -67,7 +67,8 @@ public:
     long navigationOrientation() const { return orientation_; }
     UIViewController* currentViewController() const { return current_; }
     NSArray* viewControllers() const;
-    void setViewControllers(NSArray* vcs, long direction, bool animated, std::function<void(bool)> completion);
+    void setViewControllers(NSArray* vcs, long direction, bool animated,
+                            std::function<void(bool)> completion);
     UIPageControl* pageControl() const { return pageControl_; }  // nil until the count is asked
 
     void loadView() override;

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/Messaging.h"
+#include "platform/uikit/UIGestureRecognizer.h"
 
 namespace {
-
 
 // A pan that begins only on a mostly vertical first move, so that a sideways swipe goes
 // on to the page around the picker.
@@ -33,7 +32,8 @@ void PickerPanGestureRecognizer::objcMethods(Class) {}
 
 }  // namespace
 
-UIPickerView::UIPickerView(CGRect f) : UIView({f.origin, {f.size.width, f.size.height > 0 ? f.size.height : kDefaultHeight}}) {
+UIPickerView::UIPickerView(CGRect f)
+    : UIView({f.origin, {f.size.width, f.size.height > 0 ? f.size.height : kDefaultHeight}}) {
     setClipsToBounds(true);
     pan_ = objc::adopt(new PickerPanGestureRecognizer());
     pan_->addTarget(this, sel_registerName("_pan:"));
@@ -58,7 +58,9 @@ void UIPickerView::reloadAllComponents() {
         for (auto& l : w.labels) l->removeFromSuperview();
     wheels_.clear();
     id ds = dataSource_;
-    long n = uikit::answers(ds, "numberOfComponentsInPickerView:") ? msg<long>(ds, "numberOfComponentsInPickerView:", this) : 0;
+    long n = uikit::answers(ds, "numberOfComponentsInPickerView:")
+                 ? msg<long>(ds, "numberOfComponentsInPickerView:", this)
+                 : 0;
     for (long c = 0; c < std::max(0L, n); ++c) {
         Wheel w;
         w.rows = uikit::answers(ds, "pickerView:numberOfRowsInComponent:")
@@ -136,8 +138,10 @@ void UIPickerView::selectRow(long row, long c, bool animated) {
     Wheel& w = wheels_[size_t(c)];
     w.selected = std::clamp(row, 0L, w.rows - 1);
     w.offset = 0;
-    if (animated) UIView::animateWithDuration(kSettleDuration, [this] { layoutSubviews(); });
-    else layoutSubviews();
+    if (animated)
+        UIView::animateWithDuration(kSettleDuration, [this] { layoutSubviews(); });
+    else
+        layoutSubviews();
 }
 
 long UIPickerView::componentAt(double x) {
@@ -149,12 +153,14 @@ long UIPickerView::componentAt(double x) {
 void UIPickerView::settle(long c, long row) {
     selectRow(row, c, true);
     Weak<UIPickerView> self = this;
-    UIView::animateWithDuration(kSettleDuration, [] {}, [self, c, row](bool) {
-        if (!self) return;
-        id del = self->delegate_;
-        if (uikit::answers(del, "pickerView:didSelectRow:inComponent:"))
-            msg<void>(del, "pickerView:didSelectRow:inComponent:", self.get(), row, c);
-    });
+    UIView::animateWithDuration(
+        kSettleDuration, [] {},
+        [self, c, row](bool) {
+            if (!self) return;
+            id del = self->delegate_;
+            if (uikit::answers(del, "pickerView:didSelectRow:inComponent:"))
+                msg<void>(del, "pickerView:didSelectRow:inComponent:", self.get(), row, c);
+        });
 }
 
 void UIPickerView::dragged(long state, CGPoint start, double dy) {
@@ -191,10 +197,15 @@ void UIPickerView::objcMethods(Class c) {
     addMethod(c, "setDelegate:", [](UIPickerView* self, SEL, id d) { self->setDelegate(d); });
     addMethod(c, "reloadAllComponents", [](UIPickerView* self, SEL) { self->reloadAllComponents(); });
     addMethod(c, "numberOfComponents", [](UIPickerView* self, SEL) { return self->numberOfComponents(); });
-    addMethod(c, "numberOfRowsInComponent:", [](UIPickerView* self, SEL, long k) { return self->numberOfRowsInComponent(k); });
-    addMethod(c, "selectedRowInComponent:", [](UIPickerView* self, SEL, long k) { return self->selectedRowInComponent(k); });
-    addMethod(c, "selectRow:inComponent:animated:",
-              [](UIPickerView* self, SEL, long r, long k, bool a) { self->selectRow(r, k, a); });
+    addMethod(c, "numberOfRowsInComponent:", [](UIPickerView* self, SEL, long k) {
+        return self->numberOfRowsInComponent(k);
+    });
+    addMethod(c, "selectedRowInComponent:", [](UIPickerView* self, SEL, long k) {
+        return self->selectedRowInComponent(k);
+    });
+    addMethod(c, "selectRow:inComponent:animated:", [](UIPickerView* self, SEL, long r, long k, bool a) {
+        self->selectRow(r, k, a);
+    });
     addMethod(c, "_pan:", [](UIPickerView* self, SEL, UIPanGestureRecognizer* g) {
         CGPoint first = static_cast<NSValue*>(g->valueForKey("_firstScreenLocation"))->CGPointValue();
         self->dragged(g->state(), self->convertPointFromView(first, nullptr), g->translationInView(self).y);

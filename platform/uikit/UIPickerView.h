@@ -27,7 +27,7 @@ public:
     long numberOfRowsInComponent(long component);
     long selectedRowInComponent(long component);
     void selectRow(long row, long component, bool animated);  // sends nothing
-    UILabel* labelForRow(long row, long component);  // nil when not shown
+    UILabel* labelForRow(long row, long component);           // nil when not shown
     void layoutSubviews() override;
     // Asks its sources and lays its rows out if it has not yet (before it is drawn).
     void layoutIfNeeded() { ensureLoaded(); }

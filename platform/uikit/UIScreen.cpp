@@ -23,7 +23,8 @@ double UIScreen::scale() const { return device::profile().scale; }
 void UIDevice::objcMethods(Class c) {
     objc::addMethod(c, "model", [](UIDevice* self, SEL) { return self->model(); });
     objc::addMethod(c, "systemVersion", [](UIDevice* self, SEL) { return self->systemVersion(); });
-    objc::addMethod(object_getClass(c), "currentDevice", [](NSObject*, SEL) { return UIDevice::currentDevice(); });
+    objc::addMethod(object_getClass(c), "currentDevice",
+                    [](NSObject*, SEL) { return UIDevice::currentDevice(); });
 }
 
 UIDevice* UIDevice::currentDevice() {

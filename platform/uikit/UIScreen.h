@@ -16,6 +16,6 @@ class UIDevice : public NSObject {
     OBJC_CLASS(UIDevice, NSObject)
 public:
     static UIDevice* currentDevice();
-    NSString* model() const;  // "iPhone", "iPod touch", "iPad"
+    NSString* model() const;          // "iPhone", "iPod touch", "iPad"
     NSString* systemVersion() const;  // "7.1"
 };

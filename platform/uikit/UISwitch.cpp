@@ -69,7 +69,8 @@ void UISwitch::objcMethods(Class c) {
         Method m = class_getInstanceMethod(UIControl::class_(), cmd);
         objc::callIMP<void>(m->imp, self, cmd, touches, e);
         auto* t = dynamic_cast<UITouch*>(touches ? touches->anyObject() : nullptr);
-        if (self->isEnabled() && t && t->view() == self && self->pointInside(t->locationInView(self), nullptr))
+        if (self->isEnabled() && t && t->view() == self &&
+            self->pointInside(t->locationInView(self), nullptr))
             self->toggleByUser();
     });
 }

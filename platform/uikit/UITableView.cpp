@@ -8,7 +8,9 @@
 
 namespace {
 
-bool answers(id o, const char* sel) { return o && msg<bool>(o, "respondsToSelector:", sel_registerName(sel)); }
+bool answers(id o, const char* sel) {
+    return o && msg<bool>(o, "respondsToSelector:", sel_registerName(sel));
+}
 
 }  // namespace
 
@@ -31,8 +33,9 @@ void NSIndexPath::objcMethods(Class c) {
     objc::addMethod(c, "isEqual:", [](NSIndexPath* self, SEL, NSObject* o) {
         return self->isEqual(dynamic_cast<NSIndexPath*>(o));
     });
-    objc::addMethod(object_getClass(c), "indexPathForRow:inSection:",
-                    [](NSObject*, SEL, long r, long s) { return NSIndexPath::indexPathForRow(r, s); });
+    objc::addMethod(object_getClass(c), "indexPathForRow:inSection:", [](NSObject*, SEL, long r, long s) {
+        return NSIndexPath::indexPathForRow(r, s);
+    });
 }
 
 // ---- the scroll view's own pan ----------------------------------------------------
@@ -147,19 +150,23 @@ void UIScrollView::objcMethods(Class c) {
     });
     addMethod(c, "contentOffset", [](UIScrollView* self, SEL) { return self->contentOffset(); });
     addMethod(c, "setContentOffset:", [](UIScrollView* self, SEL, CGPoint p) { self->setContentOffset(p); });
-    addMethod(c, "setContentOffset:animated:",
-              [](UIScrollView* self, SEL, CGPoint p, bool a) { self->setContentOffset(p, a); });
+    addMethod(c, "setContentOffset:animated:", [](UIScrollView* self, SEL, CGPoint p, bool a) {
+        self->setContentOffset(p, a);
+    });
     addMethod(c, "contentSize", [](UIScrollView* self, SEL) { return self->contentSize(); });
     addMethod(c, "setContentSize:", [](UIScrollView* self, SEL, CGSize s) { self->setContentSize(s); });
     addMethod(c, "delegate", [](UIScrollView* self, SEL) { return self->delegate(); });
     addMethod(c, "setDelegate:", [](UIScrollView* self, SEL, id d) { self->setDelegate(d); });
     addMethod(c, "isDragging", [](UIScrollView* self, SEL) { return self->isDragging(); });
     addMethod(c, "setScrollEnabled:", [](UIScrollView* self, SEL, bool e) { self->setScrollEnabled(e); });
-    addMethod(c, "setShowsVerticalScrollIndicator:",
-              [](UIScrollView* self, SEL, bool s) { self->setShowsVerticalScrollIndicator(s); });
-    addMethod(c, "setShowsHorizontalScrollIndicator:",
-              [](UIScrollView* self, SEL, bool s) { self->setShowsHorizontalScrollIndicator(s); });
-    addMethod(c, "panGestureRecognizer", [](UIScrollView* self, SEL) { return self->panGestureRecognizer(); });
+    addMethod(c, "setShowsVerticalScrollIndicator:", [](UIScrollView* self, SEL, bool s) {
+        self->setShowsVerticalScrollIndicator(s);
+    });
+    addMethod(c, "setShowsHorizontalScrollIndicator:", [](UIScrollView* self, SEL, bool s) {
+        self->setShowsHorizontalScrollIndicator(s);
+    });
+    addMethod(c, "panGestureRecognizer",
+              [](UIScrollView* self, SEL) { return self->panGestureRecognizer(); });
 }
 
 // ---- cells --------------------------------------------------------------------------------
@@ -211,7 +218,8 @@ UIImageView* UITableViewCell::imageView() const {
 }
 
 void UITableViewCell::setSelectedBackgroundView(UIView* v) {
-    if (selectedBackground_ && selectedBackground_->superview() == this) selectedBackground_->removeFromSuperview();
+    if (selectedBackground_ && selectedBackground_->superview() == this)
+        selectedBackground_->removeFromSuperview();
     selectedBackground_ = v;
     layoutSubviews();
 }
@@ -246,29 +254,34 @@ void UITableViewCell::layoutSubviews() {
 
 void UITableViewCell::objcMethods(Class c) {
     using objc::addMethod;
-    addMethod(c, "initWithFrame:reuseIdentifier:", [](UITableViewCell* self, SEL, CGRect f, NSString* r) -> UITableViewCell* {
-        self->reuse_ = r;
-        if (!self->background_) self->background_ = UIColor::whiteColor();
-        self->setFrame(f);
-        return self;
-    });
-    addMethod(c, "initWithStyle:reuseIdentifier:", [](UITableViewCell* self, SEL, long s, NSString* r) -> UITableViewCell* {
-        self->style_ = s;
-        self->reuse_ = r;
-        if (!self->background_) self->background_ = UIColor::whiteColor();
-        self->setFrame(CGRectMake(0, 0, 320, 44));
-        return self;
-    });
+    addMethod(c, "initWithFrame:reuseIdentifier:",
+              [](UITableViewCell* self, SEL, CGRect f, NSString* r) -> UITableViewCell* {
+                  self->reuse_ = r;
+                  if (!self->background_) self->background_ = UIColor::whiteColor();
+                  self->setFrame(f);
+                  return self;
+              });
+    addMethod(c, "initWithStyle:reuseIdentifier:",
+              [](UITableViewCell* self, SEL, long s, NSString* r) -> UITableViewCell* {
+                  self->style_ = s;
+                  self->reuse_ = r;
+                  if (!self->background_) self->background_ = UIColor::whiteColor();
+                  self->setFrame(CGRectMake(0, 0, 320, 44));
+                  return self;
+              });
     addMethod(c, "textLabel", [](UITableViewCell* self, SEL) { return self->textLabel(); });
     addMethod(c, "detailTextLabel", [](UITableViewCell* self, SEL) { return self->detailTextLabel(); });
     addMethod(c, "imageView", [](UITableViewCell* self, SEL) { return self->imageView(); });
     addMethod(c, "reuseIdentifier", [](UITableViewCell* self, SEL) { return self->reuseIdentifier(); });
-    addMethod(c, "selectedBackgroundView", [](UITableViewCell* self, SEL) { return self->selectedBackgroundView(); });
-    addMethod(c, "setSelectedBackgroundView:",
-              [](UITableViewCell* self, SEL, UIView* v) { self->setSelectedBackgroundView(v); });
+    addMethod(c, "selectedBackgroundView",
+              [](UITableViewCell* self, SEL) { return self->selectedBackgroundView(); });
+    addMethod(c, "setSelectedBackgroundView:", [](UITableViewCell* self, SEL, UIView* v) {
+        self->setSelectedBackgroundView(v);
+    });
     addMethod(c, "isSelected", [](UITableViewCell* self, SEL) { return self->isSelected(); });
     addMethod(c, "setSelected:", [](UITableViewCell* self, SEL, bool s) { self->setSelected(s); });
-    addMethod(c, "setSelected:animated:", [](UITableViewCell* self, SEL, bool s, bool) { self->setSelected(s); });
+    addMethod(
+        c, "setSelected:animated:", [](UITableViewCell* self, SEL, bool s, bool) { self->setSelected(s); });
 }
 
 // ---- tables --------------------------------------------------------------------------------
@@ -339,7 +352,8 @@ void UITableView::reloadData() {
         sections = std::max(0L, msg<long>(dataSource_, "numberOfSectionsInTableView:", this));
     const bool counts = answers(dataSource_, "tableView:numberOfRowsInSection:");
     for (long s = 0; s < sections; ++s)
-        rows_.push_back(counts ? std::max(0L, msg<long>(dataSource_, "tableView:numberOfRowsInSection:", this, s)) : 0);
+        rows_.push_back(
+            counts ? std::max(0L, msg<long>(dataSource_, "tableView:numberOfRowsInSection:", this, s)) : 0);
     firstRow_.assign(1, 0);
     for (long n : rows_) firstRow_.push_back(firstRow_.back() + n);
     // Heights are asked again, as far as needed, from now on.
@@ -427,13 +441,12 @@ long UITableView::firstRowEndingBelow(double y) const {
 
 double UITableView::rowHeightAt(NSIndexPath* ip) const {
     if (answers(delegate_, "tableView:heightForRowAtIndexPath:"))
-        return msg<double>(delegate_, "tableView:heightForRowAtIndexPath:", const_cast<UITableView*>(this), ip);
+        return msg<double>(delegate_, "tableView:heightForRowAtIndexPath:", const_cast<UITableView*>(this),
+                           ip);
     return rowHeight_;
 }
 
-CGSize UITableView::contentSize() const {
-    return {frame_.size.width, headerHeight() + rowTop(totalRows())};
-}
+CGSize UITableView::contentSize() const { return {frame_.size.width, headerHeight() + rowTop(totalRows())}; }
 
 CGRect UITableView::rectForRowAtIndexPath(NSIndexPath* ip) const {
     if (!isValid(ip)) return CGRectZero;
@@ -511,7 +524,8 @@ void UITableView::layoutCells() {
     const double header = headerHeight();
     // The rows between where the content is and where it is going, while it scrolls.
     double from = std::min(offset_.y, animDuration_ > 0 ? animFrom_.y : offset_.y) - header;
-    double to = std::max(offset_.y, animDuration_ > 0 ? animFrom_.y : offset_.y) + frame_.size.height - header;
+    double to =
+        std::max(offset_.y, animDuration_ > 0 ? animFrom_.y : offset_.y) + frame_.size.height - header;
     std::vector<long> wanted;
     for (long k = firstRowEndingBelow(from); k < totalRows() && rowTop(k) < to; ++k)
         if (rowBottom(k) > from) wanted.push_back(k);
@@ -542,7 +556,8 @@ void UITableView::layoutCells() {
         }
         visible_.emplace_back(ip, cell);
         if (cell->superview() != this) addSubview(cell);
-        cell->setFrame({{0, header + rowTop(wanted[i])}, {frame_.size.width, rowBottom(wanted[i]) - rowTop(wanted[i])}});
+        cell->setFrame(
+            {{0, header + rowTop(wanted[i])}, {frame_.size.width, rowBottom(wanted[i]) - rowTop(wanted[i])}});
         cell->setSelected(selected_ && selected_->isEqual(ip));
     }
 }
@@ -564,9 +579,12 @@ void UITableView::selectRowAtIndexPath(NSIndexPath* ip, bool animated, long posi
     if (!ip || position == UITableViewScrollPositionNone) return;
     CGRect r = rectForRowAtIndexPath(ip);
     double h = frame_.size.height, y = offset_.y;
-    if (position == UITableViewScrollPositionTop) y = r.origin.y;
-    else if (position == UITableViewScrollPositionMiddle) y = CGRectGetMidY(r) - h / 2;
-    else if (position == UITableViewScrollPositionBottom) y = CGRectGetMaxY(r) - h;
+    if (position == UITableViewScrollPositionTop)
+        y = r.origin.y;
+    else if (position == UITableViewScrollPositionMiddle)
+        y = CGRectGetMidY(r) - h / 2;
+    else if (position == UITableViewScrollPositionBottom)
+        y = CGRectGetMaxY(r) - h;
     y = std::clamp(y, 0.0, std::max(0.0, contentSize().height - h));
     setContentOffset({offset_.x, y}, animated);
 }
@@ -610,37 +628,52 @@ void UITableView::objcMethods(Class c) {
     addMethod(c, "dataSource", [](UITableView* self, SEL) { return self->dataSource(); });
     addMethod(c, "setDataSource:", [](UITableView* self, SEL, id d) { self->setDataSource(d); });
     addMethod(c, "numberOfSections", [](UITableView* self, SEL) { return self->numberOfSections(); });
-    addMethod(c, "numberOfRowsInSection:", [](UITableView* self, SEL, long s) { return self->numberOfRowsInSection(s); });
-    addMethod(c, "dequeueReusableCellWithIdentifier:",
-              [](UITableView* self, SEL, NSString* i) { return self->dequeueReusableCellWithIdentifier(i); });
-    addMethod(c, "cellForRowAtIndexPath:",
-              [](UITableView* self, SEL, NSIndexPath* ip) { return self->cellForRowAtIndexPath(ip); });
-    addMethod(c, "rectForRowAtIndexPath:",
-              [](UITableView* self, SEL, NSIndexPath* ip) { return self->rectForRowAtIndexPath(ip); });
-    addMethod(c, "indexPathForRowAtPoint:",
-              [](UITableView* self, SEL, CGPoint p) { return self->indexPathForRowAtPoint(p); });
-    addMethod(c, "selectRowAtIndexPath:animated:scrollPosition:", [](UITableView* self, SEL, NSIndexPath* ip, bool a, long p) {
-        self->selectRowAtIndexPath(ip, a, p);
+    addMethod(c, "numberOfRowsInSection:", [](UITableView* self, SEL, long s) {
+        return self->numberOfRowsInSection(s);
     });
-    addMethod(c, "deselectRowAtIndexPath:animated:",
-              [](UITableView* self, SEL, NSIndexPath* ip, bool a) { self->deselectRowAtIndexPath(ip, a); });
-    addMethod(c, "indexPathForSelectedRow", [](UITableView* self, SEL) { return self->indexPathForSelectedRow(); });
+    addMethod(c, "dequeueReusableCellWithIdentifier:", [](UITableView* self, SEL, NSString* i) {
+        return self->dequeueReusableCellWithIdentifier(i);
+    });
+    addMethod(c, "cellForRowAtIndexPath:", [](UITableView* self, SEL, NSIndexPath* ip) {
+        return self->cellForRowAtIndexPath(ip);
+    });
+    addMethod(c, "rectForRowAtIndexPath:", [](UITableView* self, SEL, NSIndexPath* ip) {
+        return self->rectForRowAtIndexPath(ip);
+    });
+    addMethod(c, "indexPathForRowAtPoint:", [](UITableView* self, SEL, CGPoint p) {
+        return self->indexPathForRowAtPoint(p);
+    });
+    addMethod(c, "selectRowAtIndexPath:animated:scrollPosition:",
+              [](UITableView* self, SEL, NSIndexPath* ip, bool a, long p) {
+                  self->selectRowAtIndexPath(ip, a, p);
+              });
+    addMethod(c, "deselectRowAtIndexPath:animated:", [](UITableView* self, SEL, NSIndexPath* ip, bool a) {
+        self->deselectRowAtIndexPath(ip, a);
+    });
+    addMethod(c, "indexPathForSelectedRow",
+              [](UITableView* self, SEL) { return self->indexPathForSelectedRow(); });
     addMethod(c, "separatorColor", [](UITableView* self, SEL) { return self->separatorColor(); });
-    addMethod(c, "setSeparatorColor:", [](UITableView* self, SEL, UIColor* col) { self->setSeparatorColor(col); });
+    addMethod(
+        c, "setSeparatorColor:", [](UITableView* self, SEL, UIColor* col) { self->setSeparatorColor(col); });
     addMethod(c, "tableHeaderView", [](UITableView* self, SEL) { return self->tableHeaderView(); });
-    addMethod(c, "setTableHeaderView:", [](UITableView* self, SEL, UIView* v) { self->setTableHeaderView(v); });
+    addMethod(c,
+              "setTableHeaderView:", [](UITableView* self, SEL, UIView* v) { self->setTableHeaderView(v); });
     addMethod(c, "rowHeight", [](UITableView* self, SEL) { return self->rowHeight(); });
     addMethod(c, "setRowHeight:", [](UITableView* self, SEL, double h) { self->setRowHeight(h); });
     // Row taps: the rows' touches come up the responder chain to the table.
     addMethod(c, "touchesBegan:withEvent:", [](UITableView* self, SEL, NSSet* touches, UIEvent*) {
-        if (auto* t = dynamic_cast<UITouch*>(touches ? touches->anyObject() : nullptr)) self->rowTouchBegan(t->screen_);
+        if (auto* t = dynamic_cast<UITouch*>(touches ? touches->anyObject() : nullptr))
+            self->rowTouchBegan(t->screen_);
     });
     addMethod(c, "touchesMoved:withEvent:", [](UITableView* self, SEL, NSSet* touches, UIEvent*) {
-        if (auto* t = dynamic_cast<UITouch*>(touches ? touches->anyObject() : nullptr)) self->rowTouchMoved(t->screen_);
+        if (auto* t = dynamic_cast<UITouch*>(touches ? touches->anyObject() : nullptr))
+            self->rowTouchMoved(t->screen_);
     });
     addMethod(c, "touchesEnded:withEvent:", [](UITableView* self, SEL, NSSet* touches, UIEvent*) {
-        if (auto* t = dynamic_cast<UITouch*>(touches ? touches->anyObject() : nullptr)) self->rowTouchEnded(t->screen_);
+        if (auto* t = dynamic_cast<UITouch*>(touches ? touches->anyObject() : nullptr))
+            self->rowTouchEnded(t->screen_);
     });
-    addMethod(c, "touchesCancelled:withEvent:",
-              [](UITableView* self, SEL, NSSet*, UIEvent*) { self->rowTouchCancelled(); });
+    addMethod(c, "touchesCancelled:withEvent:", [](UITableView* self, SEL, NSSet*, UIEvent*) {
+        self->rowTouchCancelled();
+    });
 }

@@ -120,9 +120,9 @@ private:
 // counts and marks the table for layout: the shown cells are built by a layout pass, run
 // before anything reads them (cells, hit testing, drawing) and at the latest at the next
 // turn of the run loop when the table can be seen then: one nobody can see (hidden, clear,
-// outside a clipping view, in no shown window) builds no cell until drawn or read. Row heights are asked lazily, only as far down as something needs,
-// and kept until the next reload; without the delegate's heightForRowAtIndexPath every row
-// is rowHeight and nothing is asked.
+// outside a clipping view, in no shown window) builds no cell until drawn or read. Row heights are asked
+// lazily, only as far down as something needs, and kept until the next reload; without the delegate's
+// heightForRowAtIndexPath every row is rowHeight and nothing is asked.
 class UITableView : public UIScrollView {
     OBJC_CLASS(UITableView, UIScrollView)
 public:
@@ -139,7 +139,7 @@ public:
     long numberOfRowsInSection(long section) const;
     UITableViewCell* dequeueReusableCellWithIdentifier(NSString* identifier);
     UITableViewCell* cellForRowAtIndexPath(NSIndexPath* ip);  // asks the data source
-    double rowHeightAt(NSIndexPath* ip) const;  // the delegate's answer or rowHeight
+    double rowHeightAt(NSIndexPath* ip) const;                // the delegate's answer or rowHeight
     double rowHeight() const { return rowHeight_; }
     void setRowHeight(double h) { rowHeight_ = h; }
     CGRect rectForRowAtIndexPath(NSIndexPath* ip) const;  // in content coordinates
@@ -188,14 +188,14 @@ private:
     // measured row ends below y.
     void measure(long flat, double y) const;
     void measureThrough(long flat) const { measure(flat, HUGE_VAL); }
-    double rowTop(long flat) const;        // below the header; flat == totalRows(): the end
+    double rowTop(long flat) const;  // below the header; flat == totalRows(): the end
     double rowBottom(long flat) const { return rowTop(flat + 1); }
     long firstRowEndingBelow(double y) const;  // the first row whose bottom lies below y
 
     bool loaded_ = false, needsLayout_ = false, turnQueued_ = false;
-    bool heightsAsked_ = false;  // the delegate measured its rows at the last reload
-    double uniformHeight_ = 44;  // every row's height when it did not
-    std::vector<long> firstRow_;  // per section its first flat row, then the total
+    bool heightsAsked_ = false;         // the delegate measured its rows at the last reload
+    double uniformHeight_ = 44;         // every row's height when it did not
+    std::vector<long> firstRow_;        // per section its first flat row, then the total
     mutable std::vector<double> tops_;  // the measured rows' tops, then the end of the last
     std::vector<std::pair<Strong<NSIndexPath>, Strong<UITableViewCell>>> visible_;
     Strong<NSIndexPath> tapRow_;

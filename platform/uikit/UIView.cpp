@@ -16,8 +16,10 @@ UIResponder*& firstResponder() {
 }  // namespace
 
 void UIResponder::objcMethods(Class c) {
-    objc::addMethod(c, "becomeFirstResponder", [](UIResponder* self, SEL) { return self->becomeFirstResponder(); });
-    objc::addMethod(c, "resignFirstResponder", [](UIResponder* self, SEL) { return self->resignFirstResponder(); });
+    objc::addMethod(c, "becomeFirstResponder",
+                    [](UIResponder* self, SEL) { return self->becomeFirstResponder(); });
+    objc::addMethod(c, "resignFirstResponder",
+                    [](UIResponder* self, SEL) { return self->resignFirstResponder(); });
     objc::addMethod(c, "isFirstResponder", [](UIResponder* self, SEL) { return self->isFirstResponder(); });
     objc::addMethod(c, "canBecomeFirstResponder",
                     [](UIResponder* self, SEL) { return self->canBecomeFirstResponder(); });
@@ -65,7 +67,10 @@ double bezierCurve(double x, double x1, double y1, double x2, double y2) {
     double lo = 0, hi = 1, t = x;
     for (int i = 0; i < 60; ++i) {
         t = (lo + hi) / 2;
-        if (bezier(t, x1, x2) < x) lo = t; else hi = t;
+        if (bezier(t, x1, x2) < x)
+            lo = t;
+        else
+            hi = t;
     }
     return bezier(t, y1, y2);
 }
@@ -75,10 +80,14 @@ double applyCurve(unsigned long options, double f) {
     if (!(f > 0)) return 0;
     if (f >= 1) return 1;
     switch (options & (3ul << 16)) {
-        case UIViewAnimationOptionCurveLinear: return f;
-        case UIViewAnimationOptionCurveEaseIn: return bezierCurve(f, 0.42, 0, 1, 1);
-        case UIViewAnimationOptionCurveEaseOut: return bezierCurve(f, 0, 0, 0.58, 1);
-        default: return bezierCurve(f, 0.42, 0, 0.58, 1);
+        case UIViewAnimationOptionCurveLinear:
+            return f;
+        case UIViewAnimationOptionCurveEaseIn:
+            return bezierCurve(f, 0.42, 0, 1, 1);
+        case UIViewAnimationOptionCurveEaseOut:
+            return bezierCurve(f, 0, 0, 0.58, 1);
+        default:
+            return bezierCurve(f, 0.42, 0, 0.58, 1);
     }
 }
 
@@ -102,7 +111,8 @@ void UIView::animateWithDuration(double duration, const std::function<void()>& a
 }
 
 void UIView::animateWithDuration(double duration, double delay, unsigned long options,
-                                 const std::function<void()>& animations, std::function<void(bool)> completion) {
+                                 const std::function<void()>& animations,
+                                 std::function<void(bool)> completion) {
     if (!std::isfinite(duration) || duration < 0) duration = 0;
     if (!std::isfinite(delay) || delay < 0) delay = 0;
     auto& stack = uikit::animationStack();
@@ -173,8 +183,9 @@ double UIView::presentationAlpha(double t) const {
 }
 
 bool UIView::isAnimating(double t) const {
-    return std::any_of(animations_.begin(), animations_.end(),
-                       [t](const PropertyAnimation& a) { return (a.frame || a.alpha) && t < a.start + a.duration; });
+    return std::any_of(animations_.begin(), animations_.end(), [t](const PropertyAnimation& a) {
+        return (a.frame || a.alpha) && t < a.start + a.duration;
+    });
 }
 
 // ---- views -------------------------------------------------------------------
@@ -395,8 +406,9 @@ void UIView::sizeToFit() {
 
 std::string UIView::description() const {
     char buf[200];
-    snprintf(buf, sizeof buf, "<%s: %p; frame = (%g %g; %g %g)%s>", class_getName(object_getClass(const_cast<UIView*>(this))),
-             static_cast<const void*>(this), frame_.origin.x, frame_.origin.y, frame_.size.width, frame_.size.height,
+    snprintf(buf, sizeof buf, "<%s: %p; frame = (%g %g; %g %g)%s>",
+             class_getName(object_getClass(const_cast<UIView*>(this))), static_cast<const void*>(this),
+             frame_.origin.x, frame_.origin.y, frame_.size.width, frame_.size.height,
              hidden_ ? "; hidden = YES" : "");
     return buf;
 }
@@ -426,20 +438,27 @@ void UIView::objcMethods(Class c) {
     addMethod(c, "bringSubviewToFront:", [](UIView* self, SEL, UIView* v) { self->bringSubviewToFront(v); });
     addMethod(c, "sendSubviewToBack:", [](UIView* self, SEL, UIView* v) { self->sendSubviewToBack(v); });
     addMethod(c, "removeFromSuperview", [](UIView* self, SEL) { self->removeFromSuperview(); });
-    addMethod(c, "isDescendantOfView:", [](UIView* self, SEL, UIView* v) { return self->isDescendantOfView(v); });
+    addMethod(
+        c, "isDescendantOfView:", [](UIView* self, SEL, UIView* v) { return self->isDescendantOfView(v); });
     addMethod(c, "gestureRecognizers", [](UIView* self, SEL) { return arrayOf(self->gestureRecognizers()); });
-    addMethod(c, "addGestureRecognizer:",
-              [](UIView* self, SEL, UIGestureRecognizer* g) { self->addGestureRecognizer(g); });
-    addMethod(c, "removeGestureRecognizer:",
-              [](UIView* self, SEL, UIGestureRecognizer* g) { self->removeGestureRecognizer(g); });
-    addMethod(c, "setUserInteractionEnabled:", [](UIView* self, SEL, bool e) { self->setUserInteractionEnabled(e); });
-    addMethod(c, "isUserInteractionEnabled", [](UIView* self, SEL) { return self->isUserInteractionEnabled(); });
+    addMethod(c, "addGestureRecognizer:", [](UIView* self, SEL, UIGestureRecognizer* g) {
+        self->addGestureRecognizer(g);
+    });
+    addMethod(c, "removeGestureRecognizer:", [](UIView* self, SEL, UIGestureRecognizer* g) {
+        self->removeGestureRecognizer(g);
+    });
+    addMethod(c, "setUserInteractionEnabled:", [](UIView* self, SEL, bool e) {
+        self->setUserInteractionEnabled(e);
+    });
+    addMethod(c, "isUserInteractionEnabled",
+              [](UIView* self, SEL) { return self->isUserInteractionEnabled(); });
     addMethod(c, "setHidden:", [](UIView* self, SEL, bool h) { self->setHidden(h); });
     addMethod(c, "isHidden", [](UIView* self, SEL) { return self->isHidden(); });
     addMethod(c, "alpha", [](UIView* self, SEL) { return self->alpha(); });
     addMethod(c, "setAlpha:", [](UIView* self, SEL, double a) { self->setAlpha(a); });
     addMethod(c, "backgroundColor", [](UIView* self, SEL) { return self->backgroundColor(); });
-    addMethod(c, "setBackgroundColor:", [](UIView* self, SEL, UIColor* col) { self->setBackgroundColor(col); });
+    addMethod(c,
+              "setBackgroundColor:", [](UIView* self, SEL, UIColor* col) { self->setBackgroundColor(col); });
     addMethod(c, "tintColor", [](UIView* self, SEL) { return self->tintColor(); });
     addMethod(c, "setTintColor:", [](UIView* self, SEL, UIColor* col) { self->setTintColor(col); });
     addMethod(c, "tag", [](UIView* self, SEL) { return self->tag(); });
@@ -449,9 +468,12 @@ void UIView::objcMethods(Class c) {
     addMethod(c, "setTransform:", [](UIView* self, SEL, CGAffineTransform t) { self->setTransform(t); });
     addMethod(c, "sizeToFit", [](UIView* self, SEL) { self->sizeToFit(); });
     addMethod(c, "layoutSubviews", [](UIView* self, SEL) { self->layoutSubviews(); });
-    addMethod(c, "hitTest:withEvent:", [](UIView* self, SEL, CGPoint p, UIEvent* e) { return self->hitTest(p, e); });
-    addMethod(c, "pointInside:withEvent:",
-              [](UIView* self, SEL, CGPoint p, UIEvent* e) { return self->pointInside(p, e); });
+    addMethod(c, "hitTest:withEvent:", [](UIView* self, SEL, CGPoint p, UIEvent* e) {
+        return self->hitTest(p, e);
+    });
+    addMethod(c, "pointInside:withEvent:", [](UIView* self, SEL, CGPoint p, UIEvent* e) {
+        return self->pointInside(p, e);
+    });
     // The responder chain: a view that does not handle a touch hands it to its superview.
     for (const char* sel : {"touchesBegan:withEvent:", "touchesMoved:withEvent:", "touchesEnded:withEvent:",
                             "touchesCancelled:withEvent:"}) {
@@ -518,6 +540,5 @@ void UIWindow::objcMethods(Class c) {
     objc::addMethod(c, "makeKeyAndVisible", [](UIWindow* self, SEL) { self->makeKeyAndVisible(); });
     objc::addMethod(c, "windowLevel", [](UIWindow* self, SEL) { return self->windowLevel(); });
     objc::addMethod(c, "setWindowLevel:", [](UIWindow* self, SEL, double l) { self->setWindowLevel(l); });
-    objc::addMethod(object_getClass(c), "keyWindow",
-                    [](NSObject*, SEL) { return UIWindow::keyWindow(); });
+    objc::addMethod(object_getClass(c), "keyWindow", [](NSObject*, SEL) { return UIWindow::keyWindow(); });
 }

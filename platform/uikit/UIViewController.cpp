@@ -2,12 +2,12 @@
 
 #include <unordered_map>
 
-#include "platform/uikit/UINavigationController.h"
-#include "platform/uikit/UIScreen.h"
-#include "platform/uikit/UISwitch.h"
 #include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIPageViewController.h"
 #include "platform/uikit/UIPickerView.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UISwitch.h"
 
 namespace {
 
@@ -74,11 +74,13 @@ UIViewController* UIViewController::presentationRoot() {
     return c;
 }
 
-void UIViewController::presentViewController(UIViewController* vc, bool animated, std::function<void()> completion) {
+void UIViewController::presentViewController(UIViewController* vc, bool animated,
+                                             std::function<void()> completion) {
     UIViewController* host = presentationRoot();
     if (!vc || vc == host || vc->presenting_) return;
     if (host->presented_) {
-        NSLog("UIViewController: %@ already presents %@; %@ is not presented", host, host->presented_.get(), vc);
+        NSLog("UIViewController: %@ already presents %@; %@ is not presented", host, host->presented_.get(),
+              vc);
         return;
     }
     host->presented_ = vc;
@@ -95,12 +97,13 @@ void UIViewController::presentViewController(UIViewController* vc, bool animated
     sendAppearance(host, "viewWillDisappear:", animated);
     sendAppearance(vc, "viewWillAppear:", animated);
     Strong<UIViewController> shown = vc, under = host;
-    UIView::animateWithDuration(animated ? kPresentDuration : 0, 0, 0, [v, screen] { v->setFrame(screen); },
-                                [shown, under, animated, completion](bool) {
-                                    sendAppearance(under, "viewDidDisappear:", animated);
-                                    sendAppearance(shown, "viewDidAppear:", animated);
-                                    if (completion) completion();
-                                });
+    UIView::animateWithDuration(
+        animated ? kPresentDuration : 0, 0, 0, [v, screen] { v->setFrame(screen); },
+        [shown, under, animated, completion](bool) {
+            sendAppearance(under, "viewDidDisappear:", animated);
+            sendAppearance(shown, "viewDidAppear:", animated);
+            if (completion) completion();
+        });
 }
 
 void UIViewController::dismissViewControllerAnimated(bool animated, std::function<void()> completion) {
@@ -115,17 +118,18 @@ void UIViewController::dismissViewControllerAnimated(bool animated, std::functio
     sendAppearance(vc, "viewWillDisappear:", animated);
     sendAppearance(host, "viewWillAppear:", animated);
     CGRect to = below(screenBounds());
-    UIView::animateWithDuration(animated ? kPresentDuration : 0, 0, 0, [v, to] { v->setFrame(to); },
-                                [vc, under, animated, completion](bool) {
-                                    vc->view()->removeFromSuperview();
-                                    if (presentationWindow()->subviews().empty()) presentationWindow()->setHidden(true);
-                                    vc->dismissing_ = false;
-                                    vc->presenting_ = nullptr;
-                                    under->presented_ = nullptr;
-                                    sendAppearance(vc, "viewDidDisappear:", animated);
-                                    sendAppearance(under, "viewDidAppear:", animated);
-                                    if (completion) completion();
-                                });
+    UIView::animateWithDuration(
+        animated ? kPresentDuration : 0, 0, 0, [v, to] { v->setFrame(to); },
+        [vc, under, animated, completion](bool) {
+            vc->view()->removeFromSuperview();
+            if (presentationWindow()->subviews().empty()) presentationWindow()->setHidden(true);
+            vc->dismissing_ = false;
+            vc->presenting_ = nullptr;
+            under->presented_ = nullptr;
+            sendAppearance(vc, "viewDidDisappear:", animated);
+            sendAppearance(under, "viewDidAppear:", animated);
+            if (completion) completion();
+        });
 }
 
 // ---- windows ---------------------------------------------------------------------------------
@@ -170,14 +174,17 @@ void UIViewController::objcMethods(Class c) {
     addMethod(c, "viewDidLoad", [](UIViewController* self, SEL) { self->viewDidLoad(); });
     addMethod(c, "viewWillAppear:", [](UIViewController* self, SEL, bool a) { self->viewWillAppear(a); });
     addMethod(c, "viewDidAppear:", [](UIViewController* self, SEL, bool a) { self->viewDidAppear(a); });
-    addMethod(c, "viewWillDisappear:", [](UIViewController* self, SEL, bool a) { self->viewWillDisappear(a); });
+    addMethod(c,
+              "viewWillDisappear:", [](UIViewController* self, SEL, bool a) { self->viewWillDisappear(a); });
     addMethod(c, "viewDidDisappear:", [](UIViewController* self, SEL, bool a) { self->viewDidDisappear(a); });
     addMethod(c, "initWithNibName:bundle:", [](UIViewController* self, SEL, NSString*, id) { return self; });
     addMethod(c, "title", [](UIViewController* self, SEL) { return self->title(); });
     addMethod(c, "setTitle:", [](UIViewController* self, SEL, NSString* t) { self->setTitle(t); });
     addMethod(c, "navigationItem", [](UIViewController* self, SEL) { return self->navigationItem(); });
-    addMethod(c, "navigationController", [](UIViewController* self, SEL) { return self->navigationController(); });
-    addMethod(c, "parentViewController", [](UIViewController* self, SEL) { return self->parentViewController(); });
+    addMethod(c, "navigationController",
+              [](UIViewController* self, SEL) { return self->navigationController(); });
+    addMethod(c, "parentViewController",
+              [](UIViewController* self, SEL) { return self->parentViewController(); });
     addMethod(c, "presentedViewController",
               [](UIViewController* self, SEL) { return self->presentedViewController(); });
     addMethod(c, "presentingViewController",
@@ -186,24 +193,28 @@ void UIViewController::objcMethods(Class c) {
               [](UIViewController* self, SEL, UIViewController* vc, bool a, Block done) {
                   self->presentViewController(vc, a, fromBlock(done));
               });
-    addMethod(c, "dismissViewControllerAnimated:completion:", [](UIViewController* self, SEL, bool a, Block done) {
-        self->dismissViewControllerAnimated(a, fromBlock(done));
-    });
+    addMethod(
+        c, "dismissViewControllerAnimated:completion:", [](UIViewController* self, SEL, bool a, Block done) {
+            self->dismissViewControllerAnimated(a, fromBlock(done));
+        });
     addMethod(c, "shouldAutorotate", [](UIViewController* self, SEL) { return self->shouldAutorotate(); });
     addMethod(c, "supportedInterfaceOrientations",
               [](UIViewController* self, SEL) { return self->supportedInterfaceOrientations(); });
     Class window = UIWindow::class_();
-    addMethod(window, "rootViewController", [](UIWindow* self, SEL) { return UIWindowRootViewController(self); });
-    addMethod(window, "setRootViewController:",
-              [](UIWindow* self, SEL, UIViewController* vc) { UIWindowSetRootViewController(self, vc); });
+    addMethod(window, "rootViewController",
+              [](UIWindow* self, SEL) { return UIWindowRootViewController(self); });
+    addMethod(window, "setRootViewController:", [](UIWindow* self, SEL, UIViewController* vc) {
+        UIWindowSetRootViewController(self, vc);
+    });
 }
 
 namespace {
 // Known by name from load time, as every class of the framework.
 const bool registered = [] {
-    for (Class c : {UIViewController::class_(), UINavigationController::class_(), UINavigationBar::class_(),
-                    UINavigationItem::class_(), UIBarButtonItem::class_(), UISwitch::class_(), UIAlertView::class_(),
-                    UIPickerView::class_(), UIPageControl::class_(), UIPageViewController::class_()})
+    for (Class c :
+         {UIViewController::class_(), UINavigationController::class_(), UINavigationBar::class_(),
+          UINavigationItem::class_(), UIBarButtonItem::class_(), UISwitch::class_(), UIAlertView::class_(),
+          UIPickerView::class_(), UIPageControl::class_(), UIPageViewController::class_()})
         (void)c;
     return true;
 }();

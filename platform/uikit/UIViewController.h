@@ -48,13 +48,16 @@ public:
     UINavigationController* navigationController() const;  // the nearest one holding this
     UIViewController* parentViewController() const { return parent_; }
 
-    void presentViewController(UIViewController* vc, bool animated, std::function<void()> completion = nullptr);
+    void presentViewController(UIViewController* vc, bool animated,
+                               std::function<void()> completion = nullptr);
     void dismissViewControllerAnimated(bool animated, std::function<void()> completion = nullptr);
     UIViewController* presentedViewController() const { return presented_; }
     UIViewController* presentingViewController() const { return presenting_; }
 
     virtual bool shouldAutorotate() const { return true; }
-    virtual unsigned long supportedInterfaceOrientations() const { return UIInterfaceOrientationMaskAllButUpsideDown; }
+    virtual unsigned long supportedInterfaceOrientations() const {
+        return UIInterfaceOrientationMaskAllButUpsideDown;
+    }
 
     // Sends one of the appearance messages through the runtime.
     static void sendAppearance(UIViewController* vc, const char* sel, bool animated);

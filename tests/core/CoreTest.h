@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/Fixture.h"
 #include "platform/activator/libactivator.h"
 #include "platform/backdrop/UIBackdropView.h"
 #include "platform/ring/ProgressRingView.h"
 #include "platform/substrate/substrate.h"
+#include "tests/support/Fixture.h"
 #include "tests/support/MelodeckTest.h"
 
 extern char** environ;
@@ -42,7 +42,8 @@ inline springboard::FixtureOptions withPrefs(const Prefs& prefs, springboard::Fi
     o.files.push_back({md_test_preferencesPath(), prefsXML(prefs)});
     return o;
 }
-inline springboard::FixtureOptions withPrefsFile(const std::string& contents, springboard::FixtureOptions o = {}) {
+inline springboard::FixtureOptions withPrefsFile(const std::string& contents,
+                                                 springboard::FixtureOptions o = {}) {
     o.files.push_back({md_test_preferencesPath(), contents});
     return o;
 }
@@ -71,7 +72,8 @@ inline std::string readHostFile(const std::string& path) {
 
 inline int countLines(const std::string& text, const std::string& needle) {
     int n = 0;
-    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++n;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))
+        ++n;
     return n;
 }
 

@@ -31,7 +31,8 @@ std::vector<std::string> besideFile(const Fixture& f, const std::string& mark) {
     std::vector<std::string> found;
     fs::path p = prefsHost(f);
     for (auto& e : fs::directory_iterator(p.parent_path()))
-        if (e.path().filename().string().rfind(p.filename().string() + mark, 0) == 0) found.push_back(e.path());
+        if (e.path().filename().string().rfind(p.filename().string() + mark, 0) == 0)
+            found.push_back(e.path());
     return found;
 }
 
@@ -158,7 +159,8 @@ TEST(PreferenceFaults, AReadOnlyFolderIsSaidOnceTheSettingsAppliedAnyway) {
     const std::string changed = readHostFile(prefsHost(f));
     const std::string folder = fs::path(prefsHost(f)).parent_path();
     if (!setImmutable(folder, true))
-        GTEST_SKIP() << "the immutable flag cannot be set here (not root, or a file system without it): " << folder;
+        GTEST_SKIP() << "the immutable flag cannot be set here (not root, or a file system without it): "
+                     << folder;
     f.advance(1.0);
     setImmutable(folder, false);
     EXPECT_EQ(readHostFile(prefsHost(f)), changed) << "nothing written";

@@ -19,8 +19,12 @@ void load() {
     ASSERT_NE(h, nullptr) << dlerror();
 }
 
-const char* const kHomeScreenClasses[] = {"SpringBoard", "SBIconView", "SBUIController", "SBBannerController",
-                                          "SBLockScreenViewController", "SBNotificationCenterViewController",
+const char* const kHomeScreenClasses[] = {"SpringBoard",
+                                          "SBIconView",
+                                          "SBUIController",
+                                          "SBBannerController",
+                                          "SBLockScreenViewController",
+                                          "SBNotificationCenterViewController",
                                           "SBControlCenterContainerView"};
 
 // The added methods and their type strings, in the order they are added.
@@ -97,15 +101,14 @@ std::vector<Replaced> makeHomeScreenClasses(int* launches, int* ownPresents) {
         {"SBControlCenterContainerView", "controlCenterWillPresent", nullptr},
     };
     for (auto& e : r)
-        e.before = method_getImplementation(class_getInstanceMethod(objc_getClass(e.cls), sel_registerName(e.sel)));
+        e.before =
+            method_getImplementation(class_getInstanceMethod(objc_getClass(e.cls), sel_registerName(e.sel)));
     return r;
 }
 
 class Install : public ::testing::Test {
 protected:
-    void SetUp() override {
-        device::setRoot(root_);
-    }
+    void SetUp() override { device::setRoot(root_); }
     TempDir tmp_{"melodeck-core-install"};
     std::string root_ = tmp_.path();
 };
@@ -167,8 +170,8 @@ TEST_F(Install, DeviceNumberReadsTheLastThreeCharacters) {
     load();
     id springBoard = class_createInstance(objc_getClass("SpringBoard"));
     const std::pair<const char*, int> cases[] = {
-        {"iPhone3,1", 3}, {"iPhone4,1", 4}, {"iPhone6,1", 6}, {"iPhone7,2", 7}, {"iPod5,1", 5},
-        {"iPhone10,1", 0}, {"iPhone10,3", 0}, {"iP", 0}, {"7", 7},
+        {"iPhone3,1", 3},  {"iPhone4,1", 4},  {"iPhone6,1", 6}, {"iPhone7,2", 7}, {"iPod5,1", 5},
+        {"iPhone10,1", 0}, {"iPhone10,3", 0}, {"iP", 0},        {"7", 7},
     };
     for (auto [machine, number] : cases) {
         device::setMachineOverride(machine);

@@ -34,28 +34,17 @@ FixtureOptions notLaunched(FixtureOptions o = {}) {
 TEST(Launch, BuildsTheWholePanelInvisibleOn320x568) {
     Fixture f(withPrefs({{"enable", yes()}}));
     const std::pair<const char*, CGRect> frames[] = {
-        {"window", CGRectMake(0, 0, 320, 568)},
-        {"cover", CGRectMake(-124, 0, 568, 568)},
-        {"main", CGRectMake(124, 0, 568, 568)},
-        {"container", CGRectMake(0, 142, 320, 406)},
-        {"art", CGRectMake(53.33, 11, 213.33, 213.33)},
-        {"blurTable", CGRectMake(213.33, 0, 213.33, 213.33)},
-        {"tablev", CGRectMake(0, 0, 213.33, 213.33)},
-        {"container1", CGRectMake(0, 234.33, 320, 45)},
-        {"title", CGRectMake(0, 0, 320, 20)},
-        {"artist", CGRectMake(0, 25, 320, 20)},
-        {"play", CGRectMake(135, 244.33, 50, 50)},
-        {"back", CGRectMake(53.33, 254.33, 30, 30)},
-        {"next", CGRectMake(236.67, 254.33, 30, 30)},
-        {"ring", CGRectMake(0, 0, 50, 50)},
-        {"tableView", CGRectMake(480, 0, 160, 290.67)},
-        {"top", CGRectMake(480, 0, 160, 1)},
-        {"bottom", CGRectMake(480, 290.67, 160, 1)},
-        {"searchCont", CGRectMake(0, 0, 160, 31)},
-        {"searchBar", CGRectMake(0, 3, 160, 25)},
-        {"search_icon", CGRectMake(5, 5, 15, 15)},
-        {"grabbers", CGRectMake(0, 548, 568, 20)},
-        {"grabs", CGRectMake(264, 2.5, 40, 15)},
+        {"window", CGRectMake(0, 0, 320, 568)},         {"cover", CGRectMake(-124, 0, 568, 568)},
+        {"main", CGRectMake(124, 0, 568, 568)},         {"container", CGRectMake(0, 142, 320, 406)},
+        {"art", CGRectMake(53.33, 11, 213.33, 213.33)}, {"blurTable", CGRectMake(213.33, 0, 213.33, 213.33)},
+        {"tablev", CGRectMake(0, 0, 213.33, 213.33)},   {"container1", CGRectMake(0, 234.33, 320, 45)},
+        {"title", CGRectMake(0, 0, 320, 20)},           {"artist", CGRectMake(0, 25, 320, 20)},
+        {"play", CGRectMake(135, 244.33, 50, 50)},      {"back", CGRectMake(53.33, 254.33, 30, 30)},
+        {"next", CGRectMake(236.67, 254.33, 30, 30)},   {"ring", CGRectMake(0, 0, 50, 50)},
+        {"tableView", CGRectMake(480, 0, 160, 290.67)}, {"top", CGRectMake(480, 0, 160, 1)},
+        {"bottom", CGRectMake(480, 290.67, 160, 1)},    {"searchCont", CGRectMake(0, 0, 160, 31)},
+        {"searchBar", CGRectMake(0, 3, 160, 25)},       {"search_icon", CGRectMake(5, 5, 15, 15)},
+        {"grabbers", CGRectMake(0, 548, 568, 20)},      {"grabs", CGRectMake(264, 2.5, 40, 15)},
     };
     for (auto& [name, frame] : frames) expectFrame(name, frame);
 
@@ -67,9 +56,10 @@ TEST(Launch, BuildsTheWholePanelInvisibleOn320x568) {
     EXPECT_EQ(window->subviews()[1], md_view("container"));
     EXPECT_EQ(window->subviews()[2], md_view("music"));
     EXPECT_EQ(children("cover"), (std::vector<UIView*>{md_view("main"), md_view("grabbers")}));
-    EXPECT_EQ(children("container"),
-              (std::vector<UIView*>{md_view("art"), md_view("container1"), md_view("play"), md_view("back"),
-                                    md_view("next"), md_view("tableView"), md_view("top"), md_view("bottom")}));
+    EXPECT_EQ(
+        children("container"),
+        (std::vector<UIView*>{md_view("art"), md_view("container1"), md_view("play"), md_view("back"),
+                              md_view("next"), md_view("tableView"), md_view("top"), md_view("bottom")}));
     EXPECT_EQ(md_view("blurTable")->superview(), md_view("art"));
     EXPECT_EQ(md_view("tablev")->superview(), md_view("blurTable"));
     EXPECT_EQ(md_view("ring")->superview(), md_view("play"));
@@ -89,13 +79,16 @@ TEST(Launch, BuildsTheWholePanelInvisibleOn320x568) {
     EXPECT_EQ(md_global<UITableView*>("tableView")->contentOffset(), CGPointMake(0, 31));
 
     // Images from the support folder, drawn in the tint colour.
-    const std::pair<const char*, const char*> images[] = {
-        {"play", "Play.png"}, {"back", "indietro.png"}, {"next", "avanti.png"},
-        {"search_icon", "search@2x.png"}, {"grabs", "grab_dragging@2x.png"}};
+    const std::pair<const char*, const char*> images[] = {{"play", "Play.png"},
+                                                          {"back", "indietro.png"},
+                                                          {"next", "avanti.png"},
+                                                          {"search_icon", "search@2x.png"},
+                                                          {"grabs", "grab_dragging@2x.png"}};
     for (auto& [name, file] : images) {
         UIView* v = md_view(name);
-        UIImage* img = dynamic_cast<UIButton*>(v) ? static_cast<UIButton*>(v)->imageForState(UIControlStateNormal)
-                                                   : static_cast<UIImageView*>(v)->image();
+        UIImage* img = dynamic_cast<UIButton*>(v)
+                           ? static_cast<UIButton*>(v)->imageForState(UIControlStateNormal)
+                           : static_cast<UIImageView*>(v)->image();
         ASSERT_NE(img, nullptr) << name;
         EXPECT_EQ(img->fileName(), file);
         EXPECT_EQ(img->renderingMode(), UIImageRenderingModeAlwaysTemplate) << name;
@@ -156,9 +149,11 @@ TEST(Launch, RecognisersAndControlActionsTargetTheSpringBoard) {
     EXPECT_TRUE(iconPan->cancelsTouchesInView());
     EXPECT_TRUE(md_global<bool>("added"));
     EXPECT_EQ(md_global<UITextField*>("searchBar")->delegate(), spring);
-    EXPECT_EQ(md_global<UITableView*>("tableView")->dataSource(), md_global<UITableView*>("tableView")->delegate());
+    EXPECT_EQ(md_global<UITableView*>("tableView")->dataSource(),
+              md_global<UITableView*>("tableView")->delegate());
     EXPECT_EQ(md_global<UITableView*>("tablev")->dataSource(), md_global<UITableView*>("tablev")->delegate());
-    EXPECT_NE(md_global<UITableView*>("tablev")->dataSource(), md_global<UITableView*>("tableView")->dataSource());
+    EXPECT_NE(md_global<UITableView*>("tablev")->dataSource(),
+              md_global<UITableView*>("tableView")->dataSource());
 
     // Each control event reaches its SpringBoard method.
     Counter<1>::install("playStop");
@@ -174,12 +169,13 @@ TEST(Launch, RecognisersAndControlActionsTargetTheSpringBoard) {
 
     static int textChanges = 0;
     static Slot<void(NSObject*, SEL, UITextField*)> origTextDidChange;
-    MSHookMessageEx(objc_getClass("SpringBoard"), sel_registerName("textDidChange:"),
-                    +[](NSObject* self, SEL cmd, UITextField* field) {
-                        ++textChanges;
-                        origTextDidChange(self, cmd, field);
-                    },
-                    &origTextDidChange);
+    MSHookMessageEx(
+        objc_getClass("SpringBoard"), sel_registerName("textDidChange:"),
+        +[](NSObject* self, SEL cmd, UITextField* field) {
+            ++textChanges;
+            origTextDidChange(self, cmd, field);
+        },
+        &origTextDidChange);
     md_global<UITextField*>("searchBar")->sendActionsForControlEvents(UIControlEventEditingChanged);
     EXPECT_EQ(textChanges, 1);
 }
@@ -204,7 +200,8 @@ TEST_P(PerDevice, TimingShiftAndTableHeight) {
 
 INSTANTIATE_TEST_SUITE_P(Launch, PerDevice,
                          ::testing::Values(Timing{"iphone4", 2.2f, 0.0f, 2 * (480 * 0.75 - 20) / 3 + 20 - 15},
-                                           Timing{"iphone4s", 2.1f, 0.0f, 2 * (480 * 0.75 - 20) / 3 + 20 - 15},
+                                           Timing{"iphone4s", 2.1f, 0.0f,
+                                                  2 * (480 * 0.75 - 20) / 3 + 20 - 15},
                                            Timing{"iphone5", 1.0f, 60.0f, 2 * (568 * 0.75 - 20) / 3 + 20},
                                            Timing{"iphone5s", 1.0f, 60.0f, 2 * (568 * 0.75 - 20) / 3 + 20},
                                            Timing{"ipod5", 1.0f, 60.0f, 2 * (568 * 0.75 - 20) / 3 + 20}),
@@ -317,18 +314,20 @@ TEST(Launch, InspectionReportsGlobalsByName) {
     o.library = std::vector<springboard::LibraryEntry>{{"One", "A", "X", 100, false, ""},
                                                        {std::nullopt, "A", "X", 100, false, ""}};
     Fixture f(o);
-    EXPECT_EQ(std::string(md_inspect("isShow rect time_wait p songList result nosuchname")),
-              R"({"isShow":false,"rect":[0,0,320,568],"time_wait":1,"p":0,"songList":["One",null],"result":[]})");
+    EXPECT_EQ(
+        std::string(md_inspect("isShow rect time_wait p songList result nosuchname")),
+        R"({"isShow":false,"rect":[0,0,320,568],"time_wait":1,"p":0,"songList":["One",null],"result":[]})");
     const std::string all = md_inspect("");
-    for (const char* piece : {
-             R"("tableView":{"frame":[480,0,160,290.6666666666667],"alpha":1,"hidden":false,"userInteraction":true,)",
-             R"("selectedRow":null,"contentOffset":[0,31],"separatorColor":[1,0,0,1],"cells":[{"row":0,"section":0,)",
-             R"("text":"One","detailText":null,"font":{"name":"HelveticaNeue","size":10},"numberOfLines":4,)",
-             R"("play":{"frame":[135,244.33333333333337,50,50],)",
-             R"("image":"Play.png","text":null,"tint":[1,0,0,1],)",
-             R"("cornerRadius":50,"borderWidth":4,"borderColor":[1,0,0,1],)",
-             R"("gestureRecognizers":[{"class":"UITapGestureRecognizer","action":"showTable","numberOfTaps":2,"enabled":true}]})",
-             R"("hide":true,)", R"("max":60,)", R"("enabled":true,)", R"("Spring":"SpringBoard")"})
+    for (
+        const char* piece :
+        {R"("tableView":{"frame":[480,0,160,290.6666666666667],"alpha":1,"hidden":false,"userInteraction":true,)",
+         R"("selectedRow":null,"contentOffset":[0,31],"separatorColor":[1,0,0,1],"cells":[{"row":0,"section":0,)",
+         R"("text":"One","detailText":null,"font":{"name":"HelveticaNeue","size":10},"numberOfLines":4,)",
+         R"("play":{"frame":[135,244.33333333333337,50,50],)",
+         R"("image":"Play.png","text":null,"tint":[1,0,0,1],)",
+         R"("cornerRadius":50,"borderWidth":4,"borderColor":[1,0,0,1],)",
+         R"("gestureRecognizers":[{"class":"UITapGestureRecognizer","action":"showTable","numberOfTaps":2,"enabled":true}]})",
+         R"("hide":true,)", R"("max":60,)", R"("enabled":true,)", R"("Spring":"SpringBoard")"})
         EXPECT_NE(all.find(piece), std::string::npos) << piece << "\n in " << all;
     auto address = mdtest::librarySymbol<void* (*)(const char*)>("melodeck_global");
     EXPECT_EQ(address("firstPosBanner"), static_cast<void*>(&md_global<float>("firstPosBanner")));
@@ -336,5 +335,6 @@ TEST(Launch, InspectionReportsGlobalsByName) {
     EXPECT_THROW(md_global<bool>("nosuchname"), std::runtime_error);
     EXPECT_EQ(md_view("nosuchname"), nullptr);
     EXPECT_EQ(md_view("isShow"), nullptr) << "not a view";
-    EXPECT_STREQ(mdtest::librarySymbol<const char* (*)()>("melodeck_preferences_domain")(), MELODECK_PREFERENCES_DOMAIN);
+    EXPECT_STREQ(mdtest::librarySymbol<const char* (*)()>("melodeck_preferences_domain")(),
+                 MELODECK_PREFERENCES_DOMAIN);
 }

@@ -11,7 +11,8 @@ NSString* listenerName() { return NSSTR(MELODECK_LISTENER_NAME); }
 id listener() { return LASharedActivator->listenerForName(listenerName()); }
 
 UIImage* icon(const char* sel, double scale) {
-    return dynamic_cast<UIImage*>(msg<id>(listener(), sel, static_cast<id>(LASharedActivator), listenerName(), scale));
+    return dynamic_cast<UIImage*>(
+        msg<id>(listener(), sel, static_cast<id>(LASharedActivator), listenerName(), scale));
 }
 
 }  // namespace
@@ -36,7 +37,8 @@ TEST(Listener, AnswersActivator) {
                        }));
 
     EXPECT_EQ(LASharedActivator->localizedTitleForListenerName(listenerName())->str(), "Melodeck");
-    EXPECT_EQ(LASharedActivator->localizedDescriptionForListenerName(listenerName())->str(), "Present/Dimiss Melodeck");
+    EXPECT_EQ(LASharedActivator->localizedDescriptionForListenerName(listenerName())->str(),
+              "Present/Dimiss Melodeck");
     EXPECT_EQ(LASharedActivator->localizedGroupForListenerName(listenerName()), nullptr);
     NSArray* modes = LASharedActivator->compatibleEventModesForListenerWithName(listenerName());
     ASSERT_NE(modes, nullptr);
@@ -44,8 +46,9 @@ TEST(Listener, AnswersActivator) {
     for (id x : *modes) m.push_back(x->description());
     EXPECT_EQ(m, (std::vector<std::string>{"springboard", "lockscreen", "application"}));
     // Any other name asked about gets the same answers.
-    EXPECT_EQ(msg<id>(l, "activator:requiresLocalizedTitleForListenerName:", static_cast<id>(LASharedActivator),
-                      NSSTR("other"))->description(),
+    EXPECT_EQ(msg<id>(l, "activator:requiresLocalizedTitleForListenerName:",
+                      static_cast<id>(LASharedActivator), NSSTR("other"))
+                  ->description(),
               "Melodeck");
 
     for (const char* sel : {"activator:requiresIconForListenerName:scale:",
@@ -61,7 +64,8 @@ TEST(Listener, AnswersActivator) {
         }
     }
     // Without the file both icons are no image.
-    std::filesystem::remove(f.hostPath("/Library/PreferenceBundles/MelodeckSettings.bundle/MelodeckSettingsIcon@2x.png"));
+    std::filesystem::remove(
+        f.hostPath("/Library/PreferenceBundles/MelodeckSettings.bundle/MelodeckSettingsIcon@2x.png"));
     EXPECT_EQ(icon("activator:requiresIconForListenerName:scale:", 2.0), nullptr);
     EXPECT_EQ(icon("activator:requiresSmallIconForListenerName:scale:", 2.0), nullptr);
 }

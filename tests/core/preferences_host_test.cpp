@@ -13,15 +13,11 @@ using springboard::FixtureOptions;
 namespace {
 
 // The library's own lookups, as the panel calls them.
-id getPref(const char* key, id def) {
-    return md_function<id (*)(NSString*, id)>("getPref")(NSSTR(key), def);
-}
+id getPref(const char* key, id def) { return md_function<id (*)(NSString*, id)>("getPref")(NSSTR(key), def); }
 bool getPrefBool(const char* key, bool def) {
     return md_function<bool (*)(NSString*, bool)>("getPrefBool")(NSSTR(key), def);
 }
-UIColor* color(const char* key) {
-    return md_function<UIColor* (*)(NSString*)>("color")(NSSTR(key));
-}
+UIColor* color(const char* key) { return md_function<UIColor* (*)(NSString*)>("color")(NSSTR(key)); }
 
 struct RGBA {
     double r, g, b, a;
@@ -85,13 +81,24 @@ TEST(Preferences, ColourNamesAppliedToEveryTintedView) {
         RGBA rgba;
     };
     const Case cases[] = {
-        {str("black"), {0, 0, 0, 1}},     {str("white"), {1, 1, 1, 1}},      {str("gray"), {0.5, 0.5, 0.5, 1}},
-        {str("red"), {1, 0, 0, 1}},       {str("green"), {0, 1, 0, 1}},      {str("blue"), {0, 0, 1, 1}},
-        {str("cyan"), {0, 1, 1, 1}},      {str("magenta"), {1, 0, 1, 1}},    {str("orange"), {1, 0.5, 0, 1}},
-        {str("purple"), {0.5, 0, 0.5, 1}}, {str("brown"), {0.6, 0.4, 0.2, 1}},
+        {str("black"), {0, 0, 0, 1}},
+        {str("white"), {1, 1, 1, 1}},
+        {str("gray"), {0.5, 0.5, 0.5, 1}},
+        {str("red"), {1, 0, 0, 1}},
+        {str("green"), {0, 1, 0, 1}},
+        {str("blue"), {0, 0, 1, 1}},
+        {str("cyan"), {0, 1, 1, 1}},
+        {str("magenta"), {1, 0, 1, 1}},
+        {str("orange"), {1, 0.5, 0, 1}},
+        {str("purple"), {0.5, 0, 0.5, 1}},
+        {str("brown"), {0.6, 0.4, 0.2, 1}},
         {str("clear"), {0, 0, 0, 0.45}},  // not transparent: black at 45 %
-        {str("Clear"), kBlack},           {str("pink"), kBlack},             {str(""), kBlack},
-        {NSNumber::numberWithInt(1), kBlack}, {yes(), kBlack},               {nil, kBlack},
+        {str("Clear"), kBlack},
+        {str("pink"), kBlack},
+        {str(""), kBlack},
+        {NSNumber::numberWithInt(1), kBlack},
+        {yes(), kBlack},
+        {nil, kBlack},
     };
     for (const Case& c : cases) {
         const std::string what = c.name ? c.name->description() : "absent";
@@ -101,7 +108,8 @@ TEST(Preferences, ColourNamesAppliedToEveryTintedView) {
         expectColor(color("tint"), c.rgba, what);
         for (const char* v : {"back", "play", "next", "search_icon", "grabs"})
             expectColor(md_view(v)->ownTintColor(), c.rgba, what + " tint of " + v);
-        for (const char* v : {"top", "bottom"}) expectColor(md_view(v)->backgroundColor(), c.rgba, what + " " + v);
+        for (const char* v : {"top", "bottom"})
+            expectColor(md_view(v)->backgroundColor(), c.rgba, what + " " + v);
         for (const char* v : {"tableView", "tablev"})
             expectColor(static_cast<UITableView*>(md_view(v))->separatorColor(), c.rgba, what + " " + v);
         expectColor(md_global<ProgressRingView*>("ring")->primaryColor(), c.rgba, what + " ring");
@@ -163,7 +171,8 @@ TEST(Preferences, ArtworkShape) {
     Fixture f(withPrefs({{"enable", yes()}}));
     f.advance(0.05);  // between two polls, so that each 0.1 s below holds exactly one
     EXPECT_DOUBLE_EQ(artRadius(), 50.0);
-    const std::pair<id, double> cases[] = {{yes(), 0.0}, {no(), 50.0}, {yes(), 0.0}, {str("YES"), 50.0}, {nil, 50.0}};
+    const std::pair<id, double> cases[] = {
+        {yes(), 0.0}, {no(), 50.0}, {yes(), 0.0}, {str("YES"), 50.0}, {nil, 50.0}};
     for (auto [value, radius] : cases) {
         md_test_writePref("square", value);
         f.advance(0.1);
@@ -222,14 +231,17 @@ TEST(Preferences, ApexLeavesTheIconAndEnabledAlone) {
 
 TEST(Preferences, CloudRefillsInPlaceWhenOffAndReplacesWhenOn) {
     FixtureOptions o = withPrefs({{"enable", yes()}});
-    o.library = std::vector<springboard::LibraryEntry>{
-        {"One", "A", "X", 100, false, ""}, {"Two", "A", "X", 100, true, ""}, {"Three", "B", "Y", 100, false, ""},
-        {"Four", "B", "Y", 100, true, ""}, {"Five", "C", "Z", 100, false, ""}};
+    o.library = std::vector<springboard::LibraryEntry>{{"One", "A", "X", 100, false, ""},
+                                                       {"Two", "A", "X", 100, true, ""},
+                                                       {"Three", "B", "Y", 100, false, ""},
+                                                       {"Four", "B", "Y", 100, true, ""},
+                                                       {"Five", "C", "Z", 100, false, ""}};
     Fixture f(o);
     f.advance(0.05);
     auto titles = [] {
         std::vector<std::string> t;
-        for (id item : *md_global<NSMutableArray*>("songList")) t.push_back(static_cast<MPMediaItem*>(item)->title->str());
+        for (id item : *md_global<NSMutableArray*>("songList"))
+            t.push_back(static_cast<MPMediaItem*>(item)->title->str());
         return t;
     };
     const std::vector<std::string> local = {"One", "Three", "Five"};

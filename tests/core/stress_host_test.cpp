@@ -22,7 +22,8 @@ struct Writer {
 
 // Ticks the home screen until every writer has exited (each must exit 0), checking after
 // each tick that the file reads as a dictionary. Answers the ticks it took.
-int tickUntilDone(Fixture& f, std::vector<Writer>& writers, const std::function<void()>& tick, int& unreadable) {
+int tickUntilDone(Fixture& f, std::vector<Writer>& writers, const std::function<void()>& tick,
+                  int& unreadable) {
     const auto deadline = Clock::now() + std::chrono::minutes(4);
     int ticks = 0, running = int(writers.size());
     while (running > 0 && Clock::now() < deadline) {
@@ -62,7 +63,8 @@ int totalWrites() {
 double cpuSeconds() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 }  // namespace
@@ -76,13 +78,16 @@ TEST(PreferencesStress, TwoSettingsWritersAndThePollOnTheRealClock) {
     const auto start = Clock::now();
     auto last = start;
     int unreadable = 0;
-    int ticks = tickUntilDone(f, writers, [&] {
-        // The virtual clock follows the real one: the poll runs every 0.1 s of wall time.
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        auto now = Clock::now();
-        f.advance(std::chrono::duration<double>(now - last).count());
-        last = now;
-    }, unreadable);
+    int ticks = tickUntilDone(
+        f, writers,
+        [&] {
+            // The virtual clock follows the real one: the poll runs every 0.1 s of wall time.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            auto now = Clock::now();
+            f.advance(std::chrono::duration<double>(now - last).count());
+            last = now;
+        },
+        unreadable);
     f.advance(0.1);
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     EXPECT_EQ(missingKeys(writers), 0) << "after " << ticks << " ticks";
@@ -91,17 +96,19 @@ TEST(PreferencesStress, TwoSettingsWritersAndThePollOnTheRealClock) {
     EXPECT_EQ(d ? d->objectForKey("checked")->description() : "", "1") << "the last write applied";
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    printf("home screen over %.1f s: %.0f %% of a core, %ld MB at most\n", wall, 100 * (cpuSeconds() - cpu0) / wall,
-           u.ru_maxrss / 1024);
+    printf("home screen over %.1f s: %.0f %% of a core, %ld MB at most\n", wall,
+           100 * (cpuSeconds() - cpu0) / wall, u.ru_maxrss / 1024);
 }
 
 TEST(PreferencesStress, ThePollAgainstAWriterThatTakesNoLock) {
     Fixture f(withPrefs({{"enable", yes()}}));
     const int kWrites = totalWrites();
-    std::vector<Writer> writers = {{spawnWriter(f.root(), {"unlocked", "u", std::to_string(kWrites)}), "u", kWrites}};
+    std::vector<Writer> writers = {
+        {spawnWriter(f.root(), {"unlocked", "u", std::to_string(kWrites)}), "u", kWrites}};
     int unreadable = 0;
     // As often as it can: every tick that finds the file unapplied rewrites it.
-    int ticks = tickUntilDone(f, writers, [&] { f.advance(0.1); }, unreadable);
+    int ticks = tickUntilDone(
+        f, writers, [&] { f.advance(0.1); }, unreadable);
     // The poll's rewrite waits while the writer has its temporary file out, is checked against
     // the file it read and put back when another write came in between.
     const int missing = missingKeys(writers);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "tests/support/Fixture.h"
 #include "platform/activator/libactivator.h"
+#include "tests/support/Fixture.h"
 
 namespace {
 

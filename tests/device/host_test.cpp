@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "tests/support/Fixture.h"
 #include "platform/substrate/substrate.h"
+#include "tests/support/Fixture.h"
 
 using springboard::Fixture;
 using springboard::FixtureOptions;

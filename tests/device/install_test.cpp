@@ -94,9 +94,13 @@ size_t filesIn(const fs::path& folder) {
 // A folder of the device linked to one outside it: the install writes nothing there (the
 // package is refused whole; the demo library by its paths).
 TEST(InstallLinks, NothingIsWrittenOutsideTheRootThroughALink) {
-    const char* linked[] = {"/Library/Application Support/Melodeck", "/Library/Application Support",
-                            "/var/mobile/Media", "/var/mobile/Media/iTunes_Control", "/Library/MobileSubstrate",
-                            "/Library/PreferenceBundles/MelodeckSettings.bundle", "/var"};
+    const char* linked[] = {"/Library/Application Support/Melodeck",
+                            "/Library/Application Support",
+                            "/var/mobile/Media",
+                            "/var/mobile/Media/iTunes_Control",
+                            "/Library/MobileSubstrate",
+                            "/Library/PreferenceBundles/MelodeckSettings.bundle",
+                            "/var"};
     for (const char* folder : linked) {
         SCOPED_TRACE(folder);
         TempDir device("melodeck-install"), outside("melodeck-outside");

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/support/Fixture.h"
 #include "device/springboard/Library.h"
 #include "platform/mediaplayer/MediaPlayer.h"
+#include "tests/support/Fixture.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;

@@ -65,9 +65,7 @@ protected:
         std::ofstream(music + "/Loose/notes.txt") << "not music";
     }
     static void TearDownTestSuite() { fs::remove_all(music); }
-    void SetUp() override {
-        library = springboard::pathInRoot(root, medialibrary::kLibraryPath);
-    }
+    void SetUp() override { library = springboard::pathInRoot(root, medialibrary::kLibraryPath); }
     static std::string text(NSString* s) { return s ? s->str() : "<none>"; }
 
     static std::string music;

@@ -29,7 +29,8 @@ inline const std::string& deviceRoot() {
 inline void writeDeviceFile(const std::string& devicePath, std::string_view bytes) {
     std::filesystem::path host = deviceRoot() + devicePath;
     std::filesystem::create_directories(host.parent_path());
-    std::ofstream(host, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+    std::ofstream(host, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), std::streamsize(bytes.size()));
 }
 
 inline std::string_view bytesOf(const uint8_t* data, size_t size) {

@@ -7,7 +7,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     objc::AutoreleasePool pool;
-    fuzz::writeDeviceFile("/Library/Application Support/Melodeck/Languages/en.plist", fuzz::bytesOf(data, size));
+    fuzz::writeDeviceFile("/Library/Application Support/Melodeck/Languages/en.plist",
+                          fuzz::bytesOf(data, size));
     for (const char* key : {"enable", "desc_setup", ""})
         if (!md::Translator(NSSTR(key))) abort();
     if (!md::getNotTranslated(NSSTR("Enable"))) abort();

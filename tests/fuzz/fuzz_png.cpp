@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         device::setRoot(r);
         return r;
     }();
-    std::ofstream(root + "/cover.png", std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
-                                                                                std::streamsize(size));
+    std::ofstream(root + "/cover.png", std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), std::streamsize(size));
     if (UIImage* img = UIImage::imageWithContentsOfFile(NSSTR("/cover.png"))) img->resizedTo({30, 30});
     return 0;
 }

@@ -5,9 +5,9 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -79,11 +79,23 @@ std::string tarOf(const std::vector<Piece>& pieces) {
         archive_entry_set_pathname(e, p.name.c_str());
         archive_entry_set_perm(e, p.kind == 'd' ? 0755 : 0644);
         switch (p.kind) {
-            case 'd': archive_entry_set_filetype(e, AE_IFDIR); break;
-            case 'l': archive_entry_set_filetype(e, AE_IFLNK); archive_entry_set_symlink(e, p.data.c_str()); break;
-            case 'h': archive_entry_set_filetype(e, AE_IFREG); archive_entry_set_hardlink(e, p.data.c_str()); break;
-            case 'p': archive_entry_set_filetype(e, AE_IFIFO); break;
-            default: archive_entry_set_filetype(e, AE_IFREG); archive_entry_set_size(e, la_int64_t(p.data.size()));
+            case 'd':
+                archive_entry_set_filetype(e, AE_IFDIR);
+                break;
+            case 'l':
+                archive_entry_set_filetype(e, AE_IFLNK);
+                archive_entry_set_symlink(e, p.data.c_str());
+                break;
+            case 'h':
+                archive_entry_set_filetype(e, AE_IFREG);
+                archive_entry_set_hardlink(e, p.data.c_str());
+                break;
+            case 'p':
+                archive_entry_set_filetype(e, AE_IFIFO);
+                break;
+            default:
+                archive_entry_set_filetype(e, AE_IFREG);
+                archive_entry_set_size(e, la_int64_t(p.data.size()));
         }
         archive_write_header(a, e);
         if (p.kind == 'f') archive_write_data(a, p.data.data(), p.data.size());
@@ -131,7 +143,8 @@ protected:
 // ---- the package the build makes -------------------------------------------------------
 
 TEST_F(InstallerTest, TheBuiltPackageListsEveryFileOfTheLayoutRootOwnedWithSensibleModes) {
-    std::map<std::string, std::string> expected = {  // device path → mode
+    std::map<std::string, std::string> expected = {
+        // device path → mode
         {"/Library/MobileSubstrate/DynamicLibraries/Melodeck.dylib", "-rwxr-xr-x"},
         {"/Library/MobileSubstrate/DynamicLibraries/Melodeck.plist", "-rw-r--r--"},
         {"/Library/PreferenceLoader/Preferences/Melodeck.plist", "-rw-r--r--"},
@@ -218,7 +231,9 @@ TEST_F(InstallerTest, InstallingPutsTheDataIntoAnEmptyRootByteForByteAndAgainOve
         EXPECT_EQ(readFile(root / to.substr(1)), readFile(from)) << to;
     }
     for (const std::string& f : filesUnder(MELODECK_SUPPORT_DIR))
-        EXPECT_EQ(readFile(root / ("Library/Application Support/Melodeck" + f)), readFile(MELODECK_SUPPORT_DIR + f)) << f;
+        EXPECT_EQ(readFile(root / ("Library/Application Support/Melodeck" + f)),
+                  readFile(MELODECK_SUPPORT_DIR + f))
+            << f;
 }
 
 // ---- what is refused --------------------------------------------------------------------
@@ -234,17 +249,25 @@ struct Refused {
 
 TEST_F(InstallerTest, ATamperedPackageIsRefusedWithAClearMessageAndNothingWritten) {
     const Refused cases[] = {
-        {"climbs out", {kGood, {'f', "./../outside.txt", "x"}}, "\"./../outside.txt\", which leaves the device root"},
+        {"climbs out",
+         {kGood, {'f', "./../outside.txt", "x"}},
+         "\"./../outside.txt\", which leaves the device root"},
         {"climbs out deeper", {kGood, {'f', "./Library/../../x", "x"}}, "leaves the device root"},
         {"climbs and comes back", {kGood, {'f', "./Library/../Library/x", "x"}}, "leaves the device root"},
         {"absolute name", {kGood, {'f', "/etc/evil", "x"}}, "absolute path \"/etc/evil\""},
-        {"link to an absolute place", {kGood, {'l', "./Library/out", "/etc"}}, "\"/Library/out\" → \"/etc\", which leads outside"},
+        {"link to an absolute place",
+         {kGood, {'l', "./Library/out", "/etc"}},
+         "\"/Library/out\" → \"/etc\", which leads outside"},
         {"link climbing out", {kGood, {'l', "./Library/out", "../../x"}}, "leads outside the device root"},
-        {"link climbing after a name", {kGood, {'l', "./Library/out", "x/../../.."}}, "leads outside the device root"},
+        {"link climbing after a name",
+         {kGood, {'l', "./Library/out", "x/../../.."}},
+         "leads outside the device root"},
         {"a file through the package's link",
          {kGood, {'l', "./Library/in", "good.txt"}, {'f', "./Library/in/x", "x"}},
          "\"/Library/in/x\" under the link \"/Library/in\""},
-        {"a file under a file", {kGood, {'f', "./Library/good.txt/x", "x"}}, "under the file \"/Library/good.txt\""},
+        {"a file under a file",
+         {kGood, {'f', "./Library/good.txt/x", "x"}},
+         "under the file \"/Library/good.txt\""},
         {"a path twice", {kGood, {'f', "./Library/good.txt", "again"}}, "\"/Library/good.txt\" twice"},
         {"hard link", {kGood, {'h', "./Library/hard", "./Library/good.txt"}}, "as a hard link"},
         {"pipe", {kGood, {'p', "./Library/pipe"}}, "no file, folder or link"},
@@ -256,7 +279,8 @@ TEST_F(InstallerTest, ATamperedPackageIsRefusedWithAClearMessageAndNothingWritte
             ADD_FAILURE() << c.why << ": installed";
         } catch (const installer::PackageError& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.why << ": " << e.what();
-            EXPECT_EQ(std::string(e.what()).rfind(deb.string() + ": ", 0), 0u) << "names the package: " << e.what();
+            EXPECT_EQ(std::string(e.what()).rfind(deb.string() + ": ", 0), 0u)
+                << "names the package: " << e.what();
             EXPECT_FALSE(e.incomplete) << c.why;
         }
         EXPECT_EQ(filesUnder(root), std::set<std::string>{}) << c.why;
@@ -270,20 +294,38 @@ TEST_F(InstallerTest, WhatIsNoDebianPackageIsRefused) {
         {"not a Debian package", [&] { spit(deb, "just some text\n"); }},
         {"not a Debian package", [&] { spit(deb, data); }},
         {"its first member is not \"debian-binary\"",
-         [&] { writeAr(deb, {{"control.tar.gz", control}, {"data.tar.gz", data}}); }},
+         [&] {
+             writeAr(deb, {{"control.tar.gz", control}, {"data.tar.gz", data}});
+         }},
         {"not a Debian package of format 2",
-         [&] { writeAr(deb, {{"debian-binary", "3.0\n"}, {"control.tar.gz", control}, {"data.tar.gz", data}}); }},
-        {"no data.tar member", [&] { writeAr(deb, {{"debian-binary", "2.0\n"}, {"control.tar.gz", control}}); }},
-        {"no control.tar member", [&] { writeAr(deb, {{"debian-binary", "2.0\n"}, {"data.tar.gz", data}}); }},
+         [&] {
+             writeAr(deb, {{"debian-binary", "3.0\n"}, {"control.tar.gz", control}, {"data.tar.gz", data}});
+         }},
+        {"no data.tar member",
+         [&] {
+             writeAr(deb, {{"debian-binary", "2.0\n"}, {"control.tar.gz", control}});
+         }},
+        {"no control.tar member",
+         [&] {
+             writeAr(deb, {{"debian-binary", "2.0\n"}, {"data.tar.gz", data}});
+         }},
         {"its control archive has no control file",
-         [&] { writeAr(deb, {{"debian-binary", "2.0\n"}, {"control.tar.gz", data}, {"data.tar.gz", data}}); }},
-        {"damaged data archive",
-         [&] { writeAr(deb, {{"debian-binary", "2.0\n"}, {"control.tar.gz", control}, {"data.tar.gz", "garbage"}}); }},
-        {"damaged data archive",
-         [&] { writeAr(deb, {{"debian-binary", "2.0\n"}, {"control.tar.gz", control}, {"data.tar.gz", ""}}); }},
+         [&] {
+             writeAr(deb, {{"debian-binary", "2.0\n"}, {"control.tar.gz", data}, {"data.tar.gz", data}});
+         }},
         {"damaged data archive",
          [&] {
-             writeAr(deb, {{"debian-binary", "2.0\n"}, {"control.tar.gz", control},
+             writeAr(deb,
+                     {{"debian-binary", "2.0\n"}, {"control.tar.gz", control}, {"data.tar.gz", "garbage"}});
+         }},
+        {"damaged data archive",
+         [&] {
+             writeAr(deb, {{"debian-binary", "2.0\n"}, {"control.tar.gz", control}, {"data.tar.gz", ""}});
+         }},
+        {"damaged data archive",
+         [&] {
+             writeAr(deb, {{"debian-binary", "2.0\n"},
+                           {"control.tar.gz", control},
                            {"data.tar.gz", data.substr(0, data.size() / 2)}});
          }},
         {"there is no such file", [&] { fs::remove(deb); }},
@@ -306,7 +348,8 @@ TEST_F(InstallerTest, AFolderOfTheRootLinkedOutsideIsNotWrittenThrough) {
     fs::path outside = fs::path(tmp.path()) / "outside";
     fs::create_directories(outside);
     fs::create_directories(root / "Library");
-    const std::vector<std::pair<std::string, std::string>> links = {  // device folder → link target
+    const std::vector<std::pair<std::string, std::string>> links = {
+        // device folder → link target
         {"/Library/Application Support", outside.string()},
         {"/Library/MobileSubstrate", "../../outside"},
     };
@@ -363,7 +406,8 @@ TEST_F(InstallerTest, TheSimulatorInstallsAPackageByHandAndRefusesATamperedOne) 
     writeDeb(deb, {kGood, {'l', "./Library/out", "/etc"}});
     Shell bad = run(sim + "'" + deb.string() + "' --device-root '" + other.string() + "'");
     EXPECT_EQ(bad.status, 1);
-    EXPECT_NE(bad.out.find("leads outside the device root; nothing was installed"), std::string::npos) << bad.out;
+    EXPECT_NE(bad.out.find("leads outside the device root; nothing was installed"), std::string::npos)
+        << bad.out;
     EXPECT_EQ(filesUnder(other), std::set<std::string>{});
 
     Shell none = run(sim + "--device-root '" + other.string() + "'");

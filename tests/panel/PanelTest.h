@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "tests/support/Fixture.h"
 #include "device/springboard/Host.h"
 #include "platform/mediaplayer/MediaPlayer.h"
 #include "platform/uikit/UIKit.h"
+#include "tests/support/Fixture.h"
 #include "tests/support/MelodeckTest.h"
 
 class PanelTest : public ::testing::Test {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
-#include <sys/stat.h>
 
 #include "platform/foundation/Foundation.h"
 #include "tests/support/TempDir.h"
@@ -80,7 +80,10 @@ TEST_F(PropertyLists, BadInputIsNoDictionaryAndLeavesTheFile) {
     auto* arr = NSMutableArray::array();
     arr->addObject(NSSTR("x"));
     std::string arrayXml = plist::toXML(arr);
-    struct Case { const char* name; std::string bytes; };
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
     std::vector<Case> cases = {
         {"empty", ""},
         {"text", "hello, this is not a list"},
@@ -90,7 +93,8 @@ TEST_F(PropertyLists, BadInputIsNoDictionaryAndLeavesTheFile) {
     };
     for (auto& c : cases) {
         writeBytes("/var/mobile/bad.plist", c.bytes);
-        EXPECT_EQ(NSDictionary::dictionaryWithContentsOfFile(NSSTR("/var/mobile/bad.plist")), nullptr) << c.name;
+        EXPECT_EQ(NSDictionary::dictionaryWithContentsOfFile(NSSTR("/var/mobile/bad.plist")), nullptr)
+            << c.name;
         EXPECT_EQ(readBytes("/var/mobile/bad.plist"), c.bytes) << c.name;
     }
     EXPECT_EQ(NSDictionary::dictionaryWithContentsOfFile(NSSTR("/var/mobile/missing.plist")), nullptr);
@@ -132,7 +136,8 @@ TEST_F(DeviceRoot, LogAndDefaults) {
     EXPECT_NE(log.find("SpringBoard["), std::string::npos) << log;
     EXPECT_NE(log.find("<Melodeck> text and 42\n"), std::string::npos) << log;
 
-    auto* langs = static_cast<NSArray*>(NSUserDefaults::standardUserDefaults()->objectForKey("AppleLanguages"));
+    auto* langs =
+        static_cast<NSArray*>(NSUserDefaults::standardUserDefaults()->objectForKey("AppleLanguages"));
     ASSERT_NE(langs, nullptr);
     EXPECT_EQ(static_cast<NSString*>(langs->objectAtIndex(0))->str(), "en");
     auto* g = NSMutableDictionary::dictionary();
@@ -154,14 +159,17 @@ TEST(Strings, TextOperations) {
     EXPECT_EQ(NSSTR("6,1")->intValue(), 6);
     EXPECT_EQ(NSSTR(",3")->intValue(), 0);
     EXPECT_EQ(NSString::stringWithFormat("%@|%@|%@|%d|%.1f|%@|100%%", NSNumber::numberWithBool(true),
-                                         NSNumber::numberWithInt(12), NSNumber::numberWithDouble(0.5), 7, 2.25,
-                                         static_cast<NSObject*>(nullptr))
+                                         NSNumber::numberWithInt(12), NSNumber::numberWithDouble(0.5), 7,
+                                         2.25, static_cast<NSObject*>(nullptr))
                   ->str(),
               "1|12|0.5|7|2.2|(null)|100%");
     EXPECT_EQ(NSSTR("/a/b/c.png")->lastPathComponent()->str(), "c.png");
     EXPECT_EQ(NSSTR("/a/b")->stringByAppendingPathComponent(NSSTR("c"))->str(), "/a/b/c");
     // Invalid UTF-8 survives lower-casing byte for byte.
-    EXPECT_EQ(lowercaseUTF8("A\xff" "B"), "a\xff" "b");
+    EXPECT_EQ(lowercaseUTF8("A\xff"
+                            "B"),
+              "a\xff"
+              "b");
 }
 
 // Case mapping knows no locale; a byte that starts no well-formed sequence stays as it is,
@@ -175,10 +183,20 @@ TEST(Strings, CaseMappingIsUnicodesAndKeepsInvalidBytes) {
         {"ΔΈΛΤΑ Любовь 東京", "δέλτα любовь 東京", "ΔΈΛΤΑ ЛЮБОВЬ 東京"},
         {"@AZ[`az{ THE QUICK BROWN FOX", "@az[`az{ the quick brown fox", "@AZ[`AZ{ THE QUICK BROWN FOX"},
         {"\xC0\xAF", "\xC0\xAF", "\xC0\xAF"},
-        {"A\xE0\x80\xAF" "B", "a\xE0\x80\xAF" "b", "A\xE0\x80\xAF" "B"},
+        {"A\xE0\x80\xAF"
+         "B",
+         "a\xE0\x80\xAF"
+         "b",
+         "A\xE0\x80\xAF"
+         "B"},
         {"\xED\xA0\x80Z", "\xED\xA0\x80z", "\xED\xA0\x80Z"},
         {"\xF4\x90\x80\x80x", "\xF4\x90\x80\x80x", "\xF4\x90\x80\x80X"},
-        {"A\xff" "B\xC3", "a\xff" "b\xC3", "A\xff" "B\xC3"},
+        {"A\xff"
+         "B\xC3",
+         "a\xff"
+         "b\xC3",
+         "A\xff"
+         "B\xC3"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(lowercaseUTF8(c.in), c.lower) << c.in;
@@ -188,7 +206,8 @@ TEST(Strings, CaseMappingIsUnicodesAndKeepsInvalidBytes) {
 
 // Long runs take the word-at-a-time path: it must agree with the text mapped piece by piece.
 TEST(Strings, LowerCasingLongTextAgreesWithPieceByPiece) {
-    const char* const pieces[] = {"A", "z", "Q", "@", "[", "`", "{", " ", "É", "ß", "Ω", "Ж", "夜", "\xC0\xAF", "\xff"};
+    const char* const pieces[] = {"A", "z", "Q", "@", "[",  "`",        "{",   " ",
+                                  "É", "ß", "Ω", "Ж", "夜", "\xC0\xAF", "\xff"};
     std::mt19937 rng(7);
     for (int round = 0; round < 200; ++round) {
         std::string text, expected;
@@ -213,7 +232,8 @@ TEST(Strings, FormatAppliesWidthAndPrecisionToText) {
         {NSString::stringWithFormat("%s%s.plist", path, "com.melodeck.prefs"),
          "/Library/Support/com.melodeck.prefs.plist"},
         {NSString::stringWithFormat("item %lu: %@", 3ul, static_cast<NSObject*>(nullptr)), "item 3: (null)"},
-        {NSString::stringWithFormat("%05d|%x|%c|%.3e|%s", -42, 255u, 'M', 1234.5, static_cast<const char*>(nullptr)),
+        {NSString::stringWithFormat("%05d|%x|%c|%.3e|%s", -42, 255u, 'M', 1234.5,
+                                    static_cast<const char*>(nullptr)),
          "-0042|ff|M|1.234e+03|(null)"},
         {NSString::stringWithFormat("100%%"), "100%"},
     };

@@ -34,9 +34,21 @@ struct NulCase {
 std::vector<NulCase> nulCases() {
     using namespace std::string_literals;
     std::vector<NulCase> cases;
-    cases.push_back({"xml string", kXMLHead + "<dict><key>k</key><string>a\0b</string><key>title</key><string>ok</string></dict></plist>"s, "k", "a"});
-    cases.push_back({"xml key", kXMLHead + "<dict><key>k\0z</key><string>ab</string><key>title</key><string>ok</string></dict></plist>"s, "k", "ab"});
-    cases.push_back({"xml string ends with it", kXMLHead + "<dict><key>k</key><string>a\0</string><key>title</key><string>ok</string></dict></plist>"s, "k", "a"});
+    cases.push_back(
+        {"xml string",
+         kXMLHead +
+             "<dict><key>k</key><string>a\0b</string><key>title</key><string>ok</string></dict></plist>"s,
+         "k", "a"});
+    cases.push_back(
+        {"xml key",
+         kXMLHead +
+             "<dict><key>k\0z</key><string>ab</string><key>title</key><string>ok</string></dict></plist>"s,
+         "k", "ab"});
+    cases.push_back(
+        {"xml string ends with it",
+         kXMLHead +
+             "<dict><key>k</key><string>a\0</string><key>title</key><string>ok</string></dict></plist>"s,
+         "k", "a"});
     {
         bplist::Builder b;
         int k = b.ascii("k"), v = b.utf16(u"a\0b"s), t = b.ascii("title"), ok = b.ascii("ok");
@@ -49,7 +61,8 @@ std::vector<NulCase> nulCases() {
     }
     {
         bplist::Builder b;
-        int k = b.ascii("k"), v = b.ascii("a\0bcdefghijklmnopqrstuvwxyz"s), t = b.ascii("title"), ok = b.ascii("ok");
+        int k = b.ascii("k"), v = b.ascii("a\0bcdefghijklmnopqrstuvwxyz"s), t = b.ascii("title"),
+            ok = b.ascii("ok");
         cases.push_back({"binary long ascii string", b.bytes(b.dict({{k, v}, {t, ok}})), "k", "a"});
     }
     return cases;
@@ -105,8 +118,9 @@ TEST(PropertyListInput, SharedAndCyclicReferencesAreBounded) {
         std::vector<int> slots;
         for (int i = 0; i < 80; ++i) slots.push_back(b.reserve());
         for (int i = 0; i < 80; ++i)
-            b.set(slots[size_t(i)], b.arrayBytes(i + 1 < 80 ? std::vector<int>{slots[size_t(i) + 1], slots[size_t(i) + 1]}
-                                                             : std::vector<int>{}));
+            b.set(slots[size_t(i)],
+                  b.arrayBytes(i + 1 < 80 ? std::vector<int>{slots[size_t(i) + 1], slots[size_t(i) + 1]}
+                                          : std::vector<int>{}));
         EXPECT_EQ(parse(b.bytes(slots[0])), nullptr) << "exponential sharing";
     }
     {
@@ -157,7 +171,8 @@ TEST(PropertyListInput, FilesPastTheSizeBoundAreNotParsed) {
     auto* d = NSMutableDictionary::dictionary();
     d->setObject(NSSTR("red"), "tint");
     std::string xml = plist::toXML(d);
-    for (auto [name, size] : {std::pair{"/small.plist", xml.size()}, std::pair{"/large.plist", plist::kMaxFileBytes + 1}}) {
+    for (auto [name, size] :
+         {std::pair{"/small.plist", xml.size()}, std::pair{"/large.plist", plist::kMaxFileBytes + 1}}) {
         // The large one is the small one with a hole after its end, read as NULs.
         std::ofstream(tmp.path() + name, std::ios::binary) << xml;
         fs::resize_file(tmp.path() + name, size);

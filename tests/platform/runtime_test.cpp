@@ -55,7 +55,8 @@ TEST(Runtime, AddNeverReplacesAndChecksTypes) {
     EXPECT_TRUE(class_addMethod(Base::class_(), sel_registerName("answer"), other, "i@:"));
     EXPECT_EQ(msg<int>(&b, "answer"), 99);
     // The type string must describe the implementation.
-    EXPECT_THROW(class_addMethod(Base::class_(), sel_registerName("answer2"), other, "v@:"), objc::MessageError);
+    EXPECT_THROW(class_addMethod(Base::class_(), sel_registerName("answer2"), other, "v@:"),
+                 objc::MessageError);
     // A class the process lacks: nothing happens and nothing fails.
     EXPECT_FALSE(class_addMethod(objc_getClass("SpringBoard"), sel_registerName("x"), other, "i@:"));
     IMP slot = other;
@@ -133,7 +134,9 @@ class Tracked : public NSObject {
     OBJC_CLASS(Tracked, NSObject)
 public:
     explicit Tracked(int* freed = nullptr) : freed_(freed) {}
-    ~Tracked() override { if (freed_) ++*freed_; }
+    ~Tracked() override {
+        if (freed_) ++*freed_;
+    }
     Strong<NSObject> held;  // what this one owns, for chains and cycles
     Block block;
 

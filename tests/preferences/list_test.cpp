@@ -20,7 +20,9 @@ protected:
         fs::create_directories(host("/var/mobile/Library/Preferences"));
     }
     std::string host(const std::string& devicePath) { return device::hostPath(devicePath); }
-    void write(const std::string& devicePath, const std::string& text) { std::ofstream(host(devicePath)) << text; }
+    void write(const std::string& devicePath, const std::string& text) {
+        std::ofstream(host(devicePath)) << text;
+    }
     std::string log() {
         std::ifstream in(host(kSystemLogPath));
         return {std::istreambuf_iterator<char>(in), {}};
@@ -57,10 +59,12 @@ const char* kItems = R"(<dict><key>title</key><string>Test</string><key>items</k
 TEST_F(ListTest, ASpecifierListIsReadFromTheBundleFolderInTheStandardForm) {
     write(std::string(kBundle) + "/Root.plist", plistOf(kItems));
     PSListController* p = page();
-    NSArray* list = msg<NSArray*>(p, "loadSpecifiersFromPlistName:target:", NSSTR("Root"), static_cast<id>(p));
+    NSArray* list =
+        msg<NSArray*>(p, "loadSpecifiersFromPlistName:target:", NSSTR("Root"), static_cast<id>(p));
     ASSERT_EQ(list->count(), 7u);
     auto at = [&](size_t i) { return static_cast<PSSpecifier*>(list->objectAtIndex(i)); };
-    const long kinds[] = {PSGroupCell, PSSwitchCell, PSLinkListCell, PSEditTextCell, PSGroupCell, PSButtonCell, PSLinkCell};
+    const long kinds[] = {PSGroupCell, PSSwitchCell, PSLinkListCell, PSEditTextCell,
+                          PSGroupCell, PSButtonCell, PSLinkCell};
     for (size_t i = 0; i < 7; ++i) EXPECT_EQ(at(i)->cellType(), kinds[i]) << i;
     EXPECT_EQ(at(1)->identifier()->str(), "Enabled");
     EXPECT_EQ(at(1)->target(), p);
@@ -75,7 +79,8 @@ TEST_F(ListTest, ASpecifierListIsReadFromTheBundleFolderInTheStandardForm) {
     // The standard getter: the file's value, else the row's default; the setter writes the file.
     EXPECT_TRUE(static_cast<NSNumber*>(at(1)->readValue())->boolValue());
     at(1)->writeValue(NSNumber::numberWithBool(false));
-    auto* saved = NSDictionary::dictionaryWithContentsOfFile(NSSTR("/var/mobile/Library/Preferences/com.test.prefs.plist"));
+    auto* saved = NSDictionary::dictionaryWithContentsOfFile(
+        NSSTR("/var/mobile/Library/Preferences/com.test.prefs.plist"));
     ASSERT_NE(saved, nullptr);
     EXPECT_FALSE(static_cast<NSNumber*>(saved->objectForKey("enabled"))->boolValue());
     EXPECT_FALSE(static_cast<NSNumber*>(at(1)->readValue())->boolValue());
@@ -92,15 +97,19 @@ TEST_F(ListTest, ABadSpecifierListIsLoggedAndGivesNoRows) {
         {"Garbage", "this is not { a property list", "it is not a property list"},
         {"Array", plistOf("<array><string>x</string></array>"), "its root is a list, not a dictionary"},
         {"NoItems", plistOf("<dict><key>title</key><string>x</string></dict>"), "it has no \"items\""},
-        {"ItemsText", plistOf("<dict><key>items</key><string>x</string></dict>"), "\"items\" is a text, not a list"},
+        {"ItemsText", plistOf("<dict><key>items</key><string>x</string></dict>"),
+         "\"items\" is a text, not a list"},
         {"ItemNumber", plistOf("<dict><key>items</key><array><integer>3</integer></array></dict>"),
          "item 0 is a number, not a dictionary"},
         {"LabelNumber",
-         plistOf("<dict><key>items</key><array><dict><key>cell</key><string>PSGroupCell</string></dict>"
-                 "<dict><key>cell</key><string>PSSwitchCell</string><key>label</key><integer>7</integer></dict>"
-                 "</array></dict>"),
+         plistOf(
+             "<dict><key>items</key><array><dict><key>cell</key><string>PSGroupCell</string></dict>"
+             "<dict><key>cell</key><string>PSSwitchCell</string><key>label</key><integer>7</integer></dict>"
+             "</array></dict>"),
          "item 1: \"label\" is a number, not a text"},
-        {"UnknownCell", plistOf("<dict><key>items</key><array><dict><key>cell</key><string>PSFooCell</string></dict></array></dict>"),
+        {"UnknownCell",
+         plistOf("<dict><key>items</key><array><dict><key>cell</key><string>PSFooCell</string></dict></"
+                 "array></dict>"),
          "item 0: \"PSFooCell\" is no kind of cell"},
         {"ValuesText",
          plistOf("<dict><key>items</key><array><dict><key>cell</key><string>PSLinkListCell</string>"
@@ -114,7 +123,8 @@ TEST_F(ListTest, ABadSpecifierListIsLoggedAndGivesNoRows) {
         NSArray* list = p->loadSpecifiersFromPlistName(NSSTR(c.name), p);
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->count(), 0u);
-        EXPECT_NE(log().find(std::string(kBundle) + "/" + c.name + ".plist: " + c.why), std::string::npos) << log();
+        EXPECT_NE(log().find(std::string(kBundle) + "/" + c.name + ".plist: " + c.why), std::string::npos)
+            << log();
     }
 }
 
@@ -146,15 +156,17 @@ Class pageClass() {
             head->setProperty(NSSTR("TallHeader"), "headerCellClass");
             auto* group = PSSpecifier::emptyGroupSpecifier();
             group->setProperty(NSSTR("Turns it on"), "footerText");
-            auto* sw = PSSpecifier::preferenceSpecifierNamed(NSSTR("enable"), self, set, get, nullptr, PSSwitchCell, nullptr);
-            auto* list = PSSpecifier::preferenceSpecifierNamed(NSSTR("tint"), self, set, get,
-                                                               PSListItemsController::class_(), PSLinkListCell, nullptr);
+            auto* sw = PSSpecifier::preferenceSpecifierNamed(NSSTR("enable"), self, set, get, nullptr,
+                                                             PSSwitchCell, nullptr);
+            auto* list = PSSpecifier::preferenceSpecifierNamed(
+                NSSTR("tint"), self, set, get, PSListItemsController::class_(), PSLinkListCell, nullptr);
             list->setValues(NSArray::arrayWithObjects({NSSTR("black"), NSSTR("red")}),
                             NSArray::arrayWithObjects({NSSTR("Black"), NSSTR("Red")}));
-            auto* button = PSSpecifier::preferenceSpecifierNamed(NSSTR("setup"), self, nullptr, nullptr, nullptr,
-                                                                 PSLinkCell, nullptr);
+            auto* button = PSSpecifier::preferenceSpecifierNamed(NSSTR("setup"), self, nullptr, nullptr,
+                                                                 nullptr, PSLinkCell, nullptr);
             button->setButtonAction(sel_registerName("showSetup"));
-            self->_specifiers = NSArray::arrayWithObjects({head, group, sw, list, PSSpecifier::emptyGroupSpecifier(), button});
+            self->_specifiers = NSArray::arrayWithObjects(
+                {head, group, sw, list, PSSpecifier::emptyGroupSpecifier(), button});
             return self->_specifiers;
         });
         objc::addMethod(c, "getValue:", [](PSListController*, SEL, PSSpecifier* s) -> id {
@@ -164,7 +176,8 @@ Class pageClass() {
             store().sets.emplace_back(s->identifier()->str(), v ? v->description() : "nil");
             store().values[s->identifier()->str()] = v;
         });
-        objc::addMethod(c, "showSetup", [](PSListController*, SEL) { store().actions.push_back("showSetup"); });
+        objc::addMethod(c, "showSetup",
+                        [](PSListController*, SEL) { store().actions.push_back("showSetup"); });
         objc_registerClassPair(c);
         return c;
     }();
@@ -193,12 +206,14 @@ TEST_F(ListTest, APageShowsItsRowsInGroupsAsksAndTellsItsTargetAndOpensItsLinks)
     EXPECT_EQ(table->numberOfRowsInSection(0), 1);
     EXPECT_EQ(table->numberOfRowsInSection(1), 4);  // top gap, switch, list, footer
     EXPECT_EQ(table->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)).size.height, 184);
-    EXPECT_NE(dynamic_cast<TallHeader*>(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0))), nullptr);
+    EXPECT_NE(dynamic_cast<TallHeader*>(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0))),
+              nullptr);
     auto* footer = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(3, 1));
     ASSERT_EQ(footer->subviews().size(), 1u);
     EXPECT_EQ(static_cast<UILabel*>(footer->subviews()[0])->text()->str(), "Turns it on");
 
-    auto* swCell = dynamic_cast<PSSwitchTableCell*>(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 1)));
+    auto* swCell =
+        dynamic_cast<PSSwitchTableCell*>(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 1)));
     ASSERT_NE(swCell, nullptr);
     UISwitch* sw = msg<UISwitch*>(swCell, "control");
     EXPECT_TRUE(sw->isOn());
@@ -206,7 +221,8 @@ TEST_F(ListTest, APageShowsItsRowsInGroupsAsksAndTellsItsTargetAndOpensItsLinks)
     EXPECT_FALSE(sw->isOn());
     EXPECT_EQ(store().sets, (std::vector<std::pair<std::string, std::string>>{{"enable", "0"}}));
 
-    auto* listCell = static_cast<PSTableCell*>(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(2, 1)));
+    auto* listCell =
+        static_cast<PSTableCell*>(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(2, 1)));
     EXPECT_EQ(listCell->valueLabel()->text()->str(), "Red");
     tap(listCell);
     auto* items = dynamic_cast<PSListItemsController*>(nav->topViewController());
@@ -215,8 +231,10 @@ TEST_F(ListTest, APageShowsItsRowsInGroupsAsksAndTellsItsTargetAndOpensItsLinks)
     EXPECT_EQ(nav->navigationBar()->titleLabel()->text()->str(), "tint");
     EXPECT_EQ(items->checkedIndex(), 1);
     UITableView* itemTable = items->table();
-    auto* black = static_cast<PSTableCell*>(itemTable->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0)));
-    auto* red = static_cast<PSTableCell*>(itemTable->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(2, 0)));
+    auto* black =
+        static_cast<PSTableCell*>(itemTable->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0)));
+    auto* red =
+        static_cast<PSTableCell*>(itemTable->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(2, 0)));
     EXPECT_TRUE(red->isChecked());
     EXPECT_FALSE(black->isChecked());
     tap(black);
@@ -235,16 +253,21 @@ TEST_F(ListTest, APageShowsItsRowsInGroupsAsksAndTellsItsTargetAndOpensItsLinks)
     // Reloading asks the values again.
     store().values["enable"] = NSNumber::numberWithBool(true);
     msg<void>(p, "reloadSpecifiers");
-    auto* again = static_cast<PSSwitchTableCell*>(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 1)));
+    auto* again =
+        static_cast<PSSwitchTableCell*>(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 1)));
     EXPECT_TRUE(again->control()->isOn());
 }
 
 TEST(TableCell, CellTypesByName) {
-    const std::pair<const char*, long> kinds[] = {{"PSGroupCell", PSGroupCell},       {"PSSwitchCell", PSSwitchCell},
-                                                  {"PSLinkCell", PSLinkCell},         {"PSLinkListCell", PSLinkListCell},
-                                                  {"PSButtonCell", PSButtonCell},     {"PSTextFieldCell", PSEditTextCell},
+    const std::pair<const char*, long> kinds[] = {{"PSGroupCell", PSGroupCell},
+                                                  {"PSSwitchCell", PSSwitchCell},
+                                                  {"PSLinkCell", PSLinkCell},
+                                                  {"PSLinkListCell", PSLinkListCell},
+                                                  {"PSButtonCell", PSButtonCell},
+                                                  {"PSTextFieldCell", PSEditTextCell},
                                                   {"PSNoSuchCell", -1}};
-    for (auto [name, type] : kinds) EXPECT_EQ(msg<long>(PSTableCell::class_(), "cellTypeFromString:", NSSTR(name)), type) << name;
+    for (auto [name, type] : kinds)
+        EXPECT_EQ(msg<long>(PSTableCell::class_(), "cellTypeFromString:", NSSTR(name)), type) << name;
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "core/Identifiers.h"
-#include "tests/support/Fixture.h"
 #include "device/springboard/Host.h"
 #include "platform/uikit/UIKit.h"
+#include "tests/support/Fixture.h"
 #include "tests/support/MelodeckTest.h"
 
 // Readable frames in failure messages.

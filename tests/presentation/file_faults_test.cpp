@@ -38,7 +38,8 @@ std::string pngOfSide(uint32_t side, bool pixels = true) {
         for (uint32_t y = 0; y < side; ++y) rows += '\0' + std::string(side * 3, '\x80');
         std::string packed(compressBound(uLong(rows.size())), '\0');
         uLongf n = packed.size();
-        compress(reinterpret_cast<Bytef*>(packed.data()), &n, reinterpret_cast<const Bytef*>(rows.data()), rows.size());
+        compress(reinterpret_cast<Bytef*>(packed.data()), &n, reinterpret_cast<const Bytef*>(rows.data()),
+                 rows.size());
         png += chunk("IDAT", packed.substr(0, n));
     }
     return png + chunk("IEND", "");
@@ -61,7 +62,8 @@ std::vector<springboard::LibraryEntry> songsWithCovers() {
 }
 
 void eachCover(const springboard::Fixture& f, const std::function<void(const fs::path&)>& damage) {
-    for (int i = 0; i < 3; ++i) damage(f.hostPath((kCoverFolder / ("cover" + std::to_string(i) + ".png")).string()));
+    for (int i = 0; i < 3; ++i)
+        damage(f.hostPath((kCoverFolder / ("cover" + std::to_string(i) + ".png")).string()));
 }
 
 void eachSupportImage(const springboard::Fixture& f) {
@@ -84,7 +86,10 @@ const Fault kFaults[] = {
     {"support images truncated", [](auto& f) { eachSupportImage(f); }, 3, true, ""},
     {"covers truncated", [](auto& f) { eachCover(f, truncateToHalf); }, 3, false, ""},
     {"covers oversized",
-     [](auto& f) { eachCover(f, [](const fs::path& p) { std::ofstream(p, std::ios::binary) << pngOfSide(20000, false); }); },
+     [](auto& f) {
+         eachCover(f,
+                   [](const fs::path& p) { std::ofstream(p, std::ios::binary) << pngOfSide(20000, false); });
+     },
      3, false, "cover1.png is 20000 x 20000 pixels, past the 8192 a side that is decoded; no image"},
     {"library file truncated", [](auto& f) { truncateToHalf(f.hostPath(kLibraryFile)); }, 0, false, ""},
 };
@@ -100,7 +105,8 @@ protected:
         springboard::FixtureOptions o = Journeys::options();
         o.library = songsWithCovers();
         for (int i = 0; i < 3; ++i)
-            o.files.push_back({(kCoverFolder / ("cover" + std::to_string(i) + ".png")).string(), pngOfSide(kCoverSide)});
+            o.files.push_back(
+                {(kCoverFolder / ("cover" + std::to_string(i) + ".png")).string(), pngOfSide(kCoverSide)});
         o.launch = false;
         return o;
     }
@@ -112,7 +118,8 @@ void expectCover(bool shown) {
     auto* art = dynamic_cast<UIImageView*>(md_view("art"));
     ASSERT_NE(art, nullptr);
     UIImage* img = art->image();
-    EXPECT_EQ(img && img->fileName().find("cover") != std::string::npos, shown) << (img ? img->fileName() : "no image");
+    EXPECT_EQ(img && img->fileName().find("cover") != std::string::npos, shown)
+        << (img ? img->fileName() : "no image");
     if (img && shown) {
         EXPECT_EQ(img->size().width * img->scale(), kCoverSide);
     }

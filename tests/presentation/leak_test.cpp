@@ -46,7 +46,8 @@ void playFirstSong() {
     event([] {
         auto* player = MPMusicPlayerController::iPodMusicPlayer();
         player->setQueueWithQuery(md_global<MPMediaQuery*>("fullList"));
-        player->setNowPlayingItem(static_cast<MPMediaItem*>(md_global<NSMutableArray*>("songList")->objectAtIndex(0)));
+        player->setNowPlayingItem(
+            static_cast<MPMediaItem*>(md_global<NSMutableArray*>("songList")->objectAtIndex(0)));
         player->play();
     });
 }
@@ -58,8 +59,10 @@ struct Load {
 
 void changePreference(int i) {
     event([i] {
-        if (i % 2) md_test_writePref("cloud", i % 4 == 1);
-        else md_test_writePref("max", NSNumber::numberWithInt(40 + i % 30));
+        if (i % 2)
+            md_test_writePref("cloud", i % 4 == 1);
+        else
+            md_test_writePref("max", NSNumber::numberWithInt(40 + i % 30));
     });
     wait(0.2);
 }

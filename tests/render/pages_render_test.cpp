@@ -92,9 +92,9 @@ TEST_F(PagesRender, TheStylePageIsAGroupedListWithFootersAndSwitches) {
     show("styleController");
     advance(1);
     render::Frame f = draw("style");
-    EXPECT_EQ(at(f, 160, 64 + 10).r, 239);   // the gap above the first group
-    EXPECT_EQ(at(f, 250, 64 + 60).r, 255);   // its row
-    EXPECT_GT(ink(f, CGRectMake(15, 64 + 80, 290, 40)), 200);  // the footer below it
+    EXPECT_EQ(at(f, 160, 64 + 10).r, 239);                          // the gap above the first group
+    EXPECT_EQ(at(f, 250, 64 + 60).r, 255);                          // its row
+    EXPECT_GT(ink(f, CGRectMake(15, 64 + 80, 290, 40)), 200);       // the footer below it
     EXPECT_GT(ink(f, CGRectMake(250, 64 + 162, 60, 40), 235), 40);  // a switch's outline and knob
 }
 
@@ -129,7 +129,7 @@ TEST_F(PagesRender, TheWizardsWelcomeAQuestionWithItsRowOnAndTheBlurPicker) {
     render::Frame picker = draw("blur-picker");
     double mid = 300 + (H - 180) / 2;
     EXPECT_GT(ink(picker, CGRectMake(0, mid - 14, W, 28)), 300);  // the selected blur, in the middle
-    EXPECT_LT(at(picker, 20, mid - 16 + 0.25).r, 215);             // between the band's lines
+    EXPECT_LT(at(picker, 20, mid - 16 + 0.25).r, 215);            // between the band's lines
 }
 
 }  // namespace

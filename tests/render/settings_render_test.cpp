@@ -106,7 +106,8 @@ TEST_F(SettingsRender, AnAlertIsDrawnAboveEveryWindowOverADimmedScreen) {
     auto* top = UIWindow::initWithFrame(CGRectMake(0, 0, 320, 568));
     top->setWindowLevel(UIWindowLevelStatusBar);
     top->makeKeyAndVisible();
-    auto* alert = new UIAlertView(NSSTR("Apex Support"), NSSTR("Are you sure?"), nullptr, NSSTR("No"), {NSSTR("Yes")});
+    auto* alert =
+        new UIAlertView(NSSTR("Apex Support"), NSSTR("Are you sure?"), nullptr, NSSTR("No"), {NSSTR("Yes")});
     alert->show();
     render::Frame f = draw();
     RGBA corner = at(f, 5, 5), middle = at(f, 160, 284);
@@ -121,7 +122,8 @@ TEST_F(SettingsRender, AnAlertIsDrawnAboveEveryWindowOverADimmedScreen) {
 
 RGBA kGroupGrey{239, 239, 244, 255};
 bool near(RGBA a, RGBA b, int tolerance = 3) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance;
 }
 bool isWhite(RGBA p) { return near(p, {255, 255, 255, 255}, 1); }
 bool isLine(RGBA p) { return p.r < 215 && p.r > 180; }  // the separators' grey, not the gaps'
@@ -134,7 +136,8 @@ int inkIn(const render::Frame& f, CGRect r, int below = 160) {
 }
 
 PSSpecifier* row(id target, const char* name, long kind) {
-    return PSSpecifier::preferenceSpecifierNamed(NSSTR(name), target, nullptr, nullptr, nullptr, kind, nullptr);
+    return PSSpecifier::preferenceSpecifierNamed(NSSTR(name), target, nullptr, nullptr, nullptr, kind,
+                                                 nullptr);
 }
 
 class GroupedPage : public SettingsRender {
@@ -164,14 +167,16 @@ TEST_F(GroupedPage, GroupsAreWhiteBoxesLinedAtTopAndBottomOnGreyWithTheFooterBel
     struct Case {
         double x, y;
         bool line;
-    } cases[] = {{5, a.origin.y - 0.25, true},       {100, a.origin.y - 0.25, true},
+    } cases[] = {{5, a.origin.y - 0.25, true},        {100, a.origin.y - 0.25, true},
                  {5, CGRectGetMaxY(a) - 0.25, false}, {100, CGRectGetMaxY(a) - 0.25, true},
                  {5, CGRectGetMaxY(b) - 0.25, true},  {5, CGRectGetMaxY(c) - 0.25, true}};
     for (const Case& k : cases) EXPECT_EQ(isLine(at(f, k.x, k.y)), k.line) << k.x << "," << k.y;
     EXPECT_TRUE(near(at(f, 160, CGRectGetMaxY(b) + 2), kGroupGrey));
-    EXPECT_GT(inkIn(f, CGRectMake(15, CGRectGetMaxY(b), 290, c.origin.y - CGRectGetMaxY(b))), 100);  // the footer
+    EXPECT_GT(inkIn(f, CGRectMake(15, CGRectGetMaxY(b), 290, c.origin.y - CGRectGetMaxY(b))),
+              100);  // the footer
     // Below the last group nothing is lined: the rest of the screen is the table's grey.
-    for (double y = CGRectGetMaxY(c) + 1; y < 568; y += 0.5) ASSERT_TRUE(near(at(f, 100, y), kGroupGrey)) << y;
+    for (double y = CGRectGetMaxY(c) + 1; y < 568; y += 0.5)
+        ASSERT_TRUE(near(at(f, 100, y), kGroupGrey)) << y;
 }
 
 TEST_F(GroupedPage, AValueListMarksTheStoredValueAndTheMarkMovesToTheChosenRow) {
@@ -180,9 +185,9 @@ TEST_F(GroupedPage, AValueListMarksTheStoredValueAndTheMarkMovesToTheChosenRow) 
     std::filesystem::create_directories(device::hostPath("/var/mobile/Library/Preferences"));
     auto* owner = new PSListController();
     auto* values = NSArray::arrayWithObjects({NSSTR("dark"), NSSTR("light"), NSSTR("clear")});
-    auto* blur = PSSpecifier::preferenceSpecifierNamed(NSSTR("Blur"), owner, sel_registerName("setPreferenceValue:specifier:"),
-                                                       sel_registerName("readPreferenceValue:"),
-                                                       PSListItemsController::class_(), PSLinkListCell, nullptr);
+    auto* blur = PSSpecifier::preferenceSpecifierNamed(
+        NSSTR("Blur"), owner, sel_registerName("setPreferenceValue:specifier:"),
+        sel_registerName("readPreferenceValue:"), PSListItemsController::class_(), PSLinkListCell, nullptr);
     blur->setValues(values, values);
     blur->setProperty(NSSTR("blur"), "key");
     blur->setProperty(NSSTR("com.test.render"), "defaults");
@@ -193,7 +198,8 @@ TEST_F(GroupedPage, AValueListMarksTheStoredValueAndTheMarkMovesToTheChosenRow) 
     UIWindowSetRootViewController(window, nav);
     list->table()->layoutIfNeeded();
     auto rowFrame = [&](long i) {
-        return list->cellForSpecifier(static_cast<PSSpecifier*>(list->specifierList()->objectAtIndex(size_t(i + 1))))
+        return list
+            ->cellForSpecifier(static_cast<PSSpecifier*>(list->specifierList()->objectAtIndex(size_t(i + 1))))
             ->screenFrame();
     };
     // The mark is drawn in the tint at the row's right end, on no other row.
@@ -225,7 +231,8 @@ class Source : public NSObject {
 };
 void Source::objcMethods(Class c) {
     objc::addMethod(c, "numberOfComponentsInPickerView:", [](Source*, SEL, UIPickerView*) { return 1L; });
-    objc::addMethod(c, "pickerView:numberOfRowsInComponent:", [](Source*, SEL, UIPickerView*, long) { return 9L; });
+    objc::addMethod(
+        c, "pickerView:numberOfRowsInComponent:", [](Source*, SEL, UIPickerView*, long) { return 9L; });
     objc::addMethod(c, "pickerView:titleForRow:forComponent:", [](Source*, SEL, UIPickerView*, long r, long) {
         return r == 4 ? NSSTR("WWWWWWWWWW") : NSSTR("i");
     });
@@ -364,7 +371,7 @@ TEST_F(SettingsRender, APillTrackShowsItsPatternFillUpToTheKnobAndClipsItsCorner
     track->addSubview(knob);
     window->addSubview(track);
     render::Frame f = draw();
-    EXPECT_TRUE(isPattern(at(f, 112, 117)));           // the fill, left of the knob
+    EXPECT_TRUE(isPattern(at(f, 112, 117)));          // the fill, left of the knob
     EXPECT_TRUE(isWhite(at(f, 100 + 21 + 17, 117)));  // the knob's middle
     EXPECT_EQ(at(f, 100.5, 100.5).r, 0);              // the clipped corner shows what is behind
     RGBA rim = at(f, 127.5, 100.1);                   // the hairline along the top

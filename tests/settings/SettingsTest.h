@@ -10,9 +10,9 @@
 #include <string>
 
 #include "device/springboard/Host.h"
-#include "tests/support/Fixture.h"
 #include "platform/preferences/PSListController.h"
 #include "platform/uikit/Animation.h"
+#include "tests/support/Fixture.h"
 #include "tests/support/MelodeckTest.h"
 #include "tests/support/TempDir.h"
 
@@ -20,7 +20,8 @@ namespace settingstest {
 
 // The installed language file's text of a key.
 inline std::string text(const char* key) {
-    auto* file = NSDictionary::dictionaryWithContentsOfFile(NSSTR("/Library/Application Support/Melodeck/Languages/en.plist"));
+    auto* file = NSDictionary::dictionaryWithContentsOfFile(
+        NSSTR("/Library/Application Support/Melodeck/Languages/en.plist"));
     auto* s = file ? dynamic_cast<NSString*>(file->objectForKey(key)) : nullptr;
     return s ? s->str() : "(null)";
 }

@@ -21,13 +21,16 @@ namespace {
 constexpr const char* kLanguageFile = "/Library/Application Support/Melodeck/Languages/en.plist";
 
 // Every key the pages look up; the first eight also name settings.
-const char* const kPreferenceKeys[] = {"enable", "cloud", "cover", "square", "apex", "blur", "tint", "font_tint"};
+const char* const kPreferenceKeys[] = {"enable", "cloud", "cover", "square",
+                                       "apex",   "blur",  "tint",  "font_tint"};
 const char* const kOtherKeys[] = {
-    "setup", "activator", "style", "configuration", "contacts", "desc_setup", "desc_apex", "desc_cover",
-    "desc_square", "desc_cloud", "desc_gest", "desc_blur", "desc_tint", "desc_font_tint", "desc_style",
-    "cancel", "tweet", "close", "black", "white", "gray", "red", "green", "blue", "cyan", "magenta",
-    "orange", "purple", "brown", "clear", "adaptive_light", "light", "dark", "ultra_light", "light_low",
-    "dark_low", "ultra_dark", "passcode", "colored", "semi_light", "flat_semi_light", "ultra_colored",
+    "setup",          "activator",      "style",       "configuration", "contacts",        "desc_setup",
+    "desc_apex",      "desc_cover",     "desc_square", "desc_cloud",    "desc_gest",       "desc_blur",
+    "desc_tint",      "desc_font_tint", "desc_style",  "cancel",        "tweet",           "close",
+    "black",          "white",          "gray",        "red",           "green",           "blue",
+    "cyan",           "magenta",        "orange",      "purple",        "brown",           "clear",
+    "adaptive_light", "light",          "dark",        "ultra_light",   "light_low",       "dark_low",
+    "ultra_dark",     "passcode",       "colored",     "semi_light",    "flat_semi_light", "ultra_colored",
     "light_keyboard"};
 
 class LookupTest : public ::testing::Test {
@@ -38,7 +41,9 @@ protected:
         NSUserDefaults::resetStandardUserDefaults();
     }
 
-    std::string hostPath(const std::string& devicePath) { return springboard::pathInRoot(root_.path(), devicePath); }
+    std::string hostPath(const std::string& devicePath) {
+        return springboard::pathInRoot(root_.path(), devicePath);
+    }
 
     void writeFile(const std::string& devicePath, const std::string& contents) {
         std::filesystem::path p = hostPath(devicePath);
@@ -60,7 +65,9 @@ protected:
     }
 
     static std::string text(const char* key) { return md::Translator(NSSTR(key))->str(); }
-    static std::string keyOf(const std::string& shown) { return md::getNotTranslated(NSString::with(shown))->str(); }
+    static std::string keyOf(const std::string& shown) {
+        return md::getNotTranslated(NSString::with(shown))->str();
+    }
 
     TempDir root_{"melodeck-settings"};
 };
@@ -100,7 +107,8 @@ TEST_F(LookupTest, UnsupportedOrMissingLanguagesReadTheEnglishFile) {
 }
 
 TEST_F(LookupTest, TextsWithoutAValueGiveTheSentinel) {
-    writeLanguageFile({{"empty", NSSTR("")}, {"number", NSNumber::numberWithInt(3)}, {"cover", NSSTR("Backdrop")}});
+    writeLanguageFile(
+        {{"empty", NSSTR("")}, {"number", NSNumber::numberWithInt(3)}, {"cover", NSSTR("Backdrop")}});
     EXPECT_EQ(text("empty"), "(null)");
     EXPECT_EQ(text("number"), "(null)");
     EXPECT_EQ(text("missing"), "(null)");

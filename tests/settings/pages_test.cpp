@@ -10,17 +10,17 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/substrate/substrate.h"
-#include "tests/settings/SettingsTest.h"
 #include "core/Identifiers.h"
 #include "device/springboard/Apps.h"
 #include "device/springboard/Host.h"
 #include "platform/activator/LAListenerSettingsViewController.h"
 #include "platform/messageui/MessageUI.h"
 #include "platform/preferences/PSListController.h"
+#include "platform/substrate/substrate.h"
 #include "platform/uikit/TouchDispatcher.h"
 #include "platform/uikit/UIAlertView.h"
 #include "settings/Credits.h"
+#include "tests/settings/SettingsTest.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/MelodeckTest.h"
 #include "tests/support/TempDir.h"
@@ -39,7 +39,8 @@ protected:
         // The wizard itself is tested on its own; here its start is counted.
         IMP replaced = nullptr;
         MSHookMessageEx(objc_getClass("styleController"), sel_registerName("showFirstPage"),
-                        objc::makeIMPFrom<void(NSObject*, SEL)>([](NSObject*, SEL) { ++wizardStarts; }), &replaced);
+                        objc::makeIMPFrom<void(NSObject*, SEL)>([](NSObject*, SEL) { ++wizardStarts; }),
+                        &replaced);
     }
 };
 
@@ -63,24 +64,30 @@ void expectRows(PSListController* page, const std::vector<Row>& rows) {
         auto* footer = dynamic_cast<NSString*>(s->propertyForKey("footerText"));
         EXPECT_EQ(footer ? footer->str() : "", r.footerKey ? text(r.footerKey) : "") << i;
         id cell = s->propertyForKey("cellClass");
-        EXPECT_EQ(cell ? class_getName(reinterpret_cast<Class>(cell)) : std::string(), r.cellClass ? r.cellClass : "") << i;
+        EXPECT_EQ(cell ? class_getName(reinterpret_cast<Class>(cell)) : std::string(),
+                  r.cellClass ? r.cellClass : "")
+            << i;
         EXPECT_EQ(s->getter() != nullptr, r.setting) << i;
         EXPECT_EQ(s->setter() != nullptr, r.setting) << i;
     }
 }
 
-
 TEST_F(PagesTest, RootPageRowsInOrderWithTheHeaderAtAnyWidth) {
     show();
     const long G = PSGroupCell, S = PSSwitchCell, L = PSLinkCell;
-    expectRows(page_, {{G, nullptr, nullptr, nullptr, false}, {G, nullptr, nullptr, nullptr, false},
-                       {S, "enable", nullptr, "SRSwitchTableCell", true}, {G, nullptr, nullptr, nullptr, false},
-                       {L, "configuration", nullptr, nullptr, false}, {G, nullptr, nullptr, nullptr, false},
+    expectRows(page_, {{G, nullptr, nullptr, nullptr, false},
+                       {G, nullptr, nullptr, nullptr, false},
+                       {S, "enable", nullptr, "SRSwitchTableCell", true},
+                       {G, nullptr, nullptr, nullptr, false},
+                       {L, "configuration", nullptr, nullptr, false},
+                       {G, nullptr, nullptr, nullptr, false},
                        {L, "contacts", nullptr, nullptr, false}});
-    EXPECT_EQ(static_cast<NSString*>(rowAt(page_, 0)->propertyForKey("headerCellClass"))->str(), "HeaderCellForMelodeck");
+    EXPECT_EQ(static_cast<NSString*>(rowAt(page_, 0)->propertyForKey("headerCellClass"))->str(),
+              "HeaderCellForMelodeck");
     EXPECT_EQ(class_getName(rowAt(page_, 4)->detailControllerClass()), std::string("styleController"));
     EXPECT_EQ(class_getName(rowAt(page_, 6)->detailControllerClass()), std::string("creatorsController"));
-    const std::pair<size_t, const char*> icons[] = {{2, "attivo@2x.png"}, {4, "configurazione@2x.png"}, {6, "contatti@2x.png"}};
+    const std::pair<size_t, const char*> icons[] = {
+        {2, "attivo@2x.png"}, {4, "configurazione@2x.png"}, {6, "contatti@2x.png"}};
     for (auto [i, file] : icons) {
         auto* icon = dynamic_cast<UIImage*>(rowAt(page_, i)->propertyForKey("iconImage"));
         ASSERT_NE(icon, nullptr) << file;
@@ -97,7 +104,8 @@ TEST_F(PagesTest, RootPageRowsInOrderWithTheHeaderAtAnyWidth) {
 
     id header = page_->table()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0));
     ASSERT_STREQ(class_getName(object_getClass(header)), "HeaderCellForMelodeck");
-    for (double w : {0.0, 320.0, 768.0, 10000.0}) EXPECT_EQ(msg<double>(header, "preferredHeightForWidth:", w), 184);
+    for (double w : {0.0, 320.0, 768.0, 10000.0})
+        EXPECT_EQ(msg<double>(header, "preferredHeightForWidth:", w), 184);
     EXPECT_EQ(page_->table()->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)).size.height, 184);
     std::string dump = md_inspect("header");
     EXPECT_NE(dump.find("\"height\":184"), std::string::npos) << dump;
@@ -105,7 +113,8 @@ TEST_F(PagesTest, RootPageRowsInOrderWithTheHeaderAtAnyWidth) {
     EXPECT_NE(dump.find("\"frame\":[-320,0,960,50]"), std::string::npos) << dump;  // the 320-wide name's mask
     EXPECT_NE(dump.find("logo_setup.png"), std::string::npos) << dump;
 
-    auto* sw = dynamic_cast<PSSwitchTableCell*>(page_->table()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 1)));
+    auto* sw = dynamic_cast<PSSwitchTableCell*>(
+        page_->table()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 1)));
     ASSERT_NE(sw, nullptr);
     ASSERT_NE(sw->control()->onTintColor()->patternImage(), nullptr);
     EXPECT_EQ(sw->control()->onTintColor()->patternImage()->fileName(), "pattern@2x.png");
@@ -114,22 +123,32 @@ TEST_F(PagesTest, RootPageRowsInOrderWithTheHeaderAtAnyWidth) {
 TEST_F(PagesTest, StylePageRowsFootersAndLists) {
     show("styleController");
     const long G = PSGroupCell, S = PSSwitchCell, L = PSLinkCell, LL = PSLinkListCell;
-    expectRows(page_, {{G, nullptr, "desc_setup", nullptr, false}, {L, "setup", nullptr, nullptr, false},
-                       {G, nullptr, "desc_apex", nullptr, false}, {S, "apex", nullptr, nullptr, true},
-                       {G, nullptr, "desc_cover", nullptr, false}, {S, "cover", nullptr, "SRSwitchTableCell", true},
-                       {G, nullptr, "desc_square", nullptr, false}, {S, "square", nullptr, "SRSwitchTableCell", true},
-                       {G, nullptr, "desc_cloud", nullptr, false}, {S, "cloud", nullptr, "SRSwitchTableCell", true},
-                       {G, nullptr, "desc_gest", nullptr, false}, {L, "activator", nullptr, nullptr, false},
-                       {G, nullptr, "desc_blur", nullptr, false}, {LL, "blur", nullptr, nullptr, true},
-                       {G, nullptr, "desc_tint", nullptr, false}, {LL, "tint", nullptr, nullptr, true},
-                       {G, nullptr, "desc_font_tint", nullptr, false}, {LL, "font_tint", nullptr, nullptr, true}});
+    expectRows(page_, {{G, nullptr, "desc_setup", nullptr, false},
+                       {L, "setup", nullptr, nullptr, false},
+                       {G, nullptr, "desc_apex", nullptr, false},
+                       {S, "apex", nullptr, nullptr, true},
+                       {G, nullptr, "desc_cover", nullptr, false},
+                       {S, "cover", nullptr, "SRSwitchTableCell", true},
+                       {G, nullptr, "desc_square", nullptr, false},
+                       {S, "square", nullptr, "SRSwitchTableCell", true},
+                       {G, nullptr, "desc_cloud", nullptr, false},
+                       {S, "cloud", nullptr, "SRSwitchTableCell", true},
+                       {G, nullptr, "desc_gest", nullptr, false},
+                       {L, "activator", nullptr, nullptr, false},
+                       {G, nullptr, "desc_blur", nullptr, false},
+                       {LL, "blur", nullptr, nullptr, true},
+                       {G, nullptr, "desc_tint", nullptr, false},
+                       {LL, "tint", nullptr, nullptr, true},
+                       {G, nullptr, "desc_font_tint", nullptr, false},
+                       {LL, "font_tint", nullptr, nullptr, true}});
     EXPECT_EQ(rowAt(page_, 1)->buttonAction(), sel_registerName("showFirstPage"));
     EXPECT_EQ(rowAt(page_, 11)->buttonAction(), sel_registerName("activatorr"));
-    const std::vector<std::string> blur = {"adaptive_light", "light", "dark", "ultra_light", "light_low",
-                                           "dark_low", "ultra_dark", "passcode", "colored", "semi_light",
-                                           "flat_semi_light", "ultra_colored", "light_keyboard"};
-    const std::vector<std::string> colours = {"black", "white", "gray", "red", "green", "blue",
-                                              "cyan", "magenta", "orange", "purple", "brown", "clear"};
+    const std::vector<std::string> blur = {
+        "adaptive_light",  "light",         "dark",          "ultra_light", "light_low",
+        "dark_low",        "ultra_dark",    "passcode",      "colored",     "semi_light",
+        "flat_semi_light", "ultra_colored", "light_keyboard"};
+    const std::vector<std::string> colours = {"black", "white",   "gray",   "red",    "green", "blue",
+                                              "cyan",  "magenta", "orange", "purple", "brown", "clear"};
     for (auto [i, values] : {std::pair{13, blur}, std::pair{15, colours}, std::pair{17, colours}}) {
         PSSpecifier* s = rowAt(page_, size_t(i));
         EXPECT_EQ(s->detailControllerClass(), PSListItemsController::class_());
@@ -157,9 +176,15 @@ TEST_F(PagesTest, ASwitchStoresItsKeyMarksTheFileChangedAndKeepsTheRest) {
 
 TEST_F(PagesTest, ListsStoreTheUntranslatedValue) {
     show("styleController");
-    struct Choice { size_t row; const char* key; const char* value; };
-    for (const Choice& c : {Choice{13, "blur", "dark"}, Choice{15, "tint", "clear"}, Choice{17, "font_tint", "gray"}}) {
-        auto* items = static_cast<PSListItemsController*>(msg<id>(msg<id>(PSListItemsController::class_(), "alloc"), "init"));
+    struct Choice {
+        size_t row;
+        const char* key;
+        const char* value;
+    };
+    for (const Choice& c :
+         {Choice{13, "blur", "dark"}, Choice{15, "tint", "clear"}, Choice{17, "font_tint", "gray"}}) {
+        auto* items = static_cast<PSListItemsController*>(
+            msg<id>(msg<id>(PSListItemsController::class_(), "alloc"), "init"));
         items->setSpecifier(rowAt(page_, c.row));
         NSArray* titles = rowAt(page_, c.row)->titles();
         long index = -1;
@@ -225,10 +250,16 @@ TEST_F(PagesTest, CreditsRowsAndTheCardStripsLaidOutFromTheirItems) {
     show("creatorsController");
     EXPECT_NE(md_inspect("where").find("creatorsController"), std::string::npos);
     ASSERT_EQ(page_->specifierList()->count(), 4u);
-    struct Case { size_t group; const char* cls; const char* works; };
-    for (const Case& c : {Case{1, "developerCell", "[15,0,90,110],[105,0,90,110],[195,0,90,110],[285,0,90,110]"},
-                          Case{3, "designerCell", "[15,0,90,110],[105,0,90,110],[195,0,90,110]"}}) {
-        EXPECT_EQ(static_cast<NSString*>(rowAt(page_, c.group)->propertyForKey("headerCellClass"))->str(), c.cls);
+    struct Case {
+        size_t group;
+        const char* cls;
+        const char* works;
+    };
+    for (const Case& c :
+         {Case{1, "developerCell", "[15,0,90,110],[105,0,90,110],[195,0,90,110],[285,0,90,110]"},
+          Case{3, "designerCell", "[15,0,90,110],[105,0,90,110],[195,0,90,110]"}}) {
+        EXPECT_EQ(static_cast<NSString*>(rowAt(page_, c.group)->propertyForKey("headerCellClass"))->str(),
+                  c.cls);
         id cell = page_->table()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, long(c.group)));
         ASSERT_STREQ(class_getName(object_getClass(cell)), c.cls);
         EXPECT_EQ(msg<double>(cell, "preferredHeightForWidth:", 320.0), 94);
@@ -236,12 +267,15 @@ TEST_F(PagesTest, CreditsRowsAndTheCardStripsLaidOutFromTheirItems) {
         msg<void>(cell, "presentViewController");
         NSRunLoop::mainRunLoop()->advance(1);
         std::string card = md_inspect("card");
-        EXPECT_NE(card.find(std::string(c.group == 1 ? "\"contentSize\":[0,0,390,0]" : "\"contentSize\":[0,0,300,0]")),
-                  std::string::npos) << card;
+        EXPECT_NE(card.find(std::string(c.group == 1 ? "\"contentSize\":[0,0,390,0]"
+                                                     : "\"contentSize\":[0,0,300,0]")),
+                  std::string::npos)
+            << card;
         EXPECT_NE(card.find("\"title\":\"Melodeck\""), std::string::npos) << card;
         std::string contacts = card.substr(card.find("\"contacts\""));
         EXPECT_NE(contacts.find("\"contentSize\":[0,0,300,0]"), std::string::npos) << contacts;
-        size_t m = contacts.find("\"Message\""), mail = contacts.find("\"Mail\""), f = contacts.find("\"Follow\"");
+        size_t m = contacts.find("\"Message\""), mail = contacts.find("\"Mail\""),
+               f = contacts.find("\"Follow\"");
         EXPECT_TRUE(m < mail && mail < f && f != std::string::npos) << contacts;
         msg<void>(cell, "dismissViewController");
         NSRunLoop::mainRunLoop()->advance(1);
@@ -254,7 +288,6 @@ TEST_F(PagesTest, CreditsRowsAndTheCardStripsLaidOutFromTheirItems) {
 // ---- the outside components: the alert, the Activator page, links and composers --------
 
 namespace {
-
 
 // A finger's tap at the centre of a view on screen, and the animations it starts.
 void tapOn(UIView* v) {
@@ -321,7 +354,8 @@ protected:
     }
     UIView* card() const {
         UIViewController* c = nav_->presentedViewController();
-        return c && std::string(class_getName(object_getClass(c))) == "LockedUIViewController" ? c->view() : nullptr;
+        return c && std::string(class_getName(object_getClass(c))) == "LockedUIViewController" ? c->view()
+                                                                                               : nullptr;
     }
     // An item of the card's other-works (7) or contact (8) strip, scrolled into sight as a
     // finger would.
@@ -343,7 +377,10 @@ TEST_F(PagesTest, ApexShowsTheRealAlertAndItsButtonsAnswerThePage) {
     md_test_writePref("tint", "red", false);
     md_test_writePref("checked", true, false);
     show("styleController");
-    struct Case { long button; bool stored; };
+    struct Case {
+        long button;
+        bool stored;
+    };
     for (Case c : {Case{0, false}, Case{1, true}}) {
         rowAt(page_, 3)->writeValue(NSNumber::numberWithBool(true));
         UIAlertView* alert = alertOnScreen();
@@ -370,7 +407,8 @@ TEST_F(PagesTest, ApexShowsTheRealAlertAndItsButtonsAnswerThePage) {
 TEST_F(PagesTest, TheActivatorRowOpensTheListenersPageWithCancel) {
     show("styleController");
     // The sixth group's row (its group's cell is row 0).
-    msg<void>(page_, "tableView:didSelectRowAtIndexPath:", page_->table(), NSIndexPath::indexPathForRow(1, 5));
+    msg<void>(page_, "tableView:didSelectRowAtIndexPath:", page_->table(),
+              NSIndexPath::indexPathForRow(1, 5));
     advance(1);
     auto* nav = dynamic_cast<UINavigationController*>(nav_->presentedViewController());
     ASSERT_NE(nav, nullptr);
@@ -389,13 +427,18 @@ TEST_F(PagesTest, TheActivatorRowOpensTheListenersPageWithCancel) {
 }
 
 TEST_F(CardTest, PackageLinksOpenOnlyWithThePackageManagerAndThenCloseTheCard) {
-    struct Work { size_t group, index; const char* package; };
-    const Work works[] = {{1, 0, "com.melodeck.lyricard"}, {1, 1, "com.melodeck.tapestrip"}, {1, 2, "com.melodeck.melodeck"},
-                          {1, 3, "com.melodeck.nightdial"}, {3, 0, "com.melodeck.lyricard"}, {3, 2, "com.melodeck.melodeck"}};
+    struct Work {
+        size_t group, index;
+        const char* package;
+    };
+    const Work works[] = {{1, 0, "com.melodeck.lyricard"}, {1, 1, "com.melodeck.tapestrip"},
+                          {1, 2, "com.melodeck.melodeck"}, {1, 3, "com.melodeck.nightdial"},
+                          {3, 0, "com.melodeck.lyricard"}, {3, 2, "com.melodeck.melodeck"}};
     for (bool cydia : {false, true}) {
         deviceHas(cydia ? std::vector<std::string>{"com.saurik.Cydia"} : std::vector<std::string>{});
         for (const Work& w : works) {
-            SCOPED_TRACE(std::to_string(w.group) + "/" + std::to_string(w.index) + (cydia ? " with Cydia" : ""));
+            SCOPED_TRACE(std::to_string(w.group) + "/" + std::to_string(w.index) +
+                         (cydia ? " with Cydia" : ""));
             openCard(w.group);
             tapOn(item(7, w.index));
             if (!cydia) {
@@ -415,7 +458,10 @@ TEST_F(CardTest, PackageLinksOpenOnlyWithThePackageManagerAndThenCloseTheCard) {
 TEST_F(CardTest, FollowTriesTheSocialAppsInOrderThenTheWebAndOnlyTheDevelopersCloses) {
     const std::string tweetbot = "com.tapbots.Tweetbot", tweetings = "com.nibirutech.tweetings",
                       twitter = "com.atebits.Tweetie2";
-    struct Case { std::vector<std::string> apps; const char* link; };
+    struct Case {
+        std::vector<std::string> apps;
+        const char* link;
+    };
     const Case cases[] = {
         {{tweetbot, tweetings, twitter}, "tweetbot:///user_profile/"},
         {{tweetbot, twitter}, "tweetbot:///user_profile/"},
@@ -440,9 +486,15 @@ TEST_F(CardTest, FollowTriesTheSocialAppsInOrderThenTheWebAndOnlyTheDevelopersCl
 }
 
 TEST_F(CardTest, ComposersNeedTheirAccountAndClosingOneClosesTheCard) {
-    struct Case { size_t group, button; const char* to; bool mail; };
-    const Case cases[] = {{1, 1, "tobia@" MD_WEB_HOST, true}, {1, 0, "tobia.messages@" MD_WEB_HOST, false},
-                          {3, 1, "mirela@" MD_WEB_HOST, true}, {3, 0, "mirela@" MD_WEB_HOST, false}};
+    struct Case {
+        size_t group, button;
+        const char* to;
+        bool mail;
+    };
+    const Case cases[] = {{1, 1, "tobia@" MD_WEB_HOST, true},
+                          {1, 0, "tobia.messages@" MD_WEB_HOST, false},
+                          {3, 1, "mirela@" MD_WEB_HOST, true},
+                          {3, 0, "mirela@" MD_WEB_HOST, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.to);
         deviceHas({}, /*mailAccount=*/!c.mail, /*texting=*/c.mail);  // only the other one
@@ -464,13 +516,15 @@ TEST_F(CardTest, ComposersNeedTheirAccountAndClosingOneClosesTheCard) {
                 EXPECT_EQ(mail->mailComposeDelegate(), cell_);
                 EXPECT_EQ(mail->subject()->str(), "Melodeck");
                 EXPECT_EQ(mail->body()->str(), "");
-                EXPECT_EQ(mail->toRecipients()->description(), NSArray::arrayWithObjects({NSSTR(c.to)})->description());
+                EXPECT_EQ(mail->toRecipients()->description(),
+                          NSArray::arrayWithObjects({NSSTR(c.to)})->description());
             } else {
                 auto* text = dynamic_cast<MFMessageComposeViewController*>(sheet);
                 ASSERT_TRUE(text && !c.mail);
                 EXPECT_EQ(text->messageComposeDelegate(), cell_);
                 EXPECT_EQ(text->body()->str(), "I'm using Melodeck");
-                EXPECT_EQ(text->recipients()->description(), NSArray::arrayWithObjects({NSSTR(c.to)})->description());
+                EXPECT_EQ(text->recipients()->description(),
+                          NSArray::arrayWithObjects({NSSTR(c.to)})->description());
             }
             send ? sheet->send() : sheet->cancel();
             advance(2);
@@ -482,11 +536,13 @@ TEST_F(CardTest, ComposersNeedTheirAccountAndClosingOneClosesTheCard) {
 
 TEST_F(CardTest, BackOnTheCreditsPageItIsWhereTheCardShowsAgain) {
     show();
-    auto* credits = static_cast<PSListController*>(msg<id>(msg<id>(objc_getClass("creatorsController"), "alloc"), "init"));
+    auto* credits = static_cast<PSListController*>(
+        msg<id>(msg<id>(objc_getClass("creatorsController"), "alloc"), "init"));
     nav_->pushViewController(credits, false);
     advance(1);
     EXPECT_NE(md_inspect("where").find("creatorsController"), std::string::npos);
-    auto* style = static_cast<PSListController*>(msg<id>(msg<id>(objc_getClass("styleController"), "alloc"), "init"));
+    auto* style =
+        static_cast<PSListController*>(msg<id>(msg<id>(objc_getClass("styleController"), "alloc"), "init"));
     nav_->pushViewController(style, false);
     advance(1);
     EXPECT_NE(md_inspect("where").find("styleController"), std::string::npos);

@@ -23,8 +23,9 @@ protected:
 
     // A row at y = 100 of the window.
     UIView* switcher(const char* key, UIImage* image, CGRect frame = CGRectMake(0, 100, 320, 45)) {
-        auto* row = msg<UIView*>(msg<id>(objc_getClass("Switcher"), "alloc"), "initWithFrame:name:image:border:", frame,
-                                 NSSTR(text(key).c_str()), image, true);
+        auto* row =
+            msg<UIView*>(msg<id>(objc_getClass("Switcher"), "alloc"),
+                         "initWithFrame:name:image:border:", frame, NSSTR(text(key).c_str()), image, true);
         window_->addSubview(row);
         return row;
     }
@@ -122,9 +123,15 @@ TEST_F(RowsTest, ARowWhoseKeyIsStoredOnStartsOffAndSlidesOn) {
 }
 
 TEST_F(RowsTest, SwitcherWithoutImageOrLanguageFile) {
-    struct Case { bool image; bool languages; double labelX; };
+    struct Case {
+        bool image;
+        bool languages;
+        double labelX;
+    };
     for (const Case& c : {Case{false, true, 15}, Case{true, false, 64}}) {
-        if (!c.languages) std::filesystem::remove(device::hostPath("/Library/Application Support/Melodeck/Languages/en.plist"));
+        if (!c.languages)
+            std::filesystem::remove(
+                device::hostPath("/Library/Application Support/Melodeck/Languages/en.plist"));
         UIView* row = switcher("cover", c.image ? supportImage("Cover.png") : nullptr);
         EXPECT_EQ(row->subviews()[1]->frame().origin.x, c.labelX);
         msg<void>(row, "animate");
@@ -138,15 +145,19 @@ int linkerTaps = 0;
 
 TEST_F(RowsTest, LinkerLabelChevronAndAction) {
     Class target = objc_allocateClassPair(NSObject::class_(), "LinkerTarget");
-    class_addMethod(target, sel_registerName("go"), objc::makeIMPFrom<void(NSObject*, SEL)>([](NSObject*, SEL) { ++linkerTaps; }),
-                    "v@:");
+    class_addMethod(target, sel_registerName("go"),
+                    objc::makeIMPFrom<void(NSObject*, SEL)>([](NSObject*, SEL) { ++linkerTaps; }), "v@:");
     objc_registerClassPair(target);
     id t = msg<id>(msg<id>(target, "alloc"), "init");
-    struct Case { UIImage* image; double labelX; };
+    struct Case {
+        UIImage* image;
+        double labelX;
+    };
     double y = 100;
     for (const Case& c : {Case{nullptr, 15}, Case{supportImage("Finish@2x.png"), 64}}) {
-        auto* row = msg<UIView*>(msg<id>(objc_getClass("Linker"), "alloc"), "initWithFrame:name:image:border:target:action:",
-                                 CGRectMake(0, y, 320, 45), NSSTR("Tutorial"), c.image, false, t, sel_registerName("go"));
+        auto* row = msg<UIView*>(msg<id>(objc_getClass("Linker"), "alloc"),
+                                 "initWithFrame:name:image:border:target:action:", CGRectMake(0, y, 320, 45),
+                                 NSSTR("Tutorial"), c.image, false, t, sel_registerName("go"));
         window_->addSubview(row);
         ASSERT_EQ(row->subviews().size(), 3u);
         EXPECT_EQ(row->subviews()[1]->frame().origin.x, c.labelX);

@@ -29,12 +29,13 @@ protected:
         SettingsTest::SetUp();
         waves = 0;
         if (!originalShimmer)
-            MSHookMessageEx(objc_getClass("styleController"), sel_registerName("shimmerLabel"),
-                        +[](NSObject* self, SEL cmd) {
-                            ++waves;
-                            originalShimmer(self, cmd);
-                        },
-                        &originalShimmer);
+            MSHookMessageEx(
+                objc_getClass("styleController"), sel_registerName("shimmerLabel"),
+                +[](NSObject* self, SEL cmd) {
+                    ++waves;
+                    originalShimmer(self, cmd);
+                },
+                &originalShimmer);
     }
 
     // The style page's "setup" row; the wizard is up once its presentation has ended.
@@ -46,7 +47,9 @@ protected:
     }
     double since() const { return NSRunLoop::mainRunLoop()->now() - started_; }
 
-    UIView* wizardView() const { return nav_->presentedViewController() ? nav_->presentedViewController()->view() : nullptr; }
+    UIView* wizardView() const {
+        return nav_->presentedViewController() ? nav_->presentedViewController()->view() : nullptr;
+    }
     UIView* container() const { return wizardView()->subviews().at(0); }
     UIView* pagesView() const { return wizardView()->subviews().at(1); }
 
@@ -77,7 +80,9 @@ protected:
         advance(0.3 + 1.01);
     }
     static long pageIndex() { return dump("wizard._controller")["index"].get<long>(); }
-    long pageCount() { return msg<long>(page_, "presentationCountForPageViewController:", static_cast<id>(nullptr)); }
+    long pageCount() {
+        return msg<long>(page_, "presentationCountForPageViewController:", static_cast<id>(nullptr));
+    }
     void toPage(long index) {
         while (pageIndex() < index) swipe(true);
     }
@@ -100,13 +105,14 @@ TEST_F(WizardTest, WelcomePageGeometryAndTexts) {
     EXPECT_EQ(title["textColor"], json::parse("[1,0,0,1]"));
     json hello = dump("wizard.hello");
     EXPECT_EQ(hello["frame"], json::parse("[15,235,290,284]"));
-    EXPECT_EQ(hello["text"], "Welcome to Melodeck, a tweak that will improve the way of listening to Music! Swipe this page "
-                             "and set your preferences!");
+    EXPECT_EQ(hello["text"],
+              "Welcome to Melodeck, a tweak that will improve the way of listening to Music! Swipe this page "
+              "and set your preferences!");
     EXPECT_EQ(dump("wizard.first")["frame"], json::parse("[65,488,20,70]"));
     EXPECT_EQ(dump("wizard.first")["text"], "›");
-    const std::pair<const char*, double> letters[] = {{"s", 90},   {"l", 102},  {"i", 107},  {"d", 112}, {"e", 126},
-                                                      {"t", 145},  {"o", 152},  {"s1", 172}, {"e1", 184}, {"t1", 197},
-                                                      {"u", 204},  {"p", 217}};
+    const std::pair<const char*, double> letters[] = {{"s", 90},   {"l", 102},  {"i", 107}, {"d", 112},
+                                                      {"e", 126},  {"t", 145},  {"o", 152}, {"s1", 172},
+                                                      {"e1", 184}, {"t1", 197}, {"u", 204}, {"p", 217}};
     std::string word;
     for (auto [field, left] : letters) {
         json v = dump(("wizard." + std::string(field)).c_str());
@@ -133,7 +139,10 @@ TEST_F(WizardTest, DragLeftFollowsAtAThirdAndComesBackIn0_3s) {
 }
 
 TEST_F(WizardTest, ReleasedAtAQuarterSlidesAwayAndThePagesFadeIn) {
-    struct Case { double dx; bool away; };
+    struct Case {
+        double dx;
+        bool away;
+    };
     for (const Case& c : {Case{W / 4 - 1, false}, Case{W / 4, true}}) {
         if (page_) {
             msg<void>(page_, "dismissIntro");
@@ -180,7 +189,11 @@ TEST_F(WizardTest, TheHintWaveLetterByLetter) {
     UIView* p = container()->subviews().at(15);
     ASSERT_EQ(static_cast<UILabel*>(s)->text()->str(), "s");
     ASSERT_EQ(static_cast<UILabel*>(p)->text()->str(), "p");
-    struct At { UIView* v; double t; double alpha; };
+    struct At {
+        UIView* v;
+        double t;
+        double alpha;
+    };
     for (const At& a : {At{s, 0.48, 0.5}, At{s, 0.88, 0}, At{p, 0.96, 1}, At{s, 1.28, 0.5}, At{s, 1.68, 1},
                         At{p, 1.76, 0}, At{p, 2.56, 1}, At{s, 2.56 + 0.48, 0.5}, At{s, 2.56 + 0.88, 0}}) {
         advance(a.t - since());
@@ -193,7 +206,7 @@ TEST_F(WizardTest, TheHintWaveLetterByLetter) {
 TEST_F(WizardTest, AWaveStartedWhileThePagesFadeInRunsToItsEndAndChecksOnceMore) {
     start();
     advance(1.9 - since());
-    drag(100, 100);       // released at 1.9 s: the pages fade in from 2.2 s to 3.2 s
+    drag(100, 100);  // released at 1.9 s: the pages fade in from 2.2 s to 3.2 s
     advance(2.6 - since());
     EXPECT_EQ(waves, 2);  // the second wave started at 2.56 s, the pages at about a third
     EXPECT_LT(pagesView()->presentationAlpha(NSRunLoop::mainRunLoop()->now()), 1);
@@ -213,21 +226,31 @@ TEST_F(WizardTest, QuestionPagesTextsControlsAndImages) {
     EXPECT_EQ(dump("wizard.blurs")[2], text("dark"));
     EXPECT_EQ(dump("wizard.c6")["class"], "LAListenerSettingsViewController");
     EXPECT_EQ(dump("wizard.c6")["inPages"], false);
-    struct Page { const char* start; json label; const char* row; const char* icon; json rowFrame; long pickerRows; };
+    struct Page {
+        const char* start;
+        json label;
+        const char* row;
+        const char* icon;
+        json rowFrame;
+        long pickerRows;
+    };
     const json question = json::parse("[0,30,320,418]"), choice = json::parse("[0,50,320,210]");
     const Page pages[] = {
-        {"Melodeck reinvents the way", question, "enable", "attivo@2x.png", json::parse("[0,426,320,45]"), -1},
-        {"Melodeck can recognize if your Music is in your iPhone or if it is from cloud. Do you want to use your Cloud's Music?",
+        {"Melodeck reinvents the way", question, "enable", "attivo@2x.png", json::parse("[0,426,320,45]"),
+         -1},
+        {"Melodeck can recognize if your Music is in your iPhone or if it is from cloud. Do you want to use "
+         "your Cloud's Music?",
          question, "cloud", "Cloud.png", json::parse("[0,426,320,45]"), -1},
-        {"Melodeck brings to your Iphone a new interface that let you to interact", question, "cover", "Cover.png",
-         json::parse("[0,426,320,45]"), -1},
-        {"The Artwork in the middle of Melodeck's interface has, by default, rounded corners.", question, "square",
-         "Squared.png", json::parse("[0,426,320,45]"), -1},
+        {"Melodeck brings to your Iphone a new interface that let you to interact", question, "cover",
+         "Cover.png", json::parse("[0,426,320,45]"), -1},
+        {"The Artwork in the middle of Melodeck's interface has, by default, rounded corners.", question,
+         "square", "Squared.png", json::parse("[0,426,320,45]"), -1},
         {"Set an Activator Gesture to invoke Melodeck from anywhere", question, nullptr, "Activator.png",
          json::parse("[0,426,320,45]"), -1},
         {"Melodeck offers a lot of ways to customize it", choice, nullptr, nullptr, nullptr, 13},
         {"Which tint color you want to use for Melodeck's interface?", choice, nullptr, nullptr, nullptr, 12},
-        {"Which Font tint color you want to use for Melodeck's interface?", choice, nullptr, nullptr, nullptr, 12},
+        {"Which Font tint color you want to use for Melodeck's interface?", choice, nullptr, nullptr, nullptr,
+         12},
         {"You are now ready to do a small tutorial to learn how Melodeck works.\nThis will be easy!",
          json::parse("[0,100,320,210]"), nullptr, "Finish@2x.png", json::parse("[0,384,320,45]"), -1},
     };
@@ -328,7 +351,10 @@ TEST_F(WizardTest, PickersStoreTheUntranslatedKeyOfTheRowChosen) {
     EXPECT_FALSE(prefBool("checked"));
     EXPECT_EQ(dump("wizard.page")["picker"]["selectedRow"], 2);
 
-    struct Tinted { long page; const char* key; };
+    struct Tinted {
+        long page;
+        const char* key;
+    };
     for (const Tinted& c : {Tinted{6, "tint"}, Tinted{7, "font_tint"}}) {
         toPage(c.page);
         auto* colours = dynamic_cast<UIPickerView*>(uikit::hitTestScreen({160, 400}));
@@ -336,7 +362,8 @@ TEST_F(WizardTest, PickersStoreTheUntranslatedKeyOfTheRowChosen) {
         id tint = colours->delegate();
         ASSERT_STREQ(class_getName(object_getClass(tint)), "Tint");
         EXPECT_EQ(colours->dataSource(), tint);
-        EXPECT_EQ(msg<NSString*>(tint, "pickerView:titleForRow:forComponent:", colours, 11L, 0L)->str(), text("clear"));
+        EXPECT_EQ(msg<NSString*>(tint, "pickerView:titleForRow:forComponent:", colours, 11L, 0L)->str(),
+                  text("clear"));
         msg<void>(tint, "pickerView:didSelectRow:inComponent:", colours, 11L, 0L);
         EXPECT_EQ(prefText(c.key), "clear");
         msg<void>(tint, "pickerView:didSelectRow:inComponent:", colours, 3L, 0L);
@@ -355,7 +382,9 @@ TEST_F(WizardTest, TutorialThenDoneClosesAndTheSetupRowStartsAfresh) {
     json page = dump("wizard.page");
     EXPECT_EQ(page["index"], 0);
     EXPECT_EQ(page["label"]["frame"], json::parse("[0,80,320,210]"));
-    EXPECT_EQ(page["label"]["text"].get<std::string>().rfind("To start using Melodeck just put your finger", 0), 0u);
+    EXPECT_EQ(
+        page["label"]["text"].get<std::string>().rfind("To start using Melodeck just put your finger", 0),
+        0u);
     EXPECT_EQ(page["image"]["frame"], json::parse("[110,344,100,100]"));
     EXPECT_EQ(page["image"]["image"], "tut1.png");
     EXPECT_EQ(page["image"]["cornerRadius"], 30);
@@ -378,8 +407,8 @@ TEST_F(WizardTest, TutorialThenDoneClosesAndTheSetupRowStartsAfresh) {
     EXPECT_EQ(done["icon"]["image"], "Finish@2x.png");
 
     tap({160, H / 2 + 100 + 22});
-    for (const char* field : {"wizard.main", "wizard._controller", "wizard.controllers", "wizard.blurs", "wizard.c6",
-                              "wizard.page", "wizard.hello", "wizard.first"})
+    for (const char* field : {"wizard.main", "wizard._controller", "wizard.controllers", "wizard.blurs",
+                              "wizard.c6", "wizard.page", "wizard.hello", "wizard.first"})
         EXPECT_TRUE(dump(field).is_null()) << field;
     advance(UIViewController::kPresentDuration + 0.01);
     EXPECT_EQ(nav_->presentedViewController(), nullptr);

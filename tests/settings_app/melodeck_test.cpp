@@ -14,26 +14,30 @@ extern char** environ;
 
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
-using mdtest::simulate;
 using mdtest::SimRun;
+using mdtest::simulate;
 
 namespace {
 
 // The installed language file's text of a key.
 std::string text(const std::string& root, const char* key) {
     device::setRoot(root);
-    NSDictionary* d = NSDictionary::dictionaryWithContentsOfFile(NSSTR("/Library/Application Support/Melodeck/Languages/en.plist"));
+    NSDictionary* d = NSDictionary::dictionaryWithContentsOfFile(
+        NSSTR("/Library/Application Support/Melodeck/Languages/en.plist"));
     auto* s = d ? dynamic_cast<NSString*>(d->objectForKey(key)) : nullptr;
     return s ? s->str() : "(null)";
 }
 
-std::string tapRow(const std::string& root, const char* key) { return "tap row:\"" + text(root, key) + "\"\n"; }
+std::string tapRow(const std::string& root, const char* key) {
+    return "tap row:\"" + text(root, key) + "\"\n";
+}
 
 TEST(MelodeckSettingsProcess, TheEntryOpensTheLibrarysRootPage) {
     TempDir root("melodeck-entry");
     springboard::installBuiltPackage(root.path());
-    SimRun r = simulate(root.path(), "pref firstBoot true\nlaunch\nopen com.apple.Preferences\ndump settings\n"
-                                     "tap row:\"Melodeck\"\nwait 0.5\ndump settings\n");
+    SimRun r = simulate(root.path(),
+                        "pref firstBoot true\nlaunch\nopen com.apple.Preferences\ndump settings\n"
+                        "tap row:\"Melodeck\"\nwait 0.5\ndump settings\n");
     ASSERT_EQ(r.status, 0) << r.err;
     auto d = r.dumps();
     ASSERT_EQ(d.size(), 2u) << r.out;
@@ -54,12 +58,14 @@ TEST(MelodeckSettingsProcess, TurningCoverOnIsStoredWholeAndAppliedByTheNextPoll
     TempDir root("melodeck-cover");
     springboard::installBuiltPackage(root.path());
     // "square" set behind the home screen's back: only a poll that sees a change applies it.
-    SimRun r = simulate(root.path(), "pref firstBoot true\npref enable true\npref tint \"red\"\nplay 0\nlaunch\n"
-                                     "wait 1.5\nprefs-file set square true\ndump prefs art cover\n"
-                                     "open com.apple.Preferences\ntap row:\"Melodeck\"\nwait 0.5\n" +
-                                         tapRow(root.path(), "configuration") + "wait 0.5\n" +
-                                         tapRow(root.path(), "cover") + "wait 0.04\ndump prefs art settings\n"
-                                         "wait 1\nhome\ndump cover\n");
+    SimRun r =
+        simulate(root.path(),
+                 "pref firstBoot true\npref enable true\npref tint \"red\"\nplay 0\nlaunch\n"
+                 "wait 1.5\nprefs-file set square true\ndump prefs art cover\n"
+                 "open com.apple.Preferences\ntap row:\"Melodeck\"\nwait 0.5\n" +
+                     tapRow(root.path(), "configuration") + "wait 0.5\n" + tapRow(root.path(), "cover") +
+                     "wait 0.04\ndump prefs art settings\n"
+                     "wait 1\nhome\ndump cover\n");
     ASSERT_EQ(r.status, 0) << r.err;
     auto d = r.dumps();
     ASSERT_EQ(d.size(), 3u) << r.out;
@@ -68,7 +74,9 @@ TEST(MelodeckSettingsProcess, TurningCoverOnIsStoredWholeAndAppliedByTheNextPoll
     // Within 0.1 s of the switch: stored with every other key, and applied by the poll.
     Json prefs = d[1]["prefs"];
     EXPECT_EQ(prefs["cover"], true);
-    for (auto [key, value] : {std::pair{"firstBoot", Json(true)}, {"enable", Json(true)}, {"tint", Json("red")},
+    for (auto [key, value] : {std::pair{"firstBoot", Json(true)},
+                              {"enable", Json(true)},
+                              {"tint", Json("red")},
                               {"square", Json(true)}})
         EXPECT_EQ(prefs[key], value) << key;
     EXPECT_EQ(prefs["checked"], true);
@@ -82,15 +90,17 @@ TEST(MelodeckSettingsProcess, ApexNoChangesNothingYesStoresItAndRestartsTheHomeS
     TempDir root("melodeck-apex");
     springboard::installBuiltPackage(root.path());
     const std::string apex = tapRow(root.path(), "apex");
-    SimRun r = simulate(root.path(), "pref firstBoot true\npref enable true\nlaunch\nwait 0.5\n"
-                                     "open com.apple.Preferences\ntap row:\"Melodeck\"\nwait 0.5\n" +
-                                         tapRow(root.path(), "configuration") + "wait 0.5\ndump springboard prefs\n" +
-                                         apex + "dump settings prefs\nalert \"No\"\nwait 0.5\ndump settings prefs\n" +
-                                         apex + "alert \"Yes\"\nwait 1\ndump springboard prefs added\n"
-                                         // Were the upkeep running, with "apex" off again behind its
-                                         // back and "enable" applied, it would attach the drag.
-                                         "home\nprefs-file set apex false\npref enable true\nwait 0.5\n"
-                                         "dump added prefs\n");
+    SimRun r =
+        simulate(root.path(),
+                 "pref firstBoot true\npref enable true\nlaunch\nwait 0.5\n"
+                 "open com.apple.Preferences\ntap row:\"Melodeck\"\nwait 0.5\n" +
+                     tapRow(root.path(), "configuration") + "wait 0.5\ndump springboard prefs\n" + apex +
+                     "dump settings prefs\nalert \"No\"\nwait 0.5\ndump settings prefs\n" + apex +
+                     "alert \"Yes\"\nwait 1\ndump springboard prefs added\n"
+                     // Were the upkeep running, with "apex" off again behind its
+                     // back and "enable" applied, it would attach the drag.
+                     "home\nprefs-file set apex false\npref enable true\nwait 0.5\n"
+                     "dump added prefs\n");
     ASSERT_EQ(r.status, 0) << r.err;
     auto d = r.dumps();
     ASSERT_EQ(d.size(), 5u) << r.out;
@@ -122,10 +132,11 @@ TEST(MelodeckSettingsProcess, ApexNoChangesNothingYesStoresItAndRestartsTheHomeS
 TEST(MelodeckSettingsProcess, EnableFromTheWizardsFirstPageAttachesTheDragAtTheNextPoll) {
     TempDir root("melodeck-wizard");
     springboard::installBuiltPackage(root.path());
-    SimRun r = simulate(root.path(), "pref enable false\nlaunch\nwait 0.5\ndump enabled musicIcon\n"
-                                     "open com.apple.Preferences\ntap row:\"Melodeck\"\nwait 1.2\n"
-                                     "drag 60,300 by 200,0 over 0.3\nwait 1.5\ntap 160,448\nwait 0.3\n"
-                                     "dump prefs\nhome\nwait 0.1\ndump enabled musicIcon\n");
+    SimRun r = simulate(root.path(),
+                        "pref enable false\nlaunch\nwait 0.5\ndump enabled musicIcon\n"
+                        "open com.apple.Preferences\ntap row:\"Melodeck\"\nwait 1.2\n"
+                        "drag 60,300 by 200,0 over 0.3\nwait 1.5\ntap 160,448\nwait 0.3\n"
+                        "dump prefs\nhome\nwait 0.1\ndump enabled musicIcon\n");
     ASSERT_EQ(r.status, 0) << r.err;
     auto d = r.dumps();
     ASSERT_EQ(d.size(), 3u) << r.out;
@@ -158,8 +169,10 @@ TEST(MelodeckSettingsProcess, ThePollAndTheSettingsAppWritingAtOnceLoseNoSetting
         NSSTR("/Library/Application Support/Melodeck/Languages/en.plist"));
     ASSERT_NE(installed, nullptr);
     NSMutableDictionary* language = NSMutableDictionary::dictionaryWithDictionary(installed);
-    for (int i = 0; i < kSettings; ++i) language->setObject(NSString::with(titles[size_t(i)]), keys[size_t(i)]);
-    ASSERT_TRUE(language->writeToFile(NSSTR("/Library/Application Support/Melodeck/Languages/en.plist"), true));
+    for (int i = 0; i < kSettings; ++i)
+        language->setObject(NSString::with(titles[size_t(i)]), keys[size_t(i)]);
+    ASSERT_TRUE(
+        language->writeToFile(NSSTR("/Library/Application Support/Melodeck/Languages/en.plist"), true));
     ASSERT_TRUE(md_test_writePref("firstBoot", true, false));
     f.advance(0.05);
 
@@ -188,7 +201,8 @@ TEST(MelodeckSettingsProcess, ThePollAndTheSettingsAppWritingAtOnceLoseNoSetting
     std::vector<std::string> lost;
     for (const std::string& k : keys)
         if (!d->objectForKey(k)) lost.push_back(k);
-    EXPECT_TRUE(lost.empty()) << lost.size() << " lost after " << ticks << " polls, the first " << lost.front();
+    EXPECT_TRUE(lost.empty()) << lost.size() << " lost after " << ticks << " polls, the first "
+                              << lost.front();
     EXPECT_NE(d->objectForKey("firstBoot"), nullptr);
     auto* checked = dynamic_cast<NSNumber*>(d->objectForKey("checked"));
     EXPECT_TRUE(checked && checked->boolValue());

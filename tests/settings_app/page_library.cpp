@@ -9,7 +9,9 @@
 #include "tests/settings_app/pages.h"
 
 namespace {
-NSString* preferencesPath() { return NSSTR(MELODECK_PREFERENCES_FOLDER MELODECK_PREFERENCES_DOMAIN ".plist"); }
+NSString* preferencesPath() {
+    return NSSTR(MELODECK_PREFERENCES_FOLDER MELODECK_PREFERENCES_DOMAIN ".plist");
+}
 }  // namespace
 
 class OBJC_IMAGE_LOCAL MelodeckSettingsController : public PSListController {
@@ -18,11 +20,12 @@ public:
     NSArray* specifiers() override {
         if (_specifiers) return _specifiers;
         auto* rows = NSMutableArray::arrayWithArray(testpages::rowsNamed("library page"));
-        rows->addObject(PSSpecifier::preferenceSpecifierNamed(NSSTR("square"), this, sel_registerName("set:specifier:"),
-                                                             sel_registerName("get:"), nullptr, PSSwitchCell, nullptr));
+        rows->addObject(
+            PSSpecifier::preferenceSpecifierNamed(NSSTR("square"), this, sel_registerName("set:specifier:"),
+                                                  sel_registerName("get:"), nullptr, PSSwitchCell, nullptr));
         const std::pair<const char*, const char*> buttons[] = {
             {"restart", "restart"}, {"host command", "hostCommand"}, {"picker", "showPicker"},
-            {"mail", "writeMail"},  {"text", "writeText"},          {"link", "openLink"}};
+            {"mail", "writeMail"},  {"text", "writeText"},           {"link", "openLink"}};
         for (auto [title, action] : buttons) rows->addObject(button(title, action));
         for (int i = 0; i < 12; ++i) rows->addObject(PSSpecifier::emptyGroupSpecifier());
         rows->addObject(button("far", "far"));
@@ -32,8 +35,8 @@ public:
 
 private:
     PSSpecifier* button(const char* title, const char* action) {
-        PSSpecifier* b =
-            PSSpecifier::preferenceSpecifierNamed(NSSTR(title), this, nullptr, nullptr, nullptr, PSButtonCell, nullptr);
+        PSSpecifier* b = PSSpecifier::preferenceSpecifierNamed(NSSTR(title), this, nullptr, nullptr, nullptr,
+                                                               PSButtonCell, nullptr);
         b->setButtonAction(sel_registerName(action));
         return b;
     }
@@ -72,20 +75,26 @@ void writeText(MelodeckSettingsController* self, SEL) {
 }  // namespace
 
 void MelodeckSettingsController::objcMethods(Class c) {
-    objc::addMethod(c, "restart", [](MelodeckSettingsController*, SEL) { shell::run("killall SpringBoard"); });
+    objc::addMethod(c, "restart",
+                    [](MelodeckSettingsController*, SEL) { shell::run("killall SpringBoard"); });
     // A command naming a host program: it must leave no file behind.
     objc::addMethod(c, "hostCommand", [](MelodeckSettingsController*, SEL) {
         shell::run(("touch " + device::hostPath("/witness")).c_str());
     });
     objc::addMethod(c, "showPicker", &showPicker);
-    objc::addMethod(c, "numberOfComponentsInPickerView:", [](MelodeckSettingsController*, SEL, id) { return 1L; });
-    objc::addMethod(c, "pickerView:numberOfRowsInComponent:",
-                    [](MelodeckSettingsController*, SEL, id, long) { return long(std::size(kColours)); });
-    objc::addMethod(c, "pickerView:titleForRow:forComponent:",
-                    [](MelodeckSettingsController*, SEL, id, long row, long) { return NSSTR(kColours[row]); });
-    objc::addMethod(c, "pickerView:didSelectRow:inComponent:", [](MelodeckSettingsController*, SEL, id, long row, long) {
-        NSLog("test page: picked %s", kColours[row]);
+    objc::addMethod(
+        c, "numberOfComponentsInPickerView:", [](MelodeckSettingsController*, SEL, id) { return 1L; });
+    objc::addMethod(c, "pickerView:numberOfRowsInComponent:", [](MelodeckSettingsController*, SEL, id, long) {
+        return long(std::size(kColours));
     });
+    objc::addMethod(
+        c, "pickerView:titleForRow:forComponent:", [](MelodeckSettingsController*, SEL, id, long row, long) {
+            return NSSTR(kColours[row]);
+        });
+    objc::addMethod(
+        c, "pickerView:didSelectRow:inComponent:", [](MelodeckSettingsController*, SEL, id, long row, long) {
+            NSLog("test page: picked %s", kColours[row]);
+        });
     objc::addMethod(c, "writeMail", &writeMail);
     objc::addMethod(c, "writeText", &writeText);
     objc::addMethod(c, "mailComposeController:didFinishWithResult:error:",

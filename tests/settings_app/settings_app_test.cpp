@@ -27,13 +27,14 @@ std::string plist(const std::string& body) {
 }
 
 std::string entry(const std::string& label, const std::string& key, const std::string& value) {
-    return plist("<dict><key>entry</key><dict><key>cell</key><string>PSLinkCell</string><key>label</key><string>" +
-                 label + "</string><key>" + key + "</key><string>" + value + "</string></dict></dict>");
+    return plist(
+        "<dict><key>entry</key><dict><key>cell</key><string>PSLinkCell</string><key>label</key><string>" +
+        label + "</string><key>" + key + "</key><string>" + value + "</string></dict></dict>");
 }
 
 using mdtest::readFile;
-using mdtest::simulate;
 using mdtest::SimRun;
+using mdtest::simulate;
 
 // The test library (filter: the Settings app), the bundle, and entries good and bad. Beside
 // the installed package, whose library has a MelodeckSettingsController of its own, the
@@ -42,9 +43,10 @@ void installTestPages(const fs::path& root, const char* libraryPage = "MelodeckS
     fs::path libs = root / "Library/MobileSubstrate/DynamicLibraries";
     fs::create_directories(libs);
     fs::copy_file(PAGE_LIBRARY_PATH, libs / "PageLibrary.dylib", fs::copy_options::overwrite_existing);
-    writeFile(libs / "PageLibrary.plist",
-              plist("<dict><key>Filter</key><dict><key>Bundles</key><array><string>com.apple.Preferences</string>"
-                    "</array></dict></dict>"));
+    writeFile(
+        libs / "PageLibrary.plist",
+        plist("<dict><key>Filter</key><dict><key>Bundles</key><array><string>com.apple.Preferences</string>"
+              "</array></dict></dict>"));
     fs::path bundle = root / "Library/PreferenceBundles/TestPage.bundle";
     fs::create_directories(bundle);
     fs::copy_file(PAGE_BUNDLE_PATH, bundle / "TestPage", fs::copy_options::overwrite_existing);
@@ -74,13 +76,15 @@ TEST(SettingsApp, ListsItsRowsLeavesBadEntriesOutAndOpensBothControllersOfOneNam
     Json list = settingsapp::settingsDump();
     for (const auto& row : list["rows"])
         if (row["title"].is_string()) titles.push_back(row["title"]);
-    EXPECT_EQ(titles, (std::vector<std::string>{"General", "Sounds", "Wallpapers & Brightness", "Privacy", "Bundle",
-                                                "Faulting", "Library"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"General", "Sounds", "Wallpapers & Brightness", "Privacy",
+                                                "Bundle", "Faulting", "Library"}));
     std::string log = readFile(fs::path(root.path()) / "var/log/syslog");
-    for (const char* bad : {"Garbage.plist is left out: not a property list",
-                            "Missing.plist is left out: the bundle /Library/PreferenceBundles/Nowhere.bundle has no readable Info.plist",
-                            "NoClass.plist is left out: class NoSuchController not found in the loaded libraries",
-                            "NoLabel.plist is left out: the entry has no label"})
+    for (const char* bad :
+         {"Garbage.plist is left out: not a property list",
+          "Missing.plist is left out: the bundle /Library/PreferenceBundles/Nowhere.bundle has no readable "
+          "Info.plist",
+          "NoClass.plist is left out: class NoSuchController not found in the loaded libraries",
+          "NoLabel.plist is left out: the entry has no label"})
         EXPECT_NE(log.find(bad), std::string::npos) << bad << "\n" << log;
 
     auto noTime = [](double s) { pass(s); };
@@ -89,7 +93,8 @@ TEST(SettingsApp, ListsItsRowsLeavesBadEntriesOutAndOpensBothControllersOfOneNam
     Json page = settingsapp::settingsDump();
     EXPECT_EQ(page["page"], "MelodeckSettingsController");
     EXPECT_EQ(firstGroup(page), "library page");
-    Class libraryClass = object_getClass(settingsapp::App::shared().navigationController()->topViewController());
+    Class libraryClass =
+        object_getClass(settingsapp::App::shared().navigationController()->topViewController());
     EXPECT_EQ(fs::path(objc::imageOf(libraryClass)).filename(), "PageLibrary.dylib");
 
     settingsapp::execute("back", noTime);
@@ -99,7 +104,8 @@ TEST(SettingsApp, ListsItsRowsLeavesBadEntriesOutAndOpensBothControllersOfOneNam
     page = settingsapp::settingsDump();
     EXPECT_EQ(page["page"], "MelodeckSettingsController");
     EXPECT_EQ(firstGroup(page), "bundle page");
-    Class bundleClass = object_getClass(settingsapp::App::shared().navigationController()->topViewController());
+    Class bundleClass =
+        object_getClass(settingsapp::App::shared().navigationController()->topViewController());
     EXPECT_NE(bundleClass, libraryClass);
     EXPECT_EQ(fs::path(objc::imageOf(bundleClass)).filename(), "TestPage");
     // The name keeps answering the first definition; the second is logged as a duplicate.
@@ -189,7 +195,8 @@ TEST(SettingsProcess, ASettingsCrashFailsTheRunNamingTheSettingsApp) {
     TempDir root("melodeck-two");
     springboard::installBuiltPackage(root.path());
     installTestPages(root.path(), "PageLibraryController");
-    SimRun r = simulate(root.path(), "launch\nopen com.apple.Preferences\ntap row:\"Faulting\"\nwait 1\ndump springboard\n");
+    SimRun r = simulate(
+        root.path(), "launch\nopen com.apple.Preferences\ntap row:\"Faulting\"\nwait 1\ndump springboard\n");
     EXPECT_EQ(WEXITSTATUS(r.status), 1);
     EXPECT_NE(r.err.find("the Settings app (com.apple.Preferences) (pid "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("signal 11 (Segmentation fault)"), std::string::npos) << r.err;
@@ -360,7 +367,8 @@ TEST(SettingsScripts, EachRunsThroughBothProcessesAndItsExpectationsHold) {
 
 // What is not there fails the run at its line, naming it.
 const std::pair<const char*, const char*> kFailingScripts[] = {
-    {"launch\n@page\ntap row:\"nowhere\"\n", "line 5: tap: no row titled \"nowhere\" on PageLibraryController"},
+    {"launch\n@page\ntap row:\"nowhere\"\n",
+     "line 5: tap: no row titled \"nowhere\" on PageLibraryController"},
     {"launch\n@page\ntap button:\"nowhere\"\n", "line 5: tap: no button titled \"nowhere\""},
     {"launch\n@page\nalert \"OK\"\n", "line 5: alert: no alert shows"},
     {"launch\n@page\npicker select 0\n", "line 5: picker: no picker shows"},
@@ -371,9 +379,11 @@ const std::pair<const char*, const char*> kFailingScripts[] = {
     {"launch\ndump where\n", "line 2: dump: unknown name \"where\" (the Settings app answers it"},
     {"launch\nback\n", "line 2: back: the Settings app is not in front"},
     {"launch\n@page\ntap icon:com.apple.Music\n", "line 5: tap: icon:com.apple.Music is on the home screen"},
-    {"launch\n@page\nfinger down 10,10\nfinger cancel\nfinger up\n", "line 7: finger: the finger is not down"},
+    {"launch\n@page\nfinger down 10,10\nfinger cancel\nfinger up\n",
+     "line 7: finger: the finger is not down"},
     {"install-app solitaire\nlaunch\n", "line 1: install-app: unknown app \"solitaire\""},
-    {"support remove nothing.png\nlaunch\n", "line 1: support: the support folder has no file \"nothing.png\""},
+    {"support remove nothing.png\nlaunch\n",
+     "line 1: support: the support folder has no file \"nothing.png\""},
     {"support remove ../x\nlaunch\n", "line 1: support: bad name \"../x\""},
 };
 
@@ -393,7 +403,9 @@ TEST(SettingsScripts, WhatIsNotThereFailsTheRunNamingItsLine) {
 
 namespace {
 
-int simulateArgs(const std::string& args) { return system((std::string(SIM_PATH) + " " + args + " >/dev/null 2>&1").c_str()); }
+int simulateArgs(const std::string& args) {
+    return system((std::string(SIM_PATH) + " " + args + " >/dev/null 2>&1").c_str());
+}
 
 // The recording shows the app in front: a run that opens the Settings app records other
 // frames than the same run that stays on the home screen.
@@ -403,7 +415,8 @@ TEST(SettingsRecording, TheGifShowsTheSettingsAppInFront) {
     writeFile(d / "home.txt", "launch\nwait 1\n");
     writeFile(d / "settings.txt", "launch\nopen com.apple.Preferences\nwait 1\n");
     for (const char* name : {"home", "settings"})
-        ASSERT_EQ(simulateArgs("run " + (d / name).string() + ".txt --gif " + (d / name).string() + ".gif"), 0);
+        ASSERT_EQ(simulateArgs("run " + (d / name).string() + ".txt --gif " + (d / name).string() + ".gif"),
+                  0);
     std::string home = readFile(d / "home.gif"), settings = readFile(d / "settings.gif");
     EXPECT_GT(settings.size(), 1000u);
     EXPECT_NE(home, settings);
@@ -413,11 +426,12 @@ TEST(SettingsRecording, TheGifShowsTheSettingsAppInFront) {
 TEST(SettingsWindow, ATapOnTheSettingsIconOpensTheSettingsApp) {
     TempDir dir("melodeck-window");
     fs::path d(dir.path());
-    writeFile(d / "w.txt", "launch\ntap icon:com.apple.Preferences\nwait 0.5\ntap row:\"General\"\nwait 0.5\n"
-                           "snapshot general.png\ndump settings\n");
+    writeFile(d / "w.txt",
+              "launch\ntap icon:com.apple.Preferences\nwait 0.5\ntap row:\"General\"\nwait 0.5\n"
+              "snapshot general.png\ndump settings\n");
     std::string out = (d / "out").string();
-    int status = system(("SDL_VIDEODRIVER=dummy DISPLAY= " + std::string(SIM_PATH) + " window " + (d / "w.txt").string() +
-                         " --seconds 3 --out " + d.string() + " >" + out + " 2>&1")
+    int status = system(("SDL_VIDEODRIVER=dummy DISPLAY= " + std::string(SIM_PATH) + " window " +
+                         (d / "w.txt").string() + " --seconds 3 --out " + d.string() + " >" + out + " 2>&1")
                             .c_str());
     EXPECT_EQ(status, 0) << readFile(out);
     auto d2 = SimRun{0, readFile(out), ""}.dumps();

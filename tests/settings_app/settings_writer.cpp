@@ -18,15 +18,17 @@ int main(int argc, char** argv) {
     auto pass = [](double s) { NSRunLoop::mainRunLoop()->advance(s); };
     settingsapp::execute("tap row:\"Melodeck\"", pass);
     pass(0.5);
-    auto* page = dynamic_cast<PSListController*>(settingsapp::App::shared().navigationController()->topViewController());
+    auto* page = dynamic_cast<PSListController*>(
+        settingsapp::App::shared().navigationController()->topViewController());
     if (!page || std::string(class_getName(object_getClass(page))) != "MelodeckSettingsController") {
         fprintf(stderr, "the Melodeck entry opened no root page\n");
         return 1;
     }
     for (int i = 2; i < argc; ++i) {
         objc::AutoreleasePool pool;
-        PSSpecifier* row = PSSpecifier::preferenceSpecifierNamed(NSSTR(argv[i]), page, sel_registerName("setValue:forSpecifier:"),
-                                                                 sel_registerName("getValue:"), nullptr, PSSwitchCell, nullptr);
+        PSSpecifier* row = PSSpecifier::preferenceSpecifierNamed(
+            NSSTR(argv[i]), page, sel_registerName("setValue:forSpecifier:"), sel_registerName("getValue:"),
+            nullptr, PSSwitchCell, nullptr);
         row->writeValue(NSNumber::numberWithBool(true));
     }
     return 0;

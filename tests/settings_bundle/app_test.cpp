@@ -17,7 +17,8 @@ using mdtest::readFile;
 
 std::vector<std::string> titles(const Json& settings) {
     std::vector<std::string> out;
-    for (const auto& row : settings["rows"]) out.push_back(row["title"].is_string() ? row["title"].get<std::string>() : "");
+    for (const auto& row : settings["rows"])
+        out.push_back(row["title"].is_string() ? row["title"].get<std::string>() : "");
     return out;
 }
 
@@ -49,17 +50,19 @@ dump settings
     const Json& bundle = dumps[1]["settings"];
     EXPECT_EQ(bundle["page"], "MelodeckSettingsController");
     EXPECT_EQ(titles(bundle), (std::vector<std::string>{"Examples", "Switch", "Text", "Version", "Name",
-                                                        "Melodeck on the web", "Follow us", "Visit the web site",
-                                                        "Make a donation"}));
+                                                        "Melodeck on the web", "Follow us",
+                                                        "Visit the web site", "Make a donation"}));
     EXPECT_EQ(bundle["rows"][3]["value"], "1.0") << bundle["rows"][3];
     EXPECT_EQ(bundle["rows"][4]["value"], "ValueOfAnExampleSetting");
 
     // The switch is saved in the bundle's file; the live preferences are not touched.
     EXPECT_TRUE(dumps[2]["prefs"].is_null() || !dumps[2]["prefs"].contains("SwitchExample")) << dumps[2];
-    std::string own = readFile(fs::path(root.path()) / "var/mobile/Library/Preferences/com.melodeck.settingsbundle.plist");
+    std::string own =
+        readFile(fs::path(root.path()) / "var/mobile/Library/Preferences/com.melodeck.settingsbundle.plist");
     EXPECT_NE(own.find("<key>SwitchExample</key>"), std::string::npos) << own;
-    EXPECT_NE(readFile(fs::path(root.path()) / "var/log/syslog").find("saved key 'SwitchExample' with value '1'"),
-              std::string::npos);
+    EXPECT_NE(
+        readFile(fs::path(root.path()) / "var/log/syslog").find("saved key 'SwitchExample' with value '1'"),
+        std::string::npos);
 
     // The library's root page is another page of the same class name.
     const Json& library = dumps[3]["settings"];

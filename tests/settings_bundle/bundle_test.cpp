@@ -58,9 +58,9 @@ protected:
 
     // A row of the page's kind, bound to the page's getter and setter.
     PSSpecifier* row(const char* key, const char* defaults) const {
-        PSSpecifier* s = PSSpecifier::preferenceSpecifierNamed(NSSTR("Row"), page.get(), sel_registerName("setValue:forSpecifier:"),
-                                                               sel_registerName("getValueForSpecifier:"), nullptr,
-                                                               PSEditTextCell, nullptr);
+        PSSpecifier* s = PSSpecifier::preferenceSpecifierNamed(
+            NSSTR("Row"), page.get(), sel_registerName("setValue:forSpecifier:"),
+            sel_registerName("getValueForSpecifier:"), nullptr, PSEditTextCell, nullptr);
         if (key) s->setProperty(NSSTR(key), "key");
         if (defaults) s->setProperty(NSSTR(defaults), "defaults");
         return s;
@@ -90,9 +90,15 @@ TEST_F(BundleTest, ThePageShowsItsOwnListLoadedOnceAndKept) {
         const char* key;
     };
     const Expected expected[] = {
-        {PSGroupCell, nullptr}, {PSSwitchCell, "SwitchExample"},           {PSEditTextCell, "TextExample"},
-        {PSEditTextCell, "TemplateVersionExample"}, {PSEditTextCell, "NameOfAnExampleSetting"},
-        {PSGroupCell, nullptr}, {PSButtonCell, nullptr}, {PSButtonCell, nullptr}, {PSButtonCell, nullptr},
+        {PSGroupCell, nullptr},
+        {PSSwitchCell, "SwitchExample"},
+        {PSEditTextCell, "TextExample"},
+        {PSEditTextCell, "TemplateVersionExample"},
+        {PSEditTextCell, "NameOfAnExampleSetting"},
+        {PSGroupCell, nullptr},
+        {PSButtonCell, nullptr},
+        {PSButtonCell, nullptr},
+        {PSButtonCell, nullptr},
     };
     for (size_t i = 0; i < rows->count(); ++i) {
         auto* s = static_cast<PSSpecifier*>(rows->objectAtIndex(i));
@@ -135,8 +141,10 @@ TEST_F(BundleTest, DefaultsWithoutASlashNameAFileOfThePreferencesFolderAndAnAbso
         ASSERT_TRUE(stored(path, "colour")) << path << " is written";
         EXPECT_EQ(stored(path, "colour")->description(), "blue");
         EXPECT_EQ(get(s), "blue");
-        EXPECT_NE(log().find("saved key 'colour' with value 'blue' to plist '" + path + "'"), std::string::npos);
-        EXPECT_NE(log().find("read key 'colour' with value 'blue' from plist '" + path + "'"), std::string::npos);
+        EXPECT_NE(log().find("saved key 'colour' with value 'blue' to plist '" + path + "'"),
+                  std::string::npos);
+        EXPECT_NE(log().find("read key 'colour' with value 'blue' from plist '" + path + "'"),
+                  std::string::npos);
         EXPECT_TRUE(fs::is_regular_file(root.path() + path)) << "under the device root";
     }
 }
@@ -147,13 +155,13 @@ TEST_F(BundleTest, TheExampleKeysAnswerAsBuiltInAndSaveAsTheySay) {
         const char* key;
         const char* inFile;  // the file's <dict> body, nullptr: no file
         const char* reads;
-        const char* saves;   // nullptr: the save leaves the file as it was
+        const char* saves;  // nullptr: the save leaves the file as it was
     };
     const Case cases[] = {
         {"TemplateVersionExample", "<key>TemplateVersionExample</key><string>2.5</string>", "1.0", "3.0"},
         {"TemplateVersionExample", nullptr, "1.0", "3.0"},
-        {"NameOfAnExampleSetting", "<key>NameOfAnExampleSetting</key><string>Mine</string>", "ValueOfAnExampleSetting",
-         nullptr},
+        {"NameOfAnExampleSetting", "<key>NameOfAnExampleSetting</key><string>Mine</string>",
+         "ValueOfAnExampleSetting", nullptr},
         {"NameOfAnExampleSetting", nullptr, "ValueOfAnExampleSetting", nullptr},
         {"TextExample", "<key>TextExample</key><string>Go Sox</string>", "Go Sox", "Other"},
         {"TextExample", nullptr, "Go Red Sox!", "Other"},
@@ -200,7 +208,8 @@ TEST_F(BundleTest, ARowWithoutAKeyOrASaveWithoutAValueReadsAndSavesNothing) {
     EXPECT_EQ(get(keyless), "(none)");
     keyless->writeValue(NSSTR("value"));
     EXPECT_FALSE(fs::exists(host(file)));
-    msg<void>(page.get(), "setValue:forSpecifier:", static_cast<id>(nullptr), row("name", "com.example.keyless"));
+    msg<void>(page.get(), "setValue:forSpecifier:", static_cast<id>(nullptr),
+              row("name", "com.example.keyless"));
     EXPECT_FALSE(fs::exists(host(file)));
     EXPECT_EQ(log().find("saved key"), std::string::npos) << log();
 }

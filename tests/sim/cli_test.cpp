@@ -41,7 +41,8 @@ std::string groupMembers(pid_t group) {
         std::istringstream rest(stat.substr(close + 1));
         char state = 0;
         long parent = 0, pgrp = 0;
-        if (rest >> state >> parent >> pgrp && pgrp == group) out += stat.substr(0, close + 1) + " " + state + "\n";
+        if (rest >> state >> parent >> pgrp && pgrp == group)
+            out += stat.substr(0, close + 1) + " " + state + "\n";
     }
     return out;
 }
@@ -144,7 +145,9 @@ struct Picture {
 TEST_F(SimTest, HelpAndVersionAndUsageErrors) {
     Result r = sim({"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* word : {"run", "SCRIPT", "tour", "window", "scan", "FOLDER", "--zoom", "expect [--presentation] NAME[.FIELD]", "dump [--presentation]", "--record", "control-centre [close]", "F1"})
+    for (const char* word : {"run", "SCRIPT", "tour", "window", "scan", "FOLDER", "--zoom",
+                             "expect [--presentation] NAME[.FIELD]", "dump [--presentation]", "--record",
+                             "control-centre [close]", "F1"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
     r = sim({"--version"});
     EXPECT_EQ(r.status, 0);
@@ -245,8 +248,10 @@ TEST_F(SimTest, BadScriptsNeverHang) {
         Result r = script(c.script);
         EXPECT_FALSE(r.hung) << c.script.substr(0, 60);
         EXPECT_EQ(r.status, 1) << c.script.substr(0, 60) << r.err.substr(0, 300);
-        EXPECT_NE(r.err.find("line " + std::to_string(c.line) + ": "), std::string::npos) << r.err.substr(0, 300);
-        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.script.substr(0, 60) << " → " << r.err.substr(0, 300);
+        EXPECT_NE(r.err.find("line " + std::to_string(c.line) + ": "), std::string::npos)
+            << r.err.substr(0, 300);
+        EXPECT_NE(r.err.find(c.says), std::string::npos)
+            << c.script.substr(0, 60) << " → " << r.err.substr(0, 300);
         EXPECT_LT(r.err.size(), 1000u) << "a bad word is cut";
         EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << "control bytes are escaped";
     }
@@ -311,7 +316,8 @@ TEST_F(SimTest, ScriptsMakeHappenWhatTheSystemReactsTo) {
     const Case cases[] = {
         {"something plays when the panel is built",
          "pref enable true\nplay 1\nlaunch\nwait 1.1\nexpect player.playbackState == 1\n"
-         "expect player.nowPlayingItem == \"Paper Planes Over Lisbon\"\nexpect title.text == \"Paper Planes Over Lisbon\"\n"
+         "expect player.nowPlayingItem == \"Paper Planes Over Lisbon\"\nexpect title.text == \"Paper Planes "
+         "Over Lisbon\"\n"
          "expect play.image == \"Pausa.png\"\n"},
         {"the Music icon in a folder at launch: the upkeep leaves it without its drag",
          "pref enable true\nfolder com.apple.Music in\nlaunch\nwait 0.5\nexpect added == false\n"
@@ -326,22 +332,28 @@ TEST_F(SimTest, ScriptsMakeHappenWhatTheSystemReactsTo) {
          "seek forward\nexpect player.playbackState == 4\nseek end\nexpect player.playbackState == 1\n"
          "play other \"T\" \"A\" \"B\" 60\nseek other 50\nwait 1\nexpect nowPlaying.elapsed ~= 51\n"},
         {"a raw write without the stamp is not applied; a stamped one is",
-         "pref enable true\nlaunch\nwait 0.5\nexpect art.cornerRadius == 50\nprefs-file set square true\nwait 0.5\n"
+         "pref enable true\nlaunch\nwait 0.5\nexpect art.cornerRadius == 50\nprefs-file set square "
+         "true\nwait 0.5\n"
          "expect prefsFile.square == true\nexpect prefsFile.checked == true\nexpect art.cornerRadius == 50\n"
-         "prefs-file write " + raw.string() + "\nwait 0.5\nexpect art.cornerRadius == 0\nexpect prefsFile.checked == true\n"},
+         "prefs-file write " +
+             raw.string() + "\nwait 0.5\nexpect art.cornerRadius == 0\nexpect prefsFile.checked == true\n"},
         {"a read-only preferences folder keeps the home screen running",
          "pref enable true\nprefs-file readonly on\nlaunch\nwait 1\ndump log\nwait 1\nexpect log.count == 0\n"
          "expect prefsFile.checked == false\nexpect enabled == true\nprefs-file readonly off\nwait 0.5\n"
          "expect prefsFile.checked == true\n"},
         {"a cancelled pull leaves isGrabbing as it was",
-         "pref enable true\nlaunch\nwait 0.5\ngesture\nwait 1\nfinger down view:grabbers\nfinger move 160,150\n"
-         "wait 0.1\nfinger move 160,200\nexpect isGrabbing == true\nfinger cancel\nwait 1\nexpect isGrabbing == true\n"
+         "pref enable true\nlaunch\nwait 0.5\ngesture\nwait 1\nfinger down view:grabbers\nfinger move "
+         "160,150\n"
+         "wait 0.1\nfinger move 160,200\nexpect isGrabbing == true\nfinger cancel\nwait 1\nexpect isGrabbing "
+         "== true\n"
          "expect isBanner == true\n"},
         {"a second finger taps next while the first holds the pull",
          "pref enable true\nlaunch\nplay 0\nwait 1.5\ngesture\nwait 1\nfinger down view:grabbers\n"
-         "finger move 160,300\nwait 0.1\nfinger move 160,600\nwait 1\nfinger up\nwait 1\nfinger down view:grabbers\n"
+         "finger move 160,300\nwait 0.1\nfinger move 160,600\nwait 1\nfinger up\nwait 1\nfinger down "
+         "view:grabbers\n"
          "finger move 160,100\nexpect isGrabbing == true\nfinger 2 down view:next\nwait 0.05\nfinger 2 up\n"
-         "wait 1.5\nexpect player.nowPlayingItem != \"Paper Planes Over Lisbon\"\nexpect isGrabbing == true\nfinger up\n"},
+         "wait 1.5\nexpect player.nowPlayingItem != \"Paper Planes Over Lisbon\"\nexpect isGrabbing == "
+         "true\nfinger up\n"},
     };
     for (const Case& c : cases) {
         Result r = script(c.script);
@@ -351,7 +363,8 @@ TEST_F(SimTest, ScriptsMakeHappenWhatTheSystemReactsTo) {
 
 // What a QA script reads, each checked against what the system is meant to show.
 TEST_F(SimTest, ScriptsSeeWhatTheSystemShows) {
-    const std::string present = "pref enable true\nlaunch\nwait 0.5\ndrag icon:com.apple.Music by 0,-250 over 0.4\n";
+    const std::string present =
+        "pref enable true\nlaunch\nwait 0.5\ndrag icon:com.apple.Music by 0,-250 over 0.4\n";
     struct Case {
         const char* what;
         std::string script;
@@ -361,29 +374,38 @@ TEST_F(SimTest, ScriptsSeeWhatTheSystemShows) {
          "pref tint \"red\"\npref font_tint \"blue\"\n" + present +
              "wait 2.5\nexpect tableView.separatorColor.r == 1\nexpect tableView.separatorColor.b == 0\n"
              "expect tableView.cells.count >= 5\nexpect tableView.cells.0.text == \"Love Song\"\n"
-             "expect tableView.cells.1.row == 1\nexpect tableView.cells.1.text == \"Paper Planes Over Lisbon\"\n"
-             "expect tableView.cells.0.detailText == null\nexpect tableView.cells.0.font.name == \"HelveticaNeue\"\n"
+             "expect tableView.cells.1.row == 1\nexpect tableView.cells.1.text == \"Paper Planes Over "
+             "Lisbon\"\n"
+             "expect tableView.cells.0.detailText == null\nexpect tableView.cells.0.font.name == "
+             "\"HelveticaNeue\"\n"
              "expect tableView.cells.0.font.size == 10\nexpect tableView.cells.0.numberOfLines == 4\n"
              "expect tableView.cells.0.image == \"demo-01.png\"\nexpect tableView.cells.0.textColor.b == 1\n"
              "expect tableView.cells.0.textColor.r == 0\n"},
         {"the Activator listener's answers as the gesture library reads them",
-         "launch\nexpect activator.title == \"Melodeck\"\nexpect activator.description == \"Present/Dimiss Melodeck\"\n"
+         "launch\nexpect activator.title == \"Melodeck\"\nexpect activator.description == \"Present/Dimiss "
+         "Melodeck\"\n"
          "expect activator.group == null\nexpect activator.icon.1 == true\nexpect activator.icon.2 == true\n"
-         "expect activator.smallIcon.2 == true\nexpect activator.modes.count == 3\nexpect activator.modes ~= \"lockscreen\"\n"
+         "expect activator.smallIcon.2 == true\nexpect activator.modes.count == 3\nexpect activator.modes ~= "
+         "\"lockscreen\"\n"
          "expect activator.modes ~= \"application\"\n"},
         {"the panel unfolds out of the inset copy of the icon by its bottom edge, and folds back into it",
-         present + "wait 0.6\nexpect genie.current.edge == \"bottom\"\nexpect genie.current.expanding == true\n"
-                   "expect genie.current.rect.x == 135\nexpect genie.current.rect.w == 50\nexpect genie.current.rect.h == 64\n"
-                   "wait 1\nexpect genie.current == null\nexpect genie.last.expanding == true\nhome\nwait 0.3\n"
-                   "expect genie.current.expanding == false\nexpect genie.current.rect.w == 50\nwait 2\n"
-                   "expect genie.current == null\nexpect isShow == false\n"},
+         present +
+             "wait 0.6\nexpect genie.current.edge == \"bottom\"\nexpect genie.current.expanding == true\n"
+             "expect genie.current.rect.x == 135\nexpect genie.current.rect.w == 50\nexpect "
+             "genie.current.rect.h == 64\n"
+             "wait 1\nexpect genie.current == null\nexpect genie.last.expanding == true\nhome\nwait 0.3\n"
+             "expect genie.current.expanding == false\nexpect genie.current.rect.w == 50\nwait 2\n"
+             "expect genie.current == null\nexpect isShow == false\n"},
         {"during the move up the screen shows the icon on its way, the model at its end",
-         present + "wait 0.35\nexpect musicIcon.frame.y ~= -424.8\nexpect --presentation musicIcon.frame.y > -400\n"
-                   "expect --presentation musicIcon.modelFrame.y ~= -424.8\nwait 0.4\n"
-                   "expect --presentation musicIcon.frame.y ~= -424.8\n"},
+         present +
+             "wait 0.35\nexpect musicIcon.frame.y ~= -424.8\nexpect --presentation musicIcon.frame.y > -400\n"
+             "expect --presentation musicIcon.modelFrame.y ~= -424.8\nwait 0.4\n"
+             "expect --presentation musicIcon.frame.y ~= -424.8\n"},
         {"the control centre goes away animated when the panel is up, at once over the panel",
-         present + "control-centre\nwait 2\nexpect isShow == true\nexpect dismissed.controlCenter.animated == true\n"
-                   "control-centre\nexpect controlCenter == false\nexpect dismissed.controlCenter.animated == false\n"
+         present + "control-centre\nwait 2\nexpect isShow == true\nexpect dismissed.controlCenter.animated "
+                   "== true\n"
+                   "control-centre\nexpect controlCenter == false\nexpect dismissed.controlCenter.animated "
+                   "== false\n"
                    "expect dismissed.controlCenter.t ~= 2.9\n"},
     };
     for (const Case& c : cases) {
@@ -398,8 +420,10 @@ TEST_F(SimTest, ScriptsSeeWhatTheSystemShows) {
 TEST_F(SimTest, PageAndDockIconsTakeTheirOwnBranches) {
     const std::string collapse =
         "drag icon:com.apple.Music by 0,-200 over 0.4\nwait 2.5\nexpect isShow == true\n"
-        "finger down view:music\nwait 0.05\nfinger move 160,300\nwait 0.3\nexpect genie.current.edge == \"top\"\n"
-        "expect genie.current.rect.x == 160\nexpect genie.current.rect.y == 568\nexpect genie.current.rect.w == 1\n"
+        "finger down view:music\nwait 0.05\nfinger move 160,300\nwait 0.3\nexpect genie.current.edge == "
+        "\"top\"\n"
+        "expect genie.current.rect.x == 160\nexpect genie.current.rect.y == 568\nexpect genie.current.rect.w "
+        "== 1\n"
         "finger move 160,500\nwait 0.1\n";
     const std::string home = "finger up\nwait 1\nexpect isShow == false\nexpect music.hidden == true\n";
     struct Case {
@@ -408,17 +432,22 @@ TEST_F(SimTest, PageAndDockIconsTakeTheirOwnBranches) {
     };
     const Case cases[] = {
         {"on a page: offset 20, a tenth of the page's height down, the backdrop keeps its alpha",
-         "pref enable true\nplace com.apple.Music page 0 1,2\nlaunch\nwait 0.5\nexpect musicIcon.frame.y == 95\n" +
+         "pref enable true\nplace com.apple.Music page 0 1,2\nlaunch\nwait 0.5\nexpect musicIcon.frame.y == "
+         "95\n" +
              collapse.substr(0, collapse.find("finger down")) +
-             "expect musicIcon.frame.x == 130\nexpect musicIcon.frame.y ~= 45.2\nexpect music.frame.y ~= 65.2\n" +
+             "expect musicIcon.frame.x == 130\nexpect musicIcon.frame.y ~= 45.2\nexpect music.frame.y ~= "
+             "65.2\n" +
              collapse.substr(collapse.find("finger down")) +
-             "expect --presentation cover.alpha == 1\nexpect music.frame.y == 463\nexpect musicIcon.frame.y == 443\n" +
-             home + "expect musicIcon.frame.x == 168\nexpect musicIcon.frame.y == 95\nexpect saved.y == 95\n"},
+             "expect --presentation cover.alpha == 1\nexpect music.frame.y == 463\nexpect musicIcon.frame.y "
+             "== 443\n" +
+             home +
+             "expect musicIcon.frame.x == 168\nexpect musicIcon.frame.y == 95\nexpect saved.y == 95\n"},
         {"in the dock: offset the dock's top, nine tenths above it, the backdrop follows the finger",
          "pref enable true\nlaunch\nwait 0.5\n" + collapse.substr(0, collapse.find("finger down")) +
              "expect musicIcon.frame.y ~= -424.8\nexpect music.frame.y ~= 47.2\n" +
              collapse.substr(collapse.find("finger down")) +
-             "expect cover.alpha ~= 0.1596\nexpect musicIcon.frame.y == -9\n" + home + "expect musicIcon.frame.y == 11\nexpect saved.y == 11\n"},
+             "expect cover.alpha ~= 0.1596\nexpect musicIcon.frame.y == -9\n" + home +
+             "expect musicIcon.frame.y == 11\nexpect saved.y == 11\n"},
     };
     for (const Case& c : cases) {
         Result r = script(c.script);
@@ -460,7 +489,9 @@ TEST_F(SimTest, TourSettingsStepsShowWhatTheySay) {
     fs::path out = dir / "tour";
     Result r = sim({"tour", "--out", out.string()});
     ASSERT_EQ(r.status, 0) << r.err;
-    auto pic = [&](const char* name) { return std::make_unique<Picture>(out / (std::string(name) + ".png")); };
+    auto pic = [&](const char* name) {
+        return std::make_unique<Picture>(out / (std::string(name) + ".png"));
+    };
     struct Pair {
         const char *before, *after, *what;
         int x0, y0, x1, y1;  // pixels where the change is drawn
@@ -484,9 +515,12 @@ TEST_F(SimTest, TourSettingsStepsShowWhatTheySay) {
     for (const Pair& c : changes) {
         auto a = pic(c.before), b = pic(c.after);
         ASSERT_TRUE(a->ok() && b->ok()) << c.before << " or " << c.after << " is missing";
-        EXPECT_GT(b->difference(*a, c.x0, c.y0, c.x1, c.y1), 20) << c.what << ": " << c.before << " to " << c.after;
+        EXPECT_GT(b->difference(*a, c.x0, c.y0, c.x1, c.y1), 20)
+            << c.what << ": " << c.before << " to " << c.after;
     }
-    auto rgb = [](uint32_t v) { return std::array<int, 3>{int(v >> 16 & 0xff), int(v >> 8 & 0xff), int(v & 0xff)}; };
+    auto rgb = [](uint32_t v) {
+        return std::array<int, 3>{int(v >> 16 & 0xff), int(v >> 8 & 0xff), int(v & 0xff)};
+    };
     // The check mark moves from the wizard's "Dark" to "Ultra Dark".
     auto blue = [&](const Picture& p, int y0) {
         int n = 0;
@@ -512,7 +546,8 @@ TEST_F(SimTest, TourSettingsStepsShowWhatTheySay) {
     auto track = rgb(pic("15-question")->at(510, 896));
     EXPECT_GT(track[1], track[0] + 40);
     // The panel's ring takes the red tint (black at the start), its backdrop the dark blur.
-    auto ringBefore = rgb(pic("04-panel")->at(111, 520)), ringAfter = rgb(pic("27-panel-restyled")->at(111, 520));
+    auto ringBefore = rgb(pic("04-panel")->at(111, 520)),
+         ringAfter = rgb(pic("27-panel-restyled")->at(111, 520));
     EXPECT_LT(ringBefore[0], 60);
     EXPECT_GT(ringAfter[0], 200);
     EXPECT_LT(ringAfter[1], 60);
@@ -544,14 +579,16 @@ TEST_F(SimTest, WindowRunsWithoutADisplayAndTakesADrag) {
 // screen back, and the keys' lines (the gesture's banner here) still reach it.
 TEST_F(SimTest, WindowOpensTheSettingsAppFromItsIconAndComesHome) {
     fs::path s = dir / "settings.txt";
-    std::ofstream(s) << "pref enable true\nplay 0\nlaunch\nwait 0.5\ntap icon:com.apple.Preferences\nwait 0.5\n"
-                        "dump frontApp settings\nsnapshot settings.png\nhome\nwait 1\ngesture\nwait 1.2\n"
-                        "dump frontApp isBanner\n";
+    std::ofstream(s)
+        << "pref enable true\nplay 0\nlaunch\nwait 0.5\ntap icon:com.apple.Preferences\nwait 0.5\n"
+           "dump frontApp settings\nsnapshot settings.png\nhome\nwait 1\ngesture\nwait 1.2\n"
+           "dump frontApp isBanner\n";
     Result r = sim({"window", s.string(), "--seconds", "6", "--out", dir.string(), "--device-root",
                     (dir / "device").string()},
                    "", {"SDL_VIDEODRIVER=dummy", "DISPLAY="});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("Settings icon"), std::string::npos) << "the key map names the Settings app: " << r.out;
+    EXPECT_NE(r.out.find("Settings icon"), std::string::npos)
+        << "the key map names the Settings app: " << r.out;
     std::vector<std::string> dumps;
     std::istringstream in(r.out);
     for (std::string l; std::getline(in, l);)
@@ -569,15 +606,16 @@ TEST_F(SimTest, WindowOpensTheSettingsAppFromItsIconAndComesHome) {
 // every dump of the replay is the window's, to the last digit.
 TEST_F(SimTest, WindowRecordingReplaysToTheSameState) {
     fs::path s = dir / "session.txt", rec = dir / "recorded.txt";
-    std::ofstream(s) << "pref enable true\nlaunch\nwait 0.5\ndrag icon:com.apple.Music by 0,-250 over 0.4\n"
-                        "wait 0.3\ndump --presentation musicIcon isShow\nwait 2\nswipe 260,330 by -200,0 over 0.3\n"
-                        "wait 1\ndrag view:tableView by 0,80 over 0.4\nwait 0.8\ntap view:searchBar\nwait 0.3\n"
-                        "type \"Night\"\nkey backspace\ndump isSearching result searchBar\nkey return\nwait 0.5\n"
-                        "tap view:next\nwait 1.5\n"
-                        // Everything but the log, whose lines carry the wall clock and the process id.
-                        "dump isShow tabled isGrabbing isSearching changeTrack saved firstPos songList result musicIcon "
-                        "music cover container art title artist play next tableView searchBar nowPlaying player "
-                        "prefsFile genie dismissed\n";
+    std::ofstream(s)
+        << "pref enable true\nlaunch\nwait 0.5\ndrag icon:com.apple.Music by 0,-250 over 0.4\n"
+           "wait 0.3\ndump --presentation musicIcon isShow\nwait 2\nswipe 260,330 by -200,0 over 0.3\n"
+           "wait 1\ndrag view:tableView by 0,80 over 0.4\nwait 0.8\ntap view:searchBar\nwait 0.3\n"
+           "type \"Night\"\nkey backspace\ndump isSearching result searchBar\nkey return\nwait 0.5\n"
+           "tap view:next\nwait 1.5\n"
+           // Everything but the log, whose lines carry the wall clock and the process id.
+           "dump isShow tabled isGrabbing isSearching changeTrack saved firstPos songList result musicIcon "
+           "music cover container art title artist play next tableView searchBar nowPlaying player "
+           "prefsFile genie dismissed\n";
     // About 8.3 s of script; the wall-clock bound leaves it room when frames are slow.
     Result window = sim({"window", s.string(), "--seconds", "18", "--record", rec.string(), "--device-root",
                          (dir / "window").string()},
@@ -606,14 +644,16 @@ TEST_F(SimTest, WindowRecordingReplaysToTheSameState) {
 // A title in Latin-1 (or any bytes) reaches the dump as valid JSON, the broken bytes as U+FFFD.
 TEST_F(SimTest, TitlesThatAreNotUtf8StillDump) {
     fs::path lib = dir / "latin1.plist";
-    std::ofstream(lib, std::ios::binary) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                                            "<key>items</key><array><dict><key>title</key><string>Caf\xe9 \xff\xfe"
-                                            "</string></dict></array></dict></plist>\n";
+    std::ofstream(lib, std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+           "<key>items</key><array><dict><key>title</key><string>Caf\xe9 \xff\xfe"
+           "</string></dict></array></dict></plist>\n";
     Result r = script("pref enable true\nlibrary file " + lib.string() +
                       "\nlaunch\ndump songList\nexpect songList.0 == \"Caf\xef\xbf\xbd "
                       "\xef\xbf\xbd\xef\xbf\xbd\"\n");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("\"songList\":[\"Caf\xef\xbf\xbd \xef\xbf\xbd\xef\xbf\xbd\"]"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"songList\":[\"Caf\xef\xbf\xbd \xef\xbf\xbd\xef\xbf\xbd\"]"), std::string::npos)
+        << r.out;
 }
 
 TEST_F(SimTest, LibraryFileAndScan) {

@@ -185,10 +185,22 @@ TEST(ScriptTest, JsonRefusesWhatIsNotJson) {
 TEST(ScriptTest, InspectionQuotingIsValidJsonForAnyBytes) {
     auto reference = [](const std::string& s) { return sim::parseJson(sim::dumpJson(s)); };
     const std::string cases[] = {
-        "plain", "", "quote \" back \\ nl \n tab \t nul " + std::string(1, '\0') + " bell \x07",
+        "plain",
+        "",
+        "quote \" back \\ nl \n tab \t nul " + std::string(1, '\0') + " bell \x07",
         "\xc3\xa8 \xe2\x82\xac \xf0\x9f\x8e\xb5",  // two, three and four bytes
-        "\xff", "\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xf8\x88\x80\x80\x80",
-        "cut \xe2\x82", "cut \xf0\x9f\x8e", "\x80 lone", "\xc3\xa8\xa8", "\xe2\x82\xc3\xa8", "end \xc3",
+        "\xff",
+        "\xc0\xaf",
+        "\xe0\x80\xaf",
+        "\xed\xa0\x80",
+        "\xf4\x90\x80\x80",
+        "\xf8\x88\x80\x80\x80",
+        "cut \xe2\x82",
+        "cut \xf0\x9f\x8e",
+        "\x80 lone",
+        "\xc3\xa8\xa8",
+        "\xe2\x82\xc3\xa8",
+        "end \xc3",
     };
     for (const std::string& s : cases) {
         auto ours = sim::parseJson(jsonQuote(s));

@@ -65,12 +65,15 @@ TEST(Shell, RunsNoHostCommandAndLogsEachRefusal) {
     device::setRoot(root.path());
     fs::path witness = fs::path(root.path()) / "witness";
     const std::string w = witness.string();
-    for (const std::string& command : std::vector<std::string>{"touch " + w, "/usr/bin/touch " + w, "sh -c 'touch " + w + "'", "killall SpringBoard; touch " + w,
-          "killall SpringBoard && touch " + w, "killall springboard", " killall SpringBoard", "killall  SpringBoard",
-          "killall SpringBoard\ntouch " + w, std::string("")}) {
+    for (const std::string& command :
+         std::vector<std::string>{"touch " + w, "/usr/bin/touch " + w, "sh -c 'touch " + w + "'",
+                                  "killall SpringBoard; touch " + w, "killall SpringBoard && touch " + w,
+                                  "killall springboard", " killall SpringBoard", "killall  SpringBoard",
+                                  "killall SpringBoard\ntouch " + w, std::string("")}) {
         EXPECT_NE(shell::run(command.c_str()), 0) << command;
         EXPECT_FALSE(fs::exists(witness)) << command;
-        EXPECT_NE(systemLog(root.path()).find("Shell: refused \"" + command + "\""), std::string::npos) << command;
+        EXPECT_NE(systemLog(root.path()).find("Shell: refused \"" + command + "\""), std::string::npos)
+            << command;
     }
     EXPECT_NE(shell::run(nullptr), 0);
 }
@@ -111,8 +114,9 @@ TEST(Supervisor, SignalsOnlyALiveHomeScreenOfItsRoot) {
         c.prepare();
         EXPECT_EQ(supervisor::liveHomeScreen(root.path()), 0) << c.what;
         int starts = 0;
-        EXPECT_EQ(supervisor::answer("killall SpringBoard", root.path(), [&] { return pid_t(++starts * 1000); }),
-                  "ok 1000")
+        EXPECT_EQ(
+            supervisor::answer("killall SpringBoard", root.path(), [&] { return pid_t(++starts * 1000); }),
+            "ok 1000")
             << c.what;
         EXPECT_EQ(starts, 1) << c.what;
         if (c.untouched) {
@@ -120,7 +124,9 @@ TEST(Supervisor, SignalsOnlyALiveHomeScreenOfItsRoot) {
         }
     }
     int starts = 0;
-    EXPECT_EQ(supervisor::answer("killall Music", root.path(), [&] { return pid_t(++starts); }).rfind("error", 0), 0u);
+    EXPECT_EQ(
+        supervisor::answer("killall Music", root.path(), [&] { return pid_t(++starts); }).rfind("error", 0),
+        0u);
     EXPECT_EQ(starts, 0);
     stop(sleeper);
     stop(foreign);
@@ -131,8 +137,9 @@ TEST(Supervisor, KillallGivesTheHomeScreenANewPidAndALaunch) {
     pid_t sv = spawn({SUPERVISOR_PATH, "--device-root", root.path()});
     pid_t first = 0;
     ASSERT_TRUE(eventually([&] { return (first = supervisor::liveHomeScreen(root.path())) != 0; }));
-    ASSERT_TRUE(eventually([&] { return count(systemLog(root.path()), "SpringBoard: finished launching") >= 1; }))
-        << systemLog(root.path());
+    ASSERT_TRUE(eventually([&] {
+        return count(systemLog(root.path()), "SpringBoard: finished launching") >= 1;
+    })) << systemLog(root.path());
 
     device::setRoot(root.path());
     EXPECT_EQ(shell::run("killall SpringBoard"), 0);
@@ -143,11 +150,13 @@ TEST(Supervisor, KillallGivesTheHomeScreenANewPidAndALaunch) {
     }));
     // The supervisor reaps the first one on its own schedule; until then it is a zombie.
     EXPECT_TRUE(eventually([&] { return kill(first, 0) != 0; })) << "the first home screen still runs";
-    EXPECT_TRUE(eventually([&] { return count(systemLog(root.path()), "SpringBoard: finished launching") >= 2; }))
-        << systemLog(root.path());
+    EXPECT_TRUE(eventually([&] {
+        return count(systemLog(root.path()), "SpringBoard: finished launching") >= 2;
+    })) << systemLog(root.path());
 
     stop(sv);
-    EXPECT_TRUE(eventually([&] { return kill(second, 0) != 0; })) << "the home screen outlived its supervisor";
+    EXPECT_TRUE(eventually([&] { return kill(second, 0) != 0; }))
+        << "the home screen outlived its supervisor";
 }
 
 }  // namespace

@@ -33,7 +33,9 @@ public:
         return int(objects_.size() - 1);
     }
     void set(int index, const std::string& object) { objects_[size_t(index)] = object; }
-    std::string arrayBytes(const std::vector<int>& refs) const { return counted(0xA, refs.size()) + refList(refs); }
+    std::string arrayBytes(const std::vector<int>& refs) const {
+        return counted(0xA, refs.size()) + refList(refs);
+    }
 
     std::string bytes(int top) const {
         std::string out = "bplist00";
@@ -44,7 +46,8 @@ public:
         }
         uint64_t table = out.size();
         for (uint32_t o : offsets) out += be(o, 4);
-        out += std::string(6, '\0') + "\x04\x04" + be(objects_.size(), 8) + be(uint64_t(top), 8) + be(table, 8);
+        out +=
+            std::string(6, '\0') + "\x04\x04" + be(objects_.size(), 8) + be(uint64_t(top), 8) + be(table, 8);
         return out;
     }
 
@@ -76,7 +79,8 @@ inline std::string nestedArrays(int depth) {
     std::vector<int> slots;
     for (int i = 0; i < depth; ++i) slots.push_back(b.reserve());
     for (int i = 0; i < depth; ++i)
-        b.set(slots[size_t(i)], b.arrayBytes(i + 1 < depth ? std::vector<int>{slots[size_t(i) + 1]} : std::vector<int>{}));
+        b.set(slots[size_t(i)],
+              b.arrayBytes(i + 1 < depth ? std::vector<int>{slots[size_t(i) + 1]} : std::vector<int>{}));
     return b.bytes(slots.empty() ? 0 : slots[0]);
 }
 

@@ -62,12 +62,16 @@ inline std::string md_test_preferencesPath() {
 // = NO), write it back atomically; all under the preferences file's lock. A nil value
 // removes the key. `markChanged` = false writes as the "apex" switch does. On failure `why`
 // says what went wrong.
-inline bool md_test_writePref(const std::string& key, id value, bool markChanged = true, std::string* why = nullptr) {
+inline bool md_test_writePref(const std::string& key, id value, bool markChanged = true,
+                              std::string* why = nullptr) {
     NSFileManager::defaultManager()->createDirectoryAtPath(NSSTR(MELODECK_PREFERENCES_FOLDER), true);
     return plist::updateDictionaryFile(
                md_test_preferencesPath(),
                [&](NSMutableDictionary* d) {
-                   if (value) d->setObject(value, key); else d->removeObjectForKey(key);
+                   if (value)
+                       d->setObject(value, key);
+                   else
+                       d->removeObjectForKey(key);
                    if (markChanged) d->setObject(NSNumber::numberWithBool(false), "checked");
                },
                why) == plist::Update::Written;

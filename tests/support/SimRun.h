@@ -39,7 +39,8 @@ struct SimRun {
 inline SimRun simulate(const std::string& root, const std::string& script) {
     TempDir files("melodeck-sim-run");
     namespace fs = std::filesystem;
-    fs::path s = fs::path(files.path()) / "script", o = fs::path(files.path()) / "out", e = fs::path(files.path()) / "err";
+    fs::path s = fs::path(files.path()) / "script", o = fs::path(files.path()) / "out",
+             e = fs::path(files.path()) / "err";
     std::ofstream(s) << script;
     std::string command = std::string(SIM_PATH) + " run " + s.string() + " --device-root " + root + " >" +
                           o.string() + " 2>" + e.string();

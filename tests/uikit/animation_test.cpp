@@ -81,8 +81,10 @@ TEST(Animation, AChainOfCompletionsEndsAtTheSumOfItsDurations) {
 TEST(Animation, ZeroDurationAndNoChangeStillCompleteOnTheNextTurn) {
     auto* v = new UIView(CGRectMake(0, 0, 5, 5));
     int runs = 0;
-    UIView::animateWithDuration(0, [&] { v->setAlpha(0.5); }, [&](bool) { ++runs; });
-    UIView::animateWithDuration(0.2, [] {}, [&](bool) { ++runs; });
+    UIView::animateWithDuration(
+        0, [&] { v->setAlpha(0.5); }, [&](bool) { ++runs; });
+    UIView::animateWithDuration(
+        0.2, [] {}, [&](bool) { ++runs; });
     EXPECT_EQ(runs, 0);  // never inside the call
     EXPECT_EQ(v->alpha(), 0.5);
     EXPECT_FALSE(v->isAnimating(loop()->now()));
@@ -96,9 +98,11 @@ TEST(Animation, AnAnimatingPropertyAnimatesOnFromWhereItShows) {
     double t0 = loop()->now();
     auto* v = new UIView(CGRectMake(0, 0, 5, 5));
     auto lin = UIViewAnimationOptionCurveLinear;
-    UIView::animateWithDuration(1, 0, lin, [&] { v->setFrame(CGRectMake(100, 0, 5, 5)); }, nullptr);
+    UIView::animateWithDuration(
+        1, 0, lin, [&] { v->setFrame(CGRectMake(100, 0, 5, 5)); }, nullptr);
     loop()->advance(0.5);
-    UIView::animateWithDuration(1, 0, lin, [&] { v->setFrame(CGRectMake(200, 0, 5, 5)); }, nullptr);
+    UIView::animateWithDuration(
+        1, 0, lin, [&] { v->setFrame(CGRectMake(200, 0, 5, 5)); }, nullptr);
     EXPECT_NEAR(v->presentationFrame(t0 + 0.5).origin.x, 50, 1e-9);
     EXPECT_NEAR(v->presentationFrame(t0 + 1.0).origin.x, 125, 1e-9);
     // A plain set ends the animation at once.
@@ -111,7 +115,8 @@ TEST(Animation, ADelayHoldsTheStartValueAndPushesTheCompletion) {
     auto* v = new UIView(CGRectMake(0, 0, 5, 5));
     double doneAt = -1;
     UIView::animateWithDuration(
-        0.4, 0.2, UIViewAnimationOptionCurveLinear, [&] { v->setAlpha(0); }, [&](bool) { doneAt = loop()->now(); });
+        0.4, 0.2, UIViewAnimationOptionCurveLinear, [&] { v->setAlpha(0); },
+        [&](bool) { doneAt = loop()->now(); });
     EXPECT_EQ(v->presentationAlpha(t0 + 0.1), 1);
     EXPECT_NEAR(v->presentationAlpha(t0 + 0.4), 0.5, 1e-9);
     loop()->advance(1);

@@ -53,13 +53,15 @@ TEST_F(Composers, AccountsAreDeviceSettingsWithThePhonesDefaults) {
 
 TEST_F(Composers, SendAndCancelAnswerTheDelegates) {
     auto* d = new Delegate();
-    auto* mail = static_cast<MFMailComposeViewController*>(msg<id>(MFMailComposeViewController::class_(), "new"));
+    auto* mail =
+        static_cast<MFMailComposeViewController*>(msg<id>(MFMailComposeViewController::class_(), "new"));
     msg<void>(mail, "setMailComposeDelegate:", static_cast<id>(d));
     msg<void>(mail, "setSubject:", NSSTR("Melodeck"));
     msg<void>(mail, "setMessageBody:isHTML:", NSSTR(""), false);
     msg<void>(mail, "setToRecipients:", NSArray::arrayWithObjects({NSSTR("dev@example.org")}));
     EXPECT_NE(mail->summaryLabel()->text()->str().find("dev@example.org"), std::string::npos);
-    auto* text = static_cast<MFMessageComposeViewController*>(msg<id>(MFMessageComposeViewController::class_(), "new"));
+    auto* text = static_cast<MFMessageComposeViewController*>(
+        msg<id>(MFMessageComposeViewController::class_(), "new"));
     msg<void>(text, "setMessageComposeDelegate:", static_cast<id>(d));
     msg<void>(text, "setBody:", NSSTR("I'm using Melodeck"));
     // The bar's own buttons: Cancel on the left, Send on the right.
@@ -70,15 +72,17 @@ TEST_F(Composers, SendAndCancelAnswerTheDelegates) {
     mail->send();
     text->cancel();
     text->send();
-    EXPECT_EQ(d->results, (std::vector<std::pair<std::string, long>>{{"mail", MFMailComposeResultCancelled},
-                                                                     {"mail", MFMailComposeResultSent},
-                                                                     {"message", MessageComposeResultCancelled},
-                                                                     {"message", MessageComposeResultSent}}));
+    EXPECT_EQ(d->results,
+              (std::vector<std::pair<std::string, long>>{{"mail", MFMailComposeResultCancelled},
+                                                         {"mail", MFMailComposeResultSent},
+                                                         {"message", MessageComposeResultCancelled},
+                                                         {"message", MessageComposeResultSent}}));
 }
 
 TEST_F(Composers, TheTweetSheetDismissesItselfWithoutAHandler) {
     auto* page = new UIViewController();
-    auto* sheet = static_cast<TWTweetComposeViewController*>(msg<id>(TWTweetComposeViewController::class_(), "new"));
+    auto* sheet =
+        static_cast<TWTweetComposeViewController*>(msg<id>(TWTweetComposeViewController::class_(), "new"));
     EXPECT_TRUE(msg<bool>(sheet, "setInitialText:", NSSTR("Listening with Melodeck")));
     page->presentViewController(sheet, true);
     NSRunLoop::mainRunLoop()->advance(1);
@@ -88,7 +92,8 @@ TEST_F(Composers, TheTweetSheetDismissesItselfWithoutAHandler) {
     NSRunLoop::mainRunLoop()->advance(1);
     EXPECT_EQ(page->presentedViewController(), nullptr);
     long got = -1;
-    auto* other = static_cast<TWTweetComposeViewController*>(msg<id>(TWTweetComposeViewController::class_(), "new"));
+    auto* other =
+        static_cast<TWTweetComposeViewController*>(msg<id>(TWTweetComposeViewController::class_(), "new"));
     msg<void>(other, "setCompletionHandler:", Block([&](long r) { got = r; }));
     other->cancel();
     EXPECT_EQ(got, TWTweetComposeViewControllerResultCancelled);
@@ -109,7 +114,9 @@ TEST_F(Composers, URLsOpenOnlyInAnInstalledAppThatClaimsTheirScheme) {
         d->setObject(user, "User");
         d->writeToFile(NSSTR(UIApplication::kInstallationList), true);
     };
-    list({{"com.saurik.Cydia", "cydia"}, {"com.apple.mobilesafari", "http"}, {"com.apple.mobilesafari", "https"},
+    list({{"com.saurik.Cydia", "cydia"},
+          {"com.apple.mobilesafari", "http"},
+          {"com.apple.mobilesafari", "https"},
           {"com.tapbots.Tweetbot", "tweetbot"}});
     auto* app = new UIApplication();
     std::vector<std::string> opened;
@@ -121,7 +128,8 @@ TEST_F(Composers, URLsOpenOnlyInAnInstalledAppThatClaimsTheirScheme) {
                                                   {"twitter://user?screen_name=dev", false},
                                                   {"no scheme", false},
                                                   {"", false}};
-    for (auto [url, installed] : cases) EXPECT_EQ(msg<bool>(app, "canOpenURL:", NSSTR(url)), installed) << url;
+    for (auto [url, installed] : cases)
+        EXPECT_EQ(msg<bool>(app, "canOpenURL:", NSSTR(url)), installed) << url;
     EXPECT_TRUE(msg<bool>(app, "openURL:", NSSTR("cydia://package/com.example.melodeck")));
     EXPECT_FALSE(app->openURL(NSSTR("twitter://user?screen_name=dev")));
     EXPECT_EQ(opened, (std::vector<std::string>{"com.saurik.Cydia"}));
@@ -138,10 +146,12 @@ void Listener::objcMethods(Class c) {
 
 TEST_F(Composers, TheListenerPageShowsItsTitleAndStoresTheChosenGesture) {
     LASharedActivator->registerListener(new Listener(), NSSTR("com.example.melodeck"));
-    auto* page = static_cast<LAListenerSettingsViewController*>(msg<id>(LAListenerSettingsViewController::class_(), "new"));
+    auto* page = static_cast<LAListenerSettingsViewController*>(
+        msg<id>(LAListenerSettingsViewController::class_(), "new"));
     msg<void>(page, "setListenerName:", NSSTR("com.example.melodeck"));
     UITableView* table = page->table();
-    EXPECT_EQ(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0))->textLabel()->text()->str(), "Melodeck");
+    EXPECT_EQ(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0))->textLabel()->text()->str(),
+              "Melodeck");
     EXPECT_EQ(table->numberOfRowsInSection(1), long(LAKnownEvents().size()));
     table->userTappedRow(NSIndexPath::indexPathForRow(0, 1));
     EXPECT_EQ(LAListenerNameForEvent(NSSTR(LAKnownEvents()[0].name))->str(), "com.example.melodeck");

@@ -50,12 +50,15 @@ void Answers::objcMethods(Class c) {
         self->got.push_back("clicked " + std::to_string(i));
     });
     addMethod(c, "numberOfComponentsInPickerView:", [](Answers*, SEL, UIPickerView*) { return 1L; });
-    addMethod(c, "pickerView:numberOfRowsInComponent:", [](Answers*, SEL, UIPickerView*, long) { return 13L; });
-    addMethod(c, "pickerView:titleForRow:forComponent:",
-              [](Answers*, SEL, UIPickerView*, long r, long) { return NSString::stringWithFormat("row %ld", r); });
-    addMethod(c, "pickerView:didSelectRow:inComponent:", [](Answers* self, SEL, UIPickerView*, long r, long k) {
-        self->got.push_back("picked " + std::to_string(r) + " in " + std::to_string(k));
+    addMethod(c,
+              "pickerView:numberOfRowsInComponent:", [](Answers*, SEL, UIPickerView*, long) { return 13L; });
+    addMethod(c, "pickerView:titleForRow:forComponent:", [](Answers*, SEL, UIPickerView*, long r, long) {
+        return NSString::stringWithFormat("row %ld", r);
     });
+    addMethod(c,
+              "pickerView:didSelectRow:inComponent:", [](Answers* self, SEL, UIPickerView*, long r, long k) {
+                  self->got.push_back("picked " + std::to_string(r) + " in " + std::to_string(k));
+              });
     addMethod(c, "pageViewController:viewControllerBeforeViewController:",
               [](Answers* self, SEL, UIPageViewController*, UIViewController* vc) -> UIViewController* {
                   self->got.push_back("before");
@@ -74,8 +77,12 @@ void Answers::objcMethods(Class c) {
                 if (dynamic_cast<UIPageControl*>(v)) v->setHidden(true);
         return long(self->pages.size());
     });
-    addMethod(c, "presentationIndexForPageViewController:", [](Answers*, SEL, UIPageViewController*) { return 0L; });
-    addMethod(c, "changed:", [](Answers* self, SEL, UISwitch* s) { self->got.push_back(s->isOn() ? "on" : "off"); });
+    addMethod(c, "presentationIndexForPageViewController:", [](Answers*, SEL, UIPageViewController*) {
+        return 0L;
+    });
+    addMethod(c, "changed:", [](Answers* self, SEL, UISwitch* s) {
+        self->got.push_back(s->isOn() ? "on" : "off");
+    });
 }
 
 TEST(Alert, ShowsAboveEveryWindowAndATappedButtonReachesTheDelegateByIndex) {
@@ -83,10 +90,11 @@ TEST(Alert, ShowsAboveEveryWindowAndATappedButtonReachesTheDelegateByIndex) {
     auto* under = new UIButton(w->bounds());
     w->addSubview(under);
     auto* d = new Answers();
-    auto* alert = static_cast<UIAlertView*>(msg<id>(msg<id>(UIAlertView::class_(), "alloc"),
-                                                    "initWithTitle:message:delegate:cancelButtonTitle:otherButtonTitles:",
-                                                    NSSTR("Apex Support"), NSSTR("Are you sure you want to restart SpringBoard?"),
-                                                    static_cast<id>(d), NSSTR("No"), static_cast<id>(NSSTR("Yes"))));
+    auto* alert = static_cast<UIAlertView*>(
+        msg<id>(msg<id>(UIAlertView::class_(), "alloc"),
+                "initWithTitle:message:delegate:cancelButtonTitle:otherButtonTitles:", NSSTR("Apex Support"),
+                NSSTR("Are you sure you want to restart SpringBoard?"), static_cast<id>(d), NSSTR("No"),
+                static_cast<id>(NSSTR("Yes"))));
     EXPECT_EQ(alert->numberOfButtons(), 2);
     EXPECT_EQ(alert->cancelButtonIndex(), 0);
     EXPECT_EQ(alert->buttonTitleAtIndex(1)->str(), "Yes");
@@ -143,15 +151,17 @@ TEST(PageView, ASwipeMovesToThePageTheDataSourceAnswersAndBouncesAtTheEnds) {
         d->pages.push_back(vc);
     }
     d->hideDots = true;
-    auto* pvc = static_cast<UIPageViewController*>(
-        msg<id>(msg<id>(UIPageViewController::class_(), "alloc"), "initWithTransitionStyle:navigationOrientation:options:",
-                long(UIPageViewControllerTransitionStyleScroll), long(UIPageViewControllerNavigationOrientationHorizontal),
-                static_cast<NSDictionary*>(nullptr)));
+    auto* pvc = static_cast<UIPageViewController*>(msg<id>(
+        msg<id>(UIPageViewController::class_(), "alloc"),
+        "initWithTransitionStyle:navigationOrientation:options:",
+        long(UIPageViewControllerTransitionStyleScroll),
+        long(UIPageViewControllerNavigationOrientationHorizontal), static_cast<NSDictionary*>(nullptr)));
     msg<void>(pvc, "setDataSource:", static_cast<id>(d));
     w->addSubview(pvc->view());
     int done = 0;
-    msg<void>(pvc, "setViewControllers:direction:animated:completion:",
-              NSArray::arrayWithObjects({d->pages[0]}), long(UIPageViewControllerNavigationDirectionForward), true,
+    msg<void>(pvc,
+              "setViewControllers:direction:animated:completion:", NSArray::arrayWithObjects({d->pages[0]}),
+              long(UIPageViewControllerNavigationDirectionForward), true,
               Block([&](bool finished) { done += finished; }));
     loop()->advance(0);
     EXPECT_EQ(done, 1);

@@ -11,7 +11,8 @@ public:
 };
 void Actions::objcMethods(Class c) {
     objc::addMethod(c, "playStop", [](Actions* self, SEL) { self->got.emplace_back("playStop", nullptr); });
-    objc::addMethod(c, "pressed:", [](Actions* self, SEL, id sender) { self->got.emplace_back("pressed:", sender); });
+    objc::addMethod(
+        c, "pressed:", [](Actions* self, SEL, id sender) { self->got.emplace_back("pressed:", sender); });
 }
 
 TEST(Control, ActionsGoThroughTheRuntimeWithTheSenderWhenTheSelectorTakesOne) {
@@ -88,12 +89,18 @@ TEST(Color, NamedColoursAndWhites) {
         double r, g, b, a;
     };
     const Case cases[] = {
-        {UIColor::blackColor(), 0, 0, 0, 1},       {UIColor::whiteColor(), 1, 1, 1, 1},
-        {UIColor::grayColor(), .5, .5, .5, 1},     {UIColor::redColor(), 1, 0, 0, 1},
-        {UIColor::greenColor(), 0, 1, 0, 1},       {UIColor::blueColor(), 0, 0, 1, 1},
-        {UIColor::cyanColor(), 0, 1, 1, 1},        {UIColor::magentaColor(), 1, 0, 1, 1},
-        {UIColor::orangeColor(), 1, .5, 0, 1},     {UIColor::purpleColor(), .5, 0, .5, 1},
-        {UIColor::brownColor(), .6, .4, .2, 1},    {UIColor::clearColor(), 0, 0, 0, 0},
+        {UIColor::blackColor(), 0, 0, 0, 1},
+        {UIColor::whiteColor(), 1, 1, 1, 1},
+        {UIColor::grayColor(), .5, .5, .5, 1},
+        {UIColor::redColor(), 1, 0, 0, 1},
+        {UIColor::greenColor(), 0, 1, 0, 1},
+        {UIColor::blueColor(), 0, 0, 1, 1},
+        {UIColor::cyanColor(), 0, 1, 1, 1},
+        {UIColor::magentaColor(), 1, 0, 1, 1},
+        {UIColor::orangeColor(), 1, .5, 0, 1},
+        {UIColor::purpleColor(), .5, 0, .5, 1},
+        {UIColor::brownColor(), .6, .4, .2, 1},
+        {UIColor::clearColor(), 0, 0, 0, 0},
         {UIColor::colorWithWhite(0, 0.3), 0, 0, 0, 0.3},
         {msg<UIColor*>(UIColor::class_(), "orangeColor"), 1, .5, 0, 1},
     };

@@ -27,8 +27,10 @@ TEST_F(GenieFixture, EachTransitionCompletesOnceAfterItsDurationAndUnfoldingLeav
         int calls = 0;
         double t0 = loop()->now();
         CGRect r = CGRectMake(135, 15, 50, 50);
-        if (c.expand) genieOutTransition(container, c.duration, r, GenieEdge::Bottom, [&] { ++calls; });
-        else genieInTransition(container, c.duration, r, GenieEdge::Bottom, [&] { ++calls; });
+        if (c.expand)
+            genieOutTransition(container, c.duration, r, GenieEdge::Bottom, [&] { ++calls; });
+        else
+            genieInTransition(container, c.duration, r, GenieEdge::Bottom, [&] { ++calls; });
         EXPECT_EQ(calls, 0);
         if (c.duration > 0) {
             EXPECT_NE(genieFoldFor(container, t0 + c.duration / 2), nullptr);
@@ -108,7 +110,8 @@ TEST(Genie, EveryEdgeFoldsIntoItsRectangle) {
         bool horizontal = c.edge == GenieEdge::Left || c.edge == GenieEdge::Right;
         double lo = horizontal ? 140 : 140, hi = 160;
         // At the end of the bend, the row at the attached side has the rectangle's width.
-        const auto& nearRow = (c.edge == GenieEdge::Bottom || c.edge == GenieEdge::Right) ? mid.front() : mid.back();
+        const auto& nearRow =
+            (c.edge == GenieEdge::Bottom || c.edge == GenieEdge::Right) ? mid.front() : mid.back();
         EXPECT_NEAR(nearRow.along, c.nearAlong, 1e-9);
         EXPECT_LT(nearRow.to - nearRow.from, 100);
         auto end = f->outline(t0 + 1, 11);

@@ -26,16 +26,18 @@ void Listener::objcMethods(Class c) {
             auto* v = msg<NSValue*>(g, "valueForKey:", NSSTR(key));
             return v ? v->CGPointValue() : CGPoint{-1, -1};
         };
-        self->pans.push_back({msg<long>(g, "state"), point("_firstScreenLocation"), point("_lastScreenLocation"),
-                              g->velocityInView(g->view())});
+        self->pans.push_back({msg<long>(g, "state"), point("_firstScreenLocation"),
+                              point("_lastScreenLocation"), g->velocityInView(g->view())});
     });
     objc::addMethod(c, "tap", [](Listener* self, SEL) { self->taps.push_back(loop()->now()); });
-    objc::addMethod(c, "gestureRecognizer:shouldReceiveTouch:", [](Listener* self, SEL, UIGestureRecognizer*, UITouch* t) {
-        self->asked.push_back(object_getClass(t->view())->name);
-        return self->receive;
-    });
-    objc::addMethod(c, "gestureRecognizer:shouldRecognizeSimultaneouslyWithGestureRecognizer:",
-                    [](Listener* self, SEL, UIGestureRecognizer*, UIGestureRecognizer*) { return self->together; });
+    objc::addMethod(c, "gestureRecognizer:shouldReceiveTouch:",
+                    [](Listener* self, SEL, UIGestureRecognizer*, UITouch* t) {
+                        self->asked.push_back(object_getClass(t->view())->name);
+                        return self->receive;
+                    });
+    objc::addMethod(
+        c, "gestureRecognizer:shouldRecognizeSimultaneouslyWithGestureRecognizer:",
+        [](Listener* self, SEL, UIGestureRecognizer*, UIGestureRecognizer*) { return self->together; });
 }
 
 // A view that notes the touches it is sent.
@@ -208,7 +210,8 @@ TEST(Arbitration, TheDeepestRecogniserWinsUnlessBothMayRecogniseTogether) {
         EXPECT_EQ(li->pans.size(), 2u);
         EXPECT_EQ(lo->pans.size(), together ? 2u : 0u);
         // The pan that recognised cancels the touches of the view under the finger.
-        EXPECT_EQ(inner->seen, (std::vector<std::string>{"touchesBegan:withEvent:", "touchesCancelled:withEvent:"}));
+        EXPECT_EQ(inner->seen,
+                  (std::vector<std::string>{"touchesBegan:withEvent:", "touchesCancelled:withEvent:"}));
         w->setHidden(true);
     }
 }

@@ -32,7 +32,8 @@ TEST(HitTest, SkipsHiddenFadedAndNonInteractiveViewsAndHonoursOrder) {
         {"alpha below 0.01", [](UIView* v) { v->setAlpha(0.009); }, 1},
         {"alpha at 0.01", [](UIView* v) { v->setAlpha(0.01); }, 0},
         {"no user interaction", [](UIView* v) { v->setUserInteractionEnabled(false); }, 1},
-        {"parent without user interaction", [](UIView* v) { v->superview()->setUserInteractionEnabled(false); }, 2},
+        {"parent without user interaction",
+         [](UIView* v) { v->superview()->setUserInteractionEnabled(false); }, 2},
         {"hidden parent", [](UIView* v) { v->superview()->setHidden(true); }, 2},
         {"faded parent", [](UIView* v) { v->superview()->setAlpha(0); }, 2},
     };

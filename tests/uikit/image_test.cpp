@@ -22,7 +22,9 @@ struct ImageFixture : ::testing::Test {
         device::setRoot(root.string());
     }
     void TearDown() override { fs::remove_all(root); }
-    std::string host(const std::string& name) { return (root / ("Library/Application Support/Melodeck/" + name)).string(); }
+    std::string host(const std::string& name) {
+        return (root / ("Library/Application Support/Melodeck/" + name)).string();
+    }
     // A w x h PNG: red on the left half, blue on the right.
     void writePNG(const std::string& name, int w, int h) {
         cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
@@ -38,7 +40,9 @@ struct ImageFixture : ::testing::Test {
         cairo_surface_destroy(s);
     }
     void writeBytes(const std::string& name, const std::string& bytes) { std::ofstream(host(name)) << bytes; }
-    UIImage* load(const std::string& name) { return UIImage::imageWithContentsOfFile(NSString::with(folder + name)); }
+    UIImage* load(const std::string& name) {
+        return UIImage::imageWithContentsOfFile(NSString::with(folder + name));
+    }
 };
 
 TEST_F(ImageFixture, PNGsLoadWithTheirScaleAndFileName) {
@@ -51,7 +55,8 @@ TEST_F(ImageFixture, PNGsLoadWithTheirScaleAndFileName) {
     };
     for (Case c : {Case{"Play.png", {40, 30}, 1}, Case{"search@2x.png", {20, 15}, 2}}) {
         SCOPED_TRACE(c.name);
-        UIImage* img = msg<UIImage*>(UIImage::class_(), "imageWithContentsOfFile:", NSString::with(folder + c.name));
+        UIImage* img =
+            msg<UIImage*>(UIImage::class_(), "imageWithContentsOfFile:", NSString::with(folder + c.name));
         ASSERT_NE(img, nullptr);
         EXPECT_EQ(img->size(), c.size);
         EXPECT_EQ(img->scale(), c.scale);
@@ -149,7 +154,8 @@ std::string bombPNG(uint32_t side) {
         } while (z.avail_out == 0);
     }
     deflateEnd(&z);
-    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", idat) + chunk("IEND", "");
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", idat) +
+           chunk("IEND", "");
 }
 
 TEST_F(ImageFixture, APictureTooLargeToDecodeIsRefusedOnceSaid) {

@@ -132,7 +132,8 @@ TEST(Memory, ABlockHoldsWhatItCapturesUntilItGoes) {
     {
         objc::AutoreleasePool pool;
         Strong<FreedView> v = objc::adopt(new FreedView());
-        UIView::animateWithDuration(0.1, [] {}, [v](bool) { v->setAlpha(1); });
+        UIView::animateWithDuration(
+            0.1, [] {}, [v](bool) { v->setAlpha(1); });
     }
     EXPECT_EQ(liveOf("FreedView"), before + 1);  // the pending completion keeps it
     NSRunLoop::mainRunLoop()->advance(0.2);

@@ -44,12 +44,18 @@ TEST(Backdrop, SettingsForStyleAnswersAnInstanceOfTheAskedClassWithTheStylesLook
         bool dark;
     };
     const Case cases[] = {
-        {"_UIBackdropViewSettingsAdaptiveLight", 2060, false}, {"_UIBackdropViewSettingsDark", 2030, true},
-        {"_UIBackdropViewSettingsUltraLight", 2010, false},    {"_UIBackdropViewSettingsLightLow", 2029, false},
-        {"_UIBackdropViewSettingsDarkLow", 2039, true},        {"_UIBackdropViewSettingsUltraDark", 2050, true},
-        {"_UIBackdropViewSettingsPasscodePaddle", 3900, true}, {"_UIBackdropViewSettingsLight", 2020, false},
-        {"_UIBackdropViewSettingsColored", 2040, false},       {"_UIBackdropViewSettingsSemiLight", 2070, false},
-        {"_UIBackdropViewSettingsFlatSemiLight", 2071, false}, {"_UIBackdropViewSettingsUltraColored", 2080, false},
+        {"_UIBackdropViewSettingsAdaptiveLight", 2060, false},
+        {"_UIBackdropViewSettingsDark", 2030, true},
+        {"_UIBackdropViewSettingsUltraLight", 2010, false},
+        {"_UIBackdropViewSettingsLightLow", 2029, false},
+        {"_UIBackdropViewSettingsDarkLow", 2039, true},
+        {"_UIBackdropViewSettingsUltraDark", 2050, true},
+        {"_UIBackdropViewSettingsPasscodePaddle", 3900, true},
+        {"_UIBackdropViewSettingsLight", 2020, false},
+        {"_UIBackdropViewSettingsColored", 2040, false},
+        {"_UIBackdropViewSettingsSemiLight", 2070, false},
+        {"_UIBackdropViewSettingsFlatSemiLight", 2071, false},
+        {"_UIBackdropViewSettingsUltraColored", 2080, false},
         {"_UIBackdropViewSettingsLightKeyboard", 3901, false},
     };
     for (const Case& c : cases) {
@@ -75,12 +81,14 @@ TEST(Backdrop, TheViewDrawsTheSettingsLastAppliedAndItsStyleNumber) {
     Class passcode = objc_getClass("_UIBackdropViewSettingsPasscodePaddle");
     auto* initial = _UIBackdropViewSettings::settingsForStyle(passcode, 3900);
     auto* view = static_cast<_UIBackdropView*>(class_createInstance(_UIBackdropView::class_()));
-    msg<_UIBackdropView*>(view, "initWithFrame:autosizesToFitSuperview:settings:", CGRectMake(124, 0, 568, 568), false,
-                          initial);
+    msg<_UIBackdropView*>(view,
+                          "initWithFrame:autosizesToFitSuperview:settings:", CGRectMake(124, 0, 568, 568),
+                          false, initial);
     EXPECT_EQ(view->appliedSettings(), initial);
     EXPECT_EQ(view->frame(), CGRectMake(124, 0, 568, 568));
 
-    auto* dark = msg<_UIBackdropViewSettings*>(objc_getClass("_UIBackdropViewSettingsDark"), "settingsForStyle:", 2030L);
+    auto* dark = msg<_UIBackdropViewSettings*>(objc_getClass("_UIBackdropViewSettingsDark"),
+                                               "settingsForStyle:", 2030L);
     msg<void>(view, "setStyle:", 2030L);
     msg<void>(view, "setInputSettings:", dark);
     msg<void>(view, "applySettings:", dark);
@@ -91,8 +99,9 @@ TEST(Backdrop, TheViewDrawsTheSettingsLastAppliedAndItsStyleNumber) {
     // Settings for a style nobody lists, from a class that is no settings class: the default look.
     auto* odd = _UIBackdropViewSettings::settingsForStyle(UIView::class_(), 12345);
     EXPECT_EQ(object_getClass(odd), _UIBackdropViewSettings::class_());
-    EXPECT_EQ(odd->blurRadius,
-              _UIBackdropViewSettings::settingsForStyle(objc_getClass("_UIBackdropViewSettingsAdaptiveLight"), 2060)->blurRadius);
+    EXPECT_EQ(odd->blurRadius, _UIBackdropViewSettings::settingsForStyle(
+                                   objc_getClass("_UIBackdropViewSettingsAdaptiveLight"), 2060)
+                                   ->blurRadius);
 
     auto* parent = new UIView(CGRectMake(0, 0, 200, 100));
     auto* fitting = _UIBackdropView::initWithFrame(CGRectMake(5, 5, 1, 1), true, initial);

@@ -25,32 +25,38 @@ public:
     std::vector<long> heightRows;  // the rows whose height was asked, in order
 };
 void Songs::objcMethods(Class c) {
-    objc::addMethod(c, "tableView:numberOfRowsInSection:",
-                    [](Songs* self, SEL, UITableView*, long) { return long(self->names.size()); });
-    objc::addMethod(c, "tableView:cellForRowAtIndexPath:", [](Songs* self, SEL, UITableView* t, NSIndexPath* ip) {
-        self->cellRows.push_back(ip->row());
-        UITableViewCell* cell = t->dequeueReusableCellWithIdentifier(NSSTR("Cell"));
-        if (!cell) cell = UITableViewCell::initWithFrame(CGRectZero, NSSTR("Cell"));
-        size_t r = size_t(ip->row());
-        cell->textLabel()->setText(NSString::with(r < self->names.size() ? self->names[r] : "(gone)"));
-        return cell;
+    objc::addMethod(c, "tableView:numberOfRowsInSection:", [](Songs* self, SEL, UITableView*, long) {
+        return long(self->names.size());
     });
-    objc::addMethod(c, "tableView:heightForRowAtIndexPath:", [](Songs* self, SEL, UITableView*, NSIndexPath* ip) {
-        self->heightRows.push_back(ip->row());
-        return ip->row() == 0 && self->tallRow > 0 ? self->tallRow : 44.0;
-    });
-    objc::addMethod(c, "tableView:willSelectRowAtIndexPath:", [](Songs* self, SEL, UITableView*, NSIndexPath* ip) {
-        self->log.push_back("will " + std::to_string(ip->row()));
-        return self->refuse ? nullptr : ip;
-    });
-    objc::addMethod(c, "tableView:didSelectRowAtIndexPath:", [](Songs* self, SEL, UITableView* t, NSIndexPath* ip) {
-        NSIndexPath* sel = t->indexPathForSelectedRow();
-        self->log.push_back("did " + std::to_string(ip->row()) + " selected " +
-                            (sel ? std::to_string(sel->row()) : "none"));
-    });
-    objc::addMethod(c, "scrollViewDidEndDragging:willDecelerate:", [](Songs* self, SEL, UIScrollView* s, bool d) {
-        self->endDrags.emplace_back(s->contentOffset().y, d);
-    });
+    objc::addMethod(
+        c, "tableView:cellForRowAtIndexPath:", [](Songs* self, SEL, UITableView* t, NSIndexPath* ip) {
+            self->cellRows.push_back(ip->row());
+            UITableViewCell* cell = t->dequeueReusableCellWithIdentifier(NSSTR("Cell"));
+            if (!cell) cell = UITableViewCell::initWithFrame(CGRectZero, NSSTR("Cell"));
+            size_t r = size_t(ip->row());
+            cell->textLabel()->setText(NSString::with(r < self->names.size() ? self->names[r] : "(gone)"));
+            return cell;
+        });
+    objc::addMethod(
+        c, "tableView:heightForRowAtIndexPath:", [](Songs* self, SEL, UITableView*, NSIndexPath* ip) {
+            self->heightRows.push_back(ip->row());
+            return ip->row() == 0 && self->tallRow > 0 ? self->tallRow : 44.0;
+        });
+    objc::addMethod(
+        c, "tableView:willSelectRowAtIndexPath:", [](Songs* self, SEL, UITableView*, NSIndexPath* ip) {
+            self->log.push_back("will " + std::to_string(ip->row()));
+            return self->refuse ? nullptr : ip;
+        });
+    objc::addMethod(
+        c, "tableView:didSelectRowAtIndexPath:", [](Songs* self, SEL, UITableView* t, NSIndexPath* ip) {
+            NSIndexPath* sel = t->indexPathForSelectedRow();
+            self->log.push_back("did " + std::to_string(ip->row()) + " selected " +
+                                (sel ? std::to_string(sel->row()) : "none"));
+        });
+    objc::addMethod(
+        c, "scrollViewDidEndDragging:willDecelerate:", [](Songs* self, SEL, UIScrollView* s, bool d) {
+            self->endDrags.emplace_back(s->contentOffset().y, d);
+        });
     objc::addMethod(c, "scrollViewDidScroll:", [](Songs* self, SEL, UIScrollView*) { ++self->scrolls; });
 }
 
@@ -60,7 +66,9 @@ public:
     std::vector<long> states;
 };
 void Swipes::objcMethods(Class c) {
-    objc::addMethod(c, "swiped:", [](Swipes* self, SEL, UIPanGestureRecognizer* g) { self->states.push_back(g->state()); });
+    objc::addMethod(c, "swiped:", [](Swipes* self, SEL, UIPanGestureRecognizer* g) {
+        self->states.push_back(g->state());
+    });
 }
 
 // Sections of rows of given heights; every cell it gives is a plain one.
@@ -76,9 +84,10 @@ void Sections::objcMethods(Class c) {
     objc::addMethod(c, "tableView:numberOfRowsInSection:", [](Sections* self, SEL, UITableView*, long s) {
         return long(self->heights[size_t(s)].size());
     });
-    objc::addMethod(c, "tableView:heightForRowAtIndexPath:", [](Sections* self, SEL, UITableView*, NSIndexPath* ip) {
-        return self->heights[size_t(ip->section())][size_t(ip->row())];
-    });
+    objc::addMethod(
+        c, "tableView:heightForRowAtIndexPath:", [](Sections* self, SEL, UITableView*, NSIndexPath* ip) {
+            return self->heights[size_t(ip->section())][size_t(ip->row())];
+        });
     objc::addMethod(c, "tableView:cellForRowAtIndexPath:", [](Sections*, SEL, UITableView*, NSIndexPath*) {
         return UITableViewCell::initWithFrame(CGRectZero, nullptr);
     });
@@ -129,7 +138,8 @@ TEST_F(TableFixture, FillsItselfOnTheNextTurnAndReusesCellsWhileScrolling) {
     table->setContentOffset({0, 440});
     EXPECT_EQ(shownTexts().front(), "song 10");
     EXPECT_GT(songs->cellRows.size(), asked);
-    EXPECT_EQ(uikit::hitTestScreen({10, 110}), table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(10, 0)));
+    EXPECT_EQ(uikit::hitTestScreen({10, 110}),
+              table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(10, 0)));
     EXPECT_EQ(table->contentSize(), (CGSize{320, 30 * 44}));
 }
 
@@ -144,7 +154,8 @@ TEST_F(TableFixture, AHeaderPushesTheRowsDownAndHeightsComeFromTheDelegate) {
     EXPECT_EQ(table->indexPathForRowAtPoint({5, 140})->row(), 1);
     EXPECT_EQ(table->contentSize().height, 31 + 100 + 29 * 44);
     table->setContentOffset({0, 31});  // scrolls the header out of sight
-    EXPECT_EQ(uikit::hitTestScreen({10, 101}), table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)));
+    EXPECT_EQ(uikit::hitTestScreen({10, 101}),
+              table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)));
 }
 
 TEST_F(TableFixture, ATapOnARowRunsWillSelectSelectDidSelectAndNilRefuses) {
@@ -179,8 +190,8 @@ TEST_F(TableFixture, SelectingScrollsToThePositionAskedFor) {
                    Case{UITableViewScrollPositionMiddle, 440 + 22 - 110},
                    Case{UITableViewScrollPositionBottom, 484 - 220}}) {
         table->setContentOffset({0, 0});
-        msg<void>(table, "selectRowAtIndexPath:animated:scrollPosition:", NSIndexPath::indexPathForRow(10, 0), false,
-                  c.position);
+        msg<void>(table, "selectRowAtIndexPath:animated:scrollPosition:", NSIndexPath::indexPathForRow(10, 0),
+                  false, c.position);
         EXPECT_EQ(table->contentOffset().y, c.y);
         EXPECT_EQ(msg<NSIndexPath*>(table, "indexPathForSelectedRow")->row(), 10);
     }
@@ -239,13 +250,18 @@ TEST_F(TableFixture, AReloadOnlyMarksTheTableAndTheLayoutPassRunsBeforeAnythingR
     };
     const Reader readers[] = {
         {"visible cells", [](TableFixture& f) { f.table->visibleCells(); }},
-        {"a cell", [](TableFixture& f) { f.table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)); }},
-        {"hit testing", [](TableFixture&) { uikit::hitTestScreen({10, 110}); }},
+        {"a cell",
+         [](TableFixture& f) { f.table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)); }},
+        {"hit testing",
+         [](TableFixture&) {
+             uikit::hitTestScreen({10, 110});
+         }},
         {"the next turn of the run loop", [](TableFixture&) { loop()->advance(0); }},
     };
     int reload = 0;
     for (const Reader& r : readers) {
-        for (size_t i = 0; i < songs->names.size(); ++i) songs->names[i] = "take " + std::to_string(reload) + " row " + std::to_string(i);
+        for (size_t i = 0; i < songs->names.size(); ++i)
+            songs->names[i] = "take " + std::to_string(reload) + " row " + std::to_string(i);
         songs->cellRows.clear();
         table->reloadData();
         table->reloadData();  // marked twice: still one pass
@@ -323,7 +339,8 @@ TEST_F(TableFixture, RowHeightsAreAskedOnlyAsFarAsNeededAndKeptUntilTheNextReloa
         for (long r = 0; r <= through; ++r) each[size_t(r)] = r;
         return each;
     };
-    EXPECT_EQ(table->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(500, 0)), CGRectMake(0, 500 * 44, 320, 44));
+    EXPECT_EQ(table->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(500, 0)),
+              CGRectMake(0, 500 * 44, 320, 44));
     EXPECT_EQ(songs->heightRows, askedOnce(500));
     EXPECT_EQ(table->indexPathForRowAtPoint({5, 200 * 44 + 1})->row(), 200);  // measured already
     EXPECT_EQ(songs->heightRows, askedOnce(500));
@@ -336,7 +353,8 @@ TEST_F(TableFixture, RowHeightsAreAskedOnlyAsFarAsNeededAndKeptUntilTheNextReloa
     songs->tallRow = 100;
     table->reloadData();
     EXPECT_TRUE(songs->heightRows.empty());
-    EXPECT_EQ(table->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(3, 0)), CGRectMake(0, 100 + 2 * 44, 320, 44));
+    EXPECT_EQ(table->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(3, 0)),
+              CGRectMake(0, 100 + 2 * 44, 320, 44));
     EXPECT_EQ(songs->heightRows, askedOnce(3));
 }
 
@@ -347,7 +365,8 @@ TEST_F(TableFixture, WithoutTheDelegatesHeightsEveryRowIsRowHeightAndNothingIsAs
     table->reloadData();
     table->setContentOffset({0, 5000 * 30 + 10});
     EXPECT_EQ(table->contentSize().height, 100000 * 30);
-    EXPECT_EQ(table->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(7, 0)), CGRectMake(0, 7 * 30, 320, 30));
+    EXPECT_EQ(table->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(7, 0)),
+              CGRectMake(0, 7 * 30, 320, 30));
     EXPECT_EQ(table->indexPathForRowAtPoint({5, 7 * 30})->row(), 7);
     EXPECT_EQ(table->indexPathForRowAtPoint({5, 100000 * 30}), nullptr);
     EXPECT_EQ(shownTexts().front(), "more");
@@ -391,7 +410,8 @@ TEST(TableGeometry, AgreesWithTheHeightsWhateverIsAskedFirst) {
                 const auto& [ip, rect] = rows[size_t(a)];
                 EXPECT_EQ(table->rectForRowAtIndexPath(ip), rect) << ip->description();
                 if (rect.size.height > 0) {
-                    NSIndexPath* hit = table->indexPathForRowAtPoint({1, rect.origin.y + rect.size.height / 2});
+                    NSIndexPath* hit =
+                        table->indexPathForRowAtPoint({1, rect.origin.y + rect.size.height / 2});
                     ASSERT_NE(hit, nullptr) << ip->description();
                     EXPECT_TRUE(hit->isEqual(ip)) << hit->description() << " for " << ip->description();
                 }

@@ -50,8 +50,8 @@ TEST(TextField, EditingTellsTheDelegateAndEveryKeyboardChangeSendsTheAction) {
     EXPECT_FALSE(field->isFirstResponder());
     EXPECT_FALSE(uikit::keyboardType("x"));  // nobody is editing
 
-    EXPECT_EQ(j->lines, (std::vector<std::string>{"begin first", "changed a", "changed abè", "changed ab", "changed a",
-                                                   "changed ", "return ", "end not first"}));
+    EXPECT_EQ(j->lines, (std::vector<std::string>{"begin first", "changed a", "changed abè", "changed ab",
+                                                  "changed a", "changed ", "return ", "end not first"}));
 }
 
 TEST(TextField, ATouchMakesItFirstResponderAndAnotherFieldTakesOver) {
@@ -95,8 +95,9 @@ TEST(TextField, PlaceholderAndLeftViewModes) {
         long mode;
         bool shownIdle, shownEditing;
     };
-    for (Case c : {Case{UITextFieldViewModeNever, false, false}, Case{UITextFieldViewModeWhileEditing, false, true},
-                   Case{UITextFieldViewModeUnlessEditing, true, false}, Case{UITextFieldViewModeAlways, true, true}}) {
+    for (Case c :
+         {Case{UITextFieldViewModeNever, false, false}, Case{UITextFieldViewModeWhileEditing, false, true},
+          Case{UITextFieldViewModeUnlessEditing, true, false}, Case{UITextFieldViewModeAlways, true, true}}) {
         SCOPED_TRACE(c.mode);
         msg<void>(f, "setLeftViewMode:", c.mode);
         EXPECT_EQ(!left->isHidden(), c.shownIdle);

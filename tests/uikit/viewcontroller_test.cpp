@@ -19,13 +19,15 @@ std::vector<std::string>& calls() {
 Class loggedClass() {
     static Class k = [] {
         Class c = objc_allocateClassPair(UIViewController::class_(), "LoggedController");
-        for (const char* sel : {"viewWillAppear:", "viewDidAppear:", "viewWillDisappear:", "viewDidDisappear:"}) {
+        for (const char* sel :
+             {"viewWillAppear:", "viewDidAppear:", "viewWillDisappear:", "viewDidDisappear:"}) {
             class_addMethod(c, sel_registerName(sel),
-                            objc::makeIMPFrom<void(UIViewController*, SEL, bool)>([](UIViewController* self, SEL cmd, bool a) {
-                                calls().push_back(self->title()->str() + ":" + cmd->name);
-                                Method m = class_getInstanceMethod(UIViewController::class_(), cmd);
-                                objc::callIMP<void>(m->imp, self, cmd, a);
-                            }),
+                            objc::makeIMPFrom<void(UIViewController*, SEL, bool)>(
+                                [](UIViewController* self, SEL cmd, bool a) {
+                                    calls().push_back(self->title()->str() + ":" + cmd->name);
+                                    Method m = class_getInstanceMethod(UIViewController::class_(), cmd);
+                                    objc::callIMP<void>(m->imp, self, cmd, a);
+                                }),
                             "v@:B");
         }
         objc_registerClassPair(c);
@@ -48,7 +50,8 @@ UIWindow* shownWindow() {
 
 TEST(ViewController, ViewIsMadeOnFirstUseThroughTheRuntime) {
     Class c = objc_allocateClassPair(UIViewController::class_(), "OwnViewController");
-    objc::addMethod(c, "loadView", [](UIViewController* self, SEL) { self->setView(new UILabel(CGRectMake(0, 0, 5, 5))); });
+    objc::addMethod(c, "loadView",
+                    [](UIViewController* self, SEL) { self->setView(new UILabel(CGRectMake(0, 0, 5, 5))); });
     objc_registerClassPair(c);
     auto* vc = static_cast<UIViewController*>(msg<id>(c, "new"));
     EXPECT_FALSE(vc->isViewLoaded());
@@ -69,7 +72,7 @@ TEST(ViewController, PresentAndDismissSlideOverTheScreenAndCompleteOnceAfterThei
     const double H = UIScreen::mainScreen()->bounds().size.height;
     EXPECT_EQ(root->presentedViewController(), card);
     EXPECT_EQ(card->presentingViewController(), root);
-    EXPECT_EQ(card->view()->frame().origin.y, 0);  // the model is the end
+    EXPECT_EQ(card->view()->frame().origin.y, 0);                        // the model is the end
     EXPECT_NEAR(card->view()->presentationFrame(t0).origin.y, H, 1e-9);  // it starts below the screen
     EXPECT_EQ(calls(), (std::vector<std::string>{"root:viewWillDisappear:", "card:viewWillAppear:"}));
     loop()->advance(UIViewController::kPresentDuration - 0.01);
@@ -94,7 +97,7 @@ TEST(ViewController, PresentAndDismissSlideOverTheScreenAndCompleteOnceAfterThei
     EXPECT_EQ(root->presentedViewController(), nullptr);
     EXPECT_EQ(card->view()->superview(), nullptr);
     EXPECT_EQ(calls(), (std::vector<std::string>{"card:viewWillDisappear:", "root:viewWillAppear:",
-                                                  "card:viewDidDisappear:", "root:viewDidAppear:"}));
+                                                 "card:viewDidDisappear:", "root:viewDidAppear:"}));
 }
 
 TEST(ViewController, UnanimatedPresentCompletesOnTheNextTurn) {
@@ -149,7 +152,7 @@ TEST(Navigation, PushAndPopSlideTellBothControllersAndShowTitlesInTheBar) {
     EXPECT_EQ(nav->topViewController(), a);
     loop()->advance(1);
     EXPECT_EQ(calls(), (std::vector<std::string>{"Info:viewWillDisappear:", "General:viewWillAppear:",
-                                                  "Info:viewDidDisappear:", "General:viewDidAppear:"}));
+                                                 "Info:viewDidDisappear:", "General:viewDidAppear:"}));
     EXPECT_EQ(b->view()->superview(), nullptr);
     EXPECT_EQ(b->navigationController(), nullptr);
     EXPECT_EQ(nav->popViewControllerAnimated(true), nullptr);  // the root stays
@@ -170,10 +173,9 @@ TEST(Navigation, RightBarButtonSendsItsActionWithTheItemAndTakesItsTint) {
     auto* nav = UINavigationController::initWithRootViewController(page);
     UIWindowSetRootViewController(w, nav);
     auto* target = new Target();
-    auto* item = static_cast<UIBarButtonItem*>(msg<id>(msg<id>(UIBarButtonItem::class_(), "alloc"),
-                                                       "initWithTitle:style:target:action:", NSSTR("Share"),
-                                                       long(UIBarButtonItemStyleBordered), static_cast<id>(target),
-                                                       sel_registerName("share:")));
+    auto* item = static_cast<UIBarButtonItem*>(msg<id>(
+        msg<id>(UIBarButtonItem::class_(), "alloc"), "initWithTitle:style:target:action:", NSSTR("Share"),
+        long(UIBarButtonItemStyleBordered), static_cast<id>(target), sel_registerName("share:")));
     msg<void>(item, "setTintColor:", UIColor::redColor());
     msg<void>(msg<id>(page, "navigationItem"), "setRightBarButtonItem:", static_cast<id>(item));
     UIButton* right = nav->navigationBar()->rightButton();
