@@ -18,12 +18,22 @@ void UIColor::objcMethods(Class c) {
     objc::addMethod(meta, "colorWithPatternImage:", [](NSObject*, SEL, UIImage* i) {
         return UIColor::colorWithPatternImage(i);
     });
-#define MD_NAMED(name) objc::addMethod(meta, #name, [](NSObject*, SEL) { return UIColor::name(); });
-    MD_NAMED(blackColor)
-    MD_NAMED(whiteColor) MD_NAMED(grayColor) MD_NAMED(redColor) MD_NAMED(greenColor) MD_NAMED(blueColor)
-        MD_NAMED(cyanColor) MD_NAMED(magentaColor) MD_NAMED(orangeColor) MD_NAMED(purpleColor)
-            MD_NAMED(brownColor) MD_NAMED(clearColor) MD_NAMED(lightGrayColor) MD_NAMED(darkGrayColor)
-                MD_NAMED(yellowColor)
+#define MD_NAMED(name) objc::addMethod(meta, #name, [](NSObject*, SEL) { return UIColor::name(); })
+    MD_NAMED(blackColor);
+    MD_NAMED(whiteColor);
+    MD_NAMED(grayColor);
+    MD_NAMED(redColor);
+    MD_NAMED(greenColor);
+    MD_NAMED(blueColor);
+    MD_NAMED(cyanColor);
+    MD_NAMED(magentaColor);
+    MD_NAMED(orangeColor);
+    MD_NAMED(purpleColor);
+    MD_NAMED(brownColor);
+    MD_NAMED(clearColor);
+    MD_NAMED(lightGrayColor);
+    MD_NAMED(darkGrayColor);
+    MD_NAMED(yellowColor);
 #undef MD_NAMED
 }
 
