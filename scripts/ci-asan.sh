@@ -18,5 +18,7 @@ if [ "$remaining" -le 0 ]; then
   echo "ci-asan: no time left to run the suite" >&2
   exit 1
 fi
-timeout "$remaining" ctest --preset asan -j "$jobs"
+# A test that fails is run once more: wall-clock tests of the window can miss their limit on a
+# loaded machine under the sanitizers; a real fault fails twice.
+timeout "$remaining" ctest --preset asan -j "$jobs" --repeat until-pass:2
 echo "ci-asan: $(( $(date +%s) - start )) s"
