@@ -2,8 +2,6 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -638,22 +636,6 @@ void Session::writeRawPrefsFile(const std::string& hostFile) {
     if (!out.flush()) fail("cannot write " + std::string(kPreferencesPath));
 }
 
-namespace {
-
-// Root writes through permission bits; the immutable flag stops it as well.
-bool setImmutable(const std::string& path, bool on) {
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-    ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    close(fd);
-    return ok;
-}
-
-}  // namespace
-
 void Session::setPrefsReadOnly(bool on) {
     std::string file = device::hostPath(kPreferencesPath);
     std::string folder = fs::path(file).parent_path().string();
@@ -662,7 +644,7 @@ void Session::setPrefsReadOnly(bool on) {
     if (fs::exists(file)) paths.push_back(file);
     for (const auto& p : paths) {
         bool isFolder = fs::is_directory(p);
-        if (geteuid() == 0 && !setImmutable(p, on) && on)
+        if (geteuid() == 0 && !device::setImmutable(p, on) && on)
             fail("cannot make " + p + " unwritable here: " + std::strerror(errno));
         std::error_code ec;
         fs::permissions(p,

@@ -32,6 +32,10 @@ std::optional<std::string> tryHostPath(const std::string& devicePath);
 std::optional<std::vector<uint8_t>> readHostFile(const std::string& hostPath);
 
 // The name of this process as the system log shows it ("SpringBoard", "Preferences", ...).
+// Sets or clears a host file's immutable flag (root writes through permission bits; the
+// flag stops it as well). Answers whether it took.
+bool setImmutable(const std::string& hostPath, bool on);
+
 std::string processName();
 void setProcessName(const std::string& name);
 

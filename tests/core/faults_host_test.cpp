@@ -2,8 +2,6 @@
 // platform cannot fully read, a lock that cannot be had, a file that cannot be written.
 // Nothing of the user's is destroyed, each failure is said once, and the home screen runs on.
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -136,33 +134,17 @@ TEST(PreferenceFaults, AFileThatCannotBeWrittenIsSaidOnceAndAgainWhenItCanBe) {
     EXPECT_EQ(countLines(log, again), 1);
 }
 
-namespace {
-
-// Root writes through permission bits; the immutable flag stops it as well.
-bool setImmutable(const std::string& path, bool on) {
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-    ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    close(fd);
-    return ok;
-}
-
-}  // namespace
-
 TEST(PreferenceFaults, AReadOnlyFolderIsSaidOnceTheSettingsAppliedAnyway) {
     Fixture f(withPrefs({{"enable", yes()}}));
     f.advance(0.05);
     std::ofstream(prefsHost(f), std::ios::trunc) << prefsXML({{"enable", yes()}, {"square", yes()}});
     const std::string changed = readHostFile(prefsHost(f));
     const std::string folder = fs::path(prefsHost(f)).parent_path();
-    if (!setImmutable(folder, true))
+    if (!device::setImmutable(folder, true))
         GTEST_SKIP() << "the immutable flag cannot be set here (not root, or a file system without it): "
                      << folder;
     f.advance(1.0);
-    setImmutable(folder, false);
+    device::setImmutable(folder, false);
     EXPECT_EQ(readHostFile(prefsHost(f)), changed) << "nothing written";
     EXPECT_DOUBLE_EQ(md_view("art")->layer()->cornerRadius(), 0.0) << "yet applied";
     EXPECT_EQ(countLines(syslog(f), "The preferences file cannot be written"), 1);

@@ -8,20 +8,16 @@
 #include "platform/render/Render.h"
 #include "tests/settings/SettingsTest.h"
 
+#include "tests/support/Pixels.h"
+
 namespace {
 
 using namespace settingstest;
 
 constexpr double W = 320, H = 568;
 
-struct RGBA {
-    int r, g, b, a;
-};
-
-RGBA at(const render::Frame& f, double x, double y) {
-    uint32_t v = f.pixelAtPoint(x, y);
-    return {int(v >> 16 & 0xff), int(v >> 8 & 0xff), int(v & 0xff), int(v >> 24)};
-}
+using pixels::at;
+using pixels::RGBA;
 
 class PagesRender : public SettingsTest {
 protected:

@@ -14,16 +14,12 @@
 #include "platform/ring/ProgressRingView.h"
 #include "platform/uikit/UIKit.h"
 
+#include "tests/support/Pixels.h"
+
 namespace {
 
-struct RGBA {
-    int r, g, b, a;
-};
-
-RGBA at(const render::Frame& f, double x, double y) {
-    uint32_t v = f.pixelAtPoint(x, y);
-    return {int(v >> 16 & 0xff), int(v >> 8 & 0xff), int(v & 0xff), int(v >> 24)};
-}
+using pixels::at;
+using pixels::RGBA;
 
 bool near(RGBA p, RGBA q, int tolerance = 3) {
     return std::abs(p.r - q.r) <= tolerance && std::abs(p.g - q.g) <= tolerance &&

@@ -14,17 +14,14 @@
 #include "platform/render/Render.h"
 #include "platform/twitter/TWTweetComposeViewController.h"
 #include "platform/uikit/UIKit.h"
+#include "tests/support/Pixels.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-struct RGBA {
-    int r, g, b, a;
-};
-RGBA at(const render::Frame& f, double x, double y) {
-    uint32_t v = f.pixelAtPoint(x, y);
-    return {int(v >> 16 & 0xff), int(v >> 8 & 0xff), int(v & 0xff), int(v >> 24)};
-}
+using pixels::at;
+using pixels::RGBA;
+
 bool isPattern(RGBA p) {  // red and blue in some mix, as the stripes are filtered: no green
     return p.a == 255 && p.g < 10 && p.r + p.b > 240 && p.r + p.b < 270;
 }
