@@ -431,9 +431,9 @@ void parseSnapshot(LineReader& in, Command& c) {
 
 }  // namespace
 
-const std::vector<CommandSpec>& commandTable() {
+const std::vector<CommandEntry>& commandTable() {
     using W = When;
-    static const std::vector<CommandSpec> table = {
+    static const std::vector<CommandEntry> table = {
         {"profile", "iphone4|iphone4s|iphone5|iphone5s|ipod5|ipad3", "the device (default iphone5s)",
          W::Setup, parseProfile, [](Session& s, const Command& c) { s.setProfile(c.word); }},
         {"uninstall", "APP_ID", "the app is not on the device", W::Setup, parseApp,

@@ -225,12 +225,12 @@ void Processes::run(const std::vector<Command>& script) {
 }
 
 void Processes::execute(const Command& c) {
-    std::string cmd = c.spec ? c.spec->name : "";
+    std::string cmd = c.entry ? c.entry->name : "";
     const bool gesture = c.is("tap") || c.is("drag") || c.is("swipe") || c.is("finger");
     try {
         if (c.is("wait")) {
             passTime(c.number);
-        } else if (c.spec && c.spec->when != When::Launched && !launched_ && !c.is("launch")) {
+        } else if (c.entry && c.entry->when != When::Launched && !launched_ && !c.is("launch")) {
             if (c.is("profile")) profile_ = c.word;
             forward(*home_, c.text);
             bootLines_.push_back(c.text);

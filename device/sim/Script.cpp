@@ -58,7 +58,7 @@ std::string scriptText(std::string_view text) {
     return out + "\"";
 }
 
-bool Command::is(std::string_view command) const { return spec && command == spec->name; }
+bool Command::is(std::string_view command) const { return entry && command == entry->name; }
 
 namespace {
 
@@ -220,8 +220,8 @@ Json LineReader::value(const char* what) {
     fail("bad value " + shown(tok.text) + " (write true, false, null, a number or \"text\")");
 }
 
-const CommandSpec* findCommand(std::string_view name) {
-    for (const CommandSpec& s : commandTable())
+const CommandEntry* findCommand(std::string_view name) {
+    for (const CommandEntry& s : commandTable())
         if (name == s.name) return &s;
     return nullptr;
 }
@@ -235,9 +235,9 @@ Command parseLine(const std::string& text, int number) {
     if (tokens.empty()) throw ScriptError(number, "empty line");
     if (tokens[0].quoted) throw ScriptError(number, "a line starts with a command, not a text");
     LineReader in(std::move(tokens), number);
-    c.spec = findCommand(in.command());
-    if (!c.spec) throw ScriptError(number, "unknown command " + shown(in.command()));
-    c.spec->parse(in, c);
+    c.entry = findCommand(in.command());
+    if (!c.entry) throw ScriptError(number, "unknown command " + shown(in.command()));
+    c.entry->parse(in, c);
     in.done();
     return c;
 }
@@ -257,11 +257,11 @@ std::vector<Command> parseScript(const std::string& text) {
         if (c.is("launch")) {
             if (launched) throw ScriptError(number, "launch: the device is launched already");
             launched = true;
-        } else if (launched && c.spec->when == When::Setup) {
-            throw ScriptError(number, std::string(c.spec->name) + " must come before launch");
-        } else if (!launched && c.spec->when == When::Launched) {
+        } else if (launched && c.entry->when == When::Setup) {
+            throw ScriptError(number, std::string(c.entry->name) + " must come before launch");
+        } else if (!launched && c.entry->when == When::Launched) {
             throw ScriptError(
-                number, std::string(c.spec->name) + " needs the device launched: put \"launch\" before it");
+                number, std::string(c.entry->name) + " needs the device launched: put \"launch\" before it");
         }
         out.push_back(std::move(c));
     }
@@ -290,7 +290,7 @@ std::string scriptHelp() {
     constexpr size_t column = 40, width = 52;
     std::string out =
         "Scripts: one command a line; \"#\" starts a comment. Points are X,Y in screen points.\n";
-    for (const CommandSpec& s : commandTable()) {
+    for (const CommandEntry& s : commandTable()) {
         std::string head = std::string("  ") + s.name + (*s.usage ? " " : "") + s.usage;
         std::string help = s.help;
         if (s.when == When::Setup && std::string_view(s.name) != "launch") help = "(before launch) " + help;

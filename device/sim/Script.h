@@ -50,12 +50,12 @@ struct Target {
     std::string text() const;
 };
 
-struct CommandSpec;
+struct CommandEntry;
 
 // One parsed line. The fields are shared by the commands; each row of the table says which
 // of them its parser fills and its runner reads.
 struct Command {
-    const CommandSpec* spec = nullptr;
+    const CommandEntry* entry = nullptr;
     int line = 0;
     std::string text;  // the line as written, without its comment
 
@@ -115,7 +115,7 @@ enum class When {
     Launched,  // needs the device launched
 };
 
-struct CommandSpec {
+struct CommandEntry {
     const char* name;
     const char* usage;  // its arguments, as --help shows them
     const char* help;   // what it does
@@ -131,8 +131,8 @@ constexpr const char* kSettingsTarget = "settings";
 void checkExpectation(const Command& c, const Json& value);
 
 // Every command, in the order --help lists them.
-const std::vector<CommandSpec>& commandTable();
-const CommandSpec* findCommand(std::string_view name);
+const std::vector<CommandEntry>& commandTable();
+const CommandEntry* findCommand(std::string_view name);
 
 // Parses a whole script; throws ScriptError for the first bad line.
 std::vector<Command> parseScript(const std::string& text);

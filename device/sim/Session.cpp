@@ -151,17 +151,17 @@ void Session::run(const std::vector<Command>& script) {
 void Session::execute(const Command& c) {
     // Before launch these shape the state the home screen boots into: they run once the
     // device is booted, just before it launches.
-    if (!booted_ && c.spec->when == When::Anytime) {
+    if (!booted_ && c.entry->when == When::Anytime) {
         atBoot_.push_back(c);
         return;
     }
     try {
         objc::AutoreleasePool pool;  // what a command makes for a moment goes with it
-        c.spec->run(*this, c);
+        c.entry->run(*this, c);
     } catch (const ScriptError&) {
         throw;
     } catch (const std::exception& e) {
-        throw ScriptError(c.line, std::string(c.spec->name) + ": " + e.what());
+        throw ScriptError(c.line, std::string(c.entry->name) + ": " + e.what());
     }
 }
 

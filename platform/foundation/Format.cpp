@@ -83,18 +83,18 @@ std::string fitText(std::string s, const Directive& d) {
     return s;
 }
 
-std::string printfSpec(const Directive& d, const char* length) {
-    std::string spec = "%" + d.flags;
-    if (d.width >= 0) spec += std::to_string(d.width);
-    if (d.precision >= 0) spec += "." + std::to_string(d.precision);
-    return spec + length + d.conversion;
+std::string printfDirective(const Directive& d, const char* length) {
+    std::string directive = "%" + d.flags;
+    if (d.width >= 0) directive += std::to_string(d.width);
+    if (d.precision >= 0) directive += "." + std::to_string(d.precision);
+    return directive + length + d.conversion;
 }
 
 template <class T>
-std::string printed(const std::string& spec, T v) {
-    int n = snprintf(nullptr, 0, spec.c_str(), v);
+std::string printed(const std::string& directive, T v) {
+    int n = snprintf(nullptr, 0, directive.c_str(), v);
     std::string out(size_t(n > 0 ? n : 0), '\0');
-    snprintf(out.data(), out.size() + 1, spec.c_str(), v);
+    snprintf(out.data(), out.size() + 1, directive.c_str(), v);
     return out;
 }
 
@@ -118,14 +118,14 @@ std::string formatArg(const char* fmt, const Directive& d, const FormatArg& a, s
         case 'g':
         case 'G':
             expect(a.kind == Kind::Real, "a floating-point number");
-            return printed(printfSpec(d, ""), a.d);
+            return printed(printfDirective(d, ""), a.d);
         case 'c':
             expect(a.kind == Kind::Signed || a.kind == Kind::Unsigned, "an integer");
-            return printed(printfSpec(d, ""), static_cast<int>(a.i));
+            return printed(printfDirective(d, ""), static_cast<int>(a.i));
         default:
             expect(a.kind == Kind::Signed || a.kind == Kind::Unsigned, "an integer");
-            if (d.conversion == 'd' || d.conversion == 'i') return printed(printfSpec(d, "ll"), a.i);
-            return printed(printfSpec(d, "ll"), a.u);
+            if (d.conversion == 'd' || d.conversion == 'i') return printed(printfDirective(d, "ll"), a.i);
+            return printed(printfDirective(d, "ll"), a.u);
     }
 }
 

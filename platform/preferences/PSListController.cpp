@@ -319,8 +319,8 @@ PSSpecifier* PSListController::rowAt(NSIndexPath* ip) const {
 }
 
 PSTableCell* PSListController::cellForSpecifier(PSSpecifier* s) {
-    for (auto& [spec, cell] : cells_)
-        if (spec == s) return cell;
+    for (auto& [row, cell] : cells_)
+        if (row == s) return cell;
     Class cls = nullptr;
     id named = s->propertyForKey("cellClass");
     if (auto* n = dynamic_cast<NSString*>(named))

@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         auto commands = sim::parseScript(std::string(reinterpret_cast<const char*>(data), size));
         for (const sim::Command& c : commands)
-            if (!c.spec) abort();
+            if (!c.entry) abort();
     } catch (const sim::ScriptError& e) {
         if (e.line < 1) abort();
     }
