@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/panel/DeviceLibrary.h"
 #include "bench/panel/Library.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/MelodeckTest.h"
@@ -107,17 +108,7 @@ long peakOf(const char* self, const char* mode, const std::string& file) {
 }
 
 bool writeLibraryFile(const std::string& file, size_t songs) {
-    std::vector<springboard::LibraryEntry> entries;
-    size_t i = 0;
-    for (const mdbench::Song& s : mdbench::generateSongs(songs)) {
-        springboard::LibraryEntry e;
-        e.title = s.title;
-        e.artist = s.artist;
-        e.album = s.album;
-        e.duration = 180 + double(i % 120);
-        e.cloud = i++ % 5 == 0;
-        entries.push_back(std::move(e));
-    }
+    std::vector<springboard::LibraryEntry> entries = mdbench::mixedDeviceLibrary(songs);
     objc::AutoreleasePool pool;
     return springboard::writeLibrary(file, entries);
 }

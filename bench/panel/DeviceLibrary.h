@@ -19,4 +19,14 @@ inline std::vector<springboard::LibraryEntry> deviceLibrary(size_t count, double
     return entries;
 }
 
+// A library as users have them: durations from 3 to 5 minutes, every fifth song in the cloud.
+inline std::vector<springboard::LibraryEntry> mixedDeviceLibrary(size_t count) {
+    std::vector<springboard::LibraryEntry> entries = deviceLibrary(count, 0);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        entries[i].duration = 180 + double(i % 120);
+        entries[i].cloud = i % 5 == 0;
+    }
+    return entries;
+}
+
 }  // namespace mdbench

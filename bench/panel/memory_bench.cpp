@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "bench/panel/DeviceLibrary.h"
 #include "bench/panel/Library.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/MelodeckTest.h"
@@ -22,17 +23,7 @@ springboard::FixtureOptions options() {
         {md_test_preferencesPath(),
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
          "  <key>enable</key>\n  <true/>\n  <key>checked</key>\n  <false/>\n</dict>\n</plist>\n"});
-    std::vector<springboard::LibraryEntry> entries;
-    size_t i = 0;
-    for (const mdbench::Song& s : mdbench::generateSongs(kSongs)) {
-        springboard::LibraryEntry e;
-        e.title = s.title;
-        e.artist = s.artist;
-        e.album = s.album;
-        e.duration = 180 + double(i % 120);
-        e.cloud = i++ % 5 == 0;
-        entries.push_back(std::move(e));
-    }
+    std::vector<springboard::LibraryEntry> entries = mdbench::mixedDeviceLibrary(kSongs);
     o.library = std::move(entries);
     return o;
 }
