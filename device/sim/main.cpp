@@ -23,7 +23,7 @@
 #include "device/springboard/Scanner.h"
 #include "device/supervisor/Hosts.h"
 #include "device/supervisor/Supervisor.h"
-#include "platform/foundation/DeviceRoot.h"
+#include "platform/device/DeviceRoot.h"
 #include "platform/mediaplayer/MediaPlayer.h"
 #include "platform/render/Render.h"
 

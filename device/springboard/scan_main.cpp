@@ -7,7 +7,7 @@
 
 #include "device/springboard/Library.h"
 #include "device/springboard/Scanner.h"
-#include "platform/foundation/DeviceRoot.h"
+#include "platform/device/DeviceRoot.h"
 #include "platform/mediaplayer/MediaPlayer.h"
 
 namespace {
