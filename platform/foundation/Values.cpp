@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/device/DeviceRoot.h"
 #include "platform/foundation/Foundation.h"
 
 // ---- runtime classes: the value types answer no selectors of their own ----

@@ -6,6 +6,7 @@
 #include <functional>
 #include <random>
 
+#include "platform/device/DeviceRoot.h"
 #include "platform/foundation/Foundation.h"
 #include "tests/support/TempDir.h"
 
