@@ -8,6 +8,7 @@
 #include <string>
 
 #include "device/springboard/Host.h"
+#include "platform/device/DeviceRoot.h"
 #include "platform/mediaplayer/MediaPlayer.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/MelodeckTest.h"

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/device/DeviceRoot.h"
 #include "platform/foundation/Foundation.h"
 
 namespace {

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "device/installer/Package.h"
+#include "platform/device/DeviceProfile.h"
+#include "platform/device/DeviceRoot.h"
 #include "platform/preferences/PSListController.h"
 #include "platform/render/Render.h"
 #include "tests/support/TempDir.h"

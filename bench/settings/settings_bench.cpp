@@ -2,6 +2,7 @@
 // 5s's 640 × 1136 pixels.
 #include <benchmark/benchmark.h>
 
+#include "platform/device/DeviceProfile.h"
 #include "platform/preferences/PSListController.h"
 #include "platform/render/Render.h"
 

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include "platform/device/DeviceRoot.h"
 #include "platform/foundation/Foundation.h"
 
 namespace loader {

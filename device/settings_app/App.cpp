@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include "device/loader/Loader.h"
+#include "platform/device/DeviceProfile.h"
+#include "platform/device/DeviceRoot.h"
 #include "platform/foundation/Foundation.h"
 
 namespace settingsapp {

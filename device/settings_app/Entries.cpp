@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "platform/device/DeviceRoot.h"
 #include "platform/foundation/Foundation.h"
 
 namespace settingsapp {

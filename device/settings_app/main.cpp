@@ -11,6 +11,7 @@
 #include "device/settings_app/App.h"
 #include "device/settings_app/Commands.h"
 #include "device/supervisor/Hosts.h"
+#include "platform/device/DeviceRoot.h"
 #include "platform/foundation/Foundation.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "device/sim/Session.h"
 #include "device/springboard/Host.h"
 #include "platform/activator/libactivator.h"
-#include "platform/foundation/DeviceProfile.h"
+#include "platform/device/DeviceProfile.h"
 #include "platform/mediaplayer/MediaPlayer.h"
 #include "platform/uikit/UIKit.h"
 

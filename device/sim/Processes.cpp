@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "device/sim/Session.h"
-#include "platform/foundation/DeviceRoot.h"
+#include "platform/device/DeviceRoot.h"
 
 namespace fs = std::filesystem;
 

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "device/sim/Processes.h"
-#include "platform/foundation/DeviceProfile.h"
+#include "platform/device/DeviceProfile.h"
 #include "platform/render/Render.h"
 
 namespace sim {

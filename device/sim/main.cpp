@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -23,7 +24,7 @@
 #include "device/springboard/Scanner.h"
 #include "device/supervisor/Hosts.h"
 #include "device/supervisor/Supervisor.h"
-#include "platform/foundation/DeviceRoot.h"
+#include "platform/device/DeviceRoot.h"
 #include "platform/mediaplayer/MediaPlayer.h"
 #include "platform/render/Render.h"
 
@@ -194,22 +195,9 @@ int scan(const Args& a) {
     device::setRoot(fs::absolute(root).string());
     std::string library = device::hostPath(medialibrary::kLibraryPath);
     fs::create_directories(fs::path(library).parent_path());
-    bool tty = isatty(STDERR_FILENO);
-    auto r = springboard::scanFolder(folder, library, [&](const springboard::ScanEvent& e) {
-        if (e.kind == springboard::ScanEvent::Kind::Skipped) {
-            std::cerr << (tty ? "\r\033[K" : "") << "skipped " << e.file << ": " << e.reason << "\n";
-            return;
-        }
-        const int width = 30;
-        int filled = e.total ? int(width * e.done / e.total) : width;
-        std::string bar =
-            "[" + std::string(size_t(filled), '#') + std::string(size_t(width - filled), '.') + "]";
-        std::string name = fs::path(e.file).filename().string();
-        if (name.size() > 40) name = name.substr(0, 37) + "...";
-        std::cerr << (tty ? "\r\033[K" : "") << bar << " " << e.done << "/" << e.total << " " << name
-                  << (tty ? "" : "\n") << std::flush;
-    });
-    if (tty) std::cerr << "\n";
+    springboard::ScanProgress progress(std::cerr, isatty(STDERR_FILENO), "");
+    auto r = springboard::scanFolder(folder, library, std::ref(progress));
+    progress.finish();
     if (!r.ok) {
         std::cerr << "melodeck-sim: cannot build the library: " << r.error << "\n";
         return 1;

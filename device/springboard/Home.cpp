@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "device/springboard/Apps.h"
+#include "platform/device/DeviceProfile.h"
 
 namespace springboard {
 

@@ -10,6 +10,8 @@
 #include "device/springboard/Home.h"
 #include "device/springboard/MediaController.h"
 #include "platform/activator/libactivator.h"
+#include "platform/device/DeviceProfile.h"
+#include "platform/device/DeviceRoot.h"
 
 namespace springboard {
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "device/springboard/Art.h"
+#include "platform/device/DeviceRoot.h"
 #include "platform/foundation/Foundation.h"
 #include "platform/mediaplayer/MediaPlayer.h"
 

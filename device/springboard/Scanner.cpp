@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <set>
 
 #include "device/springboard/Library.h"
@@ -189,6 +190,30 @@ ScanResult scanFolder(const std::string& folder, const std::string& libraryPath,
     r.ok = writeLibrary(libraryPath, entries);
     if (!r.ok) r.error = "cannot write the library file \"" + libraryPath + "\"";
     return r;
+}
+
+ScanProgress::ScanProgress(std::ostream& out, bool terminal, std::string prefix)
+    : out_(out), terminal_(terminal), prefix_(std::move(prefix)) {}
+
+void ScanProgress::operator()(const ScanEvent& e) {
+    const char* redraw = terminal_ ? "\r\033[K" : "";
+    if (e.kind == ScanEvent::Kind::Skipped) {
+        out_ << (drawn_ ? redraw : "") << prefix_ << "skipped " << e.file << ": " << e.reason << "\n";
+        drawn_ = false;
+        return;
+    }
+    const size_t width = 30;
+    size_t filled = e.total ? width * e.done / e.total : width;
+    std::string name = std::filesystem::path(e.file).filename().string();
+    if (name.size() > 40) name = name.substr(0, 37) + "...";
+    out_ << redraw << "[" << std::string(filled, '#') << std::string(width - filled, '.') << "] " << e.done
+         << "/" << e.total << " " << name << (terminal_ ? "" : "\n") << std::flush;
+    drawn_ = terminal_;
+}
+
+void ScanProgress::finish() {
+    if (drawn_) out_ << "\n";
+    drawn_ = false;
 }
 
 }  // namespace springboard

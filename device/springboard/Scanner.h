@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -28,5 +29,20 @@ struct ScanResult {
 // that cannot be read is skipped and reported, never fatal.
 ScanResult scanFolder(const std::string& folder, const std::string& libraryPath,
                       const std::function<void(const ScanEvent&)>& progress = {});
+
+// How a command-line scan shows itself on standard error: on a terminal one bar line redrawn
+// in place, elsewhere a line per file; a skipped file always gets a line of its own, led by
+// `prefix`.
+class ScanProgress {
+public:
+    ScanProgress(std::ostream& out, bool terminal, std::string prefix);
+    void operator()(const ScanEvent& e);
+    void finish();  // ends the bar's line
+
+private:
+    std::ostream& out_;
+    bool terminal_, drawn_ = false;
+    std::string prefix_;
+};
 
 }  // namespace springboard

@@ -8,6 +8,7 @@
 
 #include "device/springboard/Host.h"
 #include "device/supervisor/Supervisor.h"
+#include "platform/device/DeviceRoot.h"
 
 namespace {
 

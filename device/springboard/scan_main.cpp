@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
+#include <iostream>
 #include <string>
 
 #include "device/springboard/Library.h"
 #include "device/springboard/Scanner.h"
-#include "platform/foundation/DeviceRoot.h"
+#include "platform/device/DeviceRoot.h"
 #include "platform/mediaplayer/MediaPlayer.h"
 
 namespace {
@@ -20,29 +22,6 @@ int usage(const char* self) {
             self, medialibrary::kLibraryPath);
     return 2;
 }
-
-// A one-line bar on a terminal, for scans long enough to wait for.
-class Bar {
-public:
-    explicit Bar(bool on) : on_(on) {}
-    void show(size_t done, size_t total, const std::string& file) {
-        if (!on_ || total < 10) return;
-        const int width = 30;
-        int filled = total ? int(width * done / total) : width;
-        std::string name = file.substr(file.find_last_of('/') + 1);
-        if (name.size() > 32) name = name.substr(0, 29) + "...";
-        fprintf(stderr, "\r[%s%s] %zu/%zu %-32s", std::string(filled, '#').c_str(),
-                std::string(width - filled, '.').c_str(), done, total, name.c_str());
-        shown_ = true;
-    }
-    void clear() {
-        if (shown_) fprintf(stderr, "\r%80s\r", "");
-        shown_ = false;
-    }
-
-private:
-    bool on_, shown_ = false;
-};
 
 }  // namespace
 
@@ -65,15 +44,9 @@ int main(int argc, char** argv) {
     if (root.empty()) root = device::root();
 
     std::string library = springboard::pathInRoot(root, medialibrary::kLibraryPath);
-    Bar bar(isatty(STDERR_FILENO));
-    auto result = springboard::scanFolder(folder, library, [&](const springboard::ScanEvent& e) {
-        if (e.kind == springboard::ScanEvent::Kind::Skipped) {
-            bar.clear();
-            fprintf(stderr, "melodeck-scan: skipped %s: %s\n", e.file.c_str(), e.reason.c_str());
-        }
-        bar.show(e.done, e.total, e.file);
-    });
-    bar.clear();
+    springboard::ScanProgress progress(std::cerr, isatty(STDERR_FILENO), "melodeck-scan: ");
+    auto result = springboard::scanFolder(folder, library, std::ref(progress));
+    progress.finish();
     if (!result.ok) {
         fprintf(stderr, "melodeck-scan: %s\n", result.error.c_str());
         return 1;

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/foundation/DeviceRoot.h"
+#include "platform/device/DeviceRoot.h"
 #include "platform/foundation/Shell.h"
 
 namespace fs = std::filesystem;

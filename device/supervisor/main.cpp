@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "device/supervisor/Supervisor.h"
-#include "platform/foundation/DeviceRoot.h"
+#include "platform/device/DeviceRoot.h"
 #include "platform/foundation/NSLog.h"
 
 #ifndef SPRINGBOARD_PATH

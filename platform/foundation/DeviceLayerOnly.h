@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/device/Uname.h"         // device_uname: the phone's uname()
 #include "platform/foundation/FileLock.h"  // FileLock: the lock beside the preferences file
 
 // Unicode's lower- and upper-case mapping of UTF-8 text, the same on every machine; bytes of

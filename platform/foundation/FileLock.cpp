@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/device/DeviceRoot.h"
 #include "platform/foundation/Foundation.h"
 
 namespace {

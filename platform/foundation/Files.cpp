@@ -5,6 +5,7 @@
 #include <iostream>
 #include <mutex>
 
+#include "platform/device/DeviceRoot.h"
 #include "platform/foundation/Foundation.h"
 
 namespace fs = std::filesystem;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/Utf8.h"
 
 namespace objc::detail {
 
@@ -63,18 +64,16 @@ Directive readDirective(const char* fmt, size_t& i) {
     return d;
 }
 
-bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
-
 // Width and precision on text count characters, so a cut never splits one.
 std::string fitText(std::string s, const Directive& d) {
     size_t chars = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (isContinuation(s[i])) continue;
+    for (size_t i = 0, bad = 0; i < s.size(); ++chars) {
         if (d.precision >= 0 && chars == size_t(d.precision)) {
             s.resize(i);
             break;
         }
-        ++chars;
+        const size_t n = utf8SequenceLength(s, i, bad);
+        i += n ? n : bad;
     }
     if (d.width > 0 && chars < size_t(d.width)) {
         std::string pad(size_t(d.width) - chars, ' ');

@@ -4,8 +4,6 @@
 
 #include "platform/foundation/CGGeometry.h"
 #include "platform/foundation/DeviceLayerOnly.h"
-#include "platform/foundation/DeviceProfile.h"
-#include "platform/foundation/DeviceRoot.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSFileManager.h"

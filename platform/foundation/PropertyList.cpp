@@ -14,6 +14,7 @@
 #include <iterator>
 #include <memory>
 
+#include "platform/device/DeviceRoot.h"
 #include "platform/foundation/Foundation.h"
 
 namespace plist {

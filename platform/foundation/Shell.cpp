@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/foundation/DeviceRoot.h"
+#include "platform/device/DeviceRoot.h"
 #include "platform/foundation/NSLog.h"
 
 namespace shell {

@@ -1,6 +1,7 @@
 // The device's music library file, read once per device root.
 #include <cmath>
 
+#include "platform/device/DeviceRoot.h"
 #include "platform/mediaplayer/MediaPlayer.h"
 
 namespace medialibrary {

@@ -1,4 +1,5 @@
 #include "platform/messageui/MessageUI.h"
+#include "platform/device/DeviceProfile.h"
 #include "platform/uikit/Messaging.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <unordered_set>
 
 #include "platform/backdrop/UIBackdropView.h"
-#include "platform/foundation/DeviceProfile.h"
+#include "platform/device/DeviceProfile.h"
 #include "platform/genie/Genie.h"
 #include "platform/render/Blur.h"
 #include "platform/render/Render.h"

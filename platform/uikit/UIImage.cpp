@@ -1,4 +1,5 @@
 #include "platform/uikit/UIImage.h"
+#include "platform/device/DeviceRoot.h"
 
 #include <cairo.h>
 

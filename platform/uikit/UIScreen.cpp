@@ -1,5 +1,6 @@
 #include "platform/uikit/UIScreen.h"
 
+#include "platform/device/DeviceProfile.h"
 #include "platform/uikit/UIApplication.h"
 
 void UIScreen::objcMethods(Class c) {

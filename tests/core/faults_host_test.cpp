@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "platform/device/DeviceRoot.h"
 #include "tests/core/CoreTest.h"
 #include "tests/support/BinaryPlist.h"
 

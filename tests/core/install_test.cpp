@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/device/DeviceProfile.h"
+#include "platform/device/DeviceRoot.h"
 #include "platform/mediaplayer/MediaPlayer.h"
 #include "platform/uikit/UIKit.h"
 #include "tests/support/MelodeckTest.h"

@@ -9,6 +9,7 @@
 #include <functional>
 #include <thread>
 
+#include "platform/device/DeviceRoot.h"
 #include "tests/core/CoreTest.h"
 #include "tests/support/TempDir.h"
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/device/DeviceRoot.h"
 #include "tests/support/MelodeckTest.h"
 
 int main(int argc, char** argv) {

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "device/springboard/Library.h"
+#include "platform/device/DeviceRoot.h"
 #include "platform/mediaplayer/MediaPlayer.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/TempDir.h"

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/device/DeviceRoot.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/TempDir.h"
 

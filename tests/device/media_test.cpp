@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "device/springboard/Library.h"
+#include "platform/device/DeviceRoot.h"
 #include "platform/mediaplayer/MediaPlayer.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/TempDir.h"

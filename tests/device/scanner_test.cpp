@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "device/springboard/Library.h"
+#include "platform/device/DeviceRoot.h"
 #include "platform/mediaplayer/MediaPlayer.h"
 #include "tests/support/TempDir.h"
 
@@ -142,3 +144,32 @@ TEST_F(ScannerTest, TheCommandLineToolReportsWhatItSkipped) {
 }
 
 }  // namespace
+
+// Both command-line scanners show their progress through this one bar.
+TEST(ScanProgress, RedrawsOnATerminalAndWritesLinesElsewhere) {
+    using K = springboard::ScanEvent::Kind;
+    const springboard::ScanEvent events[] = {
+        {K::Progress, 1, 4, "/m/a.mp3", ""},
+        {K::Skipped, 2, 4, "/m/b.mp3", "no audio"},
+        {K::Progress, 2, 4, "/m/b.mp3", ""},
+        {K::Progress, 4, 4, "/m/" + std::string(45, 'x') + ".flac", ""},
+    };
+    const std::string bar1 = "[#######.......................] 1/4 a.mp3";
+    const std::string bar2 = "[###############...............] 2/4 b.mp3";
+    const std::string bar4 = "[##############################] 4/4 " + std::string(37, 'x') + "...";
+    struct Case {
+        bool terminal;
+        std::string expected;
+    } cases[] = {
+        {true, "\r\033[K" + bar1 + "\r\033[Kscan: skipped /m/b.mp3: no audio\n\r\033[K" + bar2 + "\r\033[K" +
+                   bar4 + "\n"},
+        {false, bar1 + "\nscan: skipped /m/b.mp3: no audio\n" + bar2 + "\n" + bar4 + "\n"},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream out;
+        springboard::ScanProgress progress(out, c.terminal, "scan: ");
+        for (const auto& e : events) progress(e);
+        progress.finish();
+        EXPECT_EQ(out.str(), c.expected) << (c.terminal ? "terminal" : "not a terminal");
+    }
+}

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/device/DeviceRoot.h"
 #include "platform/foundation/Foundation.h"
 
 namespace fuzz {

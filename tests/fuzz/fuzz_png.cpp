@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/device/DeviceRoot.h"
 #include "platform/uikit/UIKit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

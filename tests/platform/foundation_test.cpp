@@ -6,6 +6,7 @@
 #include <functional>
 #include <random>
 
+#include "platform/device/DeviceRoot.h"
 #include "platform/foundation/Foundation.h"
 #include "tests/support/TempDir.h"
 
@@ -222,13 +223,17 @@ TEST(Strings, LowerCasingLongTextAgreesWithPieceByPiece) {
 
 TEST(Strings, FormatAppliesWidthAndPrecisionToText) {
     const std::string path = "/Library/Support/";
+    const std::string kBroken = "\x82";  // a continuation byte with nothing before it
     struct Case {
         NSString* got;
-        const char* want;
+        std::string want;
     } cases[] = {
         {NSString::stringWithFormat("[%5s|%-5s|%.2s]", "ab", "ab", "abcdef"), "[   ab|ab   |ab]"},
         {NSString::stringWithFormat("[%6.3@]", NSSTR("Melodeck")), "[   Mel]"},
         {NSString::stringWithFormat("[%-4@][%.2@]", NSSTR("été"), NSSTR("été")), "[été ][ét]"},
+        // A broken part counts as one character, as it is shown as one.
+        {NSString::stringWithFormat("[%.2s][%4s]", kBroken + "abc", kBroken + "x"),
+         "[" + kBroken + "a][  " + kBroken + "x]"},
         {NSString::stringWithFormat("%s%s.plist", path, "com.melodeck.prefs"),
          "/Library/Support/com.melodeck.prefs.plist"},
         {NSString::stringWithFormat("item %lu: %@", 3ul, static_cast<NSObject*>(nullptr)), "item 3: (null)"},

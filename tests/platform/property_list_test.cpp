@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/device/DeviceRoot.h"
 #include "platform/foundation/Foundation.h"
 #include "tests/support/BinaryPlist.h"
 #include "tests/support/TempDir.h"

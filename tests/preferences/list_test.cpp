@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/device/DeviceRoot.h"
 #include "platform/preferences/PSListController.h"
 #include "tests/support/TempDir.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "platform/backdrop/UIBackdropView.h"
-#include "platform/foundation/DeviceProfile.h"
+#include "platform/device/DeviceProfile.h"
 #include "platform/genie/Genie.h"
 #include "platform/render/Blur.h"
 #include "platform/ring/ProgressRingView.h"

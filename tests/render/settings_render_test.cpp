@@ -8,7 +8,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/foundation/DeviceProfile.h"
+#include "platform/device/DeviceProfile.h"
+#include "platform/device/DeviceRoot.h"
 #include "platform/messageui/MessageUI.h"
 #include "platform/preferences/PSListController.h"
 #include "platform/render/Render.h"

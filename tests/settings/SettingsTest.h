@@ -10,6 +10,7 @@
 #include <string>
 
 #include "device/springboard/Host.h"
+#include "platform/device/DeviceRoot.h"
 #include "platform/preferences/PSListController.h"
 #include "platform/uikit/Animation.h"
 #include "tests/support/Fixture.h"

@@ -11,6 +11,7 @@
 
 #include "device/springboard/Host.h"
 #include "device/springboard/Library.h"
+#include "platform/device/DeviceRoot.h"
 #include "platform/foundation/PropertyList.h"
 #include "settings/Localization.h"
 #include "tests/support/Fixture.h"

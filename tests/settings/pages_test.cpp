@@ -14,6 +14,7 @@
 #include "device/springboard/Apps.h"
 #include "device/springboard/Host.h"
 #include "platform/activator/LAListenerSettingsViewController.h"
+#include "platform/device/DeviceRoot.h"
 #include "platform/messageui/MessageUI.h"
 #include "platform/preferences/PSListController.h"
 #include "platform/substrate/substrate.h"

@@ -1,6 +1,7 @@
 // The wizard's row controls on screen, with the real preferences file and the virtual clock.
 #include <string>
 
+#include "platform/device/DeviceRoot.h"
 #include "tests/settings/SettingsTest.h"
 
 namespace {

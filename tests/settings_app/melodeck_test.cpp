@@ -6,6 +6,7 @@
 
 #include <chrono>
 
+#include "platform/device/DeviceRoot.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/MelodeckTest.h"
 #include "tests/support/SimRun.h"

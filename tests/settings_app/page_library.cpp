@@ -4,6 +4,7 @@
 // and open a link; a row far down the page.
 #include <csignal>
 
+#include "platform/device/DeviceRoot.h"
 #include "platform/foundation/Shell.h"
 #include "platform/messageui/MessageUI.h"
 #include "tests/settings_app/pages.h"

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "device/installer/Package.h"
+#include "platform/device/DeviceRoot.h"
 #include "platform/preferences/PSListController.h"
 #include "platform/uikit/UIApplication.h"
 #include "settings/Credits.h"

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "device/supervisor/Supervisor.h"
-#include "platform/foundation/DeviceRoot.h"
+#include "platform/device/DeviceRoot.h"
 #include "platform/foundation/Shell.h"
 #include "tests/support/TempDir.h"
 

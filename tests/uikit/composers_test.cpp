@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "platform/activator/LAListenerSettingsViewController.h"
+#include "platform/device/DeviceProfile.h"
+#include "platform/device/DeviceRoot.h"
 #include "platform/messageui/MessageUI.h"
 #include "platform/twitter/TWTweetComposeViewController.h"
 #include "tests/support/TempDir.h"

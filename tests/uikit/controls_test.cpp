@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/device/DeviceProfile.h"
 #include "platform/uikit/UIKit.h"
 
 namespace {

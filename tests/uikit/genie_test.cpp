@@ -108,7 +108,9 @@ TEST(Genie, EveryEdgeFoldsIntoItsRectangle) {
         const GenieFold* f = genieFoldFor(v, t0);
         auto mid = f->outline(t0 + 0.4, 11);
         bool horizontal = c.edge == GenieEdge::Left || c.edge == GenieEdge::Right;
-        double lo = horizontal ? 140 : 140, hi = 160;
+        // Folded, every row spans the rectangle across the fold.
+        const double lo = horizontal ? c.rect.origin.y : c.rect.origin.x;
+        const double hi = lo + (horizontal ? c.rect.size.height : c.rect.size.width);
         // At the end of the bend, the row at the attached side has the rectangle's width.
         const auto& nearRow =
             (c.edge == GenieEdge::Bottom || c.edge == GenieEdge::Right) ? mid.front() : mid.back();

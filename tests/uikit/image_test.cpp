@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/device/DeviceRoot.h"
 #include "platform/uikit/UIKit.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The device root: every absolute device path ("/var/mobile/...") lives under one host
-// folder. Only this layer knows it; the system's code keeps device paths as constants.
+// folder. Only the device layer knows it; the system's code keeps device paths as constants.
 #pragma once
 
 #include <cstdint>
@@ -31,11 +31,11 @@ std::optional<std::string> tryHostPath(const std::string& devicePath);
 // The bytes of a regular host file; nothing when it is missing, not a file or unreadable.
 std::optional<std::vector<uint8_t>> readHostFile(const std::string& hostPath);
 
-// The name of this process as the system log shows it ("SpringBoard", "Preferences", ...).
 // Sets or clears a host file's immutable flag (root writes through permission bits; the
 // flag stops it as well). Answers whether it took.
 bool setImmutable(const std::string& hostPath, bool on);
 
+// The name of this process as the system log shows it ("SpringBoard", "Preferences", ...).
 std::string processName();
 void setProcessName(const std::string& name);
 

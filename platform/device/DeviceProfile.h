@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-struct utsname;
-
 namespace device {
 
 struct Profile {
@@ -26,6 +24,3 @@ bool setProfile(const std::string& name);
 void setMachineOverride(const std::string& machine);
 
 }  // namespace device
-
-// The machine identifier as the platform's uname reports it, from the profile.
-int device_uname(struct utsname* out);

@@ -1,4 +1,4 @@
-#include "platform/foundation/DeviceRoot.h"
+#include "platform/device/DeviceRoot.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>

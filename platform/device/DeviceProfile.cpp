@@ -1,9 +1,11 @@
-#include "platform/foundation/DeviceProfile.h"
+#include "platform/device/DeviceProfile.h"
 
 #include <sys/utsname.h>
 
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/device/Uname.h"
 
 namespace device {
 namespace {
