@@ -8,9 +8,8 @@ namespace springboard {
 
 namespace {
 using P = DeviceApp::Place;
-DeviceApp app(std::string id, std::string name, art::RGB colour, P place = P::Page, int page = 0,
-              std::string folder = "") {
-    return {std::move(id), std::move(name), {colour}, place, page, std::move(folder), {}, false};
+DeviceApp app(std::string id, std::string name, P place = P::Page, int page = 0, std::string folder = "") {
+    return {std::move(id), std::move(name), place, page, std::move(folder), {}, false};
 }
 DeviceApp withSchemes(DeviceApp a, std::vector<std::string> schemes, bool optional = false) {
     a.urlSchemes = std::move(schemes);
@@ -19,41 +18,39 @@ DeviceApp withSchemes(DeviceApp a, std::vector<std::string> schemes, bool option
 }
 }  // namespace
 
-// Each app with the foot colour of its icon (icons/<identifier>.svg), where it sits, its links.
+// Each app (its icon is icons/<identifier>.svg), where it sits, its links.
 const std::vector<DeviceApp>& deviceApps() {
     static const std::vector<DeviceApp> apps = {
-        app("com.apple.MobileSMS", "Messages", {0.1, 0.75, 0.2}),
-        app("com.apple.mobilecal", "Calendar", {0.93, 0.93, 0.93}),
-        app("com.apple.mobileslideshow", "Photos", {0.95, 0.95, 0.95}),
-        app("com.apple.camera", "Camera", {0.45, 0.47, 0.5}),
-        app("com.apple.weather", "Weather", {0.1, 0.45, 0.9}),
-        app("com.apple.mobiletimer", "Clock", {0, 0, 0}),
-        app("com.apple.Maps", "Maps", {0.35, 0.65, 0.95}),
-        app("com.apple.videos", "Videos", {0.1, 0.1, 0.12}),
-        app("com.apple.mobilenotes", "Notes", {0.98, 0.85, 0.35}),
-        app("com.apple.reminders", "Reminders", {0.94, 0.94, 0.94}),
-        app("com.apple.stocks", "Stocks", {0.05, 0.05, 0.06}),
-        app("com.apple.gamecenter", "Game Center", {0.85, 0.85, 0.9}),
-        app("com.apple.MobileStore", "iTunes Store", {0.7, 0.2, 0.9}),
-        app("com.apple.AppStore", "App Store", {0.1, 0.45, 0.95}),
-        app("com.apple.Passbook", "Passbook", {0.05, 0.1, 0.2}),
-        app("com.apple.Preferences", "Settings", {0.45, 0.47, 0.5}),
-        app("com.apple.calculator", "Calculator", {0.12, 0.12, 0.13}, P::Folder, 0, "Utilities"),
-        app("com.apple.compass", "Compass", {0.05, 0.05, 0.06}, P::Folder, 0, "Utilities"),
-        app("com.apple.VoiceMemos", "Voice Memos", {0.05, 0.05, 0.06}, P::Folder, 0, "Utilities"),
-        app("com.apple.MobileAddressBook", "Contacts", {0.65, 0.65, 0.67}, P::Folder, 0, "Utilities"),
-        app("com.apple.podcasts", "Podcasts", {0.5, 0.2, 0.8}, P::Page, 1),
-        app("com.apple.iBooks", "iBooks", {0.95, 0.5, 0.1}, P::Page, 1),
-        withSchemes(app("com.saurik.Cydia", "Cydia", {0.5, 0.32, 0.15}, P::Page, 1), {"cydia"}, true),
-        withSchemes(app("com.tapbots.Tweetbot", "Tweetbot", {0.2, 0.35, 0.7}, P::Page, 1), {"tweetbot"},
-                    true),
-        withSchemes(app("com.nibirutech.tweetings", "Tweetings", {0.1, 0.5, 0.8}, P::Page, 1), {"tweetings"},
-                    true),
-        withSchemes(app("com.atebits.Tweetie2", "Twitter", {0.2, 0.55, 0.9}, P::Page, 1), {"twitter"}, true),
-        app("com.apple.mobilephone", "Phone", {0.1, 0.75, 0.2}, P::Dock),
-        withSchemes(app("com.apple.mobilemail", "Mail", {0.1, 0.45, 0.95}, P::Dock), {"mailto"}),
-        withSchemes(app("com.apple.mobilesafari", "Safari", {0.82, 0.87, 0.93}, P::Dock), {"http", "https"}),
-        app(kMusicApp, "Music", {0.93, 0.2, 0.35}, P::Dock),
+        app("com.apple.MobileSMS", "Messages"),
+        app("com.apple.mobilecal", "Calendar"),
+        app("com.apple.mobileslideshow", "Photos"),
+        app("com.apple.camera", "Camera"),
+        app("com.apple.weather", "Weather"),
+        app("com.apple.mobiletimer", "Clock"),
+        app("com.apple.Maps", "Maps"),
+        app("com.apple.videos", "Videos"),
+        app("com.apple.mobilenotes", "Notes"),
+        app("com.apple.reminders", "Reminders"),
+        app("com.apple.stocks", "Stocks"),
+        app("com.apple.gamecenter", "Game Center"),
+        app("com.apple.MobileStore", "iTunes Store"),
+        app("com.apple.AppStore", "App Store"),
+        app("com.apple.Passbook", "Passbook"),
+        app("com.apple.Preferences", "Settings"),
+        app("com.apple.calculator", "Calculator", P::Folder, 0, "Utilities"),
+        app("com.apple.compass", "Compass", P::Folder, 0, "Utilities"),
+        app("com.apple.VoiceMemos", "Voice Memos", P::Folder, 0, "Utilities"),
+        app("com.apple.MobileAddressBook", "Contacts", P::Folder, 0, "Utilities"),
+        app("com.apple.podcasts", "Podcasts", P::Page, 1),
+        app("com.apple.iBooks", "iBooks", P::Page, 1),
+        withSchemes(app("com.saurik.Cydia", "Cydia", P::Page, 1), {"cydia"}, true),
+        withSchemes(app("com.tapbots.Tweetbot", "Tweetbot", P::Page, 1), {"tweetbot"}, true),
+        withSchemes(app("com.nibirutech.tweetings", "Tweetings", P::Page, 1), {"tweetings"}, true),
+        withSchemes(app("com.atebits.Tweetie2", "Twitter", P::Page, 1), {"twitter"}, true),
+        app("com.apple.mobilephone", "Phone", P::Dock),
+        withSchemes(app("com.apple.mobilemail", "Mail", P::Dock), {"mailto"}),
+        withSchemes(app("com.apple.mobilesafari", "Safari", P::Dock), {"http", "https"}),
+        app(kMusicApp, "Music", P::Dock),
     };
     return apps;
 }

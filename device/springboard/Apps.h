@@ -5,18 +5,11 @@
 #include <string_view>
 #include <vector>
 
-#include "device/springboard/Art.h"
-
 namespace springboard {
 
 struct DeviceApp {
     std::string identifier;
     std::string name;
-    // The foot of the icon's gradient, for what takes the app's colour: its square in a
-    // folder's icon, its bar when it is open. The icon itself is icons/<identifier>.svg.
-    struct IconStyle {
-        art::RGB bottom;
-    } style;
     // Where it sits on a new device: a page, the dock, or a folder of page 0.
     enum class Place { Page, Dock, Folder } place = Place::Page;
     int page = 0;

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <optional>
 
 #include "device/springboard/Apps.h"
+#include "device/springboard/Art.h"
 #include "platform/device/DeviceProfile.h"
 
 namespace springboard {
@@ -79,12 +81,21 @@ UIWindow* window(CGRect f, double level, UIColor* background) {
     return w;
 }
 
+// An app's colour is the foot of its icon's gradient, read from the picture, so that what
+// takes it (its square in a folder's icon, its bar when open) always matches the icon.
+std::optional<art::RGB> footColour(const UIImage* icon) {
+    const ImagePixels* px = icon ? icon->pixels().get() : nullptr;
+    if (!px || px->width < 1 || px->height < 1) return std::nullopt;
+    // Premultiplied B, G, R, A; the foot is opaque, so no division is needed.
+    const uint8_t* p =
+        px->data.data() + size_t(px->height - 1) * size_t(px->stride) + size_t(px->width / 2) * 4;
+    return art::RGB{p[2] / 255.0, p[1] / 255.0, p[0] / 255.0};
+}
+
 std::vector<art::RGB> contentColours(const SBFolderIcon* f) {
     std::vector<art::RGB> out;
     for (SBIcon* i : f->icons)
-        if (i->application)
-            if (const DeviceApp* a = findDeviceApp(i->application->bundleIdentifier))
-                out.push_back(a->style.bottom);
+        if (auto c = i->application ? footColour(i->image) : std::nullopt) out.push_back(*c);
     return out;
 }
 
@@ -645,12 +656,11 @@ void Home::activate(SBApplication* a) {
     recent.insert(recent.begin(), a);
     appName->setText(NSString::with(a->displayName));
     appTitle->setText(NSString::with(a->displayName));
-    const DeviceApp* d = findDeviceApp(a->bundleIdentifier);
-    art::RGB c = d ? d->style.bottom : art::RGB{0.5, 0.5, 0.5};
+    SBIcon* icon = model()->iconFor(a->bundleIdentifier);
+    art::RGB c = footColour(icon ? icon->image : nullptr).value_or(art::RGB{0.5, 0.5, 0.5});
     // A light app colour would hide the white status bar text: darken it.
     double k = std::min(1.0, 0.55 / std::max(0.01, 0.3 * c.r + 0.59 * c.g + 0.11 * c.b));
     appBar->setBackgroundColor(UIColor::colorWithRed(c.r * k, c.g * k, c.b * k, 1));
-    SBIcon* icon = model()->iconFor(a->bundleIdentifier);
     appIcon->setImage(icon ? icon->image : nullptr);
     appWindow->setHidden(false);
     appWindow->setAlpha(0);

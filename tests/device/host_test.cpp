@@ -1,6 +1,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -307,8 +308,8 @@ TEST(Host, ANewDeviceHasThePhonesFoldersAndItsAppsPictures) {
 }
 
 // Each app's icon on a new device is the picture the build made of its source: those bytes, a
-// whole 120-pixel square with its corners clear, the app's colour at its foot, a glyph on it,
-// and no two apps alike.
+// whole 120-pixel square with its corners clear, an opaque foot, a glyph on it, and no two
+// apps alike.
 TEST(Host, ANewDevicesIconsAreTheBuiltPictures) {
     FixtureOptions o;
     o.deliverables = false;
@@ -332,11 +333,7 @@ TEST(Host, ANewDevicesIconsAreTheBuiltPictures) {
         const auto* data = reinterpret_cast<const char*>(cairo_image_surface_get_data(s));
         auto pixel = [&](int x, int y) { return reinterpret_cast<const uint32_t*>(data + y * stride)[x]; };
         EXPECT_EQ(pixel(0, 0) >> 24, 0u) << "a rounded corner";
-        uint32_t foot = pixel(60, 119);
-        EXPECT_EQ(foot >> 24, 0xffu);
-        const double channels[] = {app.style.bottom.r, app.style.bottom.g, app.style.bottom.b};
-        for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(int(foot >> (16 - 8 * c) & 0xff), channels[c] * 255, 3) << "channel " << c;
+        EXPECT_EQ(pixel(60, 119) >> 24, 0xffu) << "an opaque foot, the app's colour";
         // The glyph: pixels far from the gradient, which the left edge of each row shows.
         int glyph = 0;
         for (int y = 30; y < 90; ++y)
@@ -350,6 +347,34 @@ TEST(Host, ANewDevicesIconsAreTheBuiltPictures) {
         EXPECT_GT(glyph, 150) << "a glyph on the gradient";
         EXPECT_TRUE(pictures.insert(std::string(data, size_t(stride) * 120)).second) << "alike another";
         cairo_surface_destroy(s);
+    }
+}
+
+// A folder's icon shows each app it holds as a square of the colour at the foot of the app's
+// icon.
+TEST(Host, AFoldersSquaresTakeTheColourOfTheirAppsIcons) {
+    FixtureOptions o;
+    o.deliverables = false;
+    Fixture fx(o);
+    auto imageOf = [&](const std::string& name) {
+        return dynamic_cast<UIImage*>(
+            msg<id>(msg<id>(fx.host().iconViewFor(name), "_iconImageView"), "contentsImage"));
+    };
+    auto pixel = [](UIImage* image, int x, int y) {
+        const ImagePixels& px = *image->pixels();
+        const uint8_t* p = px.data.data() + size_t(y) * size_t(px.stride) + size_t(x) * 4;
+        return std::array<int, 3>{p[2], p[1], p[0]};
+    };
+    UIImage* folder = imageOf("Utilities");
+    ASSERT_NE(folder, nullptr);
+    // The first three squares of the top row; their apps in the folder's order.
+    const std::pair<const char*, int> squares[] = {
+        {"com.apple.calculator", 29}, {"com.apple.compass", 59}, {"com.apple.VoiceMemos", 89}};
+    for (const auto& [app, x] : squares) {
+        UIImage* icon = imageOf(app);
+        ASSERT_NE(icon, nullptr) << app;
+        const auto& px = *icon->pixels();
+        EXPECT_EQ(pixel(folder, x, 29), pixel(icon, px.width / 2, px.height - 1)) << app;
     }
 }
 
