@@ -147,7 +147,11 @@ void changePreferences(id self, SEL cmd) {
     msg<void>(self, "changesPrefs");
 }
 
-void changesPrefs(id self, SEL cmd) {
+namespace {
+
+// Every step reads what it needs from the file at the moment it applies it, in this order.
+
+void refillSongList() {
     NSArray* items = fullList ? fullList->items() : nil;
     if (getPrefBool(NSSTR("cloud"), NO)) {
         songList = NSMutableArray::arrayWithArray(items);
@@ -163,51 +167,54 @@ void changesPrefs(id self, SEL cmd) {
     }
     songListChanged();
     if (tableView) tableView->reloadData();
+}
 
-    if (!getPrefBool(NSSTR("apex"), NO)) {
-        NSDictionary* d = readPreferences();
-        if (isTrueBoolean(d ? d->objectForKey("enable") : nil)) {
-            enabled = YES;
-            attachDragRecognizer();
-        } else {
-            enabled = NO;
-            stripIconRecognizers();
-        }
+void applyEnable() {
+    if (getPrefBool(NSSTR("apex"), NO)) return;
+    NSDictionary* d = readPreferences();
+    if (isTrueBoolean(d ? d->objectForKey("enable") : nil)) {
+        enabled = YES;
+        attachDragRecognizer();
+    } else {
+        enabled = NO;
+        stripIconRecognizers();
     }
+}
 
-    // The key is read afresh for every row compared, as every lookup goes back to the file.
-    const BlurStyle* row = &kDefaultBlurStyle;
+// The key is read afresh for every row compared, as every lookup goes back to the file.
+const BlurStyle& chosenBlurStyle() {
     for (const auto& s : kBlurStyles)
-        if (stringEquals(getPref(NSSTR("blur"), NSSTR("adaptive_light")), s.key)) {
-            row = &s;
-            break;
-        }
-    _UIBackdropViewSettings* settings = settingsOf(*row);
+        if (stringEquals(getPref(NSSTR("blur"), NSSTR("adaptive_light")), s.key)) return s;
+    return kDefaultBlurStyle;
+}
 
+void applyArtworkCorners() {
     if (art) art->layer()->setCornerRadius(getPrefBool(NSSTR("square"), NO) ? 0.0 : 50.0);
+}
 
-    NSString* tint = NSSTR("tint");
-    NSString* fontTint = NSSTR("font_tint");
+void tintArtworkAndButtons(NSString* tint) {
     if (art) art->layer()->setBorderColor(color(tint)->CGColor());
     for (UIView* v : {static_cast<UIView*>(back), static_cast<UIView*>(play), static_cast<UIView*>(next),
                       static_cast<UIView*>(search_icon)}) {
         UIColor* c = color(tint);
         if (v) v->setTintColor(c);
     }
-    {
-        UIColor* c = color(fontTint);
-        if (searchBar) searchBar->setTextColor(c);
-        c = color(fontTint);
-        if (title) title->setTextColor(c);
-        c = color(fontTint);
-        if (artist) artist->setTextColor(c);
-    }
-    {
-        NSMutableDictionary* attrs = NSMutableDictionary::dictionary();
-        attrs->setObject(color(fontTint), NSForegroundColorAttributeName);
-        if (searchBar)
-            searchBar->setAttributedPlaceholder(NSAttributedString::initWithString(NSSTR("Search"), attrs));
-    }
+}
+
+void tintTexts(NSString* fontTint) {
+    UIColor* c = color(fontTint);
+    if (searchBar) searchBar->setTextColor(c);
+    c = color(fontTint);
+    if (title) title->setTextColor(c);
+    c = color(fontTint);
+    if (artist) artist->setTextColor(c);
+    NSMutableDictionary* attrs = NSMutableDictionary::dictionary();
+    attrs->setObject(color(fontTint), NSForegroundColorAttributeName);
+    if (searchBar)
+        searchBar->setAttributedPlaceholder(NSAttributedString::initWithString(NSSTR("Search"), attrs));
+}
+
+void tintLinesRingAndGrabbers(NSString* tint) {
     for (UITableView* t : {tableView, tablev}) {
         UIColor* c = color(tint);
         if (t) t->setSeparatorColor(c);
@@ -216,23 +223,37 @@ void changesPrefs(id self, SEL cmd) {
         UIColor* c = color(tint);
         if (v) v->setBackgroundColor(c);
     }
-    {
-        UIColor* c = color(tint);
-        if (ring) ring->setPrimaryColor(c);
-        c = color(tint);
-        if (ring) ring->setSecondaryColor(c);
-    }
-    {
-        UIColor* c = color(tint);
-        if (grabs) grabs->setTintColor(c);
-    }
+    UIColor* c = color(tint);
+    if (ring) ring->setPrimaryColor(c);
+    c = color(tint);
+    if (ring) ring->setSecondaryColor(c);
+    c = color(tint);
+    if (grabs) grabs->setTintColor(c);
+}
 
+void applyBlurStyle(const BlurStyle& style, _UIBackdropViewSettings* settings) {
     for (_UIBackdropView* b : {md::main, blurTable})
-        if (b) b->setStyle(row->style);
+        if (b) b->setStyle(style.style);
     for (_UIBackdropView* b : {md::main, blurTable})
         if (b) b->setInputSettings(settings);
     for (_UIBackdropView* b : {md::main, blurTable})
         if (b) b->applySettings(settings);
+}
+
+}  // namespace
+
+void changesPrefs(id self, SEL cmd) {
+    refillSongList();
+    applyEnable();
+    const BlurStyle& style = chosenBlurStyle();
+    _UIBackdropViewSettings* settings = settingsOf(style);
+    applyArtworkCorners();
+    NSString* tint = NSSTR("tint");
+    NSString* fontTint = NSSTR("font_tint");
+    tintArtworkAndButtons(tint);
+    tintTexts(fontTint);
+    tintLinesRingAndGrabbers(tint);
+    applyBlurStyle(style, settings);
 }
 
 }  // namespace md
