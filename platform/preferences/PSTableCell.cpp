@@ -222,8 +222,10 @@ void PSEditableTableCell::objcMethods(Class c) {
     using objc::addMethod;
     using Self = PSEditableTableCell;
     addMethod(c, "textField", [](Self* self, SEL) { return self->textField(); });
-    addMethod(c, "textFieldShouldReturn:",
-              [](Self* self, SEL, UITextField* f) { return self->textFieldShouldReturn(f); });
-    addMethod(c, "textFieldDidEndEditing:",
-              [](Self* self, SEL, UITextField* f) { self->textFieldDidEndEditing(f); });
+    addMethod(c, "textFieldShouldReturn:", [](Self* self, SEL, UITextField* f) {
+        return self->textFieldShouldReturn(f);
+    });
+    addMethod(c, "textFieldDidEndEditing:", [](Self* self, SEL, UITextField* f) {
+        self->textFieldDidEndEditing(f);
+    });
 }
