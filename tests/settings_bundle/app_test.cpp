@@ -22,12 +22,15 @@ std::vector<std::string> titles(const Json& settings) {
     return out;
 }
 
+// The script on a fresh device root with the package installed, the Settings app in front.
+mdtest::SimRun inTheSettingsApp(const TempDir& root, const std::string& script) {
+    installer::installPackage(MELODECK_PACKAGE, root.path());
+    return mdtest::simulate(root.path(), "launch\nopen com.apple.Preferences\n" + script);
+}
+
 TEST(BundleInTheSettingsApp, EachEntryOpensItsOwnPageAndTheBundlesRowsWriteItsOwnFile) {
     TempDir root("melodeck-bundle-app");
-    installer::installPackage(MELODECK_PACKAGE, root.path());
-    mdtest::SimRun run = mdtest::simulate(root.path(), R"(launch
-open com.apple.Preferences
-dump settings
+    mdtest::SimRun run = inTheSettingsApp(root, R"(dump settings
 tap row:"MelodeckSettings"
 wait 0.5
 dump settings
@@ -78,10 +81,7 @@ size_t count(const std::string& text, const std::string& part) {
 
 TEST(BundleInTheSettingsApp, TextRowsShowTheirValueAndSaveAnEditThroughTheBundlesSetter) {
     TempDir root("melodeck-bundle-text");
-    installer::installPackage(MELODECK_PACKAGE, root.path());
-    mdtest::SimRun run = mdtest::simulate(root.path(), R"(launch
-open com.apple.Preferences
-tap row:"MelodeckSettings"
+    mdtest::SimRun run = inTheSettingsApp(root, R"(tap row:"MelodeckSettings"
 wait 0.5
 expect settings.rows.2.value == "Go Red Sox!"
 tap row:"Text"
