@@ -115,7 +115,7 @@ bool writeLibraryFile(const std::string& file, size_t songs) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (argc == 3 && mode == "parse") return parseOnly(argv[2]);
     if (argc == 3 && mode == "home") return homeScreen(argv[2]);
@@ -140,4 +140,7 @@ int main(int argc, char** argv) {
     }
     fs::remove_all(tmpl);
     return failed;
+} catch (const std::exception& e) {  // a song count that is no number
+    fprintf(stderr, "bench_library_peak: %s\n", e.what());
+    return 2;
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/BlurStyles.h"
 #include "core/Identifiers.h"
 #include "core/Methods.h"
 #include "core/State.h"
@@ -65,30 +66,7 @@ const NamedColor kColors[] = {
     {"purple", &UIColor::purpleColor}, {"brown", &UIColor::brownColor},     {"clear", &clearTint},
 };
 
-struct NamedStyle {
-    const char* key;
-    const char* settingsClass;
-    long style;
-};
-
-const NamedStyle kStyles[] = {
-    {"adaptive_light", "_UIBackdropViewSettingsAdaptiveLight", 2060},
-    {"dark", "_UIBackdropViewSettingsDark", 2030},
-    {"ultra_light", "_UIBackdropViewSettingsUltraLight", 2010},
-    {"light_low", "_UIBackdropViewSettingsLightLow", 2029},
-    {"dark_low", "_UIBackdropViewSettingsDarkLow", 2039},
-    {"ultra_dark", "_UIBackdropViewSettingsUltraDark", 2050},
-    {"passcode", "_UIBackdropViewSettingsPasscodePaddle", 3900},
-    {"light", "_UIBackdropViewSettingsLight", 2020},
-    {"colored", "_UIBackdropViewSettingsColored", 2040},
-    {"semi_light", "_UIBackdropViewSettingsSemiLight", 2070},
-    {"flat_semi_light", "_UIBackdropViewSettingsFlatSemiLight", 2071},
-    {"ultra_colored", "_UIBackdropViewSettingsUltraColored", 2080},
-    {"light_keyboard", "_UIBackdropViewSettingsLightKeyboard", 3901},
-};
-const NamedStyle kDefaultStyle = {"", "_UIBackdropViewSettingsAdaptiveLight", 2060};
-
-_UIBackdropViewSettings* settingsOf(const NamedStyle& s) {
+_UIBackdropViewSettings* settingsOf(const BlurStyle& s) {
     return dynamic_cast<_UIBackdropViewSettings*>(
         msg<id>(objc_getClass(s.settingsClass), "settingsForStyle:", s.style));
 }
@@ -198,8 +176,8 @@ void changesPrefs(id self, SEL cmd) {
     }
 
     // The key is read afresh for every row compared, as every lookup goes back to the file.
-    const NamedStyle* row = &kDefaultStyle;
-    for (const auto& s : kStyles)
+    const BlurStyle* row = &kDefaultBlurStyle;
+    for (const auto& s : kBlurStyles)
         if (stringEquals(getPref(NSSTR("blur"), NSSTR("adaptive_light")), s.key)) {
             row = &s;
             break;

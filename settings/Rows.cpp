@@ -1,16 +1,12 @@
 #include "settings/Rows.h"
 
+#include "core/BlurStyles.h"
 #include "core/Preferences.h"
 #include "settings/Localization.h"
 
 namespace md::rows {
 
 namespace {
-
-const char* const kBlurStyleKeys[] = {
-    "adaptive_light",  "light",         "dark",          "ultra_light", "light_low",
-    "dark_low",        "ultra_dark",    "passcode",      "colored",     "semi_light",
-    "flat_semi_light", "ultra_colored", "light_keyboard"};
 
 long kind(const char* name) { return PSTableCell::cellTypeFromString(NSSTR(name)); }
 
@@ -66,7 +62,7 @@ PSSpecifier* choice(const char* titleKey, id page, NSArray* values) {
 
 NSArray* blurStyleKeys() {
     auto* keys = NSMutableArray::array();
-    for (const char* k : kBlurStyleKeys) keys->addObject(NSSTR(k));
+    for (const BlurStyle* s : kBlurStylesAsListed) keys->addObject(NSSTR(s->key));
     return keys;
 }
 

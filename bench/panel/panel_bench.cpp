@@ -88,7 +88,7 @@ struct Search {
         key();  // the first keystroke after a change of the list builds the index
         table->layoutIfNeeded();
     }
-    ~Search() {
+    ~Search() {  // NOLINT(bugprone-exception-escape): a failed send ends the benchmark anyway
         field->setText(NSSTR(""));
         key();
         table->layoutIfNeeded();

@@ -31,7 +31,7 @@ PSListController* topList() {
 // The row a target names: row:"TITLE" (first match) or row:#N (as dumped).
 PSSpecifier* findRow(PSListController* page, const std::string& target) {
     auto rows = rowsOf(page);
-    if (target.rfind("#", 0) == 0) {
+    if (target.rfind('#', 0) == 0) {
         char* end = nullptr;
         long n = std::strtol(target.c_str() + 1, &end, 10);
         if (target.size() < 2 || *end || n < 0 || size_t(n) >= rows.size())

@@ -311,7 +311,7 @@ std::string unexpected(const CLI::App& app, int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
     Args a;
     CLI::App app("melodeck-sim: the simulated phone with Melodeck installed", "melodeck-sim");
     describe(app, a);
@@ -369,4 +369,7 @@ int main(int argc, char** argv) {
         std::cerr << "melodeck-sim: " << e.what() << "\n";
         return 1;
     }
+} catch (const std::exception& e) {  // before a command runs: the command line's own set-up
+    std::cerr << "melodeck-sim: " << e.what() << "\n";
+    return 1;
 }

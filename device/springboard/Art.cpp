@@ -34,222 +34,25 @@ void centredText(cairo_t* cr, const std::string& text, double cx, double cy, dou
     cairo_show_text(cr, text.c_str());
 }
 
-// Every glyph is drawn in a unit square (0..1), already scaled to the icon.
-void drawGlyph(cairo_t* cr, const IconStyle& s) {
-    setRGB(cr, s.ink);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    switch (s.glyph) {
-        case Glyph::Letter:
-            centredText(cr, s.letter, 0.5, 0.5, s.letter.size() > 1 ? 0.3 : 0.55, true);
-            break;
-        case Glyph::Note:  // two beamed eighth notes
-            cairo_save(cr);
-            cairo_translate(cr, 0.34, 0.7);
-            cairo_scale(cr, 1.25, 1);
-            cairo_arc(cr, 0, 0, 0.085, 0, 2 * kPi);
-            cairo_restore(cr);
-            cairo_fill(cr);
-            cairo_save(cr);
-            cairo_translate(cr, 0.66, 0.62);
-            cairo_scale(cr, 1.25, 1);
-            cairo_arc(cr, 0, 0, 0.085, 0, 2 * kPi);
-            cairo_restore(cr);
-            cairo_fill(cr);
-            cairo_set_line_width(cr, 0.045);
-            cairo_move_to(cr, 0.43, 0.7);
-            cairo_line_to(cr, 0.43, 0.28);
-            cairo_move_to(cr, 0.75, 0.62);
-            cairo_line_to(cr, 0.75, 0.2);
-            cairo_stroke(cr);
-            cairo_move_to(cr, 0.41, 0.26);
-            cairo_line_to(cr, 0.77, 0.18);
-            cairo_line_to(cr, 0.77, 0.3);
-            cairo_line_to(cr, 0.41, 0.38);
-            cairo_close_path(cr);
-            cairo_fill(cr);
-            break;
-        case Glyph::Envelope:
-            cairo_set_line_width(cr, 0.045);
-            cairo_rectangle(cr, 0.2, 0.3, 0.6, 0.4);
-            cairo_fill(cr);
-            setRGB(cr, s.bottom);
-            cairo_move_to(cr, 0.22, 0.32);
-            cairo_line_to(cr, 0.5, 0.54);
-            cairo_line_to(cr, 0.78, 0.32);
-            cairo_stroke(cr);
-            break;
-        case Glyph::Compass:
-            cairo_set_line_width(cr, 0.04);
-            cairo_arc(cr, 0.5, 0.5, 0.34, 0, 2 * kPi);
-            cairo_stroke(cr);
-            cairo_move_to(cr, 0.66, 0.34);
-            cairo_line_to(cr, 0.54, 0.54);
-            cairo_line_to(cr, 0.46, 0.46);
-            cairo_close_path(cr);
-            cairo_set_source_rgb(cr, 0.95, 0.25, 0.2);
-            cairo_fill(cr);
-            setRGB(cr, s.ink);
-            cairo_move_to(cr, 0.34, 0.66);
-            cairo_line_to(cr, 0.46, 0.46);
-            cairo_line_to(cr, 0.54, 0.54);
-            cairo_close_path(cr);
-            cairo_fill(cr);
-            break;
-        case Glyph::Bubble:
-            cairo_save(cr);
-            cairo_translate(cr, 0.5, 0.47);
-            cairo_scale(cr, 1.2, 1);
-            cairo_arc(cr, 0, 0, 0.27, 0, 2 * kPi);
-            cairo_restore(cr);
-            cairo_fill(cr);
-            cairo_move_to(cr, 0.28, 0.6);
-            cairo_line_to(cr, 0.22, 0.76);
-            cairo_line_to(cr, 0.42, 0.66);
-            cairo_close_path(cr);
-            cairo_fill(cr);
-            break;
-        case Glyph::Handset:
-            cairo_set_line_width(cr, 0.13);
-            cairo_arc(cr, 0.5, 0.58, 0.24, kPi * 1.05, kPi * 1.95);
-            cairo_stroke(cr);
-            roundedRect(cr, 0.18, 0.46, 0.16, 0.16, 0.04);
-            roundedRect(cr, 0.66, 0.46, 0.16, 0.16, 0.04);
-            cairo_fill(cr);
-            break;
-        case Glyph::Gear:
-            for (int i = 0; i < 8; ++i) {
-                cairo_save(cr);
-                cairo_translate(cr, 0.5, 0.5);
-                cairo_rotate(cr, i * kPi / 4);
-                cairo_rectangle(cr, -0.06, -0.36, 0.12, 0.16);
-                cairo_restore(cr);
-                cairo_fill(cr);
-            }
-            cairo_set_line_width(cr, 0.1);
-            cairo_arc(cr, 0.5, 0.5, 0.2, 0, 2 * kPi);
-            cairo_stroke(cr);
-            break;
-        case Glyph::ClockFace:
-            cairo_arc(cr, 0.5, 0.5, 0.36, 0, 2 * kPi);
-            cairo_fill(cr);
-            cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
-            cairo_set_line_width(cr, 0.04);
-            cairo_move_to(cr, 0.5, 0.5);
-            cairo_line_to(cr, 0.5, 0.24);
-            cairo_move_to(cr, 0.5, 0.5);
-            cairo_line_to(cr, 0.68, 0.58);
-            cairo_stroke(cr);
-            break;
-        case Glyph::Camera:
-            roundedRect(cr, 0.16, 0.32, 0.68, 0.42, 0.06);
-            cairo_rectangle(cr, 0.38, 0.25, 0.24, 0.1);
-            cairo_fill(cr);
-            setRGB(cr, s.bottom);
-            cairo_arc(cr, 0.5, 0.53, 0.14, 0, 2 * kPi);
-            cairo_fill(cr);
-            break;
-        case Glyph::Sun:
-            cairo_arc(cr, 0.5, 0.5, 0.16, 0, 2 * kPi);
-            cairo_fill(cr);
-            cairo_set_line_width(cr, 0.05);
-            for (int i = 0; i < 8; ++i) {
-                double a = i * kPi / 4;
-                cairo_move_to(cr, 0.5 + 0.24 * cos(a), 0.5 + 0.24 * sin(a));
-                cairo_line_to(cr, 0.5 + 0.34 * cos(a), 0.5 + 0.34 * sin(a));
-            }
-            cairo_stroke(cr);
-            break;
-        case Glyph::Flower: {
-            const RGB petals[] = {{0.98, 0.75, 0.1}, {0.95, 0.45, 0.1}, {0.9, 0.2, 0.35}, {0.6, 0.3, 0.8},
-                                  {0.25, 0.5, 0.95}, {0.2, 0.75, 0.85}, {0.3, 0.8, 0.35}, {0.7, 0.85, 0.2}};
-            for (int i = 0; i < 8; ++i) {
-                cairo_save(cr);
-                cairo_translate(cr, 0.5, 0.5);
-                cairo_rotate(cr, i * kPi / 4);
-                cairo_scale(cr, 0.5, 1);
-                cairo_arc(cr, 0, -0.2, 0.16, 0, 2 * kPi);
-                cairo_restore(cr);
-                setRGB(cr, petals[i], 0.8);
-                cairo_fill(cr);
-            }
-            break;
-        }
-        case Glyph::CalendarDay:
-            cairo_set_source_rgb(cr, 0.95, 0.2, 0.2);
-            centredText(cr, "Tuesday", 0.5, 0.24, 0.13, false);
-            cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
-            centredText(cr, "14", 0.5, 0.6, 0.46, false);
-            break;
-        case Glyph::Pin:
-            cairo_arc(cr, 0.5, 0.4, 0.18, kPi * 0.85, kPi * 2.15);
-            cairo_line_to(cr, 0.5, 0.8);
-            cairo_close_path(cr);
-            cairo_fill(cr);
-            setRGB(cr, s.bottom);
-            cairo_arc(cr, 0.5, 0.4, 0.07, 0, 2 * kPi);
-            cairo_fill(cr);
-            break;
-        case Glyph::Lines:
-            cairo_set_line_width(cr, 0.035);
-            for (int i = 0; i < 5; ++i) {
-                cairo_move_to(cr, 0.2, 0.34 + i * 0.11);
-                cairo_line_to(cr, 0.8, 0.34 + i * 0.11);
-            }
-            cairo_stroke(cr);
-            break;
-        case Glyph::Grid:
-            for (int r = 0; r < 3; ++r)
-                for (int c = 0; c < 3; ++c) {
-                    roundedRect(cr, 0.2 + c * 0.21, 0.2 + r * 0.21, 0.17, 0.17, 0.04);
-                    cairo_fill(cr);
-                }
-            break;
-        case Glyph::Play:
-            cairo_move_to(cr, 0.38, 0.28);
-            cairo_line_to(cr, 0.74, 0.5);
-            cairo_line_to(cr, 0.38, 0.72);
-            cairo_close_path(cr);
-            cairo_fill(cr);
-            break;
-        case Glyph::Wave:
-            cairo_set_line_width(cr, 0.05);
-            for (int i = 0; i < 7; ++i) {
-                double h = 0.1 + 0.25 * fabs(sin(i * 1.3 + 0.4));
-                cairo_move_to(cr, 0.22 + i * 0.094, 0.5 - h);
-                cairo_line_to(cr, 0.22 + i * 0.094, 0.5 + h);
-            }
-            cairo_stroke(cr);
-            break;
-        case Glyph::Person:
-            cairo_arc(cr, 0.5, 0.36, 0.12, 0, 2 * kPi);
-            cairo_fill(cr);
-            cairo_arc(cr, 0.5, 0.78, 0.24, kPi, 2 * kPi);
-            cairo_fill(cr);
-            break;
-        case Glyph::Bars:
-            for (int i = 0; i < 4; ++i) {
-                double h = 0.12 + i * 0.1;
-                cairo_rectangle(cr, 0.22 + i * 0.15, 0.75 - h, 0.1, h);
-            }
-            cairo_fill(cr);
-            break;
-    }
-}
-
-bool writePNG(cairo_surface_t* s, const std::string& hostPath) {
+// Written beside, then renamed, so that a reader never sees half a file: `write` fills the
+// temporary file it is given.
+bool replaceAtomically(const std::string& hostPath,
+                       const std::function<bool(const std::string& tmp)>& write) {
+    namespace fs = std::filesystem;
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(hostPath).parent_path(), ec);
-    // Written beside, then renamed, so that a reader never sees half a picture.
+    fs::create_directories(fs::path(hostPath).parent_path(), ec);
     std::string tmp = hostPath + "." + std::to_string(getpid()) + ".tmp";
-    bool ok = cairo_surface_write_to_png(s, tmp.c_str()) == CAIRO_STATUS_SUCCESS;
-    if (ok) std::filesystem::rename(tmp, hostPath, ec);
+    bool ok = write(tmp);
+    if (ok) fs::rename(tmp, hostPath, ec);
+    if (!ok || ec) fs::remove(tmp, ec);
     return ok && !ec;
 }
 
-}  // namespace
-
-namespace {
+bool writePNG(cairo_surface_t* s, const std::string& hostPath) {
+    return replaceAtomically(hostPath, [&](const std::string& tmp) {
+        return cairo_surface_write_to_png(s, tmp.c_str()) == CAIRO_STATUS_SUCCESS;
+    });
+}
 
 // Bump when the drawing itself changes, so that no machine keeps old pictures.
 constexpr const char* kArtVersion = "art-1";
@@ -273,17 +76,6 @@ std::string safeName(const std::string& key) {
     return out + hex + ".png";
 }
 
-}  // namespace
-
-std::string keyOf(const IconStyle& s) {
-    char buf[256];
-    snprintf(buf, sizeof buf, "%.3f,%.3f,%.3f-%.3f,%.3f,%.3f-%d-%.3f,%.3f,%.3f-", s.top.r, s.top.g, s.top.b,
-             s.bottom.r, s.bottom.g, s.bottom.b, int(s.glyph), s.ink.r, s.ink.g, s.ink.b);
-    return buf + s.letter;
-}
-
-namespace {
-
 // A cached picture is used only when it decodes whole: the cache is shared by every device
 // root of the machine, and one damaged file would otherwise damage each new one.
 bool decodes(const std::string& path) {
@@ -293,16 +85,13 @@ bool decodes(const std::string& path) {
     return ok;
 }
 
-// Copied beside, then renamed: a device never holds half a picture.
+// A copy, not a link: a device may change its pictures, the cache must not change.
 bool copyAtomically(const std::filesystem::path& from, const std::string& to) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::create_directories(fs::path(to).parent_path(), ec);
-    std::string tmp = to + "." + std::to_string(getpid()) + ".tmp";
-    fs::copy_file(from, tmp, fs::copy_options::overwrite_existing, ec);
-    if (!ec) fs::rename(tmp, to, ec);
-    if (ec) fs::remove(tmp, ec);
-    return !ec;
+    return replaceAtomically(to, [&](const std::string& tmp) {
+        std::error_code ec;
+        std::filesystem::copy_file(from, tmp, std::filesystem::copy_options::overwrite_existing, ec);
+        return !ec;
+    });
 }
 
 }  // namespace
@@ -316,26 +105,16 @@ bool placeCached(const std::string& key, const std::string& hostPath,
         fs::create_directories(cached.parent_path(), ec);
         if (ec || !draw(cached.string())) return draw(hostPath);  // no cache: draw in place
     }
-    // A copy, not a link: a device may change its pictures, the cache must not change.
     return copyAtomically(cached, hostPath) || draw(hostPath);
 }
 
-bool writeIcon(const IconStyle& style, const std::string& hostPath, int px) {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, px, px);
-    cairo_t* cr = cairo_create(s);
-    cairo_scale(cr, px, px);
-    roundedRect(cr, 0, 0, 1, 1, 0.225);
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, 1);
-    cairo_pattern_add_color_stop_rgb(g, 0, style.top.r, style.top.g, style.top.b);
-    cairo_pattern_add_color_stop_rgb(g, 1, style.bottom.r, style.bottom.g, style.bottom.b);
-    cairo_set_source(cr, g);
-    cairo_fill(cr);
-    cairo_pattern_destroy(g);
-    drawGlyph(cr, style);
-    cairo_destroy(cr);
-    bool ok = writePNG(s, hostPath);
-    cairo_surface_destroy(s);
-    return ok;
+bool writeFile(const std::string& hostPath, std::string_view bytes) {
+    return replaceAtomically(hostPath, [&](const std::string& tmp) {
+        FILE* f = fopen(tmp.c_str(), "wb");
+        if (!f) return false;
+        bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        return (fclose(f) == 0) && ok;
+    });
 }
 
 std::shared_ptr<const ImagePixels> folderIcon(const std::vector<RGB>& contents, int px) {

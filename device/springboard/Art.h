@@ -1,10 +1,11 @@
-// The home screen's own pictures, drawn with cairo: app icons, folder icons, the wallpaper
-// and the demo library's album covers.
+// The home screen's pictures that depend on what the device holds, drawn with cairo: folder
+// icons, the wallpaper and the demo library's album covers. (The app icons are built art.)
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/uikit/UIImage.h"
@@ -15,37 +16,6 @@ struct RGB {
     double r = 0, g = 0, b = 0;
 };
 
-enum class Glyph {
-    Letter,
-    Note,
-    Envelope,
-    Compass,
-    Bubble,
-    Handset,
-    Gear,
-    ClockFace,
-    Camera,
-    Sun,
-    Flower,
-    CalendarDay,
-    Pin,
-    Lines,
-    Grid,
-    Play,
-    Wave,
-    Person,
-    Bars
-};
-
-struct IconStyle {
-    RGB top, bottom;  // the background gradient
-    Glyph glyph = Glyph::Letter;
-    std::string letter;  // for Glyph::Letter
-    RGB ink{1, 1, 1};    // the glyph's colour
-};
-
-// An app icon of `px` pixels square, as a PNG at a host path. False when it cannot be written.
-bool writeIcon(const IconStyle& style, const std::string& hostPath, int px);
 // A folder icon: a frosted square with the first nine contents as small squares.
 std::shared_ptr<const ImagePixels> folderIcon(const std::vector<RGB>& contents, int px);
 // The wallpaper: a soft vertical gradient with blurred light spots.
@@ -60,7 +30,8 @@ bool writeCover(const std::string& hostPath, int px, RGB a, RGB b, int seed, con
 bool placeCached(const std::string& key, const std::string& hostPath,
                  const std::function<bool(const std::string& hostPath)>& draw);
 
-// A key part naming a style (its colours, glyph and letter).
-std::string keyOf(const IconStyle& s);
+// Puts bytes at a host path, written beside and renamed so that no reader sees half a file.
+// False when they cannot be written.
+bool writeFile(const std::string& hostPath, std::string_view bytes);
 
 }  // namespace springboard::art

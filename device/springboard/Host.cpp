@@ -37,15 +37,17 @@ void makeDeviceFolders() {
         NSFileManager::defaultManager()->createDirectoryAtPath(NSSTR(f), true);
 }
 
-// The device's own pictures, drawn once into the device root.
-void drawDevicePictures() {
+// The device's own pictures, put once into the device root: each app's icon as built, and the
+// wallpaper drawn at the profile's size.
+void placeDevicePictures() {
     namespace fs = std::filesystem;
     std::error_code ec;
     for (const DeviceApp& a : deviceApps()) {
         std::string host = device::hostPath(iconPath(a));
-        if (!fs::exists(host, ec))
-            art::placeCached("icon-" + art::keyOf(a.style), host,
-                             [&](const std::string& path) { return art::writeIcon(a.style, path, 120); });
+        if (fs::exists(host, ec)) continue;
+        std::string_view png = iconPNG(a.identifier);
+        if (png.empty() || !art::writeFile(host, png))
+            NSLog("SpringBoard: no icon for %@", NSString::with(a.identifier));
     }
     const int w = int(device::profile().width / 2), h = int(device::profile().height / 2);
     std::string wallpaper = device::hostPath("/var/mobile/Library/SpringBoard/HomeBackground.png");
@@ -82,7 +84,7 @@ void Host::boot(const Options& o) {
     SBMediaController::shared()->attachToSystemPlayer();
 
     makeDeviceFolders();
-    drawDevicePictures();
+    placeDevicePictures();
     h.buildModel();
     h.buildViews();
     std::vector<std::string> installed;

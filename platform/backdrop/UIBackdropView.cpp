@@ -8,23 +8,10 @@ struct Look {
     double blur, r, g, b, alpha, saturation;
 };
 
-// Our own drawing parameters per style: light styles tint towards white, dark ones towards
-// black; the low styles blur less, the coloured ones saturate more.
-const Look kLooks[] = {
-    {2060, &_UIBackdropViewSettingsAdaptiveLight::class_, 20, 0.97, 0.97, 0.97, 0.55, 1.8},
-    {2030, &_UIBackdropViewSettingsDark::class_, 20, 0.11, 0.11, 0.11, 0.73, 1.8},
-    {2010, &_UIBackdropViewSettingsUltraLight::class_, 20, 1, 1, 1, 0.85, 1.8},
-    {2029, &_UIBackdropViewSettingsLightLow::class_, 8, 0.97, 0.97, 0.97, 0.35, 1.4},
-    {2039, &_UIBackdropViewSettingsDarkLow::class_, 8, 0.1, 0.1, 0.1, 0.45, 1.4},
-    {2050, &_UIBackdropViewSettingsUltraDark::class_, 20, 0.04, 0.04, 0.04, 0.9, 1.6},
-    {3900, &_UIBackdropViewSettingsPasscodePaddle::class_, 20, 0.08, 0.08, 0.1, 0.5, 1.2},
-    {2020, &_UIBackdropViewSettingsLight::class_, 30, 0.98, 0.98, 0.98, 0.7, 1.8},
-    {2040, &_UIBackdropViewSettingsColored::class_, 20, 0.2, 0.45, 0.8, 0.45, 2.2},
-    {2070, &_UIBackdropViewSettingsSemiLight::class_, 20, 0.97, 0.97, 0.97, 0.4, 1.6},
-    {2071, &_UIBackdropViewSettingsFlatSemiLight::class_, 4, 0.97, 0.97, 0.97, 0.6, 1.0},
-    {2080, &_UIBackdropViewSettingsUltraColored::class_, 20, 0.5, 0.5, 0.5, 0.2, 3.0},
-    {3901, &_UIBackdropViewSettingsLightKeyboard::class_, 20, 0.82, 0.84, 0.86, 0.8, 1.8},
-};
+// One look per row of the blur-style table.
+#define MD_BACKDROP_LOOK(Name, style, ...) {style, &Name::class_, __VA_ARGS__},
+const Look kLooks[] = {MD_BACKDROP_STYLES(MD_BACKDROP_LOOK)};
+#undef MD_BACKDROP_LOOK
 
 const Look& lookFor(long style) {
     for (const Look& l : kLooks)
@@ -69,21 +56,9 @@ void _UIBackdropViewSettings::objcMethods(Class c) {
     objc::addMethod(c, "style", [](_UIBackdropViewSettings* self, SEL) { return self->style; });
 }
 
-#define MD_SETTINGS_METHODS(Name) \
+#define MD_SETTINGS_METHODS(Name, ...) \
     void Name::objcMethods(Class c) { addSettingsClassMethod(c); }
-MD_SETTINGS_METHODS(_UIBackdropViewSettingsAdaptiveLight)
-MD_SETTINGS_METHODS(_UIBackdropViewSettingsDark)
-MD_SETTINGS_METHODS(_UIBackdropViewSettingsUltraLight)
-MD_SETTINGS_METHODS(_UIBackdropViewSettingsLightLow)
-MD_SETTINGS_METHODS(_UIBackdropViewSettingsDarkLow)
-MD_SETTINGS_METHODS(_UIBackdropViewSettingsUltraDark)
-MD_SETTINGS_METHODS(_UIBackdropViewSettingsPasscodePaddle)
-MD_SETTINGS_METHODS(_UIBackdropViewSettingsLight)
-MD_SETTINGS_METHODS(_UIBackdropViewSettingsColored)
-MD_SETTINGS_METHODS(_UIBackdropViewSettingsSemiLight)
-MD_SETTINGS_METHODS(_UIBackdropViewSettingsFlatSemiLight)
-MD_SETTINGS_METHODS(_UIBackdropViewSettingsUltraColored)
-MD_SETTINGS_METHODS(_UIBackdropViewSettingsLightKeyboard)
+MD_BACKDROP_STYLES(MD_SETTINGS_METHODS)
 #undef MD_SETTINGS_METHODS
 
 // ---- the view ------------------------------------------------------------------------

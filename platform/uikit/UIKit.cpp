@@ -4,6 +4,8 @@
 #include "platform/ring/ProgressRingView.h"
 
 namespace {
+#define MD_STYLE_CLASS(Name, ...) Name::class_(),
+
 // Every class of the framework is known by name from load time, as on the platform, so
 // that lookups and hooks by name find them before first use.
 const bool registered = [] {
@@ -37,22 +39,11 @@ const bool registered = [] {
                     UITableViewCell::class_(),
                     UITableView::class_(),
                     _UIBackdropViewSettings::class_(),
-                    _UIBackdropViewSettingsAdaptiveLight::class_(),
-                    _UIBackdropViewSettingsDark::class_(),
-                    _UIBackdropViewSettingsUltraLight::class_(),
-                    _UIBackdropViewSettingsLightLow::class_(),
-                    _UIBackdropViewSettingsDarkLow::class_(),
-                    _UIBackdropViewSettingsUltraDark::class_(),
-                    _UIBackdropViewSettingsPasscodePaddle::class_(),
-                    _UIBackdropViewSettingsLight::class_(),
-                    _UIBackdropViewSettingsColored::class_(),
-                    _UIBackdropViewSettingsSemiLight::class_(),
-                    _UIBackdropViewSettingsFlatSemiLight::class_(),
-                    _UIBackdropViewSettingsUltraColored::class_(),
-                    _UIBackdropViewSettingsLightKeyboard::class_(),
+                    MD_BACKDROP_STYLES(MD_STYLE_CLASS)  // every blur style's settings class
                     _UIBackdropView::class_(),
                     ProgressRingView::class_()})
         (void)c;
     return true;
 }();
+#undef MD_STYLE_CLASS
 }  // namespace

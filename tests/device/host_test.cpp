@@ -1,5 +1,11 @@
+#include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "device/springboard/Apps.h"
 #include "platform/substrate/substrate.h"
 #include "tests/support/Fixture.h"
 
@@ -297,6 +303,53 @@ TEST(Host, ANewDeviceHasThePhonesFoldersAndItsAppsPictures) {
             msg<id>(fx.host().iconViewFor(app.displayIdentifier), "_iconImageView"), "contentsImage"));
         ASSERT_NE(icon, nullptr) << app.displayIdentifier;
         EXPECT_DOUBLE_EQ(icon->size().width, 60) << app.displayIdentifier;
+    }
+}
+
+// Each app's icon on a new device is the picture the build made of its source: those bytes, a
+// whole 120-pixel square with its corners clear, the app's colour at its foot, a glyph on it,
+// and no two apps alike.
+TEST(Host, ANewDevicesIconsAreTheBuiltPictures) {
+    FixtureOptions o;
+    o.deliverables = false;
+    Fixture fx(o);
+    std::set<std::string> pictures;
+    for (const springboard::DeviceApp& app : springboard::deviceApps()) {
+        SCOPED_TRACE(app.identifier);
+        std::string_view built = springboard::iconPNG(app.identifier);
+        ASSERT_FALSE(built.empty()) << "no icon source";
+        std::string path = fx.hostPath(springboard::iconPath(app));
+        std::ifstream in(path, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), built);
+
+        cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+        ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+        ASSERT_EQ(cairo_image_surface_get_width(s), 120);
+        ASSERT_EQ(cairo_image_surface_get_height(s), 120);
+        ASSERT_EQ(cairo_image_surface_get_format(s), CAIRO_FORMAT_ARGB32);
+        cairo_surface_flush(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        const auto* data = reinterpret_cast<const char*>(cairo_image_surface_get_data(s));
+        auto pixel = [&](int x, int y) { return reinterpret_cast<const uint32_t*>(data + y * stride)[x]; };
+        EXPECT_EQ(pixel(0, 0) >> 24, 0u) << "a rounded corner";
+        uint32_t foot = pixel(60, 119);
+        EXPECT_EQ(foot >> 24, 0xffu);
+        const double channels[] = {app.style.bottom.r, app.style.bottom.g, app.style.bottom.b};
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(int(foot >> (16 - 8 * c) & 0xff), channels[c] * 255, 3) << "channel " << c;
+        // The glyph: pixels far from the gradient, which the left edge of each row shows.
+        int glyph = 0;
+        for (int y = 30; y < 90; ++y)
+            for (int x = 10; x < 110; ++x) {
+                uint32_t p = pixel(x, y), edge = pixel(3, y);
+                int far = 0;
+                for (int shift : {0, 8, 16})
+                    far = std::max(far, std::abs(int(p >> shift & 0xff) - int(edge >> shift & 0xff)));
+                glyph += far > 40;
+            }
+        EXPECT_GT(glyph, 150) << "a glyph on the gradient";
+        EXPECT_TRUE(pictures.insert(std::string(data, size_t(stride) * 120)).second) << "alike another";
+        cairo_surface_destroy(s);
     }
 }
 

@@ -101,8 +101,7 @@ TEST_F(MediaLibraryTest, ABadFileIsAnEmptyLibraryAndIsLogged) {
     const char* bad[] = {
         "this is no property list",
         "<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>",
-        "<?xml version=\"1.0\"?><plist "
-        "version=\"1.0\"><dict><key>items</key><string>x</string></dict></plist>",
+        R"(<?xml version="1.0"?><plist version="1.0"><dict><key>items</key><string>x</string></dict></plist>)",
     };
     for (const char* text : bad) {
         fs::remove(device::hostPath(kSystemLogPath));

@@ -203,8 +203,8 @@ TEST(Memory, StrongReleasesOnReassignmentAndDestruction) {
         EXPECT_EQ(a->retainCount(), 2u);
         Strong<NSObject> moved = std::move(copy);
         EXPECT_EQ(a->retainCount(), 2u);
-        EXPECT_FALSE(copy);
-        s = s.get();  // self-assignment keeps it
+        EXPECT_FALSE(copy);  // NOLINT(bugprone-use-after-move): a moved-from reference holds nothing
+        s = s.get();         // self-assignment keeps it
         EXPECT_EQ(freed, 0);
         s = objc::adopt(new Tracked(&freed));
         EXPECT_EQ(freed, 0);  // `moved` still holds the first
@@ -232,7 +232,7 @@ TEST(Memory, WeakReadsNilOnceTheObjectGoes) {
     Weak<NSObject> other = t;
     EXPECT_EQ(w.get(), t);
     EXPECT_EQ(t->retainCount(), 1u);  // holds nothing alive
-    Weak<Tracked> copy = w;
+    Weak<Tracked> copy = w;  // NOLINT(performance-unnecessary-copy-initialization): a copy must zero too
     t->release();
     EXPECT_EQ(freed, 1);
     EXPECT_EQ(w.get(), nullptr);

@@ -42,7 +42,7 @@ UIImage* square(double side) {
     auto px = std::make_shared<ImagePixels>();
     px->width = px->height = int(side);
     px->stride = 4 * px->width;
-    px->data.assign(size_t(px->stride * px->height), 0xFF);
+    px->data.assign(size_t(px->stride) * size_t(px->height), 0xFF);
     return UIImage::imageWithPixels(px, 1)->imageWithRenderingMode(UIImageRenderingModeAlwaysTemplate);
 }
 
