@@ -69,14 +69,6 @@ void scrollIntoView(UITableView* table, NSIndexPath* ip) {
     table->layoutIfNeeded();
 }
 
-UITextField* fieldIn(UIView* v) {
-    if (!v) return nullptr;
-    if (auto* f = dynamic_cast<UITextField*>(v)) return f;
-    for (UIView* sub : v->subviews())
-        if (UITextField* f = fieldIn(sub)) return f;
-    return nullptr;
-}
-
 // A real touch of the finger at the centre of a view on screen.
 void touch(UIView* v, const PassTime& passTime) {
     CGRect f = v->screenFrame();
@@ -96,13 +88,6 @@ void tapRow(const std::string& target, const PassTime& passTime) {
         auto* cell = dynamic_cast<PSSwitchTableCell*>(page->cellForSpecifier(s));
         if (!cell) fail("the switch row \"" + textOf(s->name()) + "\" has no switch");
         cell->control()->toggleByUser();
-        passTime(kTapSeconds);
-        return;
-    }
-    if (s->cellType() == PSEditTextCell) {
-        UITextField* field = fieldIn(page->cellForSpecifier(s));
-        if (!field) fail("the text row \"" + textOf(s->name()) + "\" has no field");
-        field->becomeFirstResponder();
         passTime(kTapSeconds);
         return;
     }

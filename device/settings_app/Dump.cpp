@@ -64,7 +64,10 @@ Json rowJson(PSListController* page, PSSpecifier* s) {
     r["title"] = textOrNull(s->name());
     bool setting =
         s->cellType() == PSSwitchCell || s->cellType() == PSLinkListCell || s->cellType() == PSEditTextCell;
-    id value = setting ? s->readValue() : nullptr;
+    PSTableCell* cell = page->cellForSpecifier(s);
+    // A text row's value is what its field shows, typing included.
+    auto* text = dynamic_cast<PSEditableTableCell*>(cell);
+    id value = text ? text->textField()->text() : setting ? s->readValue() : nullptr;
     r["value"] = valueJson(value);
     NSString* detail = s->cellType() == PSLinkListCell && value ? s->titleForValue(value) : nullptr;
     r["detail"] = textOrNull(detail);
@@ -73,7 +76,6 @@ Json rowJson(PSListController* page, PSSpecifier* s) {
     std::string cellClass = classNameOf(s->propertyForKey("cellClass"));
     if (cellClass.empty()) cellClass = classNameOf(s->propertyForKey("headerCellClass"));
     r["cellClass"] = cellClass.empty() ? Json(nullptr) : Json(cellClass);
-    PSTableCell* cell = page->cellForSpecifier(s);
     r["height"] = cell ? cell->frame().size.height : 0.0;
     auto* icon = dynamic_cast<UIImage*>(s->propertyForKey("iconImage"));
     r["icon"] = icon && !icon->fileName().empty() ? Json(icon->fileName()) : Json(nullptr);

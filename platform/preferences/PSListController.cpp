@@ -262,6 +262,12 @@ void PSListController::viewWillAppear(bool animated) {
     for (auto& [s, cell] : cells_) msg<void>(cell, "refreshCellContentsWithSpecifier:", static_cast<id>(s));
 }
 
+void PSListController::viewWillDisappear(bool animated) {
+    // An edit in progress ends with the page, and is saved as return saves it.
+    for (auto& [s, cell] : cells_)
+        if (auto* text = dynamic_cast<PSEditableTableCell*>(cell.get())) text->endEditing();
+}
+
 void PSListController::buildGroups() {
     if (built_) return;
     built_ = true;
@@ -331,7 +337,7 @@ PSTableCell* PSListController::cellForSpecifier(PSSpecifier* s) {
         NSLog("PSListController: no cell class %@ for %@; the standard cell serves", named, s);
         cls = nullptr;
     }
-    if (!cls) cls = s->cellType() == PSSwitchCell ? PSSwitchTableCell::class_() : PSTableCell::class_();
+    if (!cls) cls = PSTableCell::cellClassForType(s->cellType());
     long style = s->cellType() == PSLinkListCell ? 1 : 0;
     // No reuse identifier: a page keeps its own cells.
     id made = msg<id>(msg<id>(cls, "alloc"), "initWithStyle:reuseIdentifier:specifier:", style,
@@ -373,7 +379,8 @@ double PSListController::heightAt(NSIndexPath* ip) {
 
 bool PSListController::selectable(NSIndexPath* ip) {
     PSSpecifier* s = rowAt(ip);
-    return s && (s->buttonAction() || s->detailControllerClass() || s->cellType() == PSListItemCell);
+    return s && (s->buttonAction() || s->detailControllerClass() || s->cellType() == PSListItemCell ||
+                 s->cellType() == PSEditTextCell);
 }
 
 void PSListController::didSelect(NSIndexPath* ip) {
@@ -382,6 +389,10 @@ void PSListController::didSelect(NSIndexPath* ip) {
     if (!s) return;
     if (s->buttonAction()) {
         s->performButtonAction();
+        return;
+    }
+    if (auto* text = dynamic_cast<PSEditableTableCell*>(cellForSpecifier(s))) {
+        text->beginEditing();
         return;
     }
     Class detail = s->detailControllerClass();

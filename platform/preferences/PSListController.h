@@ -8,7 +8,7 @@
 // list is used) shown in order as a grouped table, each group with its footer text below
 // it. A group's "headerCellClass" row heads it, sized by its preferredHeightForWidth:. A tap
 // on a link row pushes its detail controller on the navigation controller; on a button row
-// it sends the row's action to its target.
+// it sends the row's action to its target; on a text row it begins editing its field.
 class PSListController : public UIViewController {
     OBJC_CLASS(PSListController, UIViewController)
 public:
@@ -48,6 +48,7 @@ public:
 
     void loadView() override;
     void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
 
     // The table's data source and delegate.
     long sectionCount();

@@ -38,9 +38,14 @@ long PSTableCell::cellTypeFromString(NSString* s) {
     return -1;
 }
 
+Class PSTableCell::cellClassForType(long type) {
+    if (type == PSSwitchCell) return PSSwitchTableCell::class_();
+    if (type == PSEditTextCell) return PSEditableTableCell::class_();
+    return PSTableCell::class_();
+}
+
 PSTableCell* PSTableCell::initWithStyle(long style, NSString* reuseIdentifier, PSSpecifier* specifier) {
-    Class cls = specifier && specifier->cellType() == PSSwitchCell ? PSSwitchTableCell::class_()
-                                                                   : PSTableCell::class_();
+    Class cls = cellClassForType(specifier ? specifier->cellType() : PSGroupCell);
     return static_cast<PSTableCell*>(msg<id>(class_createInstance(cls),
                                              "initWithStyle:reuseIdentifier:specifier:", style,
                                              reuseIdentifier, static_cast<id>(specifier)));
@@ -163,4 +168,64 @@ void PSSwitchTableCell::switchChanged() {
 void PSSwitchTableCell::objcMethods(Class c) {
     objc::addMethod(c, "control", [](PSSwitchTableCell* self, SEL) { return self->control(); });
     objc::addMethod(c, "_switchChanged:", [](PSSwitchTableCell* self, SEL, id) { self->switchChanged(); });
+}
+
+// ---- text rows ----------------------------------------------------------------------------
+
+UITextField* PSEditableTableCell::textField() {
+    if (!field_) {
+        field_ = objc::adopt(new UITextField(CGRectZero));
+        field_->setDelegate(this);
+        addSubview(field_);
+    }
+    return field_;
+}
+
+void PSEditableTableCell::refreshCellContentsWithSpecifier(PSSpecifier* s) {
+    textField();
+    PSTableCell::refreshCellContentsWithSpecifier(s);
+    // What the person is typing stays until the edit ends.
+    if (!field_->isEditing()) showValue();
+}
+
+void PSEditableTableCell::showValue() {
+    id value = specifier_ ? specifier_->readValue() : nullptr;
+    field_->setText(value ? NSString::stringWithFormat("%@", value) : NSSTR(""));
+}
+
+void PSEditableTableCell::layoutSubviews() {
+    PSTableCell::layoutSubviews();
+    CGSize b = frame_.size;
+    // The title as wide as its text (at most half the row), the field in the rest.
+    UILabel* title = textLabel();
+    CGRect t = title->frame();
+    double w = std::min({t.size.width, title->sizeThatFits({0, 0}).width, b.width / 2});
+    title->setFrame({t.origin, {w, t.size.height}});
+    double x = t.origin.x + w + kMargin;
+    textField()->setFrame({{x, 0}, {std::max(0.0, b.width - kMargin - x), b.height}});
+}
+
+bool PSEditableTableCell::textFieldShouldReturn(UITextField* field) {
+    field->resignFirstResponder();
+    return true;
+}
+
+void PSEditableTableCell::textFieldDidEndEditing(UITextField* field) {
+    if (!specifier_) return;
+    NSString* text = field->text();
+    specifier_->writeValue(text ? text : NSSTR(""));
+    // A setter may keep something else, or nothing: the row shows what is stored.
+    showValue();
+}
+
+void PSEditableTableCell::objcMethods(Class c) {
+    using objc::addMethod;
+    using Self = PSEditableTableCell;
+    addMethod(c, "textField", [](Self* self, SEL) { return self->textField(); });
+    addMethod(c, "textFieldShouldReturn:", [](Self* self, SEL, UITextField* f) {
+        return self->textFieldShouldReturn(f);
+    });
+    addMethod(c, "textFieldDidEndEditing:", [](Self* self, SEL, UITextField* f) {
+        self->textFieldDidEndEditing(f);
+    });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/preferences/PSSpecifier.h"
+#include "platform/uikit/UIControls.h"
 #include "platform/uikit/UISwitch.h"
 
 // The cell of one row: its title, its icon ("iconImage"), and by kind a chevron (links),
@@ -11,6 +12,7 @@ public:
     PSTableCell() = default;
     static PSTableCell* initWithStyle(long style, NSString* reuseIdentifier, PSSpecifier* specifier);
     static long cellTypeFromString(NSString* s);  // -1 for a name of no kind
+    static Class cellClassForType(long type);     // the standard cell of a kind of row
 
     PSSpecifier* specifier() const { return specifier_; }
     void setSpecifier(PSSpecifier* s) { specifier_ = s; }
@@ -48,4 +50,26 @@ protected:
 
 private:
     Strong<UISwitch> control_;
+};
+
+// A text row: the row's value as text (none: an empty field) in a field right of the title.
+// The end of an edit (return, or the page going) hands the field's text to the row's setter,
+// changed or not, and the field shows the stored value again.
+class PSEditableTableCell : public PSTableCell {
+    OBJC_CLASS(PSEditableTableCell, PSTableCell)
+public:
+    PSEditableTableCell() = default;
+    UITextField* textField();
+    void refreshCellContentsWithSpecifier(PSSpecifier* s) override;
+    void layoutSubviews() override;
+    void beginEditing() { textField()->becomeFirstResponder(); }
+    void endEditing() { textField()->resignFirstResponder(); }
+
+    // The field's delegate.
+    bool textFieldShouldReturn(UITextField* field);
+    void textFieldDidEndEditing(UITextField* field);
+
+private:
+    void showValue();
+    Strong<UITextField> field_;
 };

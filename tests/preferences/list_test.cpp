@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -134,6 +135,7 @@ struct Store {
     std::vector<std::pair<std::string, std::string>> sets;
     std::unordered_map<std::string, Strong<NSObject>> values;  // held, as a controller holds its values
     std::vector<std::string> actions;
+    std::vector<std::string> fixed;  // rows whose setter keeps nothing
 };
 Store& store() {
     static Store s;
@@ -146,6 +148,19 @@ public:
     double preferredHeightForWidth(double) const override { return 184; }
 };
 void TallHeader::objcMethods(Class) {}
+
+// The store as a page's getter ("getValue:") and setter ("setValue:forSpecifier:").
+void addStoreAccessors(Class c) {
+    objc::addMethod(c, "getValue:", [](PSListController*, SEL, PSSpecifier* s) -> id {
+        return store().values[s->identifier()->str()];
+    });
+    objc::addMethod(c, "setValue:forSpecifier:", [](PSListController*, SEL, id v, PSSpecifier* s) {
+        const std::string name = s->identifier()->str();
+        store().sets.emplace_back(name, v ? v->description() : "nil");
+        if (std::find(store().fixed.begin(), store().fixed.end(), name) == store().fixed.end())
+            store().values[name] = v;
+    });
+}
 
 Class pageClass() {
     static Class k = [] {
@@ -170,13 +185,7 @@ Class pageClass() {
                 {head, group, sw, list, PSSpecifier::emptyGroupSpecifier(), button});
             return self->_specifiers;
         });
-        objc::addMethod(c, "getValue:", [](PSListController*, SEL, PSSpecifier* s) -> id {
-            return store().values[s->identifier()->str()];
-        });
-        objc::addMethod(c, "setValue:forSpecifier:", [](PSListController*, SEL, id v, PSSpecifier* s) {
-            store().sets.emplace_back(s->identifier()->str(), v ? v->description() : "nil");
-            store().values[s->identifier()->str()] = v;
-        });
+        addStoreAccessors(c);
         objc::addMethod(c, "showSetup",
                         [](PSListController*, SEL) { store().actions.push_back("showSetup"); });
         objc_registerClassPair(c);
@@ -257,6 +266,118 @@ TEST_F(ListTest, APageShowsItsRowsInGroupsAsksAndTellsItsTargetAndOpensItsLinks)
     auto* again =
         static_cast<PSSwitchTableCell*>(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 1)));
     EXPECT_TRUE(again->control()->isOn());
+}
+
+// A page of text rows, one per name, bound to the store.
+Class textPageClass() {
+    static Class k = [] {
+        Class c = objc_allocateClassPair(PSListController::class_(), "TestTextPage");
+        objc::addMethod(c, "specifiers", [](PSListController* self, SEL) -> NSArray* {
+            if (self->_specifiers) return self->_specifiers;
+            auto* rows = NSMutableArray::array();
+            rows->addObject(PSSpecifier::emptyGroupSpecifier());
+            for (const char* name : {"Greeting", "Count", "Nothing"})
+                rows->addObject(PSSpecifier::preferenceSpecifierNamed(
+                    NSSTR(name), self, sel_registerName("setValue:forSpecifier:"),
+                    sel_registerName("getValue:"), nullptr, PSEditTextCell, nullptr));
+            self->_specifiers = rows;
+            return self->_specifiers;
+        });
+        addStoreAccessors(c);
+        objc_registerClassPair(c);
+        return c;
+    }();
+    return k;
+}
+
+class TextRowTest : public ListTest {
+protected:
+    void SetUp() override {
+        ListTest::SetUp();
+        store() = {};
+        store().values["Greeting"] = NSSTR("Hello");
+        store().values["Count"] = NSNumber::numberWithInt(42);
+        auto* w = new UIWindow(UIScreen::mainScreen()->bounds());
+        w->makeKeyAndVisible();
+        nav = UINavigationController::initWithRootViewController(page());
+        UIWindowSetRootViewController(w, nav);
+        textPage = page(textPageClass());
+        nav->pushViewController(textPage, false);
+        NSRunLoop::mainRunLoop()->advance(0);
+    }
+    PSEditableTableCell* cell(long row) {
+        return dynamic_cast<PSEditableTableCell*>(
+            textPage->table()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0)));
+    }
+    std::string shown(long row) {
+        NSString* t = cell(row)->textField()->text();
+        return t ? t->str() : "(nil)";
+    }
+    using Sets = std::vector<std::pair<std::string, std::string>>;
+    UINavigationController* nav = nullptr;
+    PSListController* textPage = nullptr;
+};
+
+TEST_F(TextRowTest, ARowShowsItsValueAsTextBesideItsTitleAskedOnEveryAppearance) {
+    const std::pair<long, const char*> cases[] = {{1, "Hello"}, {2, "42"}, {3, ""}};
+    for (auto [row, text] : cases) {
+        ASSERT_NE(cell(row), nullptr) << row;
+        EXPECT_EQ(shown(row), text) << row;
+        CGRect title = cell(row)->textLabel()->frame(), field = cell(row)->textField()->frame();
+        EXPECT_GT(field.origin.x, title.origin.x + title.size.width) << row;
+        EXPECT_GT(field.size.width, 100) << row;
+    }
+    store().values["Nothing"] = NSSTR("Now something");
+    nav->pushViewController(page(), false);
+    NSRunLoop::mainRunLoop()->advance(0);
+    EXPECT_EQ(shown(3), "");
+    nav->popViewControllerAnimated(false);
+    NSRunLoop::mainRunLoop()->advance(0);
+    EXPECT_EQ(shown(3), "Now something");
+    EXPECT_TRUE(store().sets.empty());
+}
+
+TEST_F(TextRowTest, ATapEditsTheFieldAndReturnHandsItsTextToTheSetterOnce) {
+    tap(cell(1));
+    EXPECT_TRUE(cell(1)->textField()->isEditing());
+    ASSERT_TRUE(uikit::keyboardBackspace());
+    ASSERT_TRUE(uikit::keyboardType(" there"));
+    EXPECT_EQ(shown(1), "Hell there");
+    EXPECT_TRUE(store().sets.empty()) << "nothing is saved while typing";
+    ASSERT_TRUE(uikit::keyboardReturn());
+    EXPECT_FALSE(cell(1)->textField()->isEditing());
+    EXPECT_EQ(store().sets, (Sets{{"Greeting", "Hell there"}}));
+    EXPECT_NE(dynamic_cast<NSString*>(store().values["Greeting"].get()), nullptr);
+    // Leaving the page after the edit ended saves nothing more.
+    nav->popViewControllerAnimated(false);
+    EXPECT_EQ(store().sets.size(), 1u);
+}
+
+TEST_F(TextRowTest, AnUnchangedEditAndAnEmptyFieldAreSavedToo) {
+    tap(cell(2));
+    uikit::keyboardReturn();
+    tap(cell(3));
+    uikit::keyboardReturn();
+    EXPECT_EQ(store().sets, (Sets{{"Count", "42"}, {"Nothing", ""}}));
+}
+
+TEST_F(TextRowTest, LeavingThePageWhileEditingSavesTheEdit) {
+    tap(cell(3));
+    uikit::keyboardType("typed");
+    nav->popViewControllerAnimated(true);
+    EXPECT_EQ(store().sets, (Sets{{"Nothing", "typed"}}));
+    EXPECT_EQ(UIResponder::currentFirstResponder(), nullptr);
+    NSRunLoop::mainRunLoop()->advance(1);
+    EXPECT_EQ(store().sets.size(), 1u);
+}
+
+TEST_F(TextRowTest, AfterTheSetterTheFieldShowsWhatIsStored) {
+    store().fixed = {"Greeting"};
+    tap(cell(1));
+    uikit::keyboardType("!!!");
+    uikit::keyboardReturn();
+    EXPECT_EQ(store().sets, (Sets{{"Greeting", "Hello!!!"}}));
+    EXPECT_EQ(shown(1), "Hello");
 }
 
 TEST(TableCell, CellTypesByName) {

@@ -22,12 +22,15 @@ std::vector<std::string> titles(const Json& settings) {
     return out;
 }
 
+// The script on a fresh device root with the package installed, the Settings app in front.
+mdtest::SimRun inTheSettingsApp(const TempDir& root, const std::string& script) {
+    installer::installPackage(MELODECK_PACKAGE, root.path());
+    return mdtest::simulate(root.path(), "launch\nopen com.apple.Preferences\n" + script);
+}
+
 TEST(BundleInTheSettingsApp, EachEntryOpensItsOwnPageAndTheBundlesRowsWriteItsOwnFile) {
     TempDir root("melodeck-bundle-app");
-    installer::installPackage(MELODECK_PACKAGE, root.path());
-    mdtest::SimRun run = mdtest::simulate(root.path(), R"(launch
-open com.apple.Preferences
-dump settings
+    mdtest::SimRun run = inTheSettingsApp(root, R"(dump settings
 tap row:"MelodeckSettings"
 wait 0.5
 dump settings
@@ -68,6 +71,61 @@ dump settings
     const Json& library = dumps[3]["settings"];
     EXPECT_EQ(library["page"], "MelodeckSettingsController");
     EXPECT_NE(titles(library), titles(bundle));
+}
+
+size_t count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST(BundleInTheSettingsApp, TextRowsShowTheirValueAndSaveAnEditThroughTheBundlesSetter) {
+    TempDir root("melodeck-bundle-text");
+    mdtest::SimRun run = inTheSettingsApp(root, R"(tap row:"MelodeckSettings"
+wait 0.5
+expect settings.rows.2.value == "Go Red Sox!"
+tap row:"Text"
+key backspace
+type " Go Sox"
+expect settings.rows.2.value == "Go Red Sox Go Sox"
+key return
+wait 0.1
+expect settings.rows.2.value == "Go Red Sox Go Sox"
+tap row:"Name"
+type " typed"
+key return
+expect settings.rows.4.value == "ValueOfAnExampleSetting"
+tap row:"Version"
+type "1"
+back
+wait 0.5
+tap row:"MelodeckSettings"
+wait 0.5
+dump settings
+)");
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<Json> dumps = run.dumps();
+    ASSERT_EQ(dumps.size(), 1u) << run.err;
+    const Json& rows = dumps[0]["settings"]["rows"];
+    EXPECT_EQ(rows[2]["value"], "Go Red Sox Go Sox");
+    EXPECT_EQ(rows[3]["value"], "1.0") << "the version row answers its fixed value";
+    EXPECT_EQ(rows[4]["value"], "ValueOfAnExampleSetting");
+
+    const char* own = "/var/mobile/Library/Preferences/com.melodeck.settingsbundle.plist";
+    std::string file = readFile(fs::path(root.path()) / (own + 1));
+    EXPECT_NE(file.find("<key>TextExample</key>\n\t<string>Go Red Sox Go Sox</string>"), std::string::npos)
+        << file;
+    EXPECT_NE(file.find("<key>TemplateVersionExample</key>\n\t<string>1.01</string>"), std::string::npos)
+        << "leaving the page ends the edit and saves it: " << file;
+    EXPECT_EQ(file.find("NameOfAnExampleSetting"), std::string::npos) << file;
+
+    std::string log = readFile(fs::path(root.path()) / "var/log/syslog");
+    EXPECT_EQ(count(log, "saved key 'TextExample' with value 'Go Red Sox Go Sox' to plist '" +
+                             std::string(own) + "'"),
+              1u)
+        << log;
+    EXPECT_EQ(count(log, "saved key 'TemplateVersionExample' with value '1.01'"), 1u) << log;
+    EXPECT_EQ(count(log, "saved key"), 2u) << log;
 }
 
 }  // namespace
