@@ -112,20 +112,26 @@ UIFont* UIFont::boldSystemFontOfSize(double size) { return fontWithName("Helveti
 std::string UIFont::pangoDescription() const {
     std::string lower = lowercaseUTF8(name_);
     auto has = [&](const char* w) { return lower.find(w) != std::string::npos; };
-    // The phone's faces map onto the installed DejaVu family by kind and weight.
-    std::string family = "DejaVu Sans";
+    // The phone's faces map by kind and weight onto installed families of about their
+    // widths: Roboto for the sans faces (it has the light and thin weights), DejaVu otherwise.
+    std::string family = "Roboto";
     if (has("courier") || has("menlo") || has("mono"))
         family = "DejaVu Sans Mono";
     else if (has("times") || has("georgia") || (has("serif") && !has("sans")))
         family = "DejaVu Serif";
-    if (has("condensed")) family += " Condensed";
+    const bool roboto = family == "Roboto";
+    if (has("condensed")) family = roboto ? "Roboto Condensed" : family + " Condensed";
     std::string style;
-    if (has("bold") || has("heavy") || has("black") || has("medium") || has("semibold"))
+    if (has("bold") || has("heavy") || has("black") || has("semibold"))
         style += " Bold";
-    else if (has("light") || has("thin"))
-        style += family == "DejaVu Sans" ? " ExtraLight" : "";
+    else if (has("medium"))
+        style += roboto ? " Medium" : " Bold";
+    else if (has("ultralight") || has("thin"))
+        style += roboto ? " Thin" : "";
+    else if (has("light"))
+        style += roboto ? " Light" : "";
     if (has("italic") || has("oblique"))
-        style += family.find("Serif") != std::string::npos ? " Italic" : " Oblique";
+        style += family.find("Serif") != std::string::npos || roboto ? " Italic" : " Oblique";
     double size = size_ > 0 && size_ < 10000 ? size_ : 12;
     char px[32];
     snprintf(px, sizeof px, " %gpx", size);

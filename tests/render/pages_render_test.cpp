@@ -55,6 +55,16 @@ protected:
 };
 
 bool isPattern(RGBA p) { return p.g > p.r + 40 && p.g > p.b + 20; }  // the pattern's green stripes
+// Red pixels in a rectangle: the wizard's and the header's name.
+int redIn(const render::Frame& f, CGRect r) {
+    int n = 0;
+    for (double y = r.origin.y; y < CGRectGetMaxY(r); y += 0.5)
+        for (double x = r.origin.x; x < CGRectGetMaxX(r); x += 0.5) {
+            RGBA p = at(f, x, y);
+            n += p.r > 200 && p.g < 90;
+        }
+    return n;
+}
 int ink(const render::Frame& f, CGRect r, int below = 140) {
     int n = 0;
     for (double y = r.origin.y; y < CGRectGetMaxY(r); y += 0.5)
@@ -67,15 +77,7 @@ TEST_F(PagesRender, TheRootPagesHeaderShimmersAcrossTheName) {
     show("MelodeckSettingsController");
     // The band's dim middle sweeps across the name in the first two of every five seconds:
     // the name's red fades where the band is. Red pixels of its left and right halves:
-    auto red = [&](const render::Frame& f, double x0) {
-        int n = 0;
-        for (double y = 64 + 150; y < 64 + 200; y += 0.5)
-            for (double x = x0; x < x0 + 70; x += 0.5) {
-                RGBA p = at(f, x, y);
-                n += p.r > 200 && p.g < 90;
-            }
-        return n;
-    };
+    auto red = [&](const render::Frame& f, double x0) { return redIn(f, CGRectMake(x0, 64 + 150, 70, 50)); };
     advance(0.3);  // the band's middle near the name's left end
     render::Frame early = draw("header-early");
     advance(0.7);  // near its right end
@@ -99,7 +101,8 @@ TEST_F(PagesRender, TheWizardsWelcomeAQuestionWithItsRowOnAndTheBlurPicker) {
     msg<void>(page_, "showFirstPage");
     advance(UIViewController::kPresentDuration + 0.48);  // the wave's first letter half gone
     render::Frame welcome = draw("welcome");
-    EXPECT_GT(ink(welcome, CGRectMake(0, 240, W, 40)), 500);  // "Melodeck" under the logo
+    EXPECT_GT(redIn(welcome, CGRectMake(0, 205, W, 50)), 1500);       // "Melodeck" in red under the logo
+    EXPECT_GT(ink(welcome, CGRectMake(15, 255, W - 30, 200)), 3000);  // the welcome text below it
     UIView* container = nav_->presentedViewController()->view()->subviews().at(0);
     auto letterInk = [&](const render::Frame& f, long i) {
         return ink(f, container->subviews().at(size_t(i))->screenFrame());

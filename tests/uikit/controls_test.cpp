@@ -121,9 +121,13 @@ TEST(Font, KeepsNameAndSizeAndMapsToAnInstalledFace) {
         const char* pango;
     };
     const Case cases[] = {
-        {"HelveticaNeue", "DejaVu Sans 15px"},
-        {"HelveticaNeue-Bold", "DejaVu Sans Bold 15px"},
-        {"HelveticaNeue-Light", "DejaVu Sans ExtraLight 15px"},
+        {"HelveticaNeue", "Roboto 15px"},
+        {"HelveticaNeue-Bold", "Roboto Bold 15px"},
+        {"HelveticaNeue-Medium", "Roboto Medium 15px"},
+        {"HelveticaNeue-Light", "Roboto Light 15px"},
+        {"HelveticaNeue-UltraLight", "Roboto Thin 15px"},
+        {"HelveticaNeue-CondensedBold", "Roboto Condensed Bold 15px"},
+        {"HelveticaNeue-Italic", "Roboto Italic 15px"},
         {"Courier", "DejaVu Sans Mono 15px"},
         {"Georgia-Italic", "DejaVu Serif Italic 15px"},
     };
