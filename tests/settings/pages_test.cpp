@@ -164,6 +164,13 @@ TEST_F(PagesTest, StylePageRowsFootersAndLists) {
     EXPECT_STREQ(md_inspect("where").c_str(), "{\"where\":{\"class\":\"styleController\",\"title\":null}}");
 }
 
+TEST_F(PagesTest, ConfigurationPageLinksToTheStylePageUnderItsFooter) {
+    show("configurationController");
+    expectRows(page_, {{PSGroupCell, nullptr, "desc_style", nullptr, false},
+                       {PSLinkCell, "style", nullptr, nullptr, false}});
+    EXPECT_EQ(rowAt(page_, 1)->detailControllerClass(), objc_getClass("styleController"));
+}
+
 TEST_F(PagesTest, ASwitchStoresItsKeyMarksTheFileChangedAndKeepsTheRest) {
     md_test_writePref("tint", "red", false);
     md_test_writePref("checked", true, false);
