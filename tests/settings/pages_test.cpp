@@ -108,6 +108,8 @@ TEST_F(PagesTest, RootPageRowsInOrderWithTheHeaderAtAnyWidth) {
     for (double w : {0.0, 320.0, 768.0, 10000.0})
         EXPECT_EQ(msg<double>(header, "preferredHeightForWidth:", w), 184);
     EXPECT_EQ(page_->table()->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)).size.height, 184);
+    // The header group's cell is the header itself, as the Settings app's dump reports it.
+    EXPECT_EQ(page_->cellForSpecifier(rowAt(page_, 0)), header);
     std::string dump = md_inspect("header");
     EXPECT_NE(dump.find("\"height\":184"), std::string::npos) << dump;
     EXPECT_NE(dump.find("\"animations\":[\"shimmer\"]"), std::string::npos) << dump;
@@ -160,6 +162,13 @@ TEST_F(PagesTest, StylePageRowsFootersAndLists) {
         }
     }
     EXPECT_STREQ(md_inspect("where").c_str(), "{\"where\":{\"class\":\"styleController\",\"title\":null}}");
+}
+
+TEST_F(PagesTest, ConfigurationPageLinksToTheStylePageUnderItsFooter) {
+    show("configurationController");
+    expectRows(page_, {{PSGroupCell, nullptr, "desc_style", nullptr, false},
+                       {PSLinkCell, "style", nullptr, nullptr, false}});
+    EXPECT_EQ(rowAt(page_, 1)->detailControllerClass(), objc_getClass("styleController"));
 }
 
 TEST_F(PagesTest, ASwitchStoresItsKeyMarksTheFileChangedAndKeepsTheRest) {
