@@ -1,0 +1,62 @@
+// The credits page in the Settings app as a person uses it: the rows are touched, the card's
+// buttons tapped where they are on screen, the links handed to the apps that claim them.
+#include <gtest/gtest.h>
+
+#include "platform/device/DeviceRoot.h"
+#include "settings/Credits.h"
+#include "tests/support/Fixture.h"
+#include "tests/support/SimRun.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using mdtest::SimRun;
+using mdtest::simulate;
+
+// On the 320 × 568 screen: the close button's centre, and the third item of each strip
+// (the own entry among the other works; Follow among the contacts).
+constexpr const char* kClose = "160,550";
+constexpr const char* kOwnEntry = "240,300";
+constexpr const char* kFollow = "240,456";
+
+TEST(CreditsInTheSettingsApp, TouchedRowsOpenTheirCardsAndItsButtonsDoWhatTheySay) {
+    TempDir root("melodeck-credits");
+    springboard::installBuiltPackage(root.path());
+    const std::string script = std::string("pref firstBoot true\ninstall-app package-manager\nlaunch\n") +
+                               "open com.apple.Preferences\ntap row:\"Melodeck\"\nwait 0.5\n"
+                               "tap row:\"Credits and Contacts\"\nwait 0.5\ndump settings where\n"
+                               "tap row:#1\nwait 1\ndump card\n"
+                               "tap " + kClose + "\nwait 1\ndump card\n"
+                               "tap row:#3\nwait 1\ntap " + kFollow + "\nwait 1\ndump card openedURLs\n"
+                               "open com.apple.Preferences\ntap " + kOwnEntry + "\nwait 1\n"
+                               "dump card openedURLs frontApp\n";
+    SimRun r = simulate(root.path(), script);
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto d = r.dumps();
+    ASSERT_EQ(d.size(), 5u) << r.out;
+
+    const Json& page = d[0]["settings"];
+    EXPECT_EQ(page["page"], "creatorsController");
+    EXPECT_EQ(d[0]["where"]["class"], "creatorsController");
+    ASSERT_EQ(page["rows"].size(), 4u) << page;
+    for (auto [row, cellClass] : {std::pair{1, "developerCell"}, {3, "designerCell"}}) {
+        EXPECT_EQ(page["rows"][row]["cellClass"], cellClass);
+        EXPECT_EQ(page["rows"][row]["height"], 94) << page["rows"][row];
+    }
+
+    EXPECT_EQ(d[1]["card"]["name"]["text"], md::DeveloperName) << d[1];
+    EXPECT_TRUE(d[2]["card"].is_null()) << "the close button closes the card";
+
+    // The designer's follow link goes to the browser and leaves the card.
+    EXPECT_EQ(d[3]["card"]["name"]["text"], md::DesignerName) << d[3];
+    EXPECT_EQ(d[3]["openedURLs"],
+              Json::array({std::string("http://") + md::FollowWebHost +
+                           "/intent/follow?screen_name=" + md::DesignerHandle}));
+
+    // The own entry opens in the package manager and closes the card.
+    EXPECT_TRUE(d[4]["card"].is_null()) << d[4];
+    EXPECT_EQ(d[4]["openedURLs"].back(), std::string("cydia://package/") + md::PackageId);
+    EXPECT_EQ(d[4]["frontApp"], "com.saurik.Cydia");
+}
+
+}  // namespace
