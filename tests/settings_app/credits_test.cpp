@@ -26,6 +26,9 @@ TEST(CreditsInTheSettingsApp, TouchedRowsOpenTheirCardsAndItsButtonsDoWhatTheySa
                                "open com.apple.Preferences\ntap row:\"Melodeck\"\nwait 0.5\n"
                                "tap row:\"Credits and Contacts\"\nwait 0.5\ndump settings where\n"
                                "tap row:#1\nwait 1\ndump card\n"
+                               // The card's figures, stepped into as any dumped frame and colour.
+                               "expect card.portrait.frame.x == 110\nexpect card.lines.2.frame.y ~= 377.4\n"
+                               "expect card.closeTitleColor.b ~= 0.839216\nexpect card.role.text.count == 9\n"
                                "tap " + kClose + "\nwait 1\ndump card\n"
                                "tap row:#3\nwait 1\ntap " + kFollow + "\nwait 1\ndump card openedURLs\n"
                                "open com.apple.Preferences\ntap " + kOwnEntry + "\nwait 1\n"
