@@ -21,10 +21,24 @@ struct Person {
 };
 
 const Person kPeople[] = {
-    {1, md::DeveloperName, md::DeveloperHandle, "developer@2x.png", "Developer", "developer@2x.png", "Developer",
-     {"OtherWork1", "OtherWork2", "Melodeck", "OtherWork4"}, "followDeveloper"},
-    {3, md::DesignerName, md::DesignerHandle, "designer@2x.png", "Designer", "designer@2x.png",
-     "Designer - Original Idea", {"OtherWork1", "OtherWork2", "Melodeck"}, "followDesigner"},
+    {1,
+     md::DeveloperName,
+     md::DeveloperHandle,
+     "developer@2x.png",
+     "Developer",
+     "developer@2x.png",
+     "Developer",
+     {"OtherWork1", "OtherWork2", "Melodeck", "OtherWork4"},
+     "followDeveloper"},
+    {3,
+     md::DesignerName,
+     md::DesignerHandle,
+     "designer@2x.png",
+     "Designer",
+     "designer@2x.png",
+     "Designer - Original Idea",
+     {"OtherWork1", "OtherWork2", "Melodeck"},
+     "followDesigner"},
 };
 
 std::string imageFile(UIView* v) {

@@ -278,8 +278,7 @@ TEST_F(PagesTest, CreditsRowsAndTheCardStripsLaidOutFromTheirItems) {
             ASSERT_EQ(items.size(), count) << strip;
             double y = (views[strip]->frame().size.height - 110) * 0.5;
             for (size_t i = 0; i < count; ++i)
-                EXPECT_TRUE(items[i]->frame() == CGRectMake(15 + 90.0 * i, y, 90, 110))
-                    << strip << "/" << i;
+                EXPECT_TRUE(items[i]->frame() == CGRectMake(15 + 90.0 * i, y, 90, 110)) << strip << "/" << i;
         }
         std::string contacts = card.substr(card.find("\"contacts\""));
         EXPECT_NE(contacts.find("\"contentSize\":[0,0,300,0]"), std::string::npos) << contacts;

@@ -13,27 +13,43 @@ using Json = nlohmann::ordered_json;
 using mdtest::SimRun;
 using mdtest::simulate;
 
-// On the 320 × 568 screen: the close button's centre, and the third item of each strip
-// (the own entry among the other works; Follow among the contacts).
-constexpr const char* kClose = "160,550";
-constexpr const char* kOwnEntry = "240,300";
-constexpr const char* kFollow = "240,456";
+// On the 320 × 568 screen the close button's centre is at 160,550; the third item of the
+// other-works strip (the own entry) at 240,300, of the contacts (Follow) at 240,456.
+const char* kScript = R"(pref firstBoot true
+install-app package-manager
+launch
+open com.apple.Preferences
+tap row:"Melodeck"
+wait 0.5
+tap row:"Credits and Contacts"
+wait 0.5
+dump settings where
+tap row:#1
+wait 1
+dump card
+# The card's figures, stepped into as any dumped frame and colour.
+expect card.portrait.frame.x == 110
+expect card.lines.2.frame.y ~= 377.4
+expect card.closeTitleColor.b ~= 0.839216
+expect card.role.text.count == 9
+tap 160,550
+wait 1
+dump card
+tap row:#3
+wait 1
+tap 240,456
+wait 1
+dump card openedURLs
+open com.apple.Preferences
+tap 240,300
+wait 1
+dump card openedURLs frontApp
+)";
 
 TEST(CreditsInTheSettingsApp, TouchedRowsOpenTheirCardsAndItsButtonsDoWhatTheySay) {
     TempDir root("melodeck-credits");
     springboard::installBuiltPackage(root.path());
-    const std::string script = std::string("pref firstBoot true\ninstall-app package-manager\nlaunch\n") +
-                               "open com.apple.Preferences\ntap row:\"Melodeck\"\nwait 0.5\n"
-                               "tap row:\"Credits and Contacts\"\nwait 0.5\ndump settings where\n"
-                               "tap row:#1\nwait 1\ndump card\n"
-                               // The card's figures, stepped into as any dumped frame and colour.
-                               "expect card.portrait.frame.x == 110\nexpect card.lines.2.frame.y ~= 377.4\n"
-                               "expect card.closeTitleColor.b ~= 0.839216\nexpect card.role.text.count == 9\n"
-                               "tap " + kClose + "\nwait 1\ndump card\n"
-                               "tap row:#3\nwait 1\ntap " + kFollow + "\nwait 1\ndump card openedURLs\n"
-                               "open com.apple.Preferences\ntap " + kOwnEntry + "\nwait 1\n"
-                               "dump card openedURLs frontApp\n";
-    SimRun r = simulate(root.path(), script);
+    SimRun r = simulate(root.path(), kScript);
     ASSERT_EQ(r.status, 0) << r.err;
     auto d = r.dumps();
     ASSERT_EQ(d.size(), 5u) << r.out;
@@ -52,9 +68,8 @@ TEST(CreditsInTheSettingsApp, TouchedRowsOpenTheirCardsAndItsButtonsDoWhatTheySa
 
     // The designer's follow link goes to the browser and leaves the card.
     EXPECT_EQ(d[3]["card"]["name"]["text"], md::DesignerName) << d[3];
-    EXPECT_EQ(d[3]["openedURLs"],
-              Json::array({std::string("http://") + md::FollowWebHost +
-                           "/intent/follow?screen_name=" + md::DesignerHandle}));
+    EXPECT_EQ(d[3]["openedURLs"], Json::array({std::string("http://") + md::FollowWebHost +
+                                               "/intent/follow?screen_name=" + md::DesignerHandle}));
 
     // The own entry opens in the package manager and closes the card.
     EXPECT_TRUE(d[4]["card"].is_null()) << d[4];
