@@ -312,16 +312,9 @@ Json Processes::step(Json v, const std::string& name, const std::string& field) 
     std::string subject = name;
     std::istringstream parts(field);
     for (std::string part; !field.empty() && std::getline(parts, part, '.');) {
-        if (v.is_object() && v.contains(part)) {
-            v = Json(v[part]);
-        } else if (v.is_array() && !part.empty() && std::all_of(part.begin(), part.end(), ::isdigit) &&
-                   std::stoul(part) < v.size()) {
-            v = Json(v[std::stoul(part)]);
-        } else if (v.is_array() && part == "count") {
-            v = v.size();
-        } else {
-            fail(subject + " (" + typeName(v) + ") has no field " + shown(part));
-        }
+        auto next = stepInto(v, part);
+        if (!next) fail(subject + " (" + typeName(v) + ") has no field " + shown(part));
+        v = std::move(*next);
         subject += "." + part;
     }
     return v;
