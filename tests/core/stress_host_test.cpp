@@ -2,6 +2,7 @@
 // while the home screen polls. No write is lost and the file is always readable.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -20,11 +21,19 @@ struct Writer {
     int count;
 };
 
+// Writes in total; MELODECK_STRESS_WRITES asks for a longer run (the file grows by one key a
+// write and each write reads it whole, so the run grows with the square of it).
+int totalWrites() {
+    const char* e = getenv("MELODECK_STRESS_WRITES");
+    return e && atoi(e) > 0 ? atoi(e) : 2000;
+}
+
 // Ticks the home screen until every writer has exited (each must exit 0), checking after
 // each tick that the file reads as a dictionary. Answers the ticks it took.
 int tickUntilDone(Fixture& f, std::vector<Writer>& writers, const std::function<void()>& tick,
                   int& unreadable) {
-    const auto deadline = Clock::now() + std::chrono::minutes(4);
+    // Four minutes for the default run, and as much again for every further 2,000 writes.
+    const auto deadline = Clock::now() + std::chrono::minutes(4) * std::max(1, totalWrites() / 2000);
     int ticks = 0, running = int(writers.size());
     while (running > 0 && Clock::now() < deadline) {
         tick();
@@ -51,13 +60,6 @@ int missingKeys(const std::vector<Writer>& writers) {
         for (int i = 0; i < w.count; ++i)
             if (!d->objectForKey(w.prefix + std::to_string(i))) ++missing;
     return missing;
-}
-
-// Writes in total; MELODECK_STRESS_WRITES asks for a longer run (the file grows by one key a
-// write and each write reads it whole, so the run grows with the square of it).
-int totalWrites() {
-    const char* e = getenv("MELODECK_STRESS_WRITES");
-    return e && atoi(e) > 0 ? atoi(e) : 2000;
 }
 
 double cpuSeconds() {
