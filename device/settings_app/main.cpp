@@ -29,7 +29,7 @@ int usage(const char* self) {
 }
 
 // "exec LINE" answers "ok", or "ok open APP" when the line opened a link in another app;
-// "dump NAMES" the JSON object of those names.
+// "dump [--presentation] NAMES" the JSON object of those names (views as on screen now).
 std::string answer(const std::string& request, hosts::Served& served) {
     std::string verb = request.substr(0, request.find(' '));
     std::string rest = verb.size() < request.size() ? request.substr(verb.size() + 1) : "";
@@ -41,8 +41,14 @@ std::string answer(const std::string& request, hosts::Served& served) {
         if (verb == "dump") {
             std::vector<std::string> names;
             std::istringstream in(rest);
-            for (std::string n; in >> n;) names.push_back(n);
-            return settingsapp::dumpNames(names).dump();
+            bool presentation = false;
+            for (std::string n; in >> n;) {
+                if (n == "--presentation" && names.empty())
+                    presentation = true;
+                else
+                    names.push_back(n);
+            }
+            return settingsapp::dumpNames(names, presentation).dump();
         }
         return "error unknown request \"" + verb + "\"";
     } catch (const std::exception& e) {

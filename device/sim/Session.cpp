@@ -520,9 +520,7 @@ std::optional<Json> step(const Json& v, const std::string& part) {
 
 }  // namespace
 
-Json Session::value(const std::string& name, const std::string& field, bool presentation) {
-    Json value =
-        name == "t" ? Json(NSRunLoop::mainRunLoop()->now()) : dump({{name}, false, presentation})[name];
+Json fieldOf(Json value, const std::string& name, const std::string& field) {
     std::string subject = name;
     std::istringstream parts(field);
     std::string part;
@@ -533,6 +531,12 @@ Json Session::value(const std::string& name, const std::string& field, bool pres
         subject += "." + part;
     }
     return value;
+}
+
+Json Session::value(const std::string& name, const std::string& field, bool presentation) {
+    Json value =
+        name == "t" ? Json(NSRunLoop::mainRunLoop()->now()) : dump({{name}, false, presentation})[name];
+    return fieldOf(std::move(value), name, field);
 }
 
 std::string Session::snapshotPath(const std::string& name) const {
