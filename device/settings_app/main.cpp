@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <sstream>
 
 #include "device/settings_app/App.h"
 #include "device/settings_app/Commands.h"
@@ -39,16 +38,8 @@ std::string answer(const std::string& request, hosts::Served& served) {
             return app.empty() ? "ok" : "ok open " + app;
         }
         if (verb == "dump") {
-            std::vector<std::string> names;
-            std::istringstream in(rest);
-            bool presentation = false;
-            for (std::string n; in >> n;) {
-                if (n == "--presentation" && names.empty())
-                    presentation = true;
-                else
-                    names.push_back(n);
-            }
-            return settingsapp::dumpNames(names, presentation).dump();
+            hosts::DumpAsk ask = hosts::parseDump(rest);
+            return settingsapp::dumpNames(ask.names, ask.presentation).dump();
         }
         return "error unknown request \"" + verb + "\"";
     } catch (const std::exception& e) {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <sstream>
 #include <limits>
 
 #include "device/supervisor/Screens.h"
@@ -55,6 +56,18 @@ std::string timeText(double t) {
 }
 
 }  // namespace
+
+DumpAsk parseDump(const std::string& rest) {
+    DumpAsk ask;
+    std::istringstream in(rest);
+    for (std::string n; in >> n;) {
+        if (n == "--presentation" && ask.names.empty())
+            ask.presentation = true;
+        else
+            ask.names.push_back(n);
+    }
+    return ask;
+}
 
 bool send(int fd, const std::string& message) {
     uint32_t n = uint32_t(message.size());
