@@ -10,8 +10,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <sstream>
 #include <limits>
+#include <sstream>
 
 #include "device/supervisor/Screens.h"
 #include "device/supervisor/Supervisor.h"
