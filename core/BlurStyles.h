@@ -41,6 +41,15 @@ static_assert(std::string_view(kDefaultBlurStyle.key) == "adaptive_light");
 // The core benchmark's lookup is the longest one: its key must stay the last row.
 static_assert(std::string_view(kBlurStyles[kBlurStyleCount - 1].key) == "light_keyboard");
 
+// Every place of the Settings page's list is held by exactly one row. (Counted by place, not
+// by pointer: an address is no constant in every build, the sanitizers' included.)
+constexpr bool everyPlaceListedOnce() {
+    for (std::size_t place = 0; place < kBlurStyleCount; ++place)
+        if (std::ranges::count(kBlurStyles, place, &BlurStyle::listed) != 1) return false;
+    return true;
+}
+static_assert(everyPlaceListedOnce());
+
 // The rows in the order the Settings page lists them.
 constexpr std::array<const BlurStyle*, kBlurStyleCount> blurStylesAsListed() {
     std::array<const BlurStyle*, kBlurStyleCount> listed{};
@@ -48,7 +57,5 @@ constexpr std::array<const BlurStyle*, kBlurStyleCount> blurStylesAsListed() {
     return listed;
 }
 inline constexpr auto kBlurStylesAsListed = blurStylesAsListed();
-// Every place of the list is held by one row.
-static_assert(std::ranges::none_of(kBlurStylesAsListed, [](const BlurStyle* s) { return s == nullptr; }));
 
 }  // namespace md

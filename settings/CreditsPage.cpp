@@ -327,16 +327,6 @@ void addPersonMethods(Class c) {
               [](PSTableCell* self, SEL, id composer, long result) { composerFinished(self); });
 }
 
-// ---- the page ----
-
-PSSpecifier* personGroup(id page, const char* cellClass) {
-    PSSpecifier* g =
-        PSSpecifier::preferenceSpecifierNamed(NSSTR(""), page, nullptr, nullptr, nullptr,
-                                              PSTableCell::cellTypeFromString(NSSTR("PSGroupCell")), nullptr);
-    g->setProperty(NSSTR(cellClass), "headerCellClass");
-    return g;
-}
-
 }  // namespace
 
 PersonCell* cardOnScreen() {
@@ -358,9 +348,9 @@ void developerCell::objcMethods(Class c) { addPersonMethods<developerCell>(c); }
 void designerCell::objcMethods(Class c) { addPersonMethods<designerCell>(c); }
 
 NSArray* creatorsController::specifiers() {
-    PSSpecifier* developer = personGroup(this, "developerCell");
+    PSSpecifier* developer = rows::headerGroup(this, "developerCell");
     where = this;
-    PSSpecifier* designer = personGroup(this, "designerCell");
+    PSSpecifier* designer = rows::headerGroup(this, "designerCell");
     if (!_specifiers)
         _specifiers = NSArray::arrayWithObjects({rows::group(), developer, rows::group(), designer});
     return _specifiers;

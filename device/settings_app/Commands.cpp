@@ -44,17 +44,6 @@ PSSpecifier* findRow(PSListController* page, const std::string& target) {
     fail("no row titled \"" + title + "\" on " + class_getName(object_getClass(page)));
 }
 
-// The table's index path of a row's cell; none for rows without one.
-NSIndexPath* indexPathOf(PSListController* page, PSSpecifier* s) {
-    for (long sec = 0; sec < page->sectionCount(); ++sec)
-        for (long r = 0; r < page->rowCount(sec); ++r) {
-            NSIndexPath* ip = NSIndexPath::indexPathForRow(r, sec);
-            auto* cell = dynamic_cast<PSTableCell*>(page->cellAt(ip));
-            if (cell && cell->specifier() == s) return ip;
-        }
-    return nullptr;
-}
-
 // As a person scrolls a row out of the way of the bar or the bottom before touching it.
 void scrollIntoView(UITableView* table, NSIndexPath* ip) {
     table->layoutIfNeeded();
@@ -91,6 +80,9 @@ void tapRow(const std::string& target, const PassTime& passTime) {
         passTime(kTapSeconds);
         return;
     }
+    // A header cell of the page's own answers the finger itself, not the table's selection.
+    if (s->cellType() == PSGroupCell && s->propertyForKey("headerCellClass"))
+        return touch(page->cellAt(ip), passTime);
     passTime(kTapSeconds);
     msg<void>(page, "tableView:didSelectRowAtIndexPath:", page->table(), ip);
 }

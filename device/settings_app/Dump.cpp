@@ -76,7 +76,9 @@ Json rowJson(PSListController* page, PSSpecifier* s) {
     std::string cellClass = classNameOf(s->propertyForKey("cellClass"));
     if (cellClass.empty()) cellClass = classNameOf(s->propertyForKey("headerCellClass"));
     r["cellClass"] = cellClass.empty() ? Json(nullptr) : Json(cellClass);
-    r["height"] = cell ? cell->frame().size.height : 0.0;
+    // As the table lays the row out: a header row's height is its own header cell's.
+    NSIndexPath* ip = indexPathOf(page, s);
+    r["height"] = ip ? page->heightAt(ip) : cell ? cell->frame().size.height : 0.0;
     auto* icon = dynamic_cast<UIImage*>(s->propertyForKey("iconImage"));
     r["icon"] = icon && !icon->fileName().empty() ? Json(icon->fileName()) : Json(nullptr);
     return r;

@@ -77,4 +77,14 @@ std::vector<PSSpecifier*> rowsOf(PSListController* page) {
     return rows;
 }
 
+NSIndexPath* indexPathOf(PSListController* page, PSSpecifier* s) {
+    for (long sec = 0; sec < page->sectionCount(); ++sec)
+        for (long r = 0; r < page->rowCount(sec); ++r) {
+            NSIndexPath* ip = NSIndexPath::indexPathForRow(r, sec);
+            auto* cell = dynamic_cast<PSTableCell*>(page->cellAt(ip));
+            if (cell && cell->specifier() == s) return ip;
+        }
+    return nullptr;
+}
+
 }  // namespace settingsapp

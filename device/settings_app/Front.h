@@ -21,6 +21,8 @@ UIAlertView* frontAlert();      // nil when no alert shows
 UIPickerView* frontPicker();    // the front-most picker on screen; nil when none
 ComposeSheet* frontComposer();  // the presented composer or share sheet; nil when none
 std::vector<PSSpecifier*> rowsOf(PSListController* page);
+// The table's index path of a row's cell, header cells included; none for rows without one.
+NSIndexPath* indexPathOf(PSListController* page, PSSpecifier* s);
 // A text the frameworks hand out, "" for none or for what is no text.
 inline std::string textOf(id v) {
     auto* s = dynamic_cast<NSString*>(v);

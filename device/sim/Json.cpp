@@ -1,5 +1,6 @@
 #include "device/sim/Json.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace sim {
@@ -36,6 +37,29 @@ std::string typeName(const Json& v) {
         default:
             return v.is_number() ? "a number" : "a value";
     }
+}
+
+std::optional<Json> stepInto(const Json& v, const std::string& part) {
+    if (v.is_array()) {
+        if (part == "count") return Json(v.size());
+        static const char* xywh[] = {"x", "y", "w", "h"};
+        static const char* rgba[] = {"r", "g", "b", "a"};
+        if (v.size() == 4)
+            for (size_t i = 0; i < 4; ++i)
+                if (part == xywh[i] || part == rgba[i]) return v[i];
+        if (v.size() == 2) {
+            if (part == "x") return v[0];
+            if (part == "y") return v[1];
+        }
+        size_t i = 0;
+        auto r = std::from_chars(part.data(), part.data() + part.size(), i);
+        if (!part.empty() && r.ec == std::errc() && r.ptr == part.data() + part.size() && i < v.size())
+            return v[i];
+        return std::nullopt;
+    }
+    if (v.is_string() && part == "count") return Json(v.get_ref<const std::string&>().size());
+    if (v.is_object() && v.contains(part)) return v[part];
+    return std::nullopt;
 }
 
 }  // namespace sim

@@ -18,5 +18,8 @@ std::string dumpJson(const Json& v);
 Json jsonNumber(double v);
 // "a number", "a text", ... for messages.
 std::string typeName(const Json& v);
+// One step of an expect's FIELD into a dumped value: a frame's x/y/w/h, a colour's r/g/b/a,
+// a list's or a text's count, a list's index or an object's member; none when there is none.
+std::optional<Json> stepInto(const Json& v, const std::string& part);
 
 }  // namespace sim

@@ -96,7 +96,8 @@ std::vector<LineReader::Token> tokenize(const std::string& line, int number, std
         } else {
             // A text inside a word (row:"Wallpapers & Brightness") stays in it, quotes and all.
             bool inText = false;
-            while (i < n && (inText || (!blank(line[i]) && line[i] != '#'))) {
+            // A # inside a word (row:#3) is part of it; a comment starts a word of its own.
+            while (i < n && (inText || !blank(line[i]))) {
                 if (line[i] == '"') inText = !inText;
                 t.text += line[i++];
             }

@@ -491,41 +491,12 @@ Json Session::dump(const DumpRequest& request) {
     return ordered;
 }
 
-namespace {
-
-// One step into a dumped value: a frame's x/y/w/h, a colour's r/g/b/a, a list's count,
-// a list's index or an object's member.
-std::optional<Json> step(const Json& v, const std::string& part) {
-    if (v.is_array()) {
-        if (part == "count") return Json(v.size());
-        static const char* xywh[] = {"x", "y", "w", "h"};
-        static const char* rgba[] = {"r", "g", "b", "a"};
-        if (v.size() == 4)
-            for (size_t i = 0; i < 4; ++i)
-                if (part == xywh[i] || part == rgba[i]) return v[i];
-        if (v.size() == 2) {
-            if (part == "x") return v[0];
-            if (part == "y") return v[1];
-        }
-        size_t i = 0;
-        auto r = std::from_chars(part.data(), part.data() + part.size(), i);
-        if (!part.empty() && r.ec == std::errc() && r.ptr == part.data() + part.size() && i < v.size())
-            return v[i];
-        return std::nullopt;
-    }
-    if (v.is_string() && part == "count") return Json(v.get_ref<const std::string&>().size());
-    if (v.is_object() && v.contains(part)) return v[part];
-    return std::nullopt;
-}
-
-}  // namespace
-
 Json fieldOf(Json value, const std::string& name, const std::string& field) {
     std::string subject = name;
     std::istringstream parts(field);
     std::string part;
     while (!field.empty() && std::getline(parts, part, '.')) {
-        auto next = step(value, part);
+        auto next = stepInto(value, part);
         if (!next) fail(subject + " (" + typeName(value) + ") has no field " + shown(part));
         value = std::move(*next);
         subject += "." + part;

@@ -327,6 +327,10 @@ PSSpecifier* PSListController::rowAt(NSIndexPath* ip) const {
 PSTableCell* PSListController::cellForSpecifier(PSSpecifier* s) {
     for (auto& [row, cell] : cells_)
         if (row == s) return cell;
+    // A group headed by a cell of its own has that cell as its row's cell.
+    for (const Group& g : groups_)
+        if (g.group == s && s->propertyForKey("headerCellClass"))
+            if (auto* header = dynamic_cast<PSTableCell*>(g.top.get())) return header;
     Class cls = nullptr;
     id named = s->propertyForKey("cellClass");
     if (auto* n = dynamic_cast<NSString*>(named))

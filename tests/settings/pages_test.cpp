@@ -108,6 +108,8 @@ TEST_F(PagesTest, RootPageRowsInOrderWithTheHeaderAtAnyWidth) {
     for (double w : {0.0, 320.0, 768.0, 10000.0})
         EXPECT_EQ(msg<double>(header, "preferredHeightForWidth:", w), 184);
     EXPECT_EQ(page_->table()->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)).size.height, 184);
+    // The header group's cell is the header itself, as the Settings app's dump reports it.
+    EXPECT_EQ(page_->cellForSpecifier(rowAt(page_, 0)), header);
     std::string dump = md_inspect("header");
     EXPECT_NE(dump.find("\"height\":184"), std::string::npos) << dump;
     EXPECT_NE(dump.find("\"animations\":[\"shimmer\"]"), std::string::npos) << dump;
@@ -160,6 +162,13 @@ TEST_F(PagesTest, StylePageRowsFootersAndLists) {
         }
     }
     EXPECT_STREQ(md_inspect("where").c_str(), "{\"where\":{\"class\":\"styleController\",\"title\":null}}");
+}
+
+TEST_F(PagesTest, ConfigurationPageLinksToTheStylePageUnderItsFooter) {
+    show("configurationController");
+    expectRows(page_, {{PSGroupCell, nullptr, "desc_style", nullptr, false},
+                       {PSLinkCell, "style", nullptr, nullptr, false}});
+    EXPECT_EQ(rowAt(page_, 1)->detailControllerClass(), objc_getClass("styleController"));
 }
 
 TEST_F(PagesTest, ASwitchStoresItsKeyMarksTheFileChangedAndKeepsTheRest) {
@@ -254,11 +263,9 @@ TEST_F(PagesTest, CreditsRowsAndTheCardStripsLaidOutFromTheirItems) {
     struct Case {
         size_t group;
         const char* cls;
-        const char* works;
+        size_t works;
     };
-    for (const Case& c :
-         {Case{1, "developerCell", "[15,0,90,110],[105,0,90,110],[195,0,90,110],[285,0,90,110]"},
-          Case{3, "designerCell", "[15,0,90,110],[105,0,90,110],[195,0,90,110]"}}) {
+    for (const Case& c : {Case{1, "developerCell", 4}, Case{3, "designerCell", 3}}) {
         EXPECT_EQ(static_cast<NSString*>(rowAt(page_, c.group)->propertyForKey("headerCellClass"))->str(),
                   c.cls);
         id cell = page_->table()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, long(c.group)));
@@ -273,6 +280,15 @@ TEST_F(PagesTest, CreditsRowsAndTheCardStripsLaidOutFromTheirItems) {
                   std::string::npos)
             << card;
         EXPECT_NE(card.find("\"title\":\"Melodeck\""), std::string::npos) << card;
+        // Both strips: left to right from x = 15, 90 apart, in the middle of the strip's height.
+        const auto& views = nav_->presentedViewController()->view()->subviews();
+        for (auto [strip, count] : {std::pair{size_t(7), c.works}, std::pair{size_t(8), size_t(3)}}) {
+            const auto& items = views[strip]->subviews();
+            ASSERT_EQ(items.size(), count) << strip;
+            double y = (views[strip]->frame().size.height - 110) * 0.5;
+            for (size_t i = 0; i < count; ++i)
+                EXPECT_TRUE(items[i]->frame() == CGRectMake(15 + 90.0 * i, y, 90, 110)) << strip << "/" << i;
+        }
         std::string contacts = card.substr(card.find("\"contacts\""));
         EXPECT_NE(contacts.find("\"contentSize\":[0,0,300,0]"), std::string::npos) << contacts;
         size_t m = contacts.find("\"Message\""), mail = contacts.find("\"Mail\""),

@@ -52,6 +52,7 @@ TEST(MelodeckSettingsProcess, TheEntryOpensTheLibrarysRootPage) {
     EXPECT_EQ(page["page"], "MelodeckSettingsController");
     EXPECT_EQ(page["title"], "Melodeck");
     EXPECT_EQ(page["rows"][0]["cellClass"], "HeaderCellForMelodeck");
+    EXPECT_EQ(page["rows"][0]["height"], 184);
     EXPECT_EQ(page["rows"][2]["title"], text(root.path(), "enable"));
 }
 

@@ -40,6 +40,7 @@ TEST(ScriptTest, LinesMeanWhatTheySay) {
     EXPECT_TRUE(c.flag);
     EXPECT_EQ(c.from.at.x, 10.5);
     EXPECT_EQ(c.text, "tap 10.5,20 twice") << "the comment is not part of the line";
+    EXPECT_EQ(parseLine("tap row:#3  # the designer", 1).text, "tap row:#3") << "a # inside a word stays";
 
     c = parseLine("play other \"Song \\\"One\\\"\" \"The Band\" \"Album # 2\" 30", 1);
     EXPECT_TRUE(c.is("play"));
