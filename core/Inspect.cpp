@@ -113,6 +113,10 @@ const Named* findNamed(const std::string& name) {
     return nullptr;
 }
 
+// While a "--presentation" dump is written: its instant, for the views of the names that
+// others answer too.
+double presentedAt = NAN;
+
 const Entry* find(const std::string& name) {
     for (auto& e : entries())
         if (name == e.name) return &e;
@@ -460,7 +464,7 @@ namespace md::inspect {
 void number(std::string& out, double v) { ::number(out, v); }
 void text(std::string& out, const NSString* s) { textValue(out, s); }
 void rect(std::string& out, CGRect r) { rectValue(out, r); }
-void view(std::string& out, const UIView* v) { viewValue(out, v, NAN); }
+void view(std::string& out, const UIView* v) { viewValue(out, v, presentedAt); }
 void color(std::string& out, const UIColor* c) { colorValue(out, c); }
 void addName(const char* name, Writer write) {
     if (Named* n = const_cast<Named*>(findNamed(name)))
@@ -506,6 +510,7 @@ MD_EXPORT const char* melodeck_inspect(const char* names) {
         for (auto& o : namedByOthers())
             if (!find(o.name)) asked.push_back(o.name);
     }
+    presentedAt = at;
     out += '{';
     bool first = true;
     for (const std::string& name : asked) {
@@ -518,6 +523,7 @@ MD_EXPORT const char* melodeck_inspect(const char* names) {
         else
             value(out, *find(name), at);
     }
+    presentedAt = NAN;
     out += '}';
     return out.c_str();
 }

@@ -27,6 +27,6 @@ Json settingsDump();
 
 // The names this process answers: "settings", "openedURLs" and the library's own
 // Settings-side names (through its inspection entry). Throws naming an unknown one.
-Json dumpNames(const std::vector<std::string>& names);
+Json dumpNames(const std::vector<std::string>& names, bool presentation = false);
 
 }  // namespace settingsapp

@@ -126,11 +126,11 @@ Json composerJson() {
 }
 
 // The library's inspection entry in this process (the loader opens it RTLD_GLOBAL).
-Json libraryNames(const std::vector<std::string>& names) {
+Json libraryNames(const std::vector<std::string>& names, bool presentation) {
     using Fn = const char* (*)(const char*);
     auto fn = reinterpret_cast<Fn>(dlsym(RTLD_DEFAULT, "melodeck_inspect"));
     if (!fn) fail("unknown name \"" + names.front() + "\" (Melodeck is not loaded in the Settings app)");
-    std::string asked;
+    std::string asked = presentation ? "--presentation" : "";
     for (const auto& n : names) asked += (asked.empty() ? "" : " ") + n;
     const char* answer = fn(asked.c_str());
     Json j = answer ? Json::parse(answer, nullptr, false) : Json();
@@ -165,7 +165,7 @@ Json settingsDump() {
     return d;
 }
 
-Json dumpNames(const std::vector<std::string>& names) {
+Json dumpNames(const std::vector<std::string>& names, bool presentation) {
     Json out = Json::object();
     std::vector<std::string> library;
     for (const auto& n : names) {
@@ -177,7 +177,7 @@ Json dumpNames(const std::vector<std::string>& names) {
             library.push_back(n);
     }
     if (library.empty()) return out;
-    Json lib = libraryNames(library);
+    Json lib = libraryNames(library, presentation);
     for (const auto& n : library) {
         if (!lib.contains(n)) fail("unknown name \"" + n + "\"");
         out[n] = lib[n];

@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <sstream>
 
 #include "device/settings_app/App.h"
 #include "device/settings_app/Commands.h"
@@ -29,7 +28,7 @@ int usage(const char* self) {
 }
 
 // "exec LINE" answers "ok", or "ok open APP" when the line opened a link in another app;
-// "dump NAMES" the JSON object of those names.
+// "dump [--presentation] NAMES" the JSON object of those names (views as on screen now).
 std::string answer(const std::string& request, hosts::Served& served) {
     std::string verb = request.substr(0, request.find(' '));
     std::string rest = verb.size() < request.size() ? request.substr(verb.size() + 1) : "";
@@ -39,10 +38,8 @@ std::string answer(const std::string& request, hosts::Served& served) {
             return app.empty() ? "ok" : "ok open " + app;
         }
         if (verb == "dump") {
-            std::vector<std::string> names;
-            std::istringstream in(rest);
-            for (std::string n; in >> n;) names.push_back(n);
-            return settingsapp::dumpNames(names).dump();
+            hosts::DumpAsk ask = hosts::parseDump(rest);
+            return settingsapp::dumpNames(ask.names, ask.presentation).dump();
         }
         return "error unknown request \"" + verb + "\"";
     } catch (const std::exception& e) {

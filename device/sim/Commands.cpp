@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "device/sim/Processes.h"
 #include "device/sim/Session.h"
 #include "device/springboard/Host.h"
 #include "platform/activator/libactivator.h"
@@ -376,10 +377,11 @@ void parseDump(LineReader& in, Command& c) {
 void parseExpect(LineReader& in, Command& c) {
     c.flag = in.accept("--presentation");
     std::string subject = in.next("the name");
-    size_t dot = subject.find('.');
+    size_t dot = nameLength(subject);
+    bool hasField = dot < subject.size();
     c.name = subject.substr(0, dot);
-    if (dot != std::string::npos) c.field = subject.substr(dot + 1);
-    if (c.name.empty() || (dot != std::string::npos && c.field.empty()))
+    if (hasField) c.field = subject.substr(dot + 1);
+    if (c.name.empty() || (hasField && c.field.empty()))
         in.fail("bad name " + shown(subject) + " (write NAME or NAME.FIELD)");
     c.op = in.next("the comparison");
     static const char* ops[] = {"==", "!=", "<", "<=", ">", ">=", "~="};

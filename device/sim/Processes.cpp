@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
@@ -55,6 +56,11 @@ bool isSettingsName(const std::string& name) {
     return std::any_of(std::begin(kSettingsSideNames), std::end(kSettingsSideNames),
                        [&](const char* n) { return name == n; }) ||
            name.rfind(kWizardNames, 0) == 0;
+}
+
+size_t nameLength(const std::string& subject) {
+    size_t from = subject.rfind(kWizardNames, 0) == 0 ? std::strlen(kWizardNames) : 0;
+    return std::min(subject.find('.', from), subject.size());
 }
 
 namespace {
@@ -253,7 +259,7 @@ void Processes::execute(const Command& c) {
             std::ostream& out = opt_.out ? *opt_.out : std::cout;
             out << dumpJson(dump(c.words, c.flag)) << std::endl;
         } else if (c.is("expect") && (isSettingsName(c.name) || isSimulatorName(c.name))) {
-            checkExpectation(c, step(value(c.name), c.name, c.field));
+            checkExpectation(c, fieldOf(value(c.name, c.flag), c.name, c.field));
         } else {
             forwardToHome(c.text);
         }
@@ -271,7 +277,7 @@ void Processes::execute(const Command& c) {
     }
 }
 
-Json Processes::value(const std::string& name) {
+Json Processes::value(const std::string& name, bool presentation) {
     if (name == "springboard") return Json{{"pid", home_->pid()}, {"launches", launches_}};
     // prefs: the preferences file as it is now (null when missing or unreadable), read by
     // the home screen as it reads its other names.
@@ -281,7 +287,8 @@ Json Processes::value(const std::string& name) {
         fail("unknown name " + shown(name) +
              " (the Settings app answers it; open com.apple.Preferences first)");
     }
-    return answerJson(settings_->request("dump " + name), settings_->name())[name];
+    std::string request = std::string("dump ") + (presentation ? "--presentation " : "") + name;
+    return answerJson(settings_->request(request), settings_->name())[name];
 }
 
 // Home-screen names are answered by the home screen, the Settings side's by the Settings
@@ -297,7 +304,7 @@ Json Processes::dump(const std::vector<std::string>& names, bool presentation) {
             home_->name());
     Json out = Json::object();
     out["t"] = jsonNumber(std::round(clock_.now() * 1000) / 1000);
-    for (const auto& n : names) out[n] = home.contains(n) ? home[n] : value(n);
+    for (const auto& n : names) out[n] = home.contains(n) ? home[n] : value(n, presentation);
     if (names.empty()) {
         for (auto& [k, v] : home.items())
             if (k != "t") out[k] = v;
@@ -305,19 +312,6 @@ Json Processes::dump(const std::vector<std::string>& names, bool presentation) {
         if (settings_) out["openedURLs"] = value("openedURLs");
     }
     return out;
-}
-
-// FIELD steps into a value as the home screen's expect does: members and list indexes.
-Json Processes::step(Json v, const std::string& name, const std::string& field) {
-    std::string subject = name;
-    std::istringstream parts(field);
-    for (std::string part; !field.empty() && std::getline(parts, part, '.');) {
-        auto next = stepInto(v, part);
-        if (!next) fail(subject + " (" + typeName(v) + ") has no field " + shown(part));
-        v = std::move(*next);
-        subject += "." + part;
-    }
-    return v;
 }
 
 }  // namespace sim

@@ -57,13 +57,12 @@ private:
     void restartHomeScreen();
     void passTime(double seconds);
     std::vector<hosts::HostProcess*> running() const;
-    Json value(const std::string& name);
+    Json value(const std::string& name, bool presentation = false);
     std::string forward(hosts::HostProcess& host, const std::string& line);
     void forwardToHome(const std::string& line);
     void forwardToSettings(const std::string& line);
     void settingsFinger(const Command& c);
     void snapshot(const Command& c);
-    static Json step(Json v, const std::string& name, const std::string& field);
 
     ProcessesOptions opt_;
     hosts::Lockstep clock_;
@@ -82,5 +81,7 @@ private:
 // The names the Settings side answers in dumps (the simulator answers "springboard" and
 // "prefs" itself).
 bool isSettingsName(const std::string& name);
+// Where the name of an `expect` subject NAME.FIELD ends: the wizard's names hold a dot.
+size_t nameLength(const std::string& subject);
 
 }  // namespace sim

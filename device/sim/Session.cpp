@@ -491,9 +491,7 @@ Json Session::dump(const DumpRequest& request) {
     return ordered;
 }
 
-Json Session::value(const std::string& name, const std::string& field, bool presentation) {
-    Json value =
-        name == "t" ? Json(NSRunLoop::mainRunLoop()->now()) : dump({{name}, false, presentation})[name];
+Json fieldOf(Json value, const std::string& name, const std::string& field) {
     std::string subject = name;
     std::istringstream parts(field);
     std::string part;
@@ -504,6 +502,12 @@ Json Session::value(const std::string& name, const std::string& field, bool pres
         subject += "." + part;
     }
     return value;
+}
+
+Json Session::value(const std::string& name, const std::string& field, bool presentation) {
+    Json value =
+        name == "t" ? Json(NSRunLoop::mainRunLoop()->now()) : dump({{name}, false, presentation})[name];
+    return fieldOf(std::move(value), name, field);
 }
 
 std::string Session::snapshotPath(const std::string& name) const {

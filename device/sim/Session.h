@@ -51,6 +51,10 @@ void stroke(CGPoint from, CGPoint to, double seconds, const FingerSteps& f);
 // Down, up 0.05 s later.
 void tapWith(CGPoint at, const FingerSteps& f);
 
+// A dumped value stepped into by an `expect` FIELD ("frame.w", "rows.0.on"). Throws when a
+// step finds nothing.
+Json fieldOf(Json value, const std::string& name, const std::string& field);
+
 class Session {
 public:
     explicit Session(SessionOptions o);

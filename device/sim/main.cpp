@@ -146,16 +146,8 @@ int serveHomeScreen(const Args& a) {
                 return session.launched() ? "ok front " + host.frontApp() : "ok";
             }
             if (verb == "dump") {
-                std::vector<std::string> names;
-                std::istringstream in(rest);
-                bool presentation = false;
-                for (std::string n; in >> n;) {
-                    if (n == "--presentation" && names.empty())
-                        presentation = true;
-                    else
-                        names.push_back(n);
-                }
-                return sim::dumpJson(session.dump({names, true, presentation}));
+                hosts::DumpAsk ask = hosts::parseDump(rest);
+                return sim::dumpJson(session.dump({ask.names, true, ask.presentation}));
             }
             return "error unknown request \"" + verb + "\"";
         } catch (const std::exception& e) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <sstream>
 
 #include "device/supervisor/Screens.h"
 #include "device/supervisor/Supervisor.h"
@@ -55,6 +56,18 @@ std::string timeText(double t) {
 }
 
 }  // namespace
+
+DumpAsk parseDump(const std::string& rest) {
+    DumpAsk ask;
+    std::istringstream in(rest);
+    for (std::string n; in >> n;) {
+        if (n == "--presentation" && ask.names.empty())
+            ask.presentation = true;
+        else
+            ask.names.push_back(n);
+    }
+    return ask;
+}
 
 bool send(int fd, const std::string& message) {
     uint32_t n = uint32_t(message.size());

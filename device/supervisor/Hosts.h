@@ -4,7 +4,8 @@
 //   master → host   "step T"      run the loop up to master time T; answers "next T2" (its
 //                                 next due time, "inf" when none)
 //                   "exec LINE"   runs a script line; answers "ok" or "error WHY"
-//                   "dump NAMES"  answers the JSON of those names
+//                   "dump NAMES"  answers the JSON of those names; "--presentation"
+//                                 first: views as they are on screen now
 //                   "frame"       answers the host's screen (Screens.h); also while the
 //                                 host waits for time to pass
 //                   "quit"        the host ends
@@ -30,6 +31,13 @@ constexpr int kChannelFd = 3;
 
 bool send(int fd, const std::string& message);
 std::optional<std::string> receive(int fd);  // nothing once the other end is gone
+
+// What a "dump" request asks for.
+struct DumpAsk {
+    std::vector<std::string> names;
+    bool presentation = false;
+};
+DumpAsk parseDump(const std::string& rest);  // the request after "dump "
 
 // ---- the host's end ----------------------------------------------------------------
 

@@ -154,6 +154,27 @@ TEST(MelodeckSettingsProcess, EnableFromTheWizardsFirstPageAttachesTheDragAtTheN
     EXPECT_EQ(drags(d[2]["musicIcon"]), 1) << d[2];
 }
 
+// The wizard read as a script reads it: its names hold a dot of their own, and on-screen
+// values come with --presentation as the home screen's do.
+TEST(MelodeckSettingsProcess, AScriptReadsTheWizardByItsNamesAndOnScreenValues) {
+    TempDir root("melodeck-wizard-names");
+    springboard::installBuiltPackage(root.path());
+    SimRun r = simulate(root.path(),
+                        "launch\nopen com.apple.Preferences\ntap row:\"Melodeck\"\nwait 0.5\n"
+                        "expect wizard.first.text == \"›\"\nexpect wizard.main.frame.w == 320\n"
+                        "dump --presentation wizard.s\n"
+                        "drag 60,300 by 200,0 over 0.3\nwait 1.5\n"
+                        "expect wizard.page.rows.0.on == false\ntap 160,448\nwait 0.35\n"
+                        "expect wizard.page.rows.0.on == true\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto d = r.dumps();
+    ASSERT_EQ(d.size(), 1u) << r.out;
+    const Json& s = d[0]["wizard.s"];
+    EXPECT_EQ(s["modelAlpha"], 0) << s;
+    EXPECT_GT(s["alpha"].get<double>(), 0) << s;
+    EXPECT_LT(s["alpha"].get<double>(), 1) << s;
+}
+
 // ---- the lost update: the poll and the Settings app writing at once --------------------
 
 TEST(MelodeckSettingsProcess, ThePollAndTheSettingsAppWritingAtOnceLoseNoSetting) {
