@@ -50,6 +50,49 @@ bool waitForLock(int fd, double seconds) {
     return r == 0;
 }
 
+// A process waiting for the lock says so with a shared record lock on the lock file's second
+// byte (record locks and the lock itself do not meet), which others can see.
+void markWaiting(int fd, bool on) {
+    struct flock mark {};
+    mark.l_type = on ? F_RDLCK : F_UNLCK;
+    mark.l_whence = SEEK_SET;
+    mark.l_start = 1;
+    mark.l_len = 1;
+    fcntl(fd, F_SETLK, &mark);
+}
+
+bool othersWaiting(int fd) {
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 1;
+    probe.l_len = 1;
+    return fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+}
+
+// When this process last let the lock go.
+Clock::time_point lastRelease;
+
+// Takes the lock in turn. The kernel wakes the waiters when the lock is let go, but a process
+// still running takes it back before any of them runs: a writer in a loop would keep the
+// others out until they give up. So a process that finds the lock free just after letting it
+// go, while another process waits, lets the lock go again and waits behind it.
+bool takeLock(int fd, Clock::time_point deadline) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        const bool justLetGo = Clock::now() - lastRelease < std::chrono::milliseconds(10);
+        if (!justLetGo || !othersWaiting(fd)) return true;
+        flock(fd, LOCK_UN);
+    } else if (errno != EWOULDBLOCK && errno != EINTR) {
+        return false;
+    }
+    markWaiting(fd, true);
+    const bool held = waitForLock(fd, std::chrono::duration<double>(deadline - Clock::now()).count());
+    const int err = errno;
+    markWaiting(fd, false);
+    errno = held ? 0 : err;
+    return held;
+}
+
 }  // namespace
 
 FileLock::FileLock(const std::string& devicePath, double patience) {
@@ -58,16 +101,15 @@ FileLock::FileLock(const std::string& devicePath, double patience) {
         failure_ = "the lock file of " + devicePath + " leads outside the device root";
         return;
     }
-    const auto deadline = Clock::now() + std::chrono::duration<double>(patience);
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(patience));
     // Both the open (a lock file that is briefly not there to be made) and the lock itself
     // (another writer's turn) are tried again until the deadline.
     for (;;) {
         if (fd_ < 0) fd_ = open(host->c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
         if (fd_ < 0) {
             failure_ = errnoText("cannot open " + *host);
-        } else if (flock(fd_, LOCK_EX | LOCK_NB) == 0 ||
-                   ((errno == EWOULDBLOCK || errno == EINTR) &&
-                    waitForLock(fd_, std::chrono::duration<double>(deadline - Clock::now()).count()))) {
+        } else if (takeLock(fd_, deadline)) {
             failure_.clear();
             return;
         } else if (errno == EWOULDBLOCK || errno == EINTR) {
@@ -87,6 +129,7 @@ FileLock::FileLock(const std::string& devicePath, double patience) {
 FileLock::~FileLock() {
     if (fd_ < 0) return;
     flock(fd_, LOCK_UN);
+    lastRelease = Clock::now();
     close(fd_);
 }
 
