@@ -82,6 +82,8 @@ bool takeLock(int fd, Clock::time_point deadline) {
         const bool justLetGo = Clock::now() - lastRelease < std::chrono::milliseconds(10);
         if (!justLetGo || !othersWaiting(fd)) return true;
         flock(fd, LOCK_UN);
+        // Long enough for the woken waiter to run and take it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     } else if (errno != EWOULDBLOCK && errno != EINTR) {
         return false;
     }

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -265,4 +270,34 @@ TEST(Strings, FormatReportsArgumentsThatDoNotFit) {
     fails([] { NSString::stringWithFormat("%k", 1); }, "\"%k\" is not a conversion");
     fails([] { NSString::stringWithFormat("50%", 1); }, "\"%\" is not a conversion");
     fails([] { NSLog("<Melodeck> %@", 3); }, "it takes an object");
+}
+
+// A writer that takes the lock again straight after letting it go, over and over, still lets a
+// writer of another process have its turn within its patience. (Without the turn-giving the
+// other writer waited up to 0.2 s here on an idle machine, and 2 s, giving up, under load;
+// with it, at most about 3 ms.)
+TEST_F(TempRoot, ALockTakenInALoopLetsAnotherProcessHaveItsTurn) {
+    const std::string file = "/var/mobile/Library/Preferences/shared.plist";
+    using Clock = std::chrono::steady_clock;
+    const pid_t loop = fork();
+    ASSERT_GE(loop, 0);
+    if (loop == 0) {
+        const auto end = Clock::now() + std::chrono::seconds(4);
+        while (Clock::now() < end) {
+            FileLock held(file);
+            const auto busy = Clock::now() + std::chrono::milliseconds(5);  // a read and a write
+            while (Clock::now() < busy) {
+            }
+        }
+        _exit(0);
+    }
+    usleep(200 * 1000);  // the loop under way
+    // Both sides take turns in a loop here, so each also gives way to the other: neither may
+    // end up waiting for the other for ever.
+    for (int turn = 0; turn < 20; ++turn) {
+        FileLock mine(file, 1.0);
+        EXPECT_TRUE(mine.held()) << "turn " << turn << ": " << mine.failure();
+    }
+    kill(loop, SIGKILL);
+    waitpid(loop, nullptr, 0);
 }
