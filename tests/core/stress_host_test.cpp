@@ -36,6 +36,7 @@ int tickUntilDone(Fixture& f, std::vector<Writer>& writers, const std::function<
     const auto deadline = Clock::now() + std::chrono::minutes(4) * std::max(1, totalWrites() / 2000);
     int ticks = 0, running = int(writers.size());
     while (running > 0 && Clock::now() < deadline) {
+        objc::AutoreleasePool pool;  // the check's own reads go with each turn
         tick();
         ++ticks;
         if (!md_test_readPrefs()) ++unreadable;
@@ -76,7 +77,7 @@ TEST(PreferencesStress, TwoSettingsWritersAndThePollOnTheRealClock) {
     const int kEach = totalWrites() / 2;
     std::vector<Writer> writers = {{spawnWriter(f.root(), {"many", "a", std::to_string(kEach)}), "a", kEach},
                                    {spawnWriter(f.root(), {"many", "b", std::to_string(kEach)}), "b", kEach}};
-    const double cpu0 = cpuSeconds();
+    double homeCpu = 0;  // the home screen's turns only, not the checks between them
     const auto start = Clock::now();
     auto last = start;
     int unreadable = 0;
@@ -86,7 +87,9 @@ TEST(PreferencesStress, TwoSettingsWritersAndThePollOnTheRealClock) {
             // The virtual clock follows the real one: the poll runs every 0.1 s of wall time.
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             auto now = Clock::now();
+            const double cpu0 = cpuSeconds();
             f.advance(std::chrono::duration<double>(now - last).count());
+            homeCpu += cpuSeconds() - cpu0;
             last = now;
         },
         unreadable);
@@ -98,8 +101,8 @@ TEST(PreferencesStress, TwoSettingsWritersAndThePollOnTheRealClock) {
     EXPECT_EQ(d ? d->objectForKey("checked")->description() : "", "1") << "the last write applied";
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    printf("home screen over %.1f s: %.0f %% of a core, %ld MB at most\n", wall,
-           100 * (cpuSeconds() - cpu0) / wall, u.ru_maxrss / 1024);
+    printf("home screen over %.1f s: %.0f %% of a core, %ld MB at most\n", wall, 100 * homeCpu / wall,
+           u.ru_maxrss / 1024);
 }
 
 TEST(PreferencesStress, ThePollAgainstAWriterThatTakesNoLock) {
