@@ -32,6 +32,7 @@ const T* exactly(const NSObject* o) {
 struct Walk {
     const std::vector<id>& items;
     NSMutableArray* out;
+    std::vector<size_t>& matched;  // the positions of the items handed out
     const char* s;
     std::string_view q;
     size_t titles = 0;      // the titles wholly before the block
@@ -52,7 +53,9 @@ struct Walk {
                 m &= m - 1;
                 continue;
             }
-            out->addObject(items[titles + size_t(__builtin_popcountll(z & below(p)))]);
+            const size_t k = titles + size_t(__builtin_popcountll(z & below(p)));
+            out->addObject(items[k]);
+            matched.push_back(k);
             // Each item once: on from the end of this title.
             const uint64_t rest = z & ~below(p + 1);
             if (rest)
@@ -154,16 +157,33 @@ void TitleIndex::rebuild(const NSArray* list) {
     }
     textLength_ = text_.size();
     builtFrom_.take(list);
+    lastQuery_.clear();
+    lastMatches_.clear();
+}
+
+std::string_view TitleIndex::title(size_t k) const {
+    const size_t start = k ? ends_[k - 1] + 1 : 0;
+    return {text_.data() + start, ends_[k] - start};
 }
 
 // A query holding a NUL could span two titles in the joined text: check title by title.
-void TitleIndex::scanSegments(const std::vector<id>& items, std::string_view q, NSMutableArray* out) const {
-    size_t start = 0;
-    for (size_t i = 0; i < items.size(); ++i) {
-        std::string_view title(text_.data() + start, ends_[i] - start);
-        if (title.find(q) != std::string_view::npos) out->addObject(items[i]);
-        start = ends_[i] + 1;
-    }
+void TitleIndex::scanSegments(const std::vector<id>& items, std::string_view q, NSMutableArray* out) {
+    for (size_t k = 0; k < items.size(); ++k)
+        if (title(k).find(q) != std::string_view::npos) out->addObject(items[k]), lastMatches_.push_back(k);
+}
+
+// Every title holding a query holds each part of it: when a keystroke extends the last query
+// of an unchanged list, only the last matches can match.
+bool TitleIndex::narrows(std::string_view q) const {
+    return !lastQuery_.empty() && q.size() > lastQuery_.size() &&
+           q.find(lastQuery_) != std::string_view::npos;
+}
+
+void TitleIndex::narrow(const std::vector<id>& items, std::string_view q, NSMutableArray* out) {
+    size_t kept = 0;
+    for (size_t k : lastMatches_)
+        if (title(k).find(q) != std::string_view::npos) out->addObject(items[k]), lastMatches_[kept++] = k;
+    lastMatches_.resize(kept);
 }
 
 void TitleIndex::prepare(const NSArray* list) {
@@ -174,6 +194,10 @@ void TitleIndex::search(const NSArray* list, std::string_view q, NSMutableArray*
     if (!list || !out || q.empty()) return;
     prepare(list);
     const std::vector<id>& items = list->items();
+    const bool narrowing = narrows(q);
+    lastQuery_ = q;
+    if (narrowing) return narrow(items, q, out);
+    lastMatches_.clear();
     // NULs part the titles in the joined text: a query or a title holding one is matched
     // title by title instead.
     if (titleHoldsNul_ || q.find('\0') != std::string_view::npos) return scanSegments(items, q, out);
@@ -182,7 +206,7 @@ void TitleIndex::search(const NSArray* list, std::string_view q, NSMutableArray*
     // lie there, which the query holds none of, so nothing past the text ever matches.
     const size_t n = q.size();
     if (text_.size() < textLength_ + n + 64) text_.resize(textLength_ + n + 64, '\0');
-    Walk walk{items, out, text_.data(), q};
+    Walk walk{items, out, lastMatches_, text_.data(), q};
 #if defined(__x86_64__) && defined(__GNUC__)
     if (__builtin_cpu_supports("popcnt")) {
         if (__builtin_cpu_supports("avx2")) return scanWide(text_.data(), textLength_, walk);

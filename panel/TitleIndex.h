@@ -1,7 +1,7 @@
 // The lower-cased titles of a list laid end to end, so that one keystroke of the search is
 // one scan of contiguous bytes. Rebuilt whenever the list's items are not those it was
 // built from; an item's title is taken as fixed for the item's life (library items are
-// read once).
+// read once). A keystroke that extends the last query looks only at the last matches.
 #pragma once
 
 #include <string>
@@ -27,13 +27,18 @@ public:
 
 private:
     void rebuild(const NSArray* list);
-    void scanSegments(const std::vector<id>& items, std::string_view q, NSMutableArray* out) const;
+    void scanSegments(const std::vector<id>& items, std::string_view q, NSMutableArray* out);
+    bool narrows(std::string_view q) const;
+    void narrow(const std::vector<id>& items, std::string_view q, NSMutableArray* out);
+    std::string_view title(size_t k) const;  // item k's lower-cased title
 
     IndexedList builtFrom_;
     std::vector<size_t> ends_;  // end of each item's title in text_; a NUL follows each
     std::string text_;          // padded with NULs past `textLength_`
     size_t textLength_ = 0;
-    bool titleHoldsNul_ = false;  // the joined text cannot tell titles apart then
+    bool titleHoldsNul_ = false;       // the joined text cannot tell titles apart then
+    std::string lastQuery_;            // the last search of the list as built, and
+    std::vector<size_t> lastMatches_;  // the positions of what it found
 };
 
 }  // namespace md

@@ -130,6 +130,40 @@ TEST(TitleIndex, AgreesWithTheScanOnAGeneratedLibrary) {
     }
 }
 
+// A query typed a character at a time, taken back, retyped and replaced, with the list
+// changing now and then: each keystroke answers what the plain scan answers, whether it
+// extends the last query (only the last matches are looked at) or not.
+TEST(TitleIndex, EveryKeystrokeOfATypedQueryAgreesWithTheScan) {
+    const char* words[] = {"Love", "song", "lOVE", "glove", "été", "ÉTÉ", "o", "lo", "Straße", "ss"};
+    std::mt19937 rng(11);
+    auto title = [&] {
+        std::string t;
+        for (int w = 0, n = 1 + int(rng() % 4); w < n; ++w)
+            t += (w ? " " : "") + std::string(words[rng() % 10]);
+        return t;
+    };
+    NSMutableArray* list = NSMutableArray::array();
+    for (int i = 0; i < 400; ++i) list->addObject(song(title().c_str()));
+    md::TitleIndex index;
+    std::string q;
+    for (int step = 0; step < 3000; ++step) {
+        const unsigned what = rng() % 20;
+        if (what < 12) {
+            const std::string t = title();  // a byte of a title: sometimes half a character
+            q += t[rng() % t.size()];
+        } else if (what < 17) {
+            if (!q.empty()) q.pop_back();
+        } else if (what < 19) {
+            const std::string t = title();
+            q = t.substr(rng() % t.size(), 1 + rng() % 4);
+        } else {
+            list->mutableItems()[rng() % list->count()] = song(title().c_str());
+        }
+        if (q.empty()) continue;
+        ASSERT_EQ(indexed(index, list, q), reference(list, q)) << "step " << step << ", query " << q;
+    }
+}
+
 }  // namespace
 
 // Titles made in memory may hold a NUL, which parts titles in the joined text.
