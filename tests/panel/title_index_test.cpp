@@ -2,6 +2,7 @@
 // holds and however it changes between keystrokes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -157,7 +158,11 @@ TEST(TitleIndex, EveryKeystrokeOfATypedQueryAgreesWithTheScan) {
             const std::string t = title();
             q = t.substr(rng() % t.size(), 1 + rng() % 4);
         } else {
-            list->mutableItems()[rng() % list->count()] = song(title().c_str());
+            std::vector<id>& items = list->mutableItems();
+            if (rng() % 2)
+                items[rng() % items.size()] = song(title().c_str());
+            else
+                std::shuffle(items.begin(), items.end(), rng);
         }
         if (q.empty()) continue;
         ASSERT_EQ(indexed(index, list, q), reference(list, q)) << "step " << step << ", query " << q;
