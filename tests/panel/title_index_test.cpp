@@ -146,17 +146,18 @@ TEST(TitleIndex, EveryKeystrokeOfATypedQueryAgreesWithTheScan) {
     NSMutableArray* list = NSMutableArray::array();
     for (int i = 0; i < 400; ++i) list->addObject(song(title().c_str()));
     md::TitleIndex index;
-    std::string q;
+    // Typing a piece of some title, so that most queries match something.
+    std::string target = title();
+    size_t from = 0, typed = 0;
     for (int step = 0; step < 3000; ++step) {
         const unsigned what = rng() % 20;
         if (what < 12) {
-            const std::string t = title();  // a byte of a title: sometimes half a character
-            q += t[rng() % t.size()];
-        } else if (what < 17) {
-            if (!q.empty()) q.pop_back();
+            typed = std::min(typed + 1, target.size() - from);  // a byte: sometimes half a character
+        } else if (what < 16) {
+            if (typed) --typed;
         } else if (what < 19) {
-            const std::string t = title();
-            q = t.substr(rng() % t.size(), 1 + rng() % 4);
+            target = title();
+            from = rng() % target.size(), typed = 1;
         } else {
             std::vector<id>& items = list->mutableItems();
             if (rng() % 2)
@@ -164,6 +165,7 @@ TEST(TitleIndex, EveryKeystrokeOfATypedQueryAgreesWithTheScan) {
             else
                 std::shuffle(items.begin(), items.end(), rng);
         }
+        const std::string q = target.substr(from, typed);
         if (q.empty()) continue;
         ASSERT_EQ(indexed(index, list, q), reference(list, q)) << "step " << step << ", query " << q;
     }
