@@ -158,12 +158,13 @@ TEST(TitleIndex, EveryKeystrokeOfATypedQueryAgreesWithTheScan) {
         } else if (what < 19) {
             target = title();
             from = rng() % target.size(), typed = 1;
-        } else {
+        } else {  // the list changes, then the next byte is typed
             std::vector<id>& items = list->mutableItems();
             if (rng() % 2)
                 items[rng() % items.size()] = song(title().c_str());
             else
                 std::shuffle(items.begin(), items.end(), rng);
+            typed = std::min(typed + 1, target.size() - from);
         }
         const std::string q = target.substr(from, typed);
         if (q.empty()) continue;
