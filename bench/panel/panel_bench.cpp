@@ -106,6 +106,25 @@ void BM_Keystroke(benchmark::State& state) {
     state.counters["results"] = double(md_global<NSMutableArray*>("result")->count());
 }
 
+// The last letter of the query typed ("lov", then "love"): a keystroke that extends the query
+// looks only at what the one before found. Only that keystroke is timed.
+void BM_TypedKeystroke(benchmark::State& state) {
+    Search search(size_t(state.range(0)));
+    const std::string query = kQuery;
+    NSString* before = NSString::with(query.substr(0, query.size() - 1));
+    NSString* after = NSString::with(query);
+    for (auto _ : state) {
+        objc::AutoreleasePool pool;
+        state.PauseTiming();
+        search.field->setText(before);
+        search.key();
+        search.field->setText(after);
+        state.ResumeTiming();
+        search.key();
+    }
+    state.counters["results"] = double(md_global<NSMutableArray*>("result")->count());
+}
+
 // The layout pass after a keystroke, which builds the rows the next frame shows.
 void BM_KeystrokeLayout(benchmark::State& state) {
     Search search(size_t(state.range(0)));
@@ -206,6 +225,7 @@ void BM_RefreshBaseline(benchmark::State& state) {
 
 BENCHMARK(BM_KeystrokeBaseline)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Keystroke)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypedKeystroke)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeystrokeLayout)
     ->Arg(1000)
     ->Arg(10000)
