@@ -23,6 +23,8 @@ void key(std::string& out, const char* k, bool first = false) {
     out += "\":";
 }
 
+void className(std::string& out, id o) { out += jsonQuote(class_getName(object_getClass(o))); }
+
 void whereValue(std::string& out) {
     auto* page = dynamic_cast<UIViewController*>(where.get());
     if (!page) {
@@ -31,9 +33,7 @@ void whereValue(std::string& out) {
     }
     out += '{';
     key(out, "class", true);
-    out += '"';
-    out += class_getName(object_getClass(page));
-    out += '"';
+    className(out, page);
     key(out, "title");
     text(out, page->title());
     out += '}';
@@ -256,9 +256,7 @@ void pageValue(std::string& out) {
     }
     out += '{';
     key(out, "class", true);
-    out += '"';
-    out += class_getName(object_getClass(page));
-    out += '"';
+    className(out, page);
     key(out, "index");
     number(out, double(currentIndex(w)));
     const UIView *label = nullptr, *image = nullptr;
@@ -356,9 +354,7 @@ void wizardControllers(std::string& out) {
     out += '[';
     for (unsigned long k = 0; k < list->count(); ++k) {
         if (k) out += ',';
-        out += '"';
-        out += class_getName(object_getClass(list->objectAtIndex(k)));
-        out += '"';
+        className(out, list->objectAtIndex(k));
     }
     out += "]}";
 }
@@ -387,9 +383,7 @@ void wizardActivatorPage(std::string& out) {
     }
     out += '{';
     key(out, "class", true);
-    out += '"';
-    out += class_getName(object_getClass(c6));
-    out += '"';
+    className(out, c6);
     key(out, "inPages");
     out += w->controllers && w->controllers->containsObject(c6) ? "true" : "false";
     key(out, "background");
