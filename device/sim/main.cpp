@@ -202,6 +202,12 @@ int scan(const Args& a) {
 }
 
 int runWindow(const Args& a) {
+    // Before anything boots: without a display there is nothing to wait for.
+    std::string why;
+    if (!sim::haveDisplay(why)) {
+        std::cerr << "melodeck-sim: " << why << "\n";
+        return 2;
+    }
     std::vector<sim::Command> script;
     std::string label = "window";
     if (!a.script.empty()) {

@@ -222,13 +222,13 @@ TEST(ScriptTest, InspectionQuotingIsValidJsonForAnyBytes) {
 // Every input of the window is the script line a replay runs; the line reads back as a
 // command of the table.
 TEST(ScriptTest, WindowInputsAreScriptLines) {
-    auto mouse = [](Uint32 type, int x, int y) {
+    auto mouse = [](Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT) {
         SDL_Event e{};
         e.type = type;
         if (type == SDL_MOUSEMOTION) {
             e.motion.x = x, e.motion.y = y;
         } else {
-            e.button.button = SDL_BUTTON_LEFT, e.button.x = x, e.button.y = y;
+            e.button.button = button, e.button.x = x, e.button.y = y;
         }
         return e;
     };
@@ -252,10 +252,14 @@ TEST(ScriptTest, WindowInputsAreScriptLines) {
     shown.snapshots = 2;
     sim::WindowState paused;
     paused.hasItem = true;
+    // A 320 × 568 screen at zoom 2, the hint line below it.
+    sim::WindowState onScreen, dragging;
+    onScreen.width = dragging.width = 640, onScreen.height = dragging.height = 1136;
+    dragging.fingerDown = true;
     struct Case {
         SDL_Event e;
         sim::WindowState s;
-        int zoom;
+        double zoom;
         const char* line;
     };
     const Case cases[] = {
@@ -264,6 +268,16 @@ TEST(ScriptTest, WindowInputsAreScriptLines) {
         {mouse(SDL_MOUSEMOTION, 7, 9), down, 1, "finger move 7,9"},
         {mouse(SDL_MOUSEMOTION, 7, 9), up, 1, ""},
         {mouse(SDL_MOUSEBUTTONUP, 7, 9), down, 1, "finger up"},
+        {mouse(SDL_MOUSEBUTTONUP, 7, 9, SDL_BUTTON_RIGHT), down, 1, ""},
+        {mouse(SDL_MOUSEBUTTONDOWN, 7, 9, SDL_BUTTON_RIGHT), up, 1, "home"},
+        {mouse(SDL_MOUSEBUTTONDOWN, 7, 9, SDL_BUTTON_RIGHT), down, 1, ""},
+        {mouse(SDL_MOUSEBUTTONDOWN, 7, 9, SDL_BUTTON_MIDDLE), up, 1, ""},
+        {mouse(SDL_MOUSEBUTTONDOWN, 100, 1140), onScreen, 2, ""},
+        {mouse(SDL_MOUSEBUTTONDOWN, 100, 1135), onScreen, 2, "finger down 50,567.5"},
+        {mouse(SDL_MOUSEMOTION, -30, 1500), dragging, 2, "finger move 0,567.5"},
+        {mouse(SDL_MOUSEMOTION, 900, -4), dragging, 2, "finger move 319.5,0"},
+        {mouse(SDL_MOUSEMOTION, 301, 3), dragging, 1.5, "finger move 200.66666666666666,2"},
+        {mouse(SDL_MOUSEBUTTONUP, 900, 1500), dragging, 2, "finger up"},
         {text("say \"hi\" \\ # now"), field, 1, "type \"say \\\"hi\\\" \\\\ # now\""},
         {text("x"), up, 1, ""},
         {key(SDLK_RETURN), field, 1, "key return"},
@@ -295,7 +309,7 @@ TEST(ScriptTest, WindowInputsAreScriptLines) {
             EXPECT_NO_THROW(parseLine(line, 1)) << line;
         }
     }
-    EXPECT_EQ(parseLine(sim::inputLine(cases[5].e, field, 1), 1).word, "say \"hi\" \\ # now");
+    EXPECT_EQ(parseLine(sim::inputLine(text("say \"hi\" \\ # now"), field, 1), 1).word, "say \"hi\" \\ # now");
 }
 
 // A recorded wait, replayed from the same instant, ends exactly where the session was: it is
