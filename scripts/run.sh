@@ -8,7 +8,10 @@ build="$here/build"
 sim="$build/device/sim/melodeck-sim"
 if [ -x "$sim" ]; then
   if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-    exec "$sim" window "$@"
+    # Exit status 2 with no window: the display named is not there (or the words were wrong).
+    status=0
+    "$sim" window "$@" || status=$?
+    [ "$status" -eq 2 ] || exit "$status"
   fi
   exec "$sim" tour --out "${MELODECK_TOUR_OUT:-$here/tour}" "$@"
 fi
