@@ -13,7 +13,11 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <thread>
+
+#include <time.h>
+#include <unistd.h>
 
 #include "device/sim/Processes.h"
 #include "platform/device/DeviceProfile.h"
@@ -96,13 +100,52 @@ std::string hintText(bool settingsInFront, bool enabled) {
     return "Drag the Music icon up: the panel unfolds  ·  F1: home";
 }
 
+// With MELODECK_WINDOW_STATS set, what the window did so far, four times a second, for the
+// frame-rate benchmark: pictures shown, frames run, CPU seconds of this process and of the hosts.
+class FrameStats {
+public:
+    void frame(bool shown, const Processes& p) {
+        ++frames_, shown_ += shown;
+        if (!on_ || clock::now() < next_) return;
+        next_ = clock::now() + std::chrono::milliseconds(250);
+        line(p);
+    }
+    void line(const Processes& p) const {
+        if (!on_) return;
+        timespec cpu{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+        std::cout << "window-stats real " << std::chrono::duration<double>(clock::now() - start_).count()
+                  << " shown " << shown_ << " frames " << frames_ << " cpu " << cpu.tv_sec + cpu.tv_nsec * 1e-9
+                  << " hosts " << cpuOf(p.homeScreenPid()) + cpuOf(p.settingsPid()) << std::endl;
+    }
+
+private:
+    using clock = std::chrono::steady_clock;
+    static double cpuOf(pid_t pid) {
+        if (pid <= 0) return 0;
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::string stat;
+        std::getline(in, stat);
+        size_t close = stat.rfind(')');
+        if (close == std::string::npos) return 0;
+        std::istringstream rest(stat.substr(close + 2));
+        std::string field;
+        double ticks = 0;
+        for (int i = 3; i <= 15 && rest >> field; ++i)
+            if (i >= 14) ticks += std::atof(field.c_str());  // utime and stime
+        return ticks / double(sysconf(_SC_CLK_TCK));
+    }
+    const bool on_ = std::getenv("MELODECK_WINDOW_STATS") != nullptr;
+    const clock::time_point start_ = clock::now();
+    clock::time_point next_ = start_;
+    long shown_ = 0, frames_ = 0;
+};
+
 class Screen {
 public:
     Screen(Processes& p, const WindowOptions& o, Recorder* r) : run_(p), opt_(o), recorder_(r) {}
     ~Screen() {
-        if (hintTexture_) SDL_DestroyTexture(hintTexture_);
-        if (texture_) SDL_DestroyTexture(texture_);
-        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (hintSurface_) SDL_FreeSurface(hintSurface_);
         if (window_) SDL_DestroyWindow(window_);
         SDL_Quit();
     }
@@ -120,11 +163,10 @@ public:
         // Centred in what the desktop leaves free, never above or left of it.
         const int x = usable.w > 0 ? usable.x + std::max(0, (usable.w - w) / 2) : SDL_WINDOWPOS_CENTERED;
         const int y = usable.h > 0 ? usable.y + std::max(0, (usable.h - h) / 2) : SDL_WINDOWPOS_CENTERED;
+        // The window's own pixels, put on the X screen as they are: no GL in between.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         window_ = SDL_CreateWindow(("Melodeck — " + p.name).c_str(), x, y, w, h, 0);
         if (!window_) return cannot("open a window");
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-        renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        if (!renderer_) return cannot("draw in the window");
         SDL_StartTextInput();
         start_ = lastFrame_ = clock::now();
         return true;
@@ -154,11 +196,7 @@ public:
 
     void finish() {
         if (recorder_) recorder_->waitUntil(run_.now());
-        if (std::getenv("MELODECK_WINDOW_STATS")) {
-            const double took = std::chrono::duration<double>(clock::now() - start_).count();
-            std::cout << "melodeck-sim: window: " << shown_ << " pictures shown in " << took << " s ("
-                      << (took > 0 ? shown_ / took : 0) << " a second), " << frames_ << " frames" << std::endl;
-        }
+        stats_.line(run_);
     }
 
 private:
@@ -203,8 +241,7 @@ private:
         if (timeUp()) quit_ = true;
         const double now = run_.now();
         run_.advanceClock(std::min(until, now + real) - now);
-        present();
-        ++frames_;
+        stats_.frame(present(), run_);
     }
 
     bool timeUp() const {
@@ -213,7 +250,7 @@ private:
     }
 
     void windowEvent(const SDL_WindowEvent& w) {
-        if (w.event == SDL_WINDOWEVENT_EXPOSED) lastPicture_.clear();  // draw it again
+        if (w.event == SDL_WINDOWEVENT_EXPOSED) last_ = {};  // draw it again
         // A window put away takes the touch with it, as the system takes a finger's touch.
         if ((w.event == SDL_WINDOWEVENT_MINIMIZED || w.event == SDL_WINDOWEVENT_HIDDEN) && fingerDown_)
             input("finger cancel");
@@ -316,30 +353,48 @@ private:
         }
     }
 
-    // The phone's picture, scaled by the renderer into the window; drawn only when it changed.
-    void present() {
+    // The phone's picture in the window's pixels, drawn only when it changed: the frame of a
+    // still screen costs a comparison. (Through SDL's renderer the scaling cost more: under
+    // X without a GPU it is a software GL, four threads' work for a frame.)
+    bool present() {
         render::Frame f = run_.frontFrame();
-        if (!f) return;
-        const size_t bytes = size_t(f.stride()) * f.height();
-        const bool same = lastPicture_.size() == bytes && std::memcmp(lastPicture_.data(), f.data(), bytes) == 0;
+        if (!f) return false;
         const std::string hint = currentHint();
-        if (same && hint == hint_) return;
-        if (!texture_ || textureW_ != f.width() || textureH_ != f.height()) {
-            if (texture_) SDL_DestroyTexture(texture_);
-            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                         f.width(), f.height());
-            if (!texture_) return;
-            textureW_ = f.width(), textureH_ = f.height();
-        }
-        // The screen is opaque: its premultiplied pixels are its colours.
-        SDL_UpdateTexture(texture_, nullptr, f.data(), f.stride());
-        lastPicture_.assign(f.data(), f.data() + bytes);
+        if (samePicture(f) && hint == hint_) return false;
+        last_ = f;
+        SDL_Surface* target = SDL_GetWindowSurface(window_);
+        if (!target) return false;
         if (hint != hint_) drawHint(hint);
-        SDL_Rect screen{0, 0, screenW_, screenH_}, line{0, screenH_, screenW_, hintH_};
-        SDL_RenderCopy(renderer_, texture_, nullptr, &screen);
-        if (hintTexture_) SDL_RenderCopy(renderer_, hintTexture_, nullptr, &line);
-        SDL_RenderPresent(renderer_);
-        ++shown_;
+        SDL_Surface* picture = shrunk(f);
+        if (!picture) return false;
+        SDL_Rect screen{0, 0, screenW_, screenH_};
+        if (picture->w == screenW_ && picture->h == screenH_)
+            SDL_BlitSurface(picture, nullptr, target, &screen);
+        else
+            SDL_BlitScaled(picture, nullptr, target, &screen);
+        SDL_FreeSurface(picture);
+        SDL_Rect line{0, screenH_, screenW_, hintH_};
+        if (hintSurface_) SDL_BlitSurface(hintSurface_, nullptr, target, &line);
+        SDL_UpdateWindowSurface(window_);
+        return true;
+    }
+
+    bool samePicture(const render::Frame& f) const {
+        return last_ && last_.width() == f.width() && last_.height() == f.height() && last_.stride() == f.stride() &&
+               std::memcmp(last_.data(), f.data(), size_t(f.stride()) * f.height()) == 0;
+    }
+
+    // The frame shrunk by the whole factor nearest its scale over the zoom, as a surface.
+    SDL_Surface* shrunk(const render::Frame& f) {
+        const int shrink = std::max(1, int(std::lround(f.scale() / zoom_)));
+        const uint8_t* d = f.data();
+        if (shrink == 1)
+            return SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(d), f.width(), f.height(), 32, f.stride(),
+                                                      SDL_PIXELFORMAT_ARGB8888);
+        const int w = f.width() / shrink, h = f.height() / shrink;
+        pixels_.resize(size_t(w) * h);
+        shrinkPicture(d, f.stride(), f.width(), f.height(), shrink, pixels_.data());
+        return SDL_CreateRGBSurfaceWithFormatFrom(pixels_.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
     }
 
     // Asked of the hosts now and then, not every frame: reading the preferences costs a file.
@@ -358,7 +413,11 @@ private:
 
     void drawHint(const std::string& text) {
         hint_ = text;
-        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, screenW_, hintH_);
+        if (!hintSurface_) hintSurface_ = SDL_CreateRGBSurfaceWithFormat(0, screenW_, hintH_, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!hintSurface_) return;
+        cairo_surface_t* s = cairo_image_surface_create_for_data(static_cast<unsigned char*>(hintSurface_->pixels),
+                                                                 CAIRO_FORMAT_ARGB32, screenW_, hintH_,
+                                                                 hintSurface_->pitch);
         cairo_t* cr = cairo_create(s);
         cairo_set_source_rgb(cr, 0.13, 0.13, 0.14);
         cairo_paint(cr);
@@ -379,11 +438,6 @@ private:
         g_object_unref(layout);
         cairo_destroy(cr);
         cairo_surface_flush(s);
-        if (hintTexture_) SDL_DestroyTexture(hintTexture_);
-        hintTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, screenW_,
-                                         hintH_);
-        if (hintTexture_)
-            SDL_UpdateTexture(hintTexture_, nullptr, cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s));
         cairo_surface_destroy(s);
     }
 
@@ -391,9 +445,7 @@ private:
     WindowOptions opt_;
     Recorder* recorder_;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture *texture_ = nullptr, *hintTexture_ = nullptr;
-    int textureW_ = 0, textureH_ = 0;
+    SDL_Surface* hintSurface_ = nullptr;
     double zoom_ = 1;
     int screenW_ = 0, screenH_ = 0, hintH_ = 0;
     bool quit_ = false, fingerDown_ = false, editing_ = false;
@@ -402,9 +454,10 @@ private:
         double x = 0, y = 0;
     } wheelAt_;
     clock::time_point start_, lastFrame_, lastWheel_, hintAsked_;
-    std::vector<uint8_t> lastPicture_;
+    render::Frame last_;  // the picture shown
+    std::vector<uint32_t> pixels_;
     std::string hint_, nextHint_;
-    long shown_ = 0, frames_ = 0;
+    FrameStats stats_;
     int snapshots_ = 0;
 };
 
@@ -418,6 +471,38 @@ bool neverSetUp(Processes& run) {
 }
 
 }  // namespace
+
+void shrinkPicture(const uint8_t* from, int stride, int width, int height, int shrink, uint32_t* to) {
+    const int w = width / shrink, h = height / shrink;
+    if (shrink == 2) {
+        // Two channels at a time: the sums of four reds and blues (and greens) fit their lanes.
+        for (int y = 0; y < h; ++y) {
+            auto* a = reinterpret_cast<const uint32_t*>(from + size_t(2 * y) * stride);
+            auto* b = reinterpret_cast<const uint32_t*>(from + size_t(2 * y + 1) * stride);
+            uint32_t* out = to + size_t(y) * w;
+            for (int x = 0; x < w; ++x) {
+                uint32_t p = a[2 * x], q = a[2 * x + 1], r = b[2 * x], s = b[2 * x + 1];
+                uint32_t rb = (p & 0xff00ff) + (q & 0xff00ff) + (r & 0xff00ff) + (s & 0xff00ff);
+                uint32_t g = (p & 0xff00) + (q & 0xff00) + (r & 0xff00) + (s & 0xff00);
+                out[x] = 0xff000000u | (rb >> 2 & 0xff00ff) | (g >> 2 & 0xff00);
+            }
+        }
+        return;
+    }
+    const unsigned n = unsigned(shrink * shrink);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            unsigned r = 0, g = 0, b = 0;
+            for (int dy = 0; dy < shrink; ++dy) {
+                auto* row = reinterpret_cast<const uint32_t*>(from + size_t(y * shrink + dy) * stride);
+                for (int dx = 0; dx < shrink; ++dx) {
+                    uint32_t v = row[x * shrink + dx];
+                    r += v >> 16 & 0xff, g += v >> 8 & 0xff, b += v & 0xff;
+                }
+            }
+            to[size_t(y) * w + x] = 0xff000000u | (r / n) << 16 | (g / n) << 8 | (b / n);
+        }
+}
 
 bool haveDisplay(std::string& why) {
     why = "no display: set DISPLAY, or run the tour";

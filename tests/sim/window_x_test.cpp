@@ -141,19 +141,51 @@ TEST_F(WindowX, EveryMotionOfADragAndTheClickAfterItAreRecorded) {
     drag(180, 430, 100, -40);
     settle(0.3);
     click(240, 420);
+    settle(0.3);
+    // A drag that leaves the window and is released out there: the finger stops at the
+    // screen's edge and the release still ends the touch.
+    drag(250, 430, 200, 0, 4);
+    settle(0.3);
+    click(240, 420);
     settle(0.5);
     key("Escape");
     for (int i = 0; i < 100 && waitpid(window, nullptr, WNOHANG) == 0; ++i) settle(0.05);
     window = 0;
     std::vector<std::string> in = inputsOf(mdtest::readFile(recording()));
-    ASSERT_EQ(in.size(), 24u) << mdtest::readFile(recording());
+    ASSERT_EQ(in.size(), 32u) << mdtest::readFile(recording());
     EXPECT_EQ(in[0], "finger down 180,430");
     for (int i = 1; i <= 20; ++i) EXPECT_EQ(in[i].rfind("finger move ", 0), 0u) << in[i];
     EXPECT_EQ(in[20], "finger move 280,390");
     EXPECT_EQ(in[21], "finger up");
     EXPECT_EQ(in[22], "finger down 240,420");
     EXPECT_EQ(in[23], "finger up");
+    const std::vector<std::string> outside{"finger down 250,430", "finger move 300,430", "finger move 319,430",
+                                           "finger move 319,430", "finger move 319,430", "finger up",
+                                           "finger down 240,420", "finger up"};
+    EXPECT_EQ(std::vector<std::string>(in.begin() + 24, in.end()), outside);
     EXPECT_EQ(mdtest::readFile(err()).find("melodeck-sim: "), std::string::npos) << mdtest::readFile(err());
+}
+
+// A zoom the X screen has no room for is reduced to what fits, and said; the window is on it.
+TEST_F(WindowX, AZoomThatDoesNotFitIsReducedAndTheWindowIsOnScreen) {
+    std::string script = (fs::path(files.path()) / "ipad.txt").string();
+    std::ofstream(script) << "profile ipad3\nlaunch\n";
+    ASSERT_TRUE(open({script, "--zoom", "2"}).found) << mdtest::readFile(err());
+    EXPECT_GE(place.x, 0);
+    EXPECT_GE(place.y, 0);
+    EXPECT_LE(place.x + place.width, 1280);
+    EXPECT_LE(place.y + place.height, 1024);
+    EXPECT_LT(place.width, 768) << "the iPad's 1024 points high do not fit 1024 pixels with the hint line";
+    EXPECT_NE(mdtest::readFile(out()).find("--zoom 2 does not fit the screen"), std::string::npos)
+        << mdtest::readFile(out());
+    // The finger still lands where the pointer is: the window's centre is the screen's.
+    drag(place.width / 2.0, place.width * 4 / 3.0 / 2, 10, 0, 2);
+    key("Escape");
+    for (int i = 0; i < 100 && waitpid(window, nullptr, WNOHANG) == 0; ++i) settle(0.05);
+    window = 0;
+    std::vector<std::string> in = inputsOf(mdtest::readFile(recording()));
+    ASSERT_FALSE(in.empty()) << mdtest::readFile(recording());
+    EXPECT_EQ(in[0].rfind("finger down 38", 0), 0u) << in[0];
 }
 
 // The newcomer's journey, every step by real input: the first run's wizard, Melodeck turned on
@@ -230,13 +262,18 @@ TEST_F(WindowX, ANewcomerReachesThePanelByMouseAndKeys) {
          false},
         {"drag the Music icon up: the panel unfolds", [&] { drag(musicX, musicY, 0, -250, 24); }, 2.2, "isShow",
          is("isShow", true)},
-        {"swipe to the song table and drag it",
-         [&] {
-             swipeAcrossPanel();
-             settle(1.2);
-             drag(160, 300, 0, 80, 24);
-         },
-         1.0, "tabled nowPlaying", is("tabled", true)},
+        {"swipe across the panel: the song table", [&] { swipeAcrossPanel(); }, 1.2, "tabled nowPlaying",
+         is("tabled", true)},
+        {"the wheel scrolls the song table",
+         [&] { x->xdotool("mousemove " + at(160, 300) + " sleep 0.05 click --repeat 2 --delay 80 5"); }, 0.8,
+         "tableView",
+         [](const Json& d) {
+             return d["tableView"]["contentOffset"][1] > 80 ? "" : "offset " + d["tableView"]["contentOffset"].dump();
+         }},
+        {"drag the song table down to its search field", [&] { drag(160, 300, 0, 160, 24); }, 1.0, "tableView",
+         [](const Json& d) {
+             return d["tableView"]["contentOffset"][1] == 0 ? "" : "offset " + d["tableView"]["contentOffset"].dump();
+         }},
         {"click next", [&] { click(nextX, nextY); }, 1.6, "nowPlaying", nullptr},
         {"type a search with Backspace",
          [&] {
@@ -262,9 +299,9 @@ TEST_F(WindowX, ANewcomerReachesThePanelByMouseAndKeys) {
          [](const Json& d) {
              return d["settings"]["title"] == "Melodeck" ? "" : "the Settings app shows " + d["settings"].dump();
          }},
-        {"home, and the Music icon's drag unfolds the panel again",
+        {"the right button goes home, and the Music icon's drag unfolds the panel again",
          [&] {
-             key("F1");
+             x->xdotool("mousemove " + at(160, 200) + " click 3");
              settle(1.2);
              drag(musicX, musicY, 0, -250, 24);
          },
@@ -295,7 +332,7 @@ TEST_F(WindowX, ANewcomerReachesThePanelByMouseAndKeys) {
             EXPECT_EQ(why, "") << "step \"" << journey[i].name << "\" did not happen";
         }
     // Next changed the song.
-    EXPECT_NE(dumps[9]["nowPlaying"]["title"], dumps[8]["nowPlaying"]["title"]) << "step \"click next\" did not happen";
+    EXPECT_NE(dumps[11]["nowPlaying"]["title"], dumps[8]["nowPlaying"]["title"]) << "step \"click next\" did not happen";
     EXPECT_EQ(mdtest::readFile(err()).find("melodeck-sim: "), std::string::npos) << mdtest::readFile(err());
 }
 
