@@ -106,7 +106,8 @@ int main(int argc, char** argv) {
         const Stats &from = stats[a], &to = stats[b - 1];
         double t = to.real - from.real;
         std::printf("%-42s %8.1f %8.1f %9.1f%% %9.1f%%\n", kPhases[i], (to.shown - from.shown) / t,
-                    (to.frames - from.frames) / t, 100 * (to.cpu - from.cpu) / t, 100 * (to.hosts - from.hosts) / t);
+                    (to.frames - from.frames) / t, 100 * (to.cpu - from.cpu) / t,
+                    100 * (to.hosts - from.hosts) / t);
     }
     return 0;
 }

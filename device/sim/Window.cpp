@@ -115,8 +115,9 @@ public:
         timespec cpu{};
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
         std::cout << "window-stats real " << std::chrono::duration<double>(clock::now() - start_).count()
-                  << " shown " << shown_ << " frames " << frames_ << " cpu " << cpu.tv_sec + cpu.tv_nsec * 1e-9
-                  << " hosts " << cpuOf(p.homeScreenPid()) + cpuOf(p.settingsPid()) << std::endl;
+                  << " shown " << shown_ << " frames " << frames_ << " cpu "
+                  << cpu.tv_sec + cpu.tv_nsec * 1e-9 << " hosts "
+                  << cpuOf(p.homeScreenPid()) + cpuOf(p.settingsPid()) << std::endl;
     }
 
 private:
@@ -216,7 +217,8 @@ private:
         if (zoom <= fits) return zoom;
         double reduced = fits >= 1 ? std::floor(fits) : fits;
         std::cout << "melodeck-sim: --zoom " << opt_.zoom << " does not fit the screen (" << usable.w << " × "
-                  << usable.h << " free): zoom " << scriptNumber(std::round(reduced * 100) / 100) << std::endl;
+                  << usable.h << " free): zoom " << scriptNumber(std::round(reduced * 100) / 100)
+                  << std::endl;
         return reduced;
     }
 
@@ -380,7 +382,8 @@ private:
     }
 
     bool samePicture(const render::Frame& f) const {
-        return last_ && last_.width() == f.width() && last_.height() == f.height() && last_.stride() == f.stride() &&
+        return last_ && last_.width() == f.width() && last_.height() == f.height() &&
+               last_.stride() == f.stride() &&
                std::memcmp(last_.data(), f.data(), size_t(f.stride()) * f.height()) == 0;
     }
 
@@ -389,8 +392,8 @@ private:
         const int shrink = std::max(1, int(std::lround(f.scale() / zoom_)));
         const uint8_t* d = f.data();
         if (shrink == 1)
-            return SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(d), f.width(), f.height(), 32, f.stride(),
-                                                      SDL_PIXELFORMAT_ARGB8888);
+            return SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(d), f.width(), f.height(), 32,
+                                                      f.stride(), SDL_PIXELFORMAT_ARGB8888);
         const int w = f.width() / shrink, h = f.height() / shrink;
         pixels_.resize(size_t(w) * h);
         shrinkPicture(d, f.stride(), f.width(), f.height(), shrink, pixels_.data());
@@ -413,11 +416,12 @@ private:
 
     void drawHint(const std::string& text) {
         hint_ = text;
-        if (!hintSurface_) hintSurface_ = SDL_CreateRGBSurfaceWithFormat(0, screenW_, hintH_, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!hintSurface_)
+            hintSurface_ = SDL_CreateRGBSurfaceWithFormat(0, screenW_, hintH_, 32, SDL_PIXELFORMAT_ARGB8888);
         if (!hintSurface_) return;
-        cairo_surface_t* s = cairo_image_surface_create_for_data(static_cast<unsigned char*>(hintSurface_->pixels),
-                                                                 CAIRO_FORMAT_ARGB32, screenW_, hintH_,
-                                                                 hintSurface_->pitch);
+        cairo_surface_t* s =
+            cairo_image_surface_create_for_data(static_cast<unsigned char*>(hintSurface_->pixels),
+                                                CAIRO_FORMAT_ARGB32, screenW_, hintH_, hintSurface_->pitch);
         cairo_t* cr = cairo_create(s);
         cairo_set_source_rgb(cr, 0.13, 0.13, 0.14);
         cairo_paint(cr);
@@ -463,7 +467,8 @@ private:
 
 // A device whose Melodeck has never been set up greets the person with its wizard: the
 // window goes where a newcomer would be sent, Settings → Melodeck, as taps that are recorded.
-const char* const kFirstRun[] = {"wait 0.8", "tap icon:com.apple.Preferences", "wait 0.5", "tap row:\"Melodeck\""};
+const char* const kFirstRun[] = {"wait 0.8", "tap icon:com.apple.Preferences", "wait 0.5",
+                                 "tap row:\"Melodeck\""};
 
 bool neverSetUp(Processes& run) {
     Json prefs = run.dump({"prefs"})["prefs"];

@@ -128,7 +128,8 @@ private:
 // A picture of w × h pixels scaled to dw × dh.
 cairo_surface_t* scaledCopy(cairo_surface_t* source, int w, int h, int dw, int dh) {
     bool opaque = cairo_image_surface_get_format(source) == CAIRO_FORMAT_RGB24;
-    cairo_surface_t* s = cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, dw, dh);
+    cairo_surface_t* s =
+        cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, dw, dh);
     copyScaled(s, source, double(dw) / w, double(dh) / h, CAIRO_FILTER_GOOD);
     return s;
 }

@@ -579,15 +579,17 @@ TEST_F(SimTest, WindowRunsWithoutADisplayAndTakesADrag) {
 // status scripts/run.sh falls back to the tour on.
 TEST_F(SimTest, WindowWithoutADisplayFailsAtOnce) {
     // putenv of a bare name takes the variable away.
-    const std::vector<std::vector<std::string>> envs{{"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
-                                                     {"DISPLAY=:65000", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}};
+    const std::vector<std::vector<std::string>> envs{
+        {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
+        {"DISPLAY=:65000", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}};
     for (const auto& env : envs) {
         auto start = std::chrono::steady_clock::now();
         Result r = sim({"window", "--device-root", (dir / "device").string()}, "", env);
         double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(r.status, 2) << env[0] << ": " << r.err;
         EXPECT_LT(took, 5) << env[0];
-        EXPECT_NE(r.err.find("no display: set DISPLAY, or run the tour"), std::string::npos) << env[0] << ": " << r.err;
+        EXPECT_NE(r.err.find("no display: set DISPLAY, or run the tour"), std::string::npos)
+            << env[0] << ": " << r.err;
         EXPECT_FALSE(fs::exists(dir / "device")) << env[0] << ": nothing boots";
         EXPECT_TRUE(r.groupGone) << r.leftOver;
     }
@@ -597,9 +599,10 @@ TEST_F(SimTest, WindowWithoutADisplayFailsAtOnce) {
 // drew in between leaves no trace in the pictures.
 TEST_F(SimTest, WindowSnapshotsReplayByteIdentical) {
     fs::path s = dir / "session.txt", rec = dir / "recorded.txt";
-    std::ofstream(s) << "pref enable true\nplay 0\nlaunch\nwait 0.5\ndrag icon:com.apple.Music by 0,-250 over 0.4\n"
-                        "wait 2\nsnapshot one.png\ntap view:next\nwait 0.6\nsnapshot two.png\n"
-                        "swipe 260,330 by -200,0 over 0.3\nwait 1\nsnapshot three.png\n";
+    std::ofstream(s)
+        << "pref enable true\nplay 0\nlaunch\nwait 0.5\ndrag icon:com.apple.Music by 0,-250 over 0.4\n"
+           "wait 2\nsnapshot one.png\ntap view:next\nwait 0.6\nsnapshot two.png\n"
+           "swipe 260,330 by -200,0 over 0.3\nwait 1\nsnapshot three.png\n";
     fs::create_directories(dir / "window-out");
     fs::create_directories(dir / "replay-out");
     Result window = sim({"window", s.string(), "--seconds", "20", "--record", rec.string(), "--out",

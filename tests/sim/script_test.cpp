@@ -309,7 +309,8 @@ TEST(ScriptTest, WindowInputsAreScriptLines) {
             EXPECT_NO_THROW(parseLine(line, 1)) << line;
         }
     }
-    EXPECT_EQ(parseLine(sim::inputLine(text("say \"hi\" \\ # now"), field, 1), 1).word, "say \"hi\" \\ # now");
+    EXPECT_EQ(parseLine(sim::inputLine(text("say \"hi\" \\ # now"), field, 1), 1).word,
+              "say \"hi\" \\ # now");
 }
 
 // The window's shrinking of the phone's picture: the two-by-two fast path against the plain
@@ -323,7 +324,8 @@ TEST(ScriptTest, TheWindowsPictureIsTheMeanOfEachBlock) {
                 for (int dy = 0; dy < shrink; ++dy)
                     for (int dx = 0; dx < shrink; ++dx)
                         for (int c = 0; c < 3; ++c)
-                            sum[c] += px[size_t(y * shrink + dy) * stride + x * shrink + dx] >> (8 * c) & 0xff;
+                            sum[c] +=
+                                px[size_t(y * shrink + dy) * stride + x * shrink + dx] >> (8 * c) & 0xff;
                 uint32_t v = 0xff000000u;
                 for (int c = 0; c < 3; ++c) v |= (sum[c] / unsigned(shrink * shrink)) << (8 * c);
                 out.push_back(v);
@@ -338,7 +340,8 @@ TEST(ScriptTest, TheWindowsPictureIsTheMeanOfEachBlock) {
             // Extremes as well as any value: all 0xff sums four of the largest.
             for (auto& p : px) p = round % 5 == 0 ? 0xffffffffu : (0xff000000u | (rng() & 0xffffff));
             std::vector<uint32_t> out(size_t(w / shrink) * (h / shrink));
-            sim::shrinkPicture(reinterpret_cast<const uint8_t*>(px.data()), stride * 4, w, h, shrink, out.data());
+            sim::shrinkPicture(reinterpret_cast<const uint8_t*>(px.data()), stride * 4, w, h, shrink,
+                               out.data());
             EXPECT_EQ(out, reference(px, stride, w, h, shrink)) << shrink << " " << w << "x" << h;
         }
 }

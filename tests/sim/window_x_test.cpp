@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -56,8 +56,10 @@ protected:
 
     // Starts the window on the X server; answers where it is once it shows.
     mdtest::WindowPlace open(const std::vector<std::string>& extra = {}) {
-        std::vector<std::string> argv{SIM_PATH, "window", "--record", recording(), "--device-root",
-                                      (fs::path(files.path()) / "device").string(), "--seconds", "170"};
+        std::vector<std::string> argv{SIM_PATH,        "window",
+                                      "--record",      recording(),
+                                      "--device-root", (fs::path(files.path()) / "device").string(),
+                                      "--seconds",     "170"};
         argv.insert(argv.end(), extra.begin(), extra.end());
         window = mdtest::spawn(argv, {x->env()}, out(), err());
         place = mdtest::findWindow(*x, "Melodeck", 60);
@@ -109,7 +111,8 @@ protected:
         for (size_t i = 0; i <= lines.size(); ++i) {
             // A step's dump goes after the waits that follow its last input: the state settled.
             const bool input = i == lines.size() || lines[i].rfind("wait ", 0) != 0;
-            while (input && next < steps.size() && steps[next].lines <= i) script.push_back("dump " + steps[next++].names);
+            while (input && next < steps.size() && steps[next].lines <= i)
+                script.push_back("dump " + steps[next++].names);
             if (i < lines.size()) script.push_back(lines[i]);
         }
         std::string text;
@@ -159,9 +162,9 @@ TEST_F(WindowX, EveryMotionOfADragAndTheClickAfterItAreRecorded) {
     EXPECT_EQ(in[21], "finger up");
     EXPECT_EQ(in[22], "finger down 240,420");
     EXPECT_EQ(in[23], "finger up");
-    const std::vector<std::string> outside{"finger down 250,430", "finger move 300,430", "finger move 319,430",
-                                           "finger move 319,430", "finger move 319,430", "finger up",
-                                           "finger down 240,420", "finger up"};
+    const std::vector<std::string> outside{
+        "finger down 250,430", "finger move 300,430", "finger move 319,430", "finger move 319,430",
+        "finger move 319,430", "finger up",           "finger down 240,420", "finger up"};
     EXPECT_EQ(std::vector<std::string>(in.begin() + 24, in.end()), outside);
     EXPECT_EQ(mdtest::readFile(err()).find("melodeck-sim: "), std::string::npos) << mdtest::readFile(err());
 }
@@ -201,7 +204,8 @@ TEST_F(WindowX, ANewcomerReachesThePanelByMouseAndKeys) {
     using Holds = std::function<std::string(const Json&)>;
     auto is = [](const char* name, Json want) -> Holds {
         return [=](const Json& d) {
-            return d[name] == want ? "" : std::string(name) + " is " + d[name].dump() + ", not " + want.dump();
+            return d[name] == want ? ""
+                                   : std::string(name) + " is " + d[name].dump() + ", not " + want.dump();
         };
     };
     struct Step {
@@ -227,7 +231,8 @@ TEST_F(WindowX, ANewcomerReachesThePanelByMouseAndKeys) {
                         ? ""
                         : "no wizard in front: " + d.dump();
          }},
-        {"drag the welcome page away", [&] { drag(60, 300, 200, 0); }, 1.8, "wizard.container wizard._controller",
+        {"drag the welcome page away", [&] { drag(60, 300, 200, 0); }, 1.8,
+         "wizard.container wizard._controller",
          [](const Json& d) {
              return d["wizard.container"]["frame"][0] >= 300 && d["wizard._controller"].is_object()
                         ? ""
@@ -258,21 +263,28 @@ TEST_F(WindowX, ANewcomerReachesThePanelByMouseAndKeys) {
          }},
         {"F1 goes home", [&] { key("F1"); }, 1.2, "frontApp", is("frontApp", "")},
         {"F8 plays", [&] { key("F8"); }, 0.5, "player",
-         [](const Json& d) { return d["player"]["playbackState"] == 1 ? "" : "player: " + d["player"].dump(); },
+         [](const Json& d) {
+             return d["player"]["playbackState"] == 1 ? "" : "player: " + d["player"].dump();
+         },
          false},
-        {"drag the Music icon up: the panel unfolds", [&] { drag(musicX, musicY, 0, -250, 24); }, 2.2, "isShow",
-         is("isShow", true)},
+        {"drag the Music icon up: the panel unfolds", [&] { drag(musicX, musicY, 0, -250, 24); }, 2.2,
+         "isShow", is("isShow", true)},
         {"swipe across the panel: the song table", [&] { swipeAcrossPanel(); }, 1.2, "tabled nowPlaying",
          is("tabled", true)},
         {"the wheel scrolls the song table",
          [&] { x->xdotool("mousemove " + at(160, 300) + " sleep 0.05 click --repeat 2 --delay 80 5"); }, 0.8,
          "tableView",
          [](const Json& d) {
-             return d["tableView"]["contentOffset"][1] > 80 ? "" : "offset " + d["tableView"]["contentOffset"].dump();
+             return d["tableView"]["contentOffset"][1] > 80
+                        ? ""
+                        : "offset " + d["tableView"]["contentOffset"].dump();
          }},
-        {"drag the song table down to its search field", [&] { drag(160, 300, 0, 160, 24); }, 1.0, "tableView",
+        {"drag the song table down to its search field", [&] { drag(160, 300, 0, 160, 24); }, 1.0,
+         "tableView",
          [](const Json& d) {
-             return d["tableView"]["contentOffset"][1] == 0 ? "" : "offset " + d["tableView"]["contentOffset"].dump();
+             return d["tableView"]["contentOffset"][1] == 0
+                        ? ""
+                        : "offset " + d["tableView"]["contentOffset"].dump();
          }},
         {"click next", [&] { click(nextX, nextY); }, 1.6, "nowPlaying", nullptr},
         {"type a search with Backspace",
@@ -284,11 +296,13 @@ TEST_F(WindowX, ANewcomerReachesThePanelByMouseAndKeys) {
          },
          0.6, "result searchBar",
          [](const Json& d) {
-             return d["searchBar"]["text"] == "Night" && d["result"].dump().find("Night Train") != std::string::npos
+             return d["searchBar"]["text"] == "Night" &&
+                            d["result"].dump().find("Night Train") != std::string::npos
                         ? ""
                         : "the search shows " + d.dump();
          }},
-        {"F1 dismisses the panel", [&] { key("Return"), settle(0.4), key("F1"); }, 1.8, "isShow", is("isShow", false)},
+        {"F1 dismisses the panel", [&] { key("Return"), settle(0.4), key("F1"); }, 1.8, "isShow",
+         is("isShow", false)},
         {"click the Settings icon and open Melodeck",
          [&] {
              click(settingsX, settingsY);
@@ -297,7 +311,8 @@ TEST_F(WindowX, ANewcomerReachesThePanelByMouseAndKeys) {
          },
          1.0, "frontApp settings",
          [](const Json& d) {
-             return d["settings"]["title"] == "Melodeck" ? "" : "the Settings app shows " + d["settings"].dump();
+             return d["settings"]["title"] == "Melodeck" ? ""
+                                                         : "the Settings app shows " + d["settings"].dump();
          }},
         {"the right button goes home, and the Music icon's drag unfolds the panel again",
          [&] {
@@ -315,7 +330,8 @@ TEST_F(WindowX, ANewcomerReachesThePanelByMouseAndKeys) {
         Xvfb::Picture after = screen();
         // Each step shows on the X screen: the phone's picture changed.
         if (step.shows) {
-            EXPECT_GT(after.difference(before, 0, 0, 320, 568), 0.05) << "step \"" << step.name << "\" showed nothing";
+            EXPECT_GT(after.difference(before, 0, 0, 320, 568), 0.05)
+                << "step \"" << step.name << "\" showed nothing";
         }
         check(step.name, step.dumps);
     }
@@ -332,7 +348,8 @@ TEST_F(WindowX, ANewcomerReachesThePanelByMouseAndKeys) {
             EXPECT_EQ(why, "") << "step \"" << journey[i].name << "\" did not happen";
         }
     // Next changed the song.
-    EXPECT_NE(dumps[11]["nowPlaying"]["title"], dumps[8]["nowPlaying"]["title"]) << "step \"click next\" did not happen";
+    EXPECT_NE(dumps[11]["nowPlaying"]["title"], dumps[8]["nowPlaying"]["title"])
+        << "step \"click next\" did not happen";
     EXPECT_EQ(mdtest::readFile(err()).find("melodeck-sim: "), std::string::npos) << mdtest::readFile(err());
 }
 

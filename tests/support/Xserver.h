@@ -23,7 +23,8 @@ namespace mdtest {
 
 // Starts `argv` in a process group of its own, with `env` added and its output in files.
 inline pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
-                   const std::string& out = "/dev/null", const std::string& err = "/dev/null", int keepFd = -1) {
+                   const std::string& out = "/dev/null", const std::string& err = "/dev/null",
+                   int keepFd = -1) {
     pid_t pid = fork();
     if (pid != 0) return pid;
     setpgid(0, 0);
@@ -59,9 +60,10 @@ public:
     explicit Xvfb(int width = 1280, int height = 1024) {
         int fds[2];
         if (pipe(fds) != 0) throw std::runtime_error("pipe");
-        pid_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                      std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp", "-noreset"},
-                     {}, "/dev/null", "/dev/null", fds[1]);
+        pid_ = spawn(
+            {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+             std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp", "-noreset"},
+            {}, "/dev/null", "/dev/null", fds[1]);
         close(fds[1]);
         std::string number;
         pollfd p{fds[0], POLLIN, 0};
@@ -119,7 +121,8 @@ public:
             for (int py = y0; py < y1; ++py)
                 for (int px = x0; px < x1; ++px) {
                     uint32_t a = at(px, py), b = o.at(px, py);
-                    for (int sh = 0; sh < 24; sh += 8) sum += std::abs(int(a >> sh & 0xff) - int(b >> sh & 0xff));
+                    for (int sh = 0; sh < 24; sh += 8)
+                        sum += std::abs(int(a >> sh & 0xff) - int(b >> sh & 0xff));
                     ++n;
                 }
             return n ? sum / (3.0 * n) : 0;
@@ -129,12 +132,13 @@ public:
     // What the X screen shows in a rectangle.
     Picture picture(int x, int y, int w, int h) const {
         Picture p{x, y, w, h, {}};
-        XImage* image = XGetImage(display_, DefaultRootWindow(display_), x, y, unsigned(w), unsigned(h), AllPlanes,
-                                  ZPixmap);
+        XImage* image = XGetImage(display_, DefaultRootWindow(display_), x, y, unsigned(w), unsigned(h),
+                                  AllPlanes, ZPixmap);
         if (!image) return p;
         p.pixels.resize(size_t(w) * h);
         for (int py = 0; py < h; ++py)
-            for (int px = 0; px < w; ++px) p.pixels[size_t(py) * w + px] = uint32_t(XGetPixel(image, px, py)) & 0xffffff;
+            for (int px = 0; px < w; ++px)
+                p.pixels[size_t(py) * w + px] = uint32_t(XGetPixel(image, px, py)) & 0xffffff;
         XDestroyImage(image);
         return p;
     }
