@@ -102,10 +102,17 @@ protected:
         steps.push_back({step, names, linesOf(mdtest::readFile(recording())).size()});
     }
 
-    // Closes the window and replays its recording with a dump after each step.
-    std::vector<nlohmann::ordered_json> replay() {
+    // Esc, as a person closes it; the recording is whole once it has ended.
+    void closeWindow() {
         key("Escape");
         for (int i = 0; i < 100 && waitpid(window, nullptr, WNOHANG) == 0; ++i) settle(0.05);
+        mdtest::stop(window);
+        window = 0;
+    }
+
+    // Closes the window and replays its recording with a dump after each step.
+    std::vector<nlohmann::ordered_json> replay() {
+        closeWindow();
         std::vector<std::string> lines = linesOf(mdtest::readFile(recording())), script;
         size_t next = 0;
         for (size_t i = 0; i <= lines.size(); ++i) {
@@ -151,9 +158,7 @@ TEST_F(WindowX, EveryMotionOfADragAndTheClickAfterItAreRecorded) {
     settle(0.3);
     click(240, 420);
     settle(0.5);
-    key("Escape");
-    for (int i = 0; i < 100 && waitpid(window, nullptr, WNOHANG) == 0; ++i) settle(0.05);
-    window = 0;
+    closeWindow();
     std::vector<std::string> in = inputsOf(mdtest::readFile(recording()));
     ASSERT_EQ(in.size(), 32u) << mdtest::readFile(recording());
     EXPECT_EQ(in[0], "finger down 180,430");
@@ -183,9 +188,7 @@ TEST_F(WindowX, AZoomThatDoesNotFitIsReducedAndTheWindowIsOnScreen) {
         << mdtest::readFile(out());
     // The finger still lands where the pointer is: the window's centre is the screen's.
     drag(place.width / 2.0, place.width * 4 / 3.0 / 2, 10, 0, 2);
-    key("Escape");
-    for (int i = 0; i < 100 && waitpid(window, nullptr, WNOHANG) == 0; ++i) settle(0.05);
-    window = 0;
+    closeWindow();
     std::vector<std::string> in = inputsOf(mdtest::readFile(recording()));
     ASSERT_FALSE(in.empty()) << mdtest::readFile(recording());
     EXPECT_EQ(in[0].rfind("finger down 38", 0), 0u) << in[0];
