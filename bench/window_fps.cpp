@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     TempDir files("melodeck-window-fps");
     fs::path script = fs::path(files.path()) / "script.txt", out = fs::path(files.path()) / "out";
     std::ofstream(script) << kScript;
-    mdtest::Xvfb x;
+    mdtest::Xvfb x(1920, 1440);  // room for the iPhone at zoom 2
     pid_t window = mdtest::spawn({SIM_PATH, "window", script.string(), "--zoom", zoom, "--seconds", "120",
                                   "--device-root", (fs::path(files.path()) / "device").string()},
                                  {x.env(), "MELODECK_WINDOW_STATS=1"}, out.string());

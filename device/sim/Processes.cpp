@@ -159,7 +159,9 @@ void Processes::advanceClock(double seconds) {
     clock_.advance(std::max(0.0, end - clock_.now()), running());
 }
 
-render::Frame Processes::frontFrame() { return (settingsInFront_ ? *settings_ : *home_).frame(); }
+render::Frame Processes::frontFrame(double scale) {
+    return (settingsInFront_ ? *settings_ : *home_).frame(scale);
+}
 
 pid_t Processes::homeScreenPid() const { return home_ ? home_->pid() : 0; }
 pid_t Processes::settingsPid() const { return settings_ ? settings_->pid() : 0; }

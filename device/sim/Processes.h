@@ -44,7 +44,7 @@ public:
     bool launched() const { return launched_; }
     bool settingsInFront() const { return settingsInFront_; }
     const std::string& profile() const { return profile_; }
-    render::Frame frontFrame();  // the screen of the app in front
+    render::Frame frontFrame(double scale = 0);  // the screen of the app in front (0: the profile's scale)
     Json dump(const std::vector<std::string>& names, bool presentation = false);
 
     pid_t homeScreenPid() const;

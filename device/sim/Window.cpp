@@ -355,11 +355,12 @@ private:
         }
     }
 
-    // The phone's picture in the window's pixels, drawn only when it changed: the frame of a
-    // still screen costs a comparison. (Through SDL's renderer the scaling cost more: under
-    // X without a GPU it is a software GL, four threads' work for a frame.)
+    // The phone's picture, drawn by the host at the window's own scale (the fewest pixels to
+    // draw and to carry over), shown only when it changed: the frame of a still screen costs
+    // a comparison. (Drawn at the profile's scale and shrunk here, or through SDL's renderer,
+    // a frame cost several times more: under X without a GPU that renderer is a software GL.)
     bool present() {
-        render::Frame f = run_.frontFrame();
+        render::Frame f = run_.frontFrame(zoom_);
         if (!f) return false;
         const std::string hint = currentHint();
         if (samePicture(f) && hint == hint_) return false;
@@ -367,7 +368,9 @@ private:
         SDL_Surface* target = SDL_GetWindowSurface(window_);
         if (!target) return false;
         if (hint != hint_) drawHint(hint);
-        SDL_Surface* picture = shrunk(f);
+        // The screen is opaque: its premultiplied pixels are its colours.
+        SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<uint8_t*>(f.data()), f.width(), f.height(), 32, f.stride(), SDL_PIXELFORMAT_ARGB8888);
         if (!picture) return false;
         SDL_Rect screen{0, 0, screenW_, screenH_};
         if (picture->w == screenW_ && picture->h == screenH_)
@@ -385,19 +388,6 @@ private:
         return last_ && last_.width() == f.width() && last_.height() == f.height() &&
                last_.stride() == f.stride() &&
                std::memcmp(last_.data(), f.data(), size_t(f.stride()) * f.height()) == 0;
-    }
-
-    // The frame shrunk by the whole factor nearest its scale over the zoom, as a surface.
-    SDL_Surface* shrunk(const render::Frame& f) {
-        const int shrink = std::max(1, int(std::lround(f.scale() / zoom_)));
-        const uint8_t* d = f.data();
-        if (shrink == 1)
-            return SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(d), f.width(), f.height(), 32,
-                                                      f.stride(), SDL_PIXELFORMAT_ARGB8888);
-        const int w = f.width() / shrink, h = f.height() / shrink;
-        pixels_.resize(size_t(w) * h);
-        shrinkPicture(d, f.stride(), f.width(), f.height(), shrink, pixels_.data());
-        return SDL_CreateRGBSurfaceWithFormatFrom(pixels_.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
     }
 
     // Asked of the hosts now and then, not every frame: reading the preferences costs a file.
@@ -459,7 +449,6 @@ private:
     } wheelAt_;
     clock::time_point start_, lastFrame_, lastWheel_, hintAsked_;
     render::Frame last_;  // the picture shown
-    std::vector<uint32_t> pixels_;
     std::string hint_, nextHint_;
     FrameStats stats_;
     int snapshots_ = 0;
@@ -476,38 +465,6 @@ bool neverSetUp(Processes& run) {
 }
 
 }  // namespace
-
-void shrinkPicture(const uint8_t* from, int stride, int width, int height, int shrink, uint32_t* to) {
-    const int w = width / shrink, h = height / shrink;
-    if (shrink == 2) {
-        // Two channels at a time: the sums of four reds and blues (and greens) fit their lanes.
-        for (int y = 0; y < h; ++y) {
-            auto* a = reinterpret_cast<const uint32_t*>(from + size_t(2 * y) * stride);
-            auto* b = reinterpret_cast<const uint32_t*>(from + size_t(2 * y + 1) * stride);
-            uint32_t* out = to + size_t(y) * w;
-            for (int x = 0; x < w; ++x) {
-                uint32_t p = a[2 * x], q = a[2 * x + 1], r = b[2 * x], s = b[2 * x + 1];
-                uint32_t rb = (p & 0xff00ff) + (q & 0xff00ff) + (r & 0xff00ff) + (s & 0xff00ff);
-                uint32_t g = (p & 0xff00) + (q & 0xff00) + (r & 0xff00) + (s & 0xff00);
-                out[x] = 0xff000000u | (rb >> 2 & 0xff00ff) | (g >> 2 & 0xff00);
-            }
-        }
-        return;
-    }
-    const unsigned n = unsigned(shrink * shrink);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            unsigned r = 0, g = 0, b = 0;
-            for (int dy = 0; dy < shrink; ++dy) {
-                auto* row = reinterpret_cast<const uint32_t*>(from + size_t(y * shrink + dy) * stride);
-                for (int dx = 0; dx < shrink; ++dx) {
-                    uint32_t v = row[x * shrink + dx];
-                    r += v >> 16 & 0xff, g += v >> 8 & 0xff, b += v & 0xff;
-                }
-            }
-            to[size_t(y) * w + x] = 0xff000000u | (r / n) << 16 | (g / n) << 8 | (b / n);
-        }
-}
 
 bool haveDisplay(std::string& why) {
     why = "no display: set DISPLAY, or run the tour";

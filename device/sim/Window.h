@@ -4,7 +4,6 @@
 // written down as a script and replayed on the virtual clock to the same state.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -40,10 +39,6 @@ std::string inputLine(const SDL_Event& e, const WindowState& s, double zoom);
 
 // The points a wheel notch drags the content under the pointer.
 constexpr double kWheelPoints = 40;
-
-// An opaque picture (0xAARRGGBB rows) shrunk `shrink` times each way, each pixel the mean of
-// the ones it stands for: width / shrink × height / shrink pixels into `to`.
-void shrinkPicture(const uint8_t* from, int stride, int width, int height, int shrink, uint32_t* to);
 
 // Whether a window can open: SDL_VIDEODRIVER asks for one, or there is a display to show it
 // on. Otherwise `why` says what to do instead.

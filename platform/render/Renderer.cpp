@@ -1092,7 +1092,11 @@ Frame Renderer::renderScreen() { return renderScreen(NSRunLoop::mainRunLoop()->n
 
 Frame Renderer::renderScreen(double t) {
     const device::Profile& p = device::profile();
-    double scale = p.scale > 0 ? p.scale : 1;
+    return renderScreen(t, p.scale > 0 ? p.scale : 1);
+}
+
+Frame Renderer::renderScreen(double t, double scale) {
+    const device::Profile& p = device::profile();
     int w = int(std::lround(p.width * scale)), h = int(std::lround(p.height * scale));
     Impl& d = *impl_;
     // The last picture again when nobody holds it any more: a new one costs a clear.

@@ -313,39 +313,6 @@ TEST(ScriptTest, WindowInputsAreScriptLines) {
               "say \"hi\" \\ # now");
 }
 
-// The window's shrinking of the phone's picture: the two-by-two fast path against the plain
-// mean of each block, over seeded random pictures (an odd width and a padded stride included).
-TEST(ScriptTest, TheWindowsPictureIsTheMeanOfEachBlock) {
-    auto reference = [](const std::vector<uint32_t>& px, int stride, int w, int h, int shrink) {
-        std::vector<uint32_t> out;
-        for (int y = 0; y < h / shrink; ++y)
-            for (int x = 0; x < w / shrink; ++x) {
-                unsigned sum[3] = {0, 0, 0};
-                for (int dy = 0; dy < shrink; ++dy)
-                    for (int dx = 0; dx < shrink; ++dx)
-                        for (int c = 0; c < 3; ++c)
-                            sum[c] +=
-                                px[size_t(y * shrink + dy) * stride + x * shrink + dx] >> (8 * c) & 0xff;
-                uint32_t v = 0xff000000u;
-                for (int c = 0; c < 3; ++c) v |= (sum[c] / unsigned(shrink * shrink)) << (8 * c);
-                out.push_back(v);
-            }
-        return out;
-    };
-    std::mt19937 rng(11);
-    for (int shrink : {1, 2, 3, 4})
-        for (int round = 0; round < 20; ++round) {
-            int w = 1 + int(rng() % 41), h = 1 + int(rng() % 23), stride = w + int(rng() % 3);
-            std::vector<uint32_t> px(size_t(stride) * h);
-            // Extremes as well as any value: all 0xff sums four of the largest.
-            for (auto& p : px) p = round % 5 == 0 ? 0xffffffffu : (0xff000000u | (rng() & 0xffffff));
-            std::vector<uint32_t> out(size_t(w / shrink) * (h / shrink));
-            sim::shrinkPicture(reinterpret_cast<const uint8_t*>(px.data()), stride * 4, w, h, shrink,
-                               out.data());
-            EXPECT_EQ(out, reference(px, stride, w, h, shrink)) << shrink << " " << w << "x" << h;
-        }
-}
-
 // A recorded wait, replayed from the same instant, ends exactly where the session was: it is
 // written so that it reads back as the same number.
 TEST(ScriptTest, RecordedWaitsLandExactly) {
