@@ -159,7 +159,7 @@ public:
         if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
         zoom_ = fittingZoom(p, usable);
         screenW_ = int(std::lround(p.width * zoom_)), screenH_ = int(std::lround(p.height * zoom_));
-        hintH_ = int(std::lround(kHintPoints * std::max(1.0, zoom_)));
+        hintH_ = int(std::lround(kHintPoints * zoom_));
         const int w = screenW_, h = screenH_ + hintH_;
         // Centred in what the desktop leaves free, never above or left of it.
         const int x = usable.w > 0 ? usable.x + std::max(0, (usable.w - w) / 2) : SDL_WINDOWPOS_CENTERED;
@@ -203,6 +203,7 @@ public:
 private:
     using clock = std::chrono::steady_clock;
     static constexpr double kHintPoints = 22;  // the hint line under the phone
+    static constexpr double kTitleBarPixels = 40;
 
     bool cannot(const char* what) {
         std::cerr << "melodeck-sim: cannot " << what << ": " << SDL_GetError() << "\n";
@@ -213,7 +214,9 @@ private:
     double fittingZoom(const device::Profile& p, const SDL_Rect& usable) const {
         double zoom = opt_.zoom;
         if (usable.w <= 0 || usable.h <= 0) return zoom;
-        const double fits = std::min(usable.w / p.width, usable.h / (p.height + kHintPoints));
+        // Room kept for the title bar a window manager puts above the window.
+        const double fits =
+            std::min(usable.w / p.width, (usable.h - kTitleBarPixels) / (p.height + kHintPoints));
         if (zoom <= fits) return zoom;
         double reduced = fits >= 1 ? std::floor(fits) : fits;
         std::cout << "melodeck-sim: --zoom " << opt_.zoom << " does not fit the screen (" << usable.w << " × "
