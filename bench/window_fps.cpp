@@ -59,10 +59,7 @@ struct Stats {
     double real = 0, shown = 0, frames = 0, cpu = 0, hosts = 0;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const std::string zoom = argc > 1 ? argv[1] : "1";
+int measure(const std::string& zoom) {
     TempDir files("melodeck-window-fps");
     fs::path script = fs::path(files.path()) / "script.txt", out = fs::path(files.path()) / "out";
     std::ofstream(script) << kScript;
@@ -110,4 +107,15 @@ int main(int argc, char** argv) {
                     100 * (to.hosts - from.hosts) / t);
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return measure(argc > 1 ? argv[1] : "1");
+    } catch (const std::exception& e) {
+        std::cerr << "bench_window_fps: " << e.what() << "\n";
+        return 1;
+    }
 }
