@@ -79,11 +79,11 @@ Processes::~Processes() {
     home_.reset();
 }
 
-std::unique_ptr<hosts::HostProcess> Processes::startHomeScreen() {
-    auto h = std::make_unique<hosts::HostProcess>(
-        "the home screen (com.apple.springboard)",
-        std::vector<std::string>{opt_.simulator, "serve", "--device-root", opt_.deviceRoot, "--clock",
-                                 timeText(clock_.now())});
+std::unique_ptr<hosts::HostProcess> Processes::startHomeScreen(bool restarted) {
+    std::vector<std::string> args{opt_.simulator, "serve", "--device-root", opt_.deviceRoot, "--clock",
+                                  timeText(clock_.now())};
+    if (restarted) args.insert(args.end(), {"--restarted", "--profile", profile_});
+    auto h = std::make_unique<hosts::HostProcess>("the home screen (com.apple.springboard)", std::move(args));
     h->passTime = [this](double s) { passTime(s); };
     h->idleFd = requests_.fd();
     h->idle = [this] {
@@ -97,15 +97,15 @@ std::unique_ptr<hosts::HostProcess> Processes::startHomeScreen() {
     return h;
 }
 
-// The old home screen is stopped by now (its pid file was checked); the new one boots as
-// the old one did and launches, at the same moment of the clock.
+// The old home screen is stopped by now (its pid file was checked); the new one boots the
+// device as it is on disk now (the script's lines before launch shaped it once, and the
+// person may have changed it since) and launches, at the same moment of the clock.
 void Processes::restartHomeScreen() {
     if (home_) {
         clock_.forget(home_.get());
         home_->release();
     }
-    home_ = startHomeScreen();
-    for (const auto& line : bootLines_) forward(*home_, line);
+    home_ = startHomeScreen(true);
     if (launched_) {
         forward(*home_, "launch");
         ++launches_;
@@ -239,7 +239,6 @@ void Processes::execute(const Command& c) {
         } else if (c.entry && c.entry->when != When::Launched && !launched_ && !c.is("launch")) {
             if (c.is("profile")) profile_ = c.word;
             forward(*home_, c.text);
-            bootLines_.push_back(c.text);
         } else if (c.is("launch")) {
             forward(*home_, c.text);
             launched_ = true;

@@ -51,7 +51,7 @@ public:
     pid_t settingsPid() const;  // 0 when it does not run
 
 private:
-    std::unique_ptr<hosts::HostProcess> startHomeScreen();
+    std::unique_ptr<hosts::HostProcess> startHomeScreen(bool restarted = false);
     void startSettings();
     void bringSettingsToFront();
     void restartHomeScreen();
@@ -70,7 +70,6 @@ private:
     std::unique_ptr<hosts::HostProcess> home_, settings_;
     bool settingsInFront_ = false;
     std::string profile_ = "iphone5s";
-    std::vector<std::string> bootLines_;  // what a new home screen is told before it launches
     bool launched_ = false;
     int launches_ = 0;
     std::function<void(double)> advance_;

@@ -60,7 +60,8 @@ namespace {
 const std::vector<std::string>& hostNames() {
     static const std::vector<std::string> names = {
         "frontApp", "controlCenter", "notificationCenter", "locked", "systemBanner", "nowPlaying",
-        "player",   "prefsFile",     "activator",          "genie",  "dismissed",    "log"};
+        "player",   "prefsFile",     "activator",          "genie",  "dismissed",    "log",
+        "icons",    "screen"};
     return names;
 }
 
@@ -217,6 +218,7 @@ void Session::launch() {
     o.profile = profile_;
     o.uninstalled = uninstalled_;
     o.installed = installed_;
+    o.restored = opt_.restarted;
     host.boot(o);
     booted_ = true;
     for (const Command& c : atBoot_) execute(c);
@@ -425,6 +427,11 @@ Json genieValue() {
     return {{"current", foldValue(current)}, {"last", foldValue(last)}};
 }
 
+Json screenValue() {
+    const device::Profile& p = device::profile();
+    return {{"profile", p.name}, {"width", jsonNumber(p.width)}, {"height", jsonNumber(p.height)}};
+}
+
 Json dismissedValue() {
     Json out = Json::object();
     for (const auto& [surface, d] : springboard::Host::shared().dismissals())
@@ -462,6 +469,10 @@ std::optional<Json> Session::hostValues(const DumpRequest& r) {
             out[name] = dismissedValue();
         else if (name == "log")
             out[name] = logSinceLastDump(r.consume);
+        else if (name == "icons")
+            out[name] = plistValue(host.iconState());
+        else if (name == "screen")
+            out[name] = screenValue();
     }
     return out;
 }

@@ -23,6 +23,7 @@ struct SessionOptions {
     std::string outDir;           // where relative snapshot names land ("" → the current folder)
     std::ostream* out = nullptr;  // dumps; standard output when none
     bool installed = false;       // the root is installed already (a host process of a run)
+    bool restarted = false;       // a home screen started again: the device as it is on disk
 };
 
 // What a dump asks of its sources.

@@ -44,6 +44,8 @@ struct Args {
     bool keepRoot = false;
     double seconds = 0;
     double clock = 0;  // serve: the master time the host starts at
+    std::string profile;  // serve: the device of a restarted home screen
+    bool restarted = false;
     int zoom = 1;
 };
 
@@ -133,7 +135,9 @@ int serveHomeScreen(const Args& a) {
     sim::SessionOptions o;
     o.deviceRoot = a.deviceRoot;
     o.installed = true;
+    o.restarted = a.restarted;
     sim::Session session(o);
+    if (!a.profile.empty()) session.setProfile(a.profile);
     session.setAdvance([&](double s) { served.passTime(s); });
     supervisor::writePidFile(supervisor::kHomeScreenPidFile);
     served.serve([&](const std::string& r) -> std::string {
@@ -272,6 +276,8 @@ void describe(CLI::App& app, Args& a) {
     auto* serve = app.add_subcommand("serve", "")->group("");
     serve->add_option("--device-root", a.deviceRoot)->required();
     serve->add_option("--clock", a.clock);
+    serve->add_option("--profile", a.profile);
+    serve->add_flag("--restarted", a.restarted);
     auto* scan = app.add_subcommand("scan", "builds the device's music library from a folder of audio files");
     scan->add_option("FOLDER", a.folder, "the folder")->required();
     root(scan);
