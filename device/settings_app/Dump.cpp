@@ -84,6 +84,21 @@ Json rowJson(PSListController* page, PSSpecifier* s) {
     return r;
 }
 
+// A row of a page that is a plain table: what its cell shows.
+Json cellRowJson(UITableView* table, NSIndexPath* ip) {
+    UITableViewCell* cell = table->cellForRowAtIndexPath(ip);
+    auto labelText = [](UILabel* l) { return l ? textOrNull(l->text()) : Json(nullptr); };
+    UIImage* image = cell && cell->imageView() ? cell->imageView()->image() : nullptr;
+    return {{"kind", "cell"},
+            {"title", cell ? labelText(cell->textLabel()) : Json(nullptr)},
+            {"value", nullptr},
+            {"detail", cell ? labelText(cell->detailTextLabel()) : Json(nullptr)},
+            {"footer", nullptr},
+            {"cellClass", cell ? Json(class_getName(object_getClass(cell))) : Json(nullptr)},
+            {"height", table->rectForRowAtIndexPath(ip).size.height},
+            {"icon", image && !image->fileName().empty() ? Json(image->fileName()) : Json(nullptr)}};
+}
+
 Json alertJson() {
     UIAlertView* a = frontAlert();
     if (!a) return nullptr;
@@ -146,18 +161,19 @@ Json settingsDump() {
     d["running"] = app.launched();
     d["pid"] = int(getpid());
     if (!app.launched()) return d;
-    UINavigationController* nav = app.navigationController();
-    UIViewController* top = nav->topViewController();
+    UIViewController* top = frontPage();
     d["page"] = class_getName(object_getClass(top));
     d["title"] = top ? textOrNull(top->title()) : Json(nullptr);
     Json stack = Json::array();
-    for (UIViewController* vc : nav->viewControllers()) stack.push_back(class_getName(object_getClass(vc)));
+    for (UIViewController* vc : frontStack()) stack.push_back(class_getName(object_getClass(vc)));
     d["stack"] = stack;
-    UIViewController* presented = nav->presentedViewController();
+    UIViewController* presented = app.navigationController()->presentedViewController();
     d["presented"] = presented ? Json(class_getName(object_getClass(presented))) : Json(nullptr);
     Json rows = Json::array();
     if (PSListController* page = frontList())
         for (PSSpecifier* s : rowsOf(page)) rows.push_back(rowJson(page, s));
+    else if (UITableView* table = tableOf(top))
+        for (NSIndexPath* ip : tableRows(table)) rows.push_back(cellRowJson(table, ip));
     d["rows"] = rows;
     d["alert"] = alertJson();
     d["picker"] = pickerJson();
