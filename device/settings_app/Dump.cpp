@@ -69,6 +69,13 @@ Json rowJson(PSListController* page, PSSpecifier* s) {
     auto* text = dynamic_cast<PSEditableTableCell*>(cell);
     id value = text ? text->textField()->text() : setting ? s->readValue() : nullptr;
     r["value"] = valueJson(value);
+    // A switch row's value is what its switch shows; the stored value beside it when that
+    // is no boolean of the same answer (missing, a number, a text).
+    if (auto* sw = dynamic_cast<PSSwitchTableCell*>(cell)) {
+        Json stored = valueJson(value);
+        r["value"] = sw->control()->isOn();
+        if (stored != r["value"]) r["stored"] = stored;
+    }
     NSString* detail = s->cellType() == PSLinkListCell && value ? s->titleForValue(value) : nullptr;
     r["detail"] = textOrNull(detail);
     std::string footer = textOf(s->propertyForKey("footerText"));

@@ -115,7 +115,8 @@ TEST(MelodeckSettingsProcess, ApexNoChangesNothingYesStoresItAndRestartsTheHomeS
     EXPECT_TRUE(d[2]["settings"]["alert"].is_null());
     for (const auto& row : d[2]["settings"]["rows"]) {
         if (row["title"] == text(root.path(), "apex")) {
-            EXPECT_NE(row["value"], true);
+            EXPECT_EQ(row["value"], false) << "a switch row dumps the boolean it shows";
+            EXPECT_TRUE(row.contains("stored") && row["stored"].is_null()) << row;
         }
     }
     // "Yes": stored without the change stamp, and a new home screen launched.

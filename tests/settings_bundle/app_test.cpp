@@ -58,6 +58,16 @@ dump settings
     EXPECT_EQ(bundle["rows"][3]["value"], "1.0") << bundle["rows"][3];
     EXPECT_EQ(bundle["rows"][4]["value"], "ValueOfAnExampleSetting");
 
+    // The switch row's value is the boolean its switch shows, the stored value beside it
+    // where that differs: nothing stored yet, then the text the bundle answers.
+    const Json& off = bundle["rows"][1];
+    EXPECT_EQ(off["value"], false) << off;
+    ASSERT_TRUE(off.contains("stored")) << off;
+    EXPECT_TRUE(off["stored"].is_null()) << off;
+    const Json& on = dumps[2]["settings"]["rows"][1];
+    EXPECT_EQ(on["value"], true) << on;
+    EXPECT_EQ(on["stored"], "1") << on;
+
     // The switch is saved in the bundle's file; the live preferences are not touched.
     EXPECT_TRUE(dumps[2]["prefs"].is_null() || !dumps[2]["prefs"].contains("SwitchExample")) << dumps[2];
     std::string own =
