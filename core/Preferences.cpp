@@ -1,6 +1,7 @@
 // The preferences file shared with the Settings side: lookups, the change poll and the
 // application of every setting to the live panel.
 #include "core/Preferences.h"
+#include "platform/uikit/Messaging.h"
 
 #include <cstring>
 
