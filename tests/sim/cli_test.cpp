@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/JpegBytes.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -654,6 +656,47 @@ TEST_F(SimTest, TitlesThatAreNotUtf8StillDump) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("\"songList\":[\"Caf\xef\xbf\xbd \xef\xbf\xbd\xef\xbf\xbd\"]"), std::string::npos)
         << r.out;
+}
+
+// JPEG covers in a library file are drawn as PNG ones are; a cut one is said in the log and
+// drawn as no art.
+TEST_F(SimTest, JpegArtworkInALibraryFileIsShownAndADamagedOneSaid) {
+    fs::path lib = dir / "jpeg";
+    fs::create_directories(lib);
+    const std::array<uint8_t, 3> teal = {20, 160, 150};
+    const std::string whole = mdtest::jpegBytes(120, 120, teal, mdtest::Jpeg::Baseline);
+    const std::pair<const char*, std::string> covers[] = {
+        {"cover.jpg", whole},
+        {"progressive.jpg", mdtest::jpegBytes(120, 120, teal, mdtest::Jpeg::Progressive)},
+        {"cmyk.jpg", mdtest::jpegBytes(120, 120, teal, mdtest::Jpeg::CMYK)},
+        {"cut.jpg", whole.substr(0, whole.size() * 2 / 3)}};
+    std::string items;
+    for (const auto& [name, bytes] : covers) {
+        std::ofstream(lib / name, std::ios::binary) << bytes;
+        items += std::string("<dict><key>title</key><string>") + name +
+                 "</string><key>album</key><string>A</string><key>duration</key><real>100</real>"
+                 "<key>artwork</key><string>" +
+                 name + "</string></dict>";
+    }
+    std::ofstream(lib / "Library.plist") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">"
+                                            "<dict><key>items</key><array>" +
+                                                items + "</array></dict></plist>\n";
+    std::string text = "pref enable true\nlibrary file " + (lib / "Library.plist").string() + "\nlaunch\n";
+    for (int i = 0; i < 4; ++i) text += "play " + std::to_string(i) + "\nwait 1\ndump art log\n";
+    Result r = script(text);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> dumps;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("{", 0) == 0) dumps.push_back(line);
+    ASSERT_EQ(dumps.size(), 4u) << r.out;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(dumps[i].find(std::string("\"image\":\"") + covers[i].first + "\""), std::string::npos)
+            << dumps[i];
+    EXPECT_EQ(dumps[3].find("cut.jpg\""), std::string::npos) << "no art: " << dumps[3];
+    EXPECT_NE(dumps[3].find("cut.jpg is no PNG or JPEG picture that can be read"), std::string::npos)
+        << dumps[3];
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(dumps[i].find("can be read"), std::string::npos) << dumps[i];
 }
 
 TEST_F(SimTest, LibraryFileAndScan) {
