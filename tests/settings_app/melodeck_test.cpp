@@ -245,6 +245,33 @@ TEST(MelodeckSettingsProcess, AScriptReadsTheWizardByItsNamesAndOnScreenValues) 
     EXPECT_LT(s["alpha"].get<double>(), 1) << s;
 }
 
+// A part of a row that moves on its own (the switch's knob and fill) reads in a
+// --presentation dump where it is on screen, between its two ends.
+TEST(MelodeckSettingsProcess, APresentationDumpShowsTheSwitchsKnobOnItsWay) {
+    TempDir root("melodeck-knob");
+    springboard::installBuiltPackage(root.path());
+    SimRun r = simulate(root.path(),
+                        "launch\nopen com.apple.Preferences\ntap row:\"Melodeck\"\nwait 0.5\n"
+                        "drag 60,300 by 200,0 over 0.3\nwait 1.5\ndump wizard.page\ntap 160,448\nwait 0.1\n"
+                        "dump --presentation wizard.page\nwait 0.4\ndump --presentation wizard.page\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto d = r.dumps();
+    ASSERT_EQ(d.size(), 3u) << r.out;
+    auto knobX = [](const Json& dump, const char* part) {
+        return dump["wizard.page"]["rows"][0][part][0].get<double>();
+    };
+    const double from = knobX(d[0], "knob"), to = knobX(d[2], "knob");
+    ASSERT_LT(from, to) << d[0]["wizard.page"]["rows"][0] << "\n" << d[2]["wizard.page"]["rows"][0];
+    const double mid = knobX(d[1], "knob");
+    EXPECT_GT(mid, from) << d[1]["wizard.page"]["rows"][0];
+    EXPECT_LT(mid, to) << d[1]["wizard.page"]["rows"][0];
+    const double fillFrom = d[0]["wizard.page"]["rows"][0]["fill"][2].get<double>();
+    const double fillTo = d[2]["wizard.page"]["rows"][0]["fill"][2].get<double>();
+    const double fillMid = d[1]["wizard.page"]["rows"][0]["fill"][2].get<double>();
+    EXPECT_GT(fillMid, fillFrom);
+    EXPECT_LT(fillMid, fillTo);
+}
+
 // ---- the lost update: the poll and the Settings app writing at once --------------------
 
 TEST(MelodeckSettingsProcess, ThePollAndTheSettingsAppWritingAtOnceLoseNoSetting) {
