@@ -182,8 +182,8 @@ int install(const Args& a) {
 
 int scan(const Args& a) {
     const std::string& folder = a.folder;
-    if (!fs::is_directory(folder)) {
-        std::cerr << "melodeck-sim: \"" << folder << "\" is not a folder\n";
+    if (!fs::is_directory(folder) && !fs::is_regular_file(folder)) {
+        std::cerr << "melodeck-sim: \"" << folder << "\" is not a folder or a file\n";
         return 1;
     }
     std::string root = lastingRoot(a);
@@ -278,8 +278,10 @@ void describe(CLI::App& app, Args& a) {
     serve->add_option("--clock", a.clock);
     serve->add_option("--profile", a.profile);
     serve->add_flag("--restarted", a.restarted);
-    auto* scan = app.add_subcommand("scan", "builds the device's music library from a folder of audio files");
-    scan->add_option("FOLDER", a.folder, "the folder")->required();
+    auto* scan = app.add_subcommand("scan",
+                                    "builds the device's music library from a folder of audio files, or "
+                                    "from one file; exit 1 when no song could be read");
+    scan->add_option("FOLDER", a.folder, "the folder, or one audio file")->required();
     root(scan);
     scan->get_option("--device-root")
         ->description("the device's folder (default: $MELODECK_DEVICE_ROOT, else the per-user one)");

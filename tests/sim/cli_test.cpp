@@ -716,11 +716,11 @@ TEST_F(SimTest, LibraryFileAndScan) {
     r = script("library file " + (dir / "nothing.plist").string() + "\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("line 1"), std::string::npos) << r.err;
-    // A folder without audio files gives an empty library, and says so.
+    // A folder without audio files is no library: it says so and fails.
     fs::create_directories(dir / "music");
     r = sim({"scan", (dir / "music").string(), "--device-root", (dir / "scanned").string()});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("0 songs"), std::string::npos) << r.out;
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("no audio files"), std::string::npos) << r.err;
     // A real audio file with its tags, scanned, then used by a run on that device root and
     // read by a script from the folder directly.
     if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
