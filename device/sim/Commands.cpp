@@ -2,6 +2,8 @@
 // line. A command is one row; --help and the parser read the same rows.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "device/sim/Processes.h"
 #include "device/sim/Session.h"
@@ -40,6 +42,17 @@ UITextField* focusedField() {
     return field;
 }
 
+// A host file or folder a line names is checked as the script is read, so that a script
+// fails before its first line runs rather than halfway through.
+std::string hostPath(LineReader& in, const char* what, bool folder = false) {
+    std::string path = in.next(what);
+    std::error_code ec;
+    if (folder ? !std::filesystem::is_directory(path, ec)
+               : !std::filesystem::is_regular_file(path, ec) || !std::ifstream(path, std::ios::binary))
+        in.fail(shown(path) + (folder ? " is not a folder" : " is not a readable file"));
+    return path;
+}
+
 // ---- setting up -------------------------------------------------------------------
 
 // The optional apps a script can put on the device, by the names scripts use.
@@ -67,7 +80,7 @@ void parseLibrary(LineReader& in, Command& c) {
     if (kind != "demo" && kind != "folder" && kind != "file")
         in.fail("unknown library " + shown(kind) + " (demo, folder PATH or file PATH)");
     c.word = kind;
-    if (kind != "demo") c.path = in.next("the path");
+    if (kind != "demo") c.path = hostPath(in, "the path", kind == "folder");
 }
 
 void parsePref(LineReader& in, Command& c) {
@@ -259,7 +272,7 @@ void parseSupport(LineReader& in, Command& c) {
     c.name = in.next("the name in the support folder");
     if (c.name.empty() || c.name[0] == '/' || c.name.find("..") != std::string::npos)
         in.fail("bad name " + shown(c.name) + " (a name relative to the support folder)");
-    if (c.word == "put") c.path = in.next("the file");
+    if (c.word == "put") c.path = hostPath(in, "the file");
 }
 
 void parseTap(LineReader& in, Command& c) {
@@ -344,7 +357,7 @@ void runPlace(Session&, const Command& c) {
 void parsePrefsFile(LineReader& in, Command& c) {
     c.word = in.oneOf("write, set or readonly", {"write", "set", "readonly"});
     if (c.word == "write") {
-        c.path = in.next("the file");
+        c.path = hostPath(in, "the file");
     } else if (c.word == "set") {
         c.name = in.next("the key");
         c.value = in.value("the value");

@@ -192,7 +192,7 @@ void Processes::settingsFinger(const Command& c) {
     auto pointOf = [&](const Target& t) -> CGPoint {
         if (t.kind != Target::At)
             fail(t.text() + " is on the home screen; the Settings app is in front (home first, or give X,Y)");
-        return {t.at.x, t.at.y};
+        return onScreen({t.at.x, t.at.y}, profile_);
     };
     const std::string finger = c.is("finger") && c.number == 2 ? "finger 2 " : "finger ";
     FingerSteps steps{[&](CGPoint p) { forwardToSettings(finger + "down " + pointText(p)); },

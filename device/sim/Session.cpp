@@ -282,8 +282,19 @@ void Session::drag(CGPoint from, CGPoint to, double seconds) {
 
 void Session::tap(CGPoint at) { tapWith(at, thisProcessFinger(*this)); }
 
+CGPoint onScreen(CGPoint p, const std::string& profileName) {
+    const device::Profile* screen = device::findProfile(profileName);
+    if (!screen) return p;
+    if (p.x >= 0 && p.y >= 0 && p.x <= screen->width && p.y <= screen->height) return p;
+    std::ostringstream why;
+    why << "the point " << p.x << "," << p.y << " is off the screen (" << screen->name << ": " << screen->width
+        << " x " << screen->height << " points, x from 0 to " << screen->width << ", y from 0 to "
+        << screen->height << ")";
+    fail(why.str());
+}
+
 CGPoint Session::resolve(const Target& t) {
-    if (t.kind == Target::At) return {t.at.x, t.at.y};
+    if (t.kind == Target::At) return onScreen({t.at.x, t.at.y}, device::profile().name);
     UIView* v = nullptr;
     if (t.kind == Target::Icon) {
         v = springboard::Host::shared().iconViewFor(t.name);

@@ -51,6 +51,8 @@ struct FingerSteps {
 void stroke(CGPoint from, CGPoint to, double seconds, const FingerSteps& f);
 // Down, up 0.05 s later.
 void tapWith(CGPoint at, const FingerSteps& f);
+// The point, when it lies on the screen of that profile; throws naming the screen's size.
+CGPoint onScreen(CGPoint p, const std::string& profile);
 
 // A dumped value stepped into by an `expect` FIELD ("frame.w", "rows.0.on"). Throws when a
 // step finds nothing.

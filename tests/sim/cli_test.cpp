@@ -209,10 +209,19 @@ TEST_F(SimTest, BadScriptsFailAtTheirLine) {
         {"launch\nfinger up\n", 2, "the finger is not down"},
         {"launch\nopen com.example.Nothing\n", 2, "unknown app"},
         {"library folder /no/such/folder\nlaunch\n", 1, "is not a folder"},
+        {"launch\ntap 5000,5000\n", 2, "the point 5000,5000 is off the screen (iphone5s: 320 x 568 points"},
+        {"profile iphone4\nlaunch\ndrag 10,470 to 10,500\n", 3, "off the screen (iphone4: 320 x 480"},
+        {"launch\nfinger down -1,10\n", 2, "the point -1,10 is off the screen"},
+        // Host files are checked as the script is read: the dump before them never runs.
+        {"launch\ndump isShow\nprefs-file write /nonexistent\n", 3, "\"/nonexistent\" is not a readable file"},
+        {"launch\ndump isShow\nsupport put Play.png /nonexistent.png\n", 3, "is not a readable file"},
+        {"library file /nonexistent.plist\nlaunch\n", 1, "is not a readable file"},
+        {"launch\ndump isShow\nprefs-file write /\n", 3, "\"/\" is not a readable file"},
     };
     for (const Case& c : cases) {
         Result r = script(c.script);
         EXPECT_EQ(r.status, 1) << c.script << r.err;
+        if (c.script.find("dump isShow\n") != std::string::npos) EXPECT_EQ(r.out.find("isShow"), std::string::npos) << "nothing ran: " << r.out;
         std::string want = "line " + std::to_string(c.line) + ": ";
         EXPECT_NE(r.err.find(want), std::string::npos) << c.script << " → " << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << c.script << " → " << r.err;
