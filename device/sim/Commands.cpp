@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "device/sim/Languages.h"
 #include "device/sim/Processes.h"
 #include "device/sim/Session.h"
 #include "device/springboard/Host.h"
@@ -85,8 +86,7 @@ void parseLibrary(LineReader& in, Command& c) {
 
 void parsePref(LineReader& in, Command& c) {
     c.word = in.next("the key");
-    c.value = in.value("the value");
-    if (c.value.is_null()) in.fail("bad value \"null\" (write true, false, a number or \"text\")");
+    c.value = in.value("the value", false);
 }
 
 // ---- playback ---------------------------------------------------------------------
@@ -263,7 +263,12 @@ void parseDevice(LineReader& in, Command& c) {
 }
 
 void parseLanguages(LineReader& in, Command& c) {
-    while (in.more()) c.words.push_back(in.next("a language code"));
+    while (in.more()) {
+        c.words.push_back(in.next("a language code"));
+        if (std::string why = languageCodeProblem(c.words.back()); !why.empty()) in.fail(why);
+        if (std::string note = languageCodeNote(c.words.back()); !note.empty())
+            c.note += (c.note.empty() ? "" : "; ") + note;
+    }
     if (c.words.empty()) in.fail("name at least one language code (en, it, ...)");
 }
 
@@ -360,8 +365,7 @@ void parsePrefsFile(LineReader& in, Command& c) {
         c.path = hostPath(in, "the file");
     } else if (c.word == "set") {
         c.name = in.next("the key");
-        c.value = in.value("the value");
-        if (c.value.is_null()) in.fail("bad value \"null\" (write true, false, a number or \"text\")");
+        c.value = in.value("the value", false);
     } else {
         c.flag = in.oneOf("on or off", {"on", "off"}) == "on";
     }
@@ -448,6 +452,7 @@ void parseSnapshot(LineReader& in, Command& c) {
 
 const std::vector<CommandEntry>& commandTable() {
     using W = When;
+    static const std::string prefUsage = "KEY " + valueForms(false, true);
     static const std::vector<CommandEntry> table = {
         {"profile", "iphone4|iphone4s|iphone5|iphone5s|ipod5|ipad3", "the device (default iphone5s)",
          W::Setup, parseProfile, [](Session& s, const Command& c) { s.setProfile(c.word); }},
@@ -471,7 +476,7 @@ const std::vector<CommandEntry>& commandTable() {
          "(NAME "
          "relative to it)",
          W::Setup, parseSupport, [](Session& s, const Command& c) { s.changeSupportFile(c.name, c.path); }},
-        {"pref", "KEY true|false|NUMBER|\"TEXT\"", "writes the preferences file as the Settings app does",
+        {"pref", prefUsage.c_str(), "writes the preferences file as the Settings app does",
          W::Anytime, parsePref, [](Session& s, const Command& c) { s.writePref(c.word, c.value); }},
         {"prefs-file", "write FILE | set KEY VALUE | readonly on|off",
          "as another program would: replaces the preferences file by FILE, or sets one key, with no lock and "
@@ -583,9 +588,8 @@ const std::vector<CommandEntry>& commandTable() {
          }},
         {"expect", "[--presentation] NAME[.FIELD] ==|!=|<|<=|>|>=|~= VALUE",
          "fails the run unless the dumped value holds; FIELD is frame.x, frame.y, frame.w, frame.h, alpha, "
-         "hidden, cornerRadius, tint.a, count, a list index, a member, ...; VALUE a number, true, false, "
-         "null "
-         "or \"text\"; ~= is within 0.01 for numbers and \"contains\" for texts and lists of texts",
+         "hidden, cornerRadius, tint.a, count, a list index, a member, ...; VALUE true, false, null, a "
+         "number or \"text\"; ~= is within 0.01 for numbers and \"contains\" for texts and lists of texts",
          W::Launched, parseExpect, runExpect},
         {"snapshot", "FILE.png", "writes a picture of the screen (under --out, if given)", W::Launched,
          parseSnapshot,

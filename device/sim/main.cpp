@@ -71,7 +71,10 @@ std::optional<std::vector<sim::Command>> loadScript(const std::string& name, std
         *label = name;
     }
     try {
-        return sim::parseScript(text);
+        auto script = sim::parseScript(text);
+        for (const auto& c : script)
+            if (!c.note.empty()) std::cerr << "melodeck-sim: " << *label << ": line " << c.line << ": note: " << c.note << "\n";
+        return script;
     } catch (const sim::ScriptError& e) {
         std::cerr << "melodeck-sim: " << *label << ": line " << e.line << ": " << e.what() << "\n";
         return std::nullopt;

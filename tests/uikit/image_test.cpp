@@ -171,7 +171,7 @@ TEST_F(ImageFixture, JPEGsLoadBaselineProgressiveAndCMYKAndADamagedOneIsSaidOnce
     const std::array<uint8_t, 3> orange = {240, 128, 32};
     struct Case {
         const char* name;
-        Jpeg kind;
+        mdtest::Jpeg kind;
     };
     for (Case c : {Case{"cover.jpg", mdtest::Jpeg::Baseline}, Case{"progressive.jpg", mdtest::Jpeg::Progressive},
                    Case{"cmyk.jpeg", mdtest::Jpeg::CMYK}}) {
