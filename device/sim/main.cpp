@@ -42,6 +42,7 @@ struct Args {
     std::string package;  // install
     std::string deviceRoot, out, gif, record;
     bool keepRoot = false;
+    bool verbose = false;
     double seconds = 0;
     double clock = 0;  // serve: the master time the host starts at
     std::string profile;  // serve: the device of a restarted home screen
@@ -251,6 +252,9 @@ void describe(CLI::App& app, Args& a) {
     auto session = [&](CLI::App* c, const char* outHelp) {
         root(c);
         c->add_flag("--keep-root", a.keepRoot, "keep the temporary device root and print where it is");
+        c->add_flag("--verbose", a.verbose,
+                    "also print the system log's debug lines (a class defined twice, ...); dump log has "
+                    "them always");
         c->add_option("--out", a.out, outHelp);
     };
     auto* run = app.add_subcommand("run",
@@ -348,6 +352,7 @@ int main(int argc, char** argv) try {
         return 2;
     }
     const std::string command = app.get_subcommands().front()->get_name();
+    if (a.verbose) setenv("MELODECK_VERBOSE", "1", 1);  // the hosts this run starts say them too
     try {
         if (command == "run") {
             std::string label;

@@ -83,6 +83,27 @@ dump settings
     EXPECT_NE(titles(library), titles(bundle));
 }
 
+// The bundle and the library both define the page class: the platform says so once, at the
+// debug level, in the system log; a run prints it only with --verbose.
+TEST(BundleInTheSettingsApp, TheClassDefinedTwiceIsADebugLinePrintedOnlyWhenVerbose) {
+    const char* said = "Class MelodeckSettingsController is implemented in both";
+    const std::string script = "launch\nopen com.apple.Preferences\ntap row:\"MelodeckSettings\"\nwait 0.5\ndump log\n";
+    for (bool verbose : {false, true}) {
+        TempDir root(verbose ? "melodeck-bundle-verbose" : "melodeck-bundle-quiet");
+        installer::installPackage(MELODECK_PACKAGE, root.path());
+        mdtest::SimRun run = mdtest::simulate(root.path(), script, verbose ? "--verbose" : "");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err.find(said) != std::string::npos, verbose) << run.err;
+        std::vector<Json> dumps = run.dumps();
+        ASSERT_EQ(dumps.size(), 1u) << run.out;
+        std::string lines = dumps[0]["log"].dump();
+        size_t at = lines.find(said);
+        ASSERT_NE(at, std::string::npos) << lines;
+        EXPECT_EQ(lines.find(said, at + 1), std::string::npos) << "said once";
+        EXPECT_NE(lines.find(std::string("<Debug>: objc: ") + said), std::string::npos) << lines;
+    }
+}
+
 size_t count(const std::string& text, const std::string& part) {
     size_t n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
