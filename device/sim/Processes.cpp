@@ -148,6 +148,18 @@ void Processes::passTime(double seconds) {
         advanceClock(seconds);
 }
 
+// A long wait on a terminal passes a second at a time, saying how far it is.
+void Processes::wait(double seconds) {
+    constexpr double kLong = 3;
+    if (!progress_ || !progress_->shown() || seconds < kLong) return passTime(seconds);
+    const double end = clock_.now() + seconds;
+    for (double done = 1; clock_.now() < end; ++done) {
+        passTime(std::min(end, clock_.now() + 1) - clock_.now());
+        progress_->wait(std::min(done, seconds), seconds);
+    }
+    progress_->clear();
+}
+
 void Processes::advanceClock(double seconds) {
     double end = clock_.now() + std::max(0.0, seconds);
     if (frameObserver_ && launched_ && frameInterval_ > 0)
@@ -235,7 +247,7 @@ void Processes::execute(const Command& c) {
     const bool gesture = c.is("tap") || c.is("drag") || c.is("swipe") || c.is("finger");
     try {
         if (c.is("wait")) {
-            passTime(c.number);
+            wait(c.number);
         } else if (c.entry && c.entry->when != When::Launched && !launched_ && !c.is("launch")) {
             if (c.is("profile")) profile_ = c.word;
             forward(*home_, c.text);
@@ -256,7 +268,9 @@ void Processes::execute(const Command& c) {
             snapshot(c);
         } else if (c.is("dump")) {
             std::ostream& out = opt_.out ? *opt_.out : std::cout;
-            out << dumpJson(dump(c.words, c.flag)) << std::endl;
+            Json d = dump(c.words, c.flag);
+            if (progress_) progress_->clear();
+            out << dumpJson(d) << std::endl;
         } else if (c.is("expect") && (isSettingsName(c.name) || isSimulatorName(c.name))) {
             checkExpectation(c, fieldOf(value(c.name, c.flag), c.name, c.field));
         } else {

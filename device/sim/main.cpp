@@ -108,7 +108,13 @@ int runProcesses(const std::vector<sim::Command>& script, const std::string& lab
     try {
         sim::Processes run(processesOptions(root, outDir));
         if (!gifPath.empty()) run.setFrameObserver(0.1, [&] { gif.add(run.frontFrame(), 0.1); });
-        run.run(script);
+        sim::Progress progress(std::cerr, isatty(STDERR_FILENO));
+        run.setProgress(&progress);
+        for (size_t i = 0; i < script.size(); ++i) {
+            if (tour) progress.step(i + 1, script.size(), script[i].text);
+            run.execute(script[i]);
+        }
+        progress.clear();
         if (!gifPath.empty() && run.launched()) gif.add(run.frontFrame(), 1.0);
     } catch (const sim::ScriptError& e) {
         std::cerr << "melodeck-sim: " << label << ": line " << e.line << ": " << e.what() << "\n";

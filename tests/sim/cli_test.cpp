@@ -1,6 +1,7 @@
 // melodeck-sim as a user runs it: scripts, the tour, the window without a display.
 #include <cairo.h>
 #include <fcntl.h>
+#include <pty.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -665,6 +666,35 @@ TEST_F(SimTest, TitlesThatAreNotUtf8StillDump) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("\"songList\":[\"Caf\xef\xbf\xbd \xef\xbf\xbd\xef\xbf\xbd\"]"), std::string::npos)
         << r.out;
+}
+
+// A long wait on a terminal says how far it is in simulated time, and the dump after it
+// prints whole; off a terminal nothing of it shows.
+TEST_F(SimTest, ALongWaitShowsItsProgressOnATerminalOnly) {
+    const fs::path file = dir / "wait.txt";
+    std::ofstream(file) << "launch\nwait 5\ndump isShow\n";
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const std::string root = (dir / "pty-device").string();
+        execl(MELODECK_SIM, MELODECK_SIM, "run", file.c_str(), "--device-root", root.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    std::string seen;
+    char buf[4096];
+    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) seen.append(buf, size_t(n));
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(master);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+    EXPECT_NE(seen.find("wait: 3 of 5 s (simulated)"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("\r\033[K{\"t\":"), std::string::npos) << "the line goes before the dump: " << seen;
+
+    Result r = sim({"run", file.string(), "--device-root", (dir / "device").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("wait:"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find('\r'), std::string::npos) << r.out;
 }
 
 // JPEG covers in a library file are drawn as PNG ones are; a cut one is said in the log and

@@ -6,10 +6,12 @@
 #include <SDL.h>
 
 #include "device/sim/Json.h"
+#include "device/sim/Progress.h"
 #include "device/sim/Window.h"
 #include "platform/foundation/DeviceLayerOnly.h"
 
 #include <fstream>
+#include <sstream>
 #include <random>
 
 namespace {
@@ -161,6 +163,26 @@ TEST(ScriptTest, LanguageCodesAreCheckedAndAnUnknownOneNoted) {
     EXPECT_EQ(c.words, (std::vector<std::string>{"xx", "en"}));
     EXPECT_NE(c.note.find("\"xx\" is well-formed, but ISO knows no language xx"), std::string::npos) << c.note;
     EXPECT_NE(parseLine("languages en-QQ", 1).note.find("region QQ"), std::string::npos);
+}
+
+// On a terminal one line redrawn in place: the step, then the simulated time of its wait;
+// elsewhere nothing at all.
+TEST(ScriptTest, ProgressShowsOnATerminalOnly) {
+    for (bool terminal : {true, false}) {
+        std::ostringstream out;
+        {
+            sim::Progress p(out, terminal);
+            p.step(3, 80, "tap row:\"" + std::string(100, 'x') + "\"");
+            p.wait(12, 30);
+            p.clear();
+        }
+        if (!terminal) {
+            EXPECT_EQ(out.str(), "");
+            continue;
+        }
+        const std::string step = "[3/80] tap row:\"" + std::string(70 - 3 - 16, 'x') + "...";
+        EXPECT_EQ(out.str(), "\r\033[K" + step + "\r\033[K[3/80] wait: 12 of 30 s (simulated)\r\033[K");
+    }
 }
 
 TEST(ScriptTest, ScriptsCheckTheOrderOfLaunch) {
