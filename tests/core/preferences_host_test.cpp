@@ -303,7 +303,7 @@ const char* kWrongTypes = R"(<?xml version="1.0" encoding="UTF-8"?>
 <key>blur</key><true/>
 <key>tint</key><integer>3</integer>
 <key>font_tint</key><array><string>red</string></array>
-<key>checked</key><string>YES</string>
+<key>checked</key><data>AQ==</data>
 </dict></plist>
 )";
 std::string truncated() {
@@ -350,7 +350,7 @@ TEST(Preferences, StoredValuesReadAsBooleansAsBoolValueAnswers) {
     for (const Case& c : cases) {
         ASSERT_TRUE(md_test_writePref("enable", c.value));
         ASSERT_TRUE(md_test_writePref("square", c.value));
-        f.advance(0.1);
+        f.advance(0.15);  // the next poll applies both
         EXPECT_EQ(getPrefBool("square", !c.on), c.on) << c.what;
         EXPECT_EQ(md_global<bool>("enabled"), c.on) << c.what;
         EXPECT_DOUBLE_EQ(artRadius(), c.on ? 0.0 : 50.0) << c.what;
