@@ -26,6 +26,16 @@ uint8_t fromInk(unsigned ink, unsigned black, bool inverted) {
     return inverted ? uint8_t(ink * black / 255) : uint8_t((255 - ink) * (255 - black) / 255);
 }
 
+// A fatal error in here goes back to the caller's setjmp on e.back.
+void readHeader(jpeg_decompress_struct& c, Errors& e, const std::vector<uint8_t>& bytes) {
+    c.err = jpeg_std_error(&e.mgr);
+    e.mgr.error_exit = onError;
+    e.mgr.emit_message = onMessage;
+    jpeg_create_decompress(&c);
+    jpeg_mem_src(&c, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&c, TRUE);
+}
+
 }  // namespace
 
 bool isJPEG(const std::vector<uint8_t>& b) { return b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF; }
@@ -33,16 +43,11 @@ bool isJPEG(const std::vector<uint8_t>& b) { return b.size() >= 3 && b[0] == 0xF
 bool jpegSize(const std::vector<uint8_t>& bytes, uint32_t& width, uint32_t& height) {
     jpeg_decompress_struct c{};
     Errors e{};
-    c.err = jpeg_std_error(&e.mgr);
-    e.mgr.error_exit = onError;
-    e.mgr.emit_message = onMessage;
     if (setjmp(e.back)) {
         jpeg_destroy_decompress(&c);
         return false;
     }
-    jpeg_create_decompress(&c);
-    jpeg_mem_src(&c, bytes.data(), static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&c, TRUE);
+    readHeader(c, e, bytes);
     width = c.image_width;
     height = c.image_height;
     jpeg_destroy_decompress(&c);
@@ -52,18 +57,13 @@ bool jpegSize(const std::vector<uint8_t>& bytes, uint32_t& width, uint32_t& heig
 std::shared_ptr<ImagePixels> decodeJPEG(const std::vector<uint8_t>& bytes) {
     jpeg_decompress_struct c{};
     Errors e{};
-    c.err = jpeg_std_error(&e.mgr);
-    e.mgr.error_exit = onError;
-    e.mgr.emit_message = onMessage;
     auto px = std::make_shared<ImagePixels>();
     std::vector<uint8_t> row;
     if (setjmp(e.back)) {
         jpeg_destroy_decompress(&c);
         return nullptr;
     }
-    jpeg_create_decompress(&c);
-    jpeg_mem_src(&c, bytes.data(), static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&c, TRUE);
+    readHeader(c, e, bytes);
     const bool cmyk = c.jpeg_color_space == JCS_CMYK || c.jpeg_color_space == JCS_YCCK;
     // Cairo's ARGB32 is B, G, R, A in memory on a little-endian machine.
     c.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
