@@ -222,7 +222,9 @@ TEST_F(SimTest, BadScriptsFailAtTheirLine) {
     for (const Case& c : cases) {
         Result r = script(c.script);
         EXPECT_EQ(r.status, 1) << c.script << r.err;
-        if (c.script.find("dump isShow\n") != std::string::npos) EXPECT_EQ(r.out.find("isShow"), std::string::npos) << "nothing ran: " << r.out;
+        if (std::string(c.script).find("dump isShow\n") != std::string::npos) {
+            EXPECT_EQ(r.out.find("isShow"), std::string::npos) << "nothing ran: " << r.out;
+        }
         std::string want = "line " + std::to_string(c.line) + ": ";
         EXPECT_NE(r.err.find(want), std::string::npos) << c.script << " → " << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << c.script << " → " << r.err;
