@@ -164,7 +164,7 @@ void runFinger(Session& s, const Command& c) {
     const std::string which = finger == 2 ? "finger 2" : "the finger";
     if (c.word == "down") {
         if (uikit::fingerIsDown(finger)) fail(which + " is down already (finger up first)");
-        uikit::fingerDown(finger, s.resolve(c.from));
+        uikit::fingerDown(finger, s.resolveTouch(c.from));
         return;
     }
     if (!uikit::fingerIsDown(finger))
@@ -203,7 +203,7 @@ void parseSwipe(LineReader& in, Command& c) {
 }
 
 void runDrag(Session& s, const Command& c) {
-    CGPoint a = s.resolve(c.from);
+    CGPoint a = s.resolveTouch(c.from);
     CGPoint b = c.toTarget ? s.resolve(c.to) : CGPoint{a.x + c.by.x, a.y + c.by.y};
     s.drag(a, b, c.over);
 }
@@ -297,7 +297,7 @@ void parseTap(LineReader& in, Command& c) {
 
 void runTap(Session& s, const Command& c) {
     if (c.word == kSettingsTarget) settingsAppOnly(s, c);
-    CGPoint p = s.resolve(c.from);
+    CGPoint p = s.resolveTouch(c.from);
     s.tap(p);
     if (!c.flag) return;
     s.advance(0.1);

@@ -204,26 +204,27 @@ void Processes::settingsFinger(const Command& c) {
     auto pointOf = [&](const Target& t) -> CGPoint {
         if (t.kind != Target::At)
             fail(t.text() + " is on the home screen; the Settings app is in front (home first, or give X,Y)");
-        return onScreen({t.at.x, t.at.y}, profile_);
+        return {t.at.x, t.at.y};
     };
+    auto touchOf = [&](const Target& t) { return onScreen(pointOf(t), profile_); };
     const std::string finger = c.is("finger") && c.number == 2 ? "finger 2 " : "finger ";
     FingerSteps steps{[&](CGPoint p) { forwardToSettings(finger + "down " + pointText(p)); },
                       [&](CGPoint p) { forwardToSettings(finger + "move " + pointText(p)); },
                       [&] { forwardToSettings(finger + "up"); }, [&](double s) { passTime(s); }};
     if (c.is("finger")) {
         if (c.word == "down" || c.word == "move")
-            forwardToSettings(finger + c.word + " " + pointText(pointOf(c.from)));
+            forwardToSettings(finger + c.word + " " + pointText(c.word == "down" ? touchOf(c.from) : pointOf(c.from)));
         else
             forwardToSettings(finger + c.word);
     } else if (c.is("tap")) {
-        CGPoint p = pointOf(c.from);
+        CGPoint p = touchOf(c.from);
         tapWith(p, steps);
         if (c.flag) {
             passTime(0.1);
             tapWith(p, steps);
         }
     } else {
-        CGPoint a = pointOf(c.from);
+        CGPoint a = touchOf(c.from);
         CGPoint b = c.toTarget ? pointOf(c.to) : CGPoint{a.x + c.by.x, a.y + c.by.y};
         stroke(a, b, c.over, steps);
     }

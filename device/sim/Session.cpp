@@ -294,7 +294,7 @@ CGPoint onScreen(CGPoint p, const std::string& profileName) {
 }
 
 CGPoint Session::resolve(const Target& t) {
-    if (t.kind == Target::At) return onScreen({t.at.x, t.at.y}, device::profile().name);
+    if (t.kind == Target::At) return {t.at.x, t.at.y};
     UIView* v = nullptr;
     if (t.kind == Target::Icon) {
         v = springboard::Host::shared().iconViewFor(t.name);
@@ -313,6 +313,11 @@ CGPoint Session::resolve(const Target& t) {
     }
     CGRect f = v->screenFrame();
     return {f.origin.x + f.size.width / 2, f.origin.y + f.size.height / 2};
+}
+
+CGPoint Session::resolveTouch(const Target& t) {
+    CGPoint p = resolve(t);
+    return t.kind == Target::At ? onScreen(p, device::profile().name) : p;
 }
 
 std::vector<std::string> Session::logSinceLastDump(bool consume) {

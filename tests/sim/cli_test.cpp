@@ -211,7 +211,7 @@ TEST_F(SimTest, BadScriptsFailAtTheirLine) {
         {"launch\nopen com.example.Nothing\n", 2, "unknown app"},
         {"library folder /no/such/folder\nlaunch\n", 1, "is not a folder"},
         {"launch\ntap 5000,5000\n", 2, "the point 5000,5000 is off the screen (iphone5s: 320 x 568 points"},
-        {"profile iphone4\nlaunch\ndrag 10,470 to 10,500\n", 3, "off the screen (iphone4: 320 x 480"},
+        {"profile iphone4\nlaunch\ndrag 10,500 to 10,300\n", 3, "off the screen (iphone4: 320 x 480"},
         {"launch\nfinger down -1,10\n", 2, "the point -1,10 is off the screen"},
         // Host files are checked as the script is read: the dump before them never runs.
         {"launch\ndump isShow\nprefs-file write /nonexistent\n", 3, "\"/nonexistent\" is not a readable file"},
