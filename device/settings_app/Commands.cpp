@@ -62,7 +62,8 @@ void touch(UIView* v, const PassTime& passTime) {
 }
 
 // A page that is a plain table: the row is selected as a finger on it selects it.
-void tapTableRow(UIViewController* page, UITableView* table, const std::string& target, const PassTime& passTime) {
+void tapTableRow(UIViewController* page, UITableView* table, const std::string& target,
+                 const PassTime& passTime) {
     std::vector<NSIndexPath*> rows = tableRows(table);
     std::vector<std::string> titles;
     for (NSIndexPath* ip : rows) {

@@ -476,8 +476,8 @@ const std::vector<CommandEntry>& commandTable() {
          "(NAME "
          "relative to it)",
          W::Setup, parseSupport, [](Session& s, const Command& c) { s.changeSupportFile(c.name, c.path); }},
-        {"pref", prefUsage.c_str(), "writes the preferences file as the Settings app does",
-         W::Anytime, parsePref, [](Session& s, const Command& c) { s.writePref(c.word, c.value); }},
+        {"pref", prefUsage.c_str(), "writes the preferences file as the Settings app does", W::Anytime,
+         parsePref, [](Session& s, const Command& c) { s.writePref(c.word, c.value); }},
         {"prefs-file", "write FILE | set KEY VALUE | readonly on|off",
          "as another program would: replaces the preferences file by FILE, or sets one key, with no lock and "
          "no "

@@ -15,7 +15,8 @@ const std::regex& codeShape() {
 }
 
 // One field of every entry of an iso-codes table ("/usr/share/iso-codes/json/iso_639-2.json").
-std::set<std::string> isoTable(const char* name, const char* list, std::initializer_list<const char*> fields) {
+std::set<std::string> isoTable(const char* name, const char* list,
+                               std::initializer_list<const char*> fields) {
     std::set<std::string> codes;
     std::ifstream in(std::string("/usr/share/iso-codes/json/") + name);
     auto table = nlohmann::json::parse(in, nullptr, false);

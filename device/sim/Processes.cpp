@@ -80,8 +80,8 @@ Processes::~Processes() {
 }
 
 std::unique_ptr<hosts::HostProcess> Processes::startHomeScreen(bool restarted) {
-    std::vector<std::string> args{opt_.simulator, "serve", "--device-root", opt_.deviceRoot, "--clock",
-                                  timeText(clock_.now())};
+    std::vector<std::string> args{opt_.simulator,  "serve",   "--device-root",
+                                  opt_.deviceRoot, "--clock", timeText(clock_.now())};
     if (restarted) args.insert(args.end(), {"--restarted", "--profile", profile_});
     auto h = std::make_unique<hosts::HostProcess>("the home screen (com.apple.springboard)", std::move(args));
     h->passTime = [this](double s) { passTime(s); };
@@ -213,7 +213,8 @@ void Processes::settingsFinger(const Command& c) {
                       [&] { forwardToSettings(finger + "up"); }, [&](double s) { passTime(s); }};
     if (c.is("finger")) {
         if (c.word == "down" || c.word == "move")
-            forwardToSettings(finger + c.word + " " + pointText(c.word == "down" ? touchOf(c.from) : pointOf(c.from)));
+            forwardToSettings(finger + c.word + " " +
+                              pointText(c.word == "down" ? touchOf(c.from) : pointOf(c.from)));
         else
             forwardToSettings(finger + c.word);
     } else if (c.is("tap")) {

@@ -103,7 +103,7 @@ public:
     Point point(const char* what);
     Target target(const char* what);
     Json value(const char* what, bool withNull = true);  // one of valueForms(withNull)
-    void done() const;             // nothing may follow
+    void done() const;                                   // nothing may follow
     [[noreturn]] void fail(const std::string& why) const;
 
 private:

@@ -287,9 +287,9 @@ CGPoint onScreen(CGPoint p, const std::string& profileName) {
     if (!screen) return p;
     if (p.x >= 0 && p.y >= 0 && p.x <= screen->width && p.y <= screen->height) return p;
     std::ostringstream why;
-    why << "the point " << p.x << "," << p.y << " is off the screen (" << screen->name << ": " << screen->width
-        << " x " << screen->height << " points, x from 0 to " << screen->width << ", y from 0 to "
-        << screen->height << ")";
+    why << "the point " << p.x << "," << p.y << " is off the screen (" << screen->name << ": "
+        << screen->width << " x " << screen->height << " points, x from 0 to " << screen->width
+        << ", y from 0 to " << screen->height << ")";
     fail(why.str());
 }
 

@@ -44,7 +44,7 @@ struct Args {
     bool keepRoot = false;
     bool verbose = false;
     double seconds = 0;
-    double clock = 0;  // serve: the master time the host starts at
+    double clock = 0;     // serve: the master time the host starts at
     std::string profile;  // serve: the device of a restarted home screen
     bool restarted = false;
     int zoom = 1;
@@ -74,7 +74,9 @@ std::optional<std::vector<sim::Command>> loadScript(const std::string& name, std
     try {
         auto script = sim::parseScript(text);
         for (const auto& c : script)
-            if (!c.note.empty()) std::cerr << "melodeck-sim: " << *label << ": line " << c.line << ": note: " << c.note << "\n";
+            if (!c.note.empty())
+                std::cerr << "melodeck-sim: " << *label << ": line " << c.line << ": note: " << c.note
+                          << "\n";
         return script;
     } catch (const sim::ScriptError& e) {
         std::cerr << "melodeck-sim: " << *label << ": line " << e.line << ": " << e.what() << "\n";

@@ -91,8 +91,8 @@ struct Home {
     void buildModel();
     NSDictionary* iconState() const;  // the arrangement: "buttonBar", "iconLists"
     void saveIconState() const;       // ... on disk, for the next home screen
-    void restoreIconState();     // the arrangement the last one saved
-    void buildViews();  // the parts below, in this order
+    void restoreIconState();          // the arrangement the last one saved
+    void buildViews();                // the parts below, in this order
     void buildHomeScreen();
     void buildFolderSheets();
     void buildIconViews();

@@ -142,8 +142,8 @@ void removeOldCovers(const fs::path& libraryFolder, const std::vector<LibraryEnt
         if (!e.artwork.empty()) kept.insert(fs::path(e.artwork).filename().string());
     for (const auto& f : fs::directory_iterator(libraryFolder / "Artwork", ec)) {
         const std::string name = f.path().filename().string();
-        const bool ours = name.size() == 20 && name.ends_with(".png") &&
-                          name.find_first_not_of("0123456789abcdef") == 16;
+        const bool ours =
+            name.size() == 20 && name.ends_with(".png") && name.find_first_not_of("0123456789abcdef") == 16;
         if (ours && !kept.count(name)) fs::remove(f.path(), ec);
     }
 }

@@ -38,7 +38,9 @@ void readHeader(jpeg_decompress_struct& c, Errors& e, const std::vector<uint8_t>
 
 }  // namespace
 
-bool isJPEG(const std::vector<uint8_t>& b) { return b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF; }
+bool isJPEG(const std::vector<uint8_t>& b) {
+    return b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF;
+}
 
 bool jpegSize(const std::vector<uint8_t>& bytes, uint32_t& width, uint32_t& height) {
     jpeg_decompress_struct c{};

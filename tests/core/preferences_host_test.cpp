@@ -171,8 +171,8 @@ TEST(Preferences, ArtworkShape) {
     Fixture f(withPrefs({{"enable", yes()}}));
     f.advance(0.05);  // between two polls, so that each 0.1 s below holds exactly one
     EXPECT_DOUBLE_EQ(artRadius(), 50.0);
-    const std::pair<id, double> cases[] = {
-        {yes(), 0.0}, {no(), 50.0}, {yes(), 0.0}, {str("no"), 50.0}, {str("YES"), 0.0}, {nil, 50.0}};
+    const std::pair<id, double> cases[] = {{yes(), 0.0},      {no(), 50.0},      {yes(), 0.0},
+                                           {str("no"), 50.0}, {str("YES"), 0.0}, {nil, 50.0}};
     for (auto [value, radius] : cases) {
         md_test_writePref("square", value);
         f.advance(0.1);

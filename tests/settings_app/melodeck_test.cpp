@@ -159,7 +159,8 @@ TEST(MelodeckSettingsProcess, TheRestartedHomeScreenBootsTheDeviceAsItIsNow) {
     EXPECT_EQ(after["icons"].dump().find("com.apple.stocks"), std::string::npos);
     EXPECT_EQ(after["screen"]["profile"], "iphone4");
     EXPECT_EQ(after["screen"]["height"], 480);
-    for (const auto& line : after["log"]) EXPECT_EQ(line.get<std::string>().find("support"), std::string::npos);
+    for (const auto& line : after["log"])
+        EXPECT_EQ(line.get<std::string>().find("support"), std::string::npos);
 }
 
 // The gesture list presented over the style page is what a dump shows and `tap row:` acts
@@ -167,14 +168,14 @@ TEST(MelodeckSettingsProcess, TheRestartedHomeScreenBootsTheDeviceAsItIsNow) {
 TEST(MelodeckSettingsProcess, ThePresentedGestureListIsTheFrontPage) {
     TempDir root("melodeck-gestures");
     springboard::installBuiltPackage(root.path());
-    SimRun r = simulate(root.path(),
-                        "pref firstBoot true\nlaunch\nopen com.apple.Preferences\ntap row:\"Melodeck\"\n"
-                        "wait 0.5\n" +
-                            tapRow(root.path(), "configuration") + "wait 0.5\n" +
-                            tapRow(root.path(), "activator") +
-                            "wait 0.6\ndump settings\ntap row:\"Shake\"\nwait 0.3\n"
-                            "tap button:\"" +
-                            text(root.path(), "cancel") + "\"\nwait 0.6\ndump settings\n");
+    SimRun r =
+        simulate(root.path(),
+                 "pref firstBoot true\nlaunch\nopen com.apple.Preferences\ntap row:\"Melodeck\"\n"
+                 "wait 0.5\n" +
+                     tapRow(root.path(), "configuration") + "wait 0.5\n" + tapRow(root.path(), "activator") +
+                     "wait 0.6\ndump settings\ntap row:\"Shake\"\nwait 0.3\n"
+                     "tap button:\"" +
+                     text(root.path(), "cancel") + "\"\nwait 0.6\ndump settings\n");
     ASSERT_EQ(r.status, 0) << r.err;
     auto d = r.dumps();
     ASSERT_EQ(d.size(), 2u) << r.out;
@@ -192,7 +193,8 @@ TEST(MelodeckSettingsProcess, ThePresentedGestureListIsTheFrontPage) {
     EXPECT_EQ(d[1]["settings"]["page"], "styleController");
     EXPECT_TRUE(d[1]["settings"]["presented"].is_null());
     device::setRoot(root.path());
-    NSDictionary* la = NSDictionary::dictionaryWithContentsOfFile(NSSTR("/var/mobile/Library/Preferences/libactivator.plist"));
+    NSDictionary* la = NSDictionary::dictionaryWithContentsOfFile(
+        NSSTR("/var/mobile/Library/Preferences/libactivator.plist"));
     auto* bindings = la ? dynamic_cast<NSDictionary*>(la->objectForKey("LAEventBindings")) : nullptr;
     auto* shake = bindings ? dynamic_cast<NSString*>(bindings->objectForKey("device.shake")) : nullptr;
     ASSERT_NE(shake, nullptr) << "the tap bound the gesture";

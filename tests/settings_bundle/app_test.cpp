@@ -87,7 +87,8 @@ dump settings
 // debug level, in the system log; a run prints it only with --verbose.
 TEST(BundleInTheSettingsApp, TheClassDefinedTwiceIsADebugLinePrintedOnlyWhenVerbose) {
     const char* said = "Class MelodeckSettingsController is implemented in both";
-    const std::string script = "launch\nopen com.apple.Preferences\ntap row:\"MelodeckSettings\"\nwait 0.5\ndump log\n";
+    const std::string script =
+        "launch\nopen com.apple.Preferences\ntap row:\"MelodeckSettings\"\nwait 0.5\ndump log\n";
     for (bool verbose : {false, true}) {
         TempDir root(verbose ? "melodeck-bundle-verbose" : "melodeck-bundle-quiet");
         installer::installPackage(MELODECK_PACKAGE, root.path());

@@ -1,8 +1,8 @@
 // melodeck-sim as a user runs it: scripts, the tour, the window without a display.
 #include <cairo.h>
 #include <fcntl.h>
-#include <pty.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -214,7 +214,8 @@ TEST_F(SimTest, BadScriptsFailAtTheirLine) {
         {"profile iphone4\nlaunch\ndrag 10,500 to 10,300\n", 3, "off the screen (iphone4: 320 x 480"},
         {"launch\nfinger down -1,10\n", 2, "the point -1,10 is off the screen"},
         // Host files are checked as the script is read: the dump before them never runs.
-        {"launch\ndump isShow\nprefs-file write /nonexistent\n", 3, "\"/nonexistent\" is not a readable file"},
+        {"launch\ndump isShow\nprefs-file write /nonexistent\n", 3,
+         "\"/nonexistent\" is not a readable file"},
         {"launch\ndump isShow\nsupport put Play.png /nonexistent.png\n", 3, "is not a readable file"},
         {"library file /nonexistent.plist\nlaunch\n", 1, "is not a readable file"},
         {"launch\ndump isShow\nprefs-file write /\n", 3, "\"/\" is not a readable file"},
@@ -719,9 +720,10 @@ TEST_F(SimTest, JpegArtworkInALibraryFileIsShownAndADamagedOneSaid) {
                  "<key>artwork</key><string>" +
                  name + "</string></dict>";
     }
-    std::ofstream(lib / "Library.plist") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">"
-                                            "<dict><key>items</key><array>" +
-                                                items + "</array></dict></plist>\n";
+    std::ofstream(lib / "Library.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">"
+           "<dict><key>items</key><array>" +
+               items + "</array></dict></plist>\n";
     std::string text = "pref enable true\nlibrary file " + (lib / "Library.plist").string() + "\nlaunch\n";
     for (int i = 0; i < 4; ++i) text += "play " + std::to_string(i) + "\nwait 1\ndump art log\n";
     Result r = script(text);

@@ -11,8 +11,8 @@
 #include "platform/foundation/DeviceLayerOnly.h"
 
 #include <fstream>
-#include <sstream>
 #include <random>
+#include <sstream>
 
 namespace {
 
@@ -161,7 +161,8 @@ TEST(ScriptTest, LanguageCodesAreCheckedAndAnUnknownOneNoted) {
         EXPECT_TRUE(parseLine(line, 1).note.empty()) << line;
     Command c = parseLine("languages xx en", 1);
     EXPECT_EQ(c.words, (std::vector<std::string>{"xx", "en"}));
-    EXPECT_NE(c.note.find("\"xx\" is well-formed, but ISO knows no language xx"), std::string::npos) << c.note;
+    EXPECT_NE(c.note.find("\"xx\" is well-formed, but ISO knows no language xx"), std::string::npos)
+        << c.note;
     EXPECT_NE(parseLine("languages en-QQ", 1).note.find("region QQ"), std::string::npos);
 }
 

@@ -42,8 +42,8 @@ inline SimRun simulate(const std::string& root, const std::string& script, const
     fs::path s = fs::path(files.path()) / "script", o = fs::path(files.path()) / "out",
              e = fs::path(files.path()) / "err";
     std::ofstream(s) << script;
-    std::string command = std::string(SIM_PATH) + " run " + s.string() + " --device-root " + root + " " + options + " >" +
-                          o.string() + " 2>" + e.string();
+    std::string command = std::string(SIM_PATH) + " run " + s.string() + " --device-root " + root + " " +
+                          options + " >" + o.string() + " 2>" + e.string();
     SimRun r;
     r.status = system(command.c_str());
     r.out = readFile(o);

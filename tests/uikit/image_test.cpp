@@ -173,8 +173,9 @@ TEST_F(ImageFixture, JPEGsLoadBaselineProgressiveAndCMYKAndADamagedOneIsSaidOnce
         const char* name;
         mdtest::Jpeg kind;
     };
-    for (Case c : {Case{"cover.jpg", mdtest::Jpeg::Baseline}, Case{"progressive.jpg", mdtest::Jpeg::Progressive},
-                   Case{"cmyk.jpeg", mdtest::Jpeg::CMYK}}) {
+    for (Case c :
+         {Case{"cover.jpg", mdtest::Jpeg::Baseline}, Case{"progressive.jpg", mdtest::Jpeg::Progressive},
+          Case{"cmyk.jpeg", mdtest::Jpeg::CMYK}}) {
         SCOPED_TRACE(c.name);
         writeBytes(c.name, mdtest::jpegBytes(48, 32, orange, c.kind));
         UIImage* img = load(c.name);
