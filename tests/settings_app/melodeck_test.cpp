@@ -227,7 +227,8 @@ TEST(MelodeckSettingsProcess, EnableFromTheWizardsFirstPageAttachesTheDragAtTheN
 }
 
 // The wizard read as a script reads it: its names hold a dot of their own, and on-screen
-// values come with --presentation as the home screen's do.
+// values come with --presentation as the home screen's do, down to a part of a row that
+// moves on its own (the switch's knob and fill, between their two ends).
 TEST(MelodeckSettingsProcess, AScriptReadsTheWizardByItsNamesAndOnScreenValues) {
     TempDir root("melodeck-wizard-names");
     springboard::installBuiltPackage(root.path());
@@ -236,42 +237,23 @@ TEST(MelodeckSettingsProcess, AScriptReadsTheWizardByItsNamesAndOnScreenValues) 
                         "expect wizard.first.text == \"›\"\nexpect wizard.main.frame.w == 320\n"
                         "dump --presentation wizard.s\n"
                         "drag 60,300 by 200,0 over 0.3\nwait 1.5\n"
-                        "expect wizard.page.rows.0.on == false\ntap 160,448\nwait 0.35\n"
-                        "expect wizard.page.rows.0.on == true\n");
+                        "expect wizard.page.rows.0.on == false\ndump wizard.page\ntap 160,448\nwait 0.1\n"
+                        "dump --presentation wizard.page\nwait 0.25\nexpect wizard.page.rows.0.on == true\n"
+                        "dump --presentation wizard.page\n");
     ASSERT_EQ(r.status, 0) << r.err;
     auto d = r.dumps();
-    ASSERT_EQ(d.size(), 1u) << r.out;
+    ASSERT_EQ(d.size(), 4u) << r.out;
     const Json& s = d[0]["wizard.s"];
     EXPECT_EQ(s["modelAlpha"], 0) << s;
     EXPECT_GT(s["alpha"].get<double>(), 0) << s;
     EXPECT_LT(s["alpha"].get<double>(), 1) << s;
-}
-
-// A part of a row that moves on its own (the switch's knob and fill) reads in a
-// --presentation dump where it is on screen, between its two ends.
-TEST(MelodeckSettingsProcess, APresentationDumpShowsTheSwitchsKnobOnItsWay) {
-    TempDir root("melodeck-knob");
-    springboard::installBuiltPackage(root.path());
-    SimRun r = simulate(root.path(),
-                        "launch\nopen com.apple.Preferences\ntap row:\"Melodeck\"\nwait 0.5\n"
-                        "drag 60,300 by 200,0 over 0.3\nwait 1.5\ndump wizard.page\ntap 160,448\nwait 0.1\n"
-                        "dump --presentation wizard.page\nwait 0.4\ndump --presentation wizard.page\n");
-    ASSERT_EQ(r.status, 0) << r.err;
-    auto d = r.dumps();
-    ASSERT_EQ(d.size(), 3u) << r.out;
-    auto knobX = [](const Json& dump, const char* part) {
-        return dump["wizard.page"]["rows"][0][part][0].get<double>();
-    };
-    const double from = knobX(d[0], "knob"), to = knobX(d[2], "knob");
-    ASSERT_LT(from, to) << d[0]["wizard.page"]["rows"][0] << "\n" << d[2]["wizard.page"]["rows"][0];
-    const double mid = knobX(d[1], "knob");
-    EXPECT_GT(mid, from) << d[1]["wizard.page"]["rows"][0];
-    EXPECT_LT(mid, to) << d[1]["wizard.page"]["rows"][0];
-    const double fillFrom = d[0]["wizard.page"]["rows"][0]["fill"][2].get<double>();
-    const double fillTo = d[2]["wizard.page"]["rows"][0]["fill"][2].get<double>();
-    const double fillMid = d[1]["wizard.page"]["rows"][0]["fill"][2].get<double>();
-    EXPECT_GT(fillMid, fillFrom);
-    EXPECT_LT(fillMid, fillTo);
+    // x of the knob, width of the fill: before the move, in the middle of it, after it.
+    for (auto [part, field] : {std::pair{"knob", 0}, {"fill", 2}}) {
+        auto at = [&](size_t k) { return d[k]["wizard.page"]["rows"][0][part][field].get<double>(); };
+        ASSERT_LT(at(1), at(3)) << part << d[1] << d[3];
+        EXPECT_GT(at(2), at(1)) << part << " " << d[2]["wizard.page"]["rows"][0];
+        EXPECT_LT(at(2), at(3)) << part << " " << d[2]["wizard.page"]["rows"][0];
+    }
 }
 
 // ---- the lost update: the poll and the Settings app writing at once --------------------

@@ -731,7 +731,7 @@ TEST_F(SimTest, JpegArtworkInALibraryFileIsShownAndADamagedOneSaid) {
     std::vector<std::string> dumps;
     std::istringstream lines(r.out);
     for (std::string line; std::getline(lines, line);)
-        if (line.rfind("{", 0) == 0) dumps.push_back(line);
+        if (line.rfind('{', 0) == 0) dumps.push_back(line);
     ASSERT_EQ(dumps.size(), 4u) << r.out;
     for (int i = 0; i < 3; ++i)
         EXPECT_NE(dumps[i].find(std::string("\"image\":\"") + covers[i].first + "\""), std::string::npos)
