@@ -10,8 +10,7 @@ Sets up and builds (into build/, installing what is missing on a fresh Debian ma
 runs the simulated phone with Melodeck installed: where there is a display ($DISPLAY or
 $WAYLAND_DISPLAY) the interactive window (melodeck-sim window: the mouse is the finger, the
 key map is printed at start), else (or when the window finds no display there) the scripted
-tour, a picture of every step and tour.gif
-written into tour/ (melodeck-sim tour).
+tour, a picture of every step and tour.gif written into tour/ (melodeck-sim tour).
   OPTION...   passed on to melodeck-sim window or tour, e.g. --zoom 2, --seconds 60,
               --record session.txt (window) or --device-root DIR; melodeck-sim --help has them all
   -h, --help  this text (nothing is built)
