@@ -80,6 +80,7 @@ sim::SessionOptions sessionOptions(const Args& a, const std::string& outDir) {
     sim::SessionOptions o;
     o.deviceRoot = a.deviceRoot;
     o.keepRoot = a.keepRoot;
+    o.package = a.package;
     o.outDir = outDir;
     return o;
 }
@@ -89,7 +90,9 @@ sim::ProcessesOptions processesOptions(const sim::Session& root, const std::stri
     p.deviceRoot = root.root();
     p.outDir = outDir;
     p.simulator = fs::read_symlink("/proc/self/exe").string();
-    p.settingsApp = SETTINGS_APP_PATH;
+    // The Settings app lies where the build put it relative to this program, so the device's
+    // programs keep working when their folders are moved together.
+    p.settingsApp = (fs::path(p.simulator).parent_path() / SETTINGS_APP_PATH).lexically_normal().string();
     return p;
 }
 
@@ -244,6 +247,7 @@ void describe(CLI::App& app, Args& a) {
     auto session = [&](CLI::App* c, const char* outHelp) {
         root(c);
         c->add_flag("--keep-root", a.keepRoot, "keep the temporary device root and print where it is");
+        c->add_option("--package", a.package, "the .deb installed into the device root (default: the one built)");
         c->add_option("--out", a.out, outHelp);
     };
     auto* run = app.add_subcommand("run",
