@@ -93,6 +93,7 @@ sim::ProcessesOptions processesOptions(const sim::Session& root, const std::stri
     // The Settings app lies where the build put it relative to this program, so the device's
     // programs keep working when their folders are moved together.
     p.settingsApp = (fs::path(p.simulator).parent_path() / SETTINGS_APP_PATH).lexically_normal().string();
+    p.software = "melodeck-sim " MELODECK_VERSION;
     return p;
 }
 
@@ -247,7 +248,8 @@ void describe(CLI::App& app, Args& a) {
     auto session = [&](CLI::App* c, const char* outHelp) {
         root(c);
         c->add_flag("--keep-root", a.keepRoot, "keep the temporary device root and print where it is");
-        c->add_option("--package", a.package, "the .deb installed into the device root (default: the one built)");
+        c->add_option("--package", a.package,
+                      "the .deb installed into the device root (default: the one built)");
         c->add_option("--out", a.out, outHelp);
     };
     auto* run = app.add_subcommand("run",

@@ -12,9 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "device/sim/PngText.h"
 
 namespace fs = std::filesystem;
 
@@ -466,6 +469,9 @@ TEST_F(SimTest, TourWritesDistinctPicturesShowingThePanel) {
     std::sort(pictures.begin(), pictures.end());
     ASSERT_GE(pictures.size(), 10u);
     EXPECT_TRUE(fs::file_size(out / "tour.gif") > 10000);
+    for (const fs::path& p : pictures)
+        EXPECT_EQ(sim::pngText(p.string(), "Software"), "melodeck-sim " MELODECK_VERSION)
+            << p << " names its maker";
     for (size_t i = 1; i < pictures.size(); ++i) {
         Picture a(pictures[i - 1]), b(pictures[i]);
         ASSERT_TRUE(a.ok() && b.ok());
