@@ -490,6 +490,19 @@ TEST_F(SimTest, TourWritesDistinctPicturesShowingThePanel) {
     EXPECT_GT(panel.difference(home, 0, 2 * 450, 640, 2 * 560), 10) << "the backdrop covers the dock too";
 }
 
+// The README's pictures are the tour's: each names the version that made it, and the README
+// says the same.
+TEST(Docs, TheReadmePicturesNameTheVersionThatMadeThem) {
+    std::ifstream in(SOURCE_DIR "/README.md");
+    std::stringstream readme;
+    readme << in.rdbuf();
+    for (const char* name : {"tour-04-panel.png", "tour-10-banner.png", "tour-20-style.png"}) {
+        std::optional<std::string> made = sim::pngText(std::string(SOURCE_DIR "/docs/") + name, "Software");
+        ASSERT_TRUE(made) << name << " names no version";
+        EXPECT_NE(readme.str().find("made by `" + *made + "`"), std::string::npos) << name << ": " << *made;
+    }
+}
+
 // The tour's Settings side: each step shows what its name says, in the place it is drawn.
 TEST_F(SimTest, TourSettingsStepsShowWhatTheySay) {
     fs::path out = dir / "tour";
