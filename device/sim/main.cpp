@@ -22,6 +22,7 @@
 #include "device/sim/Window.h"
 #include "device/springboard/Host.h"
 #include "device/springboard/Scanner.h"
+#include "device/supervisor/CrashReport.h"
 #include "device/supervisor/Hosts.h"
 #include "device/supervisor/Supervisor.h"
 #include "platform/device/DeviceRoot.h"
@@ -310,6 +311,7 @@ std::string unexpected(const CLI::App& app, int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) try {
+    supervisor::reportCrashes();
     Args a;
     CLI::App app("melodeck-sim: the simulated phone with Melodeck installed", "melodeck-sim");
     describe(app, a);
