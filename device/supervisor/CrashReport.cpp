@@ -15,18 +15,18 @@ namespace supervisor {
 namespace {
 
 struct BuildId {
-    uintptr_t base;
+    const char* base;  // where the image is loaded
     char hex[2 * 64 + 1];
 };
 
 // The GNU build id note of the loaded image at `base`.
 int findBuildId(dl_phdr_info* info, size_t, void* data) {
     auto* want = static_cast<BuildId*>(data);
-    if (info->dlpi_addr != want->base) return 0;
+    if (info->dlpi_addr != reinterpret_cast<uintptr_t>(want->base)) return 0;
     for (int i = 0; i < info->dlpi_phnum; ++i) {
         const ElfW(Phdr)& ph = info->dlpi_phdr[i];
         if (ph.p_type != PT_NOTE) continue;
-        auto* at = reinterpret_cast<const char*>(info->dlpi_addr + ph.p_vaddr);
+        const char* at = want->base + ph.p_vaddr;
         const char* end = at + ph.p_memsz;
         while (at + sizeof(ElfW(Nhdr)) <= end) {
             auto* note = reinterpret_cast<const ElfW(Nhdr)*>(at);
@@ -51,11 +51,11 @@ void onFatalSignal(int sig) {
     for (int i = 0; i < n; ++i) {
         Dl_info info;
         if (!dladdr(frames[i], &info) || !info.dli_fname) continue;
-        BuildId id{reinterpret_cast<uintptr_t>(info.dli_fbase), ""};
+        BuildId id{static_cast<const char*>(info.dli_fbase), ""};
         dl_iterate_phdr(findBuildId, &id);
         const char* file = strrchr(info.dli_fname, '/');
         dprintf(STDERR_FILENO, "  #%d %s+0x%zx build-id %s\n", i, file ? file + 1 : info.dli_fname,
-                size_t(reinterpret_cast<uintptr_t>(frames[i]) - id.base), id.hex[0] ? id.hex : "none");
+                size_t(static_cast<const char*>(frames[i]) - id.base), id.hex[0] ? id.hex : "none");
     }
     signal(sig, SIG_DFL);
     raise(sig);
