@@ -12,7 +12,7 @@ packages=(build-essential cmake pkg-config git
   googletest libgtest-dev libbenchmark-dev valgrind clang-format clang-tidy
   clang libclang-rt-dev zlib1g-dev
   ffmpeg fonts-dejavu-core fonts-roboto-unhinted fonts-noto-color-emoji iso-codes
-  xvfb xdotool libx11-dev)
+  xvfb xdotool libx11-dev lintian gdb)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "device/sim/PngText.h"
 #include "device/sim/Session.h"
 #include "platform/device/DeviceRoot.h"
 
@@ -240,6 +241,8 @@ void Processes::snapshot(const Command& c) {
     std::error_code ec;
     fs::create_directories(p.parent_path(), ec);
     forward(settingsInFront_ ? *settings_ : *home_, "snapshot \"" + p.string() + "\"");
+    if (!opt_.software.empty() && !addPngText(p.string(), "Software", opt_.software))
+        fail("cannot name the software in " + p.string());
 }
 
 void Processes::run(const std::vector<Command>& script) {

@@ -24,6 +24,7 @@ struct ProcessesOptions {
     std::string outDir;           // where relative snapshot names land
     std::string simulator;        // this program (started again as the home screen)
     std::string settingsApp;      // the settings-app program
+    std::string software;         // named in every picture written ("" → none)
     std::ostream* out = nullptr;  // dumps; standard output when none
 };
 

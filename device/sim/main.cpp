@@ -22,6 +22,7 @@
 #include "device/sim/Window.h"
 #include "device/springboard/Host.h"
 #include "device/springboard/Scanner.h"
+#include "device/supervisor/CrashReport.h"
 #include "device/supervisor/Hosts.h"
 #include "device/supervisor/Supervisor.h"
 #include "platform/device/DeviceRoot.h"
@@ -88,6 +89,7 @@ sim::SessionOptions sessionOptions(const Args& a, const std::string& outDir) {
     sim::SessionOptions o;
     o.deviceRoot = a.deviceRoot;
     o.keepRoot = a.keepRoot;
+    o.package = a.package;
     o.outDir = outDir;
     return o;
 }
@@ -97,7 +99,10 @@ sim::ProcessesOptions processesOptions(const sim::Session& root, const std::stri
     p.deviceRoot = root.root();
     p.outDir = outDir;
     p.simulator = fs::read_symlink("/proc/self/exe").string();
-    p.settingsApp = SETTINGS_APP_PATH;
+    // The Settings app lies where the build put it relative to this program, so the device's
+    // programs keep working when their folders are moved together.
+    p.settingsApp = (fs::path(p.simulator).parent_path() / SETTINGS_APP_PATH).lexically_normal().string();
+    p.software = "melodeck-sim " MELODECK_VERSION;
     return p;
 }
 
@@ -266,6 +271,8 @@ void describe(CLI::App& app, Args& a) {
     auto session = [&](CLI::App* c, const char* outHelp) {
         root(c);
         c->add_flag("--keep-root", a.keepRoot, "keep the temporary device root and print where it is");
+        c->add_option("--package", a.package,
+                      "the .deb installed into the device root (default: the one built)");
         c->add_flag("--verbose", a.verbose,
                     "also print the system log's debug lines (a class defined twice, ...); dump log has "
                     "them always");
@@ -333,6 +340,7 @@ std::string unexpected(const CLI::App& app, int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) try {
+    supervisor::reportCrashes();
     Args a;
     CLI::App app("melodeck-sim: the simulated phone with Melodeck installed", "melodeck-sim");
     describe(app, a);

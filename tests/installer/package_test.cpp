@@ -154,6 +154,9 @@ TEST_F(InstallerTest, TheBuiltPackageListsEveryFileOfTheLayoutRootOwnedWithSensi
         {"/Library/PreferenceBundles/MelodeckSettings.bundle/MelodeckSettings.plist", "-rw-r--r--"},
         {"/Library/PreferenceBundles/MelodeckSettings.bundle/MelodeckSettingsIcon@2x.png", "-rw-r--r--"},
         {"/Library/Application Support/Melodeck/Languages/en.plist", "-rw-r--r--"},
+        {"/usr/share/doc/" + std::string(md::PackageId) + "/copyright", "-rw-r--r--"},
+        {"/usr/share/doc/" + std::string(md::PackageId) + "/changelog.gz", "-rw-r--r--"},
+        {"/usr/share/lintian/overrides/" + std::string(md::PackageId), "-rw-r--r--"},
     };
     for (const std::string& f : filesUnder(MELODECK_SUPPORT_DIR))
         expected["/Library/Application Support/Melodeck" + f] = "-rw-r--r--";
@@ -189,10 +192,13 @@ TEST_F(InstallerTest, TheBuiltPackageListsEveryFileOfTheLayoutRootOwnedWithSensi
 TEST_F(InstallerTest, TheBuiltPackageSaysWhatItIsAndWhatItNeeds) {
     const std::string developer = std::string(md::DeveloperName) + " <" + md::DeveloperMailAddress + ">";
     const std::map<std::string, std::string> fields = {
-        {"Package", md::PackageId},       {"Name", "Melodeck"},
-        {"Version", MELODECK_VERSION},    {"Section", "Tweaks"},
-        {"Architecture", "iphoneos-arm"}, {"Depends", "mobilesubstrate, preferenceloader, libactivator"},
-        {"Maintainer", developer},        {"Author", developer},
+        {"Package", md::PackageId},
+        {"Name", "Melodeck"},
+        {"Version", MELODECK_VERSION},
+        {"Section", "Tweaks"},
+        {"Architecture", MELODECK_ARCHITECTURE},
+        {"Maintainer", developer},
+        {"Author", developer},
         {"Homepage", md::WebSiteURL},
     };
     for (const auto& [field, value] : fields) {
@@ -202,6 +208,11 @@ TEST_F(InstallerTest, TheBuiltPackageSaysWhatItIsAndWhatItNeeds) {
     }
     EXPECT_NE(run(std::string("dpkg-deb --info '") + MELODECK_PACKAGE + "'").out.find("Installed-Size:"),
               std::string::npos);
+    // The device's packages, then the system's libraries the binaries link (as dpkg-shlibdeps
+    // names them).
+    std::string depends = run(std::string("dpkg-deb --field '") + MELODECK_PACKAGE + "' Depends").out;
+    EXPECT_EQ(depends.rfind("mobilesubstrate, preferenceloader, libactivator, ", 0), 0u) << depends;
+    EXPECT_NE(depends.find("libc6 (>= "), std::string::npos) << depends;
 }
 
 TEST_F(InstallerTest, InstallingPutsTheDataIntoAnEmptyRootByteForByteAndAgainOverIt) {

@@ -67,6 +67,31 @@ void pass(double seconds) { NSRunLoop::mainRunLoop()->advance(seconds); }
 
 std::string firstGroup(const Json& settings) { return settings["rows"][0]["title"].get<std::string>(); }
 
+// The principal class is the one the bundle's executable exports an entry for: an executable
+// that defines a class of that name but no entry for it opens no page.
+TEST(SettingsApp, ABundleWithoutTheEntryOfItsPrincipalClassOpensNoPage) {
+    TempDir root("melodeck-settings");
+    installTestPages(root.path());
+    fs::path bundle = fs::path(root.path()) / "Library/PreferenceBundles/NoEntry.bundle";
+    fs::create_directories(bundle);
+    fs::copy_file(PAGE_LIBRARY_PATH, bundle / "NoEntry");
+    writeFile(bundle / "Info.plist",
+              plist("<dict><key>CFBundleExecutable</key><string>NoEntry</string><key>NSPrincipalClass</key>"
+                    "<string>MelodeckSettingsController</string></dict>"));
+    writeFile(fs::path(root.path()) / "Library/PreferenceLoader/Preferences/NoEntry.plist",
+              entry("NoEntry", "bundle", "NoEntry"));
+    settingsapp::App::shared().launch({root.path()});
+    settingsapp::execute("tap row:\"NoEntry\"", [](double s) { pass(s); });
+    pass(0.5);
+    EXPECT_EQ(settingsapp::settingsDump()["stack"].size(), 1u) << "no page opened";
+    std::string log = readFile(fs::path(root.path()) / "var/log/syslog");
+    EXPECT_NE(
+        log.find("cannot load the bundle /Library/PreferenceBundles/NoEntry.bundle: the bundle's executable "
+                 "has no entry for its principal class MelodeckSettingsController"),
+        std::string::npos)
+        << log;
+}
+
 TEST(SettingsApp, ListsItsRowsLeavesBadEntriesOutAndOpensBothControllersOfOneName) {
     TempDir root("melodeck-settings");
     installTestPages(root.path());

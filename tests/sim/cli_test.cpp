@@ -13,10 +13,12 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "device/sim/PngText.h"
 #include "tests/support/JpegBytes.h"
 
 namespace fs = std::filesystem;
@@ -481,6 +483,9 @@ TEST_F(SimTest, TourWritesDistinctPicturesShowingThePanel) {
     std::sort(pictures.begin(), pictures.end());
     ASSERT_GE(pictures.size(), 10u);
     EXPECT_TRUE(fs::file_size(out / "tour.gif") > 10000);
+    for (const fs::path& p : pictures)
+        EXPECT_EQ(sim::pngText(p.string(), "Software"), "melodeck-sim " MELODECK_VERSION)
+            << p << " names its maker";
     for (size_t i = 1; i < pictures.size(); ++i) {
         Picture a(pictures[i - 1]), b(pictures[i]);
         ASSERT_TRUE(a.ok() && b.ok());
@@ -497,6 +502,19 @@ TEST_F(SimTest, TourWritesDistinctPicturesShowingThePanel) {
     ASSERT_TRUE(home.ok() && panel.ok());
     EXPECT_GT(panel.difference(home, 2 * 60, 2 * 160, 2 * 260, 2 * 360), 20);
     EXPECT_GT(panel.difference(home, 0, 2 * 450, 640, 2 * 560), 10) << "the backdrop covers the dock too";
+}
+
+// The README's pictures are the tour's: each names the version that made it, and the README
+// says the same.
+TEST(Docs, TheReadmePicturesNameTheVersionThatMadeThem) {
+    std::ifstream in(SOURCE_DIR "/README.md");
+    std::stringstream readme;
+    readme << in.rdbuf();
+    for (const char* name : {"tour-04-panel.png", "tour-10-banner.png", "tour-20-style.png"}) {
+        std::optional<std::string> made = sim::pngText(std::string(SOURCE_DIR "/docs/") + name, "Software");
+        ASSERT_TRUE(made) << name << " names no version";
+        EXPECT_NE(readme.str().find("made by `" + *made + "`"), std::string::npos) << name << ": " << *made;
+    }
 }
 
 // The tour's Settings side: each step shows what its name says, in the place it is drawn.
