@@ -7,6 +7,7 @@
 
 #include "core/Methods.h"
 #include "core/State.h"
+#include "panel/Scrub.h"
 #include "platform/mediaplayer/MediaPlayer.h"
 #include "platform/substrate/substrate.h"
 
@@ -89,6 +90,7 @@ void installHooks() {
     MSHookMessageEx(objc_getClass("SBControlCenterContainerView"),
                     sel_registerName("controlCenterWillPresent"), &controlCenterWillPresent,
                     &orig_controlCenterWillPresent);
+    installScrubbing(objc_getClass("ProgressRingView"));
 }
 
 void initialiseStatics() {

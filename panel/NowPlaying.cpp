@@ -8,6 +8,7 @@
 #include "core/State.h"
 #include "panel/AlbumIndex.h"
 #include "panel/Panel.h"
+#include "panel/Scrub.h"
 
 namespace md {
 
@@ -114,7 +115,8 @@ void infoMusic(id self, SEL cmd) {
     }
 
     if (host::isPlaying()) {
-        if (ring) ring->setProgress(progressOf(host::trackElapsedTime(), host::trackDuration()), true);
+        if (ring && !ringFollowsFinger())
+            ring->setProgress(progressOf(host::trackElapsedTime(), host::trackDuration()), true);
         UIImage* artwork = host::artwork();
         if (art) art->setImage(artwork);
         if (cover) cover->setImage(getPrefBool(NSSTR("cover"), true) ? artwork : nullptr);
