@@ -7,6 +7,7 @@
 
 #include "core/Methods.h"
 #include "core/State.h"
+#include "panel/Accessibility.h"
 #include "panel/Scrub.h"
 #include "platform/mediaplayer/MediaPlayer.h"
 #include "platform/substrate/substrate.h"
@@ -91,6 +92,7 @@ void installHooks() {
                     sel_registerName("controlCenterWillPresent"), &controlCenterWillPresent,
                     &orig_controlCenterWillPresent);
     installScrubbing(objc_getClass("ProgressRingView"));
+    installRingAccessibility(objc_getClass("ProgressRingView"));
 }
 
 void initialiseStatics() {

@@ -6,6 +6,7 @@
 #include "core/Methods.h"
 #include "core/Preferences.h"
 #include "core/State.h"
+#include "panel/Accessibility.h"
 #include "panel/AlbumIndex.h"
 #include "panel/Panel.h"
 #include "panel/Scrub.h"
@@ -106,9 +107,11 @@ void infoMusic(id self, SEL cmd) {
         case MPMusicPlaybackStatePaused:
         case MPMusicPlaybackStateInterrupted:
             if (play) play->setImage(templateImage("Play.png"), UIControlStateNormal);
+            labelPlayButton(false);
             break;
         case MPMusicPlaybackStatePlaying:
             if (play) play->setImage(templateImage("Pausa.png"), UIControlStateNormal);
+            labelPlayButton(true);
             break;
         default:  // seeking keeps the image it has
             break;

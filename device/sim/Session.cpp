@@ -19,6 +19,7 @@
 #include "device/springboard/Library.h"
 #include "device/springboard/MediaController.h"
 #include "device/springboard/Scanner.h"
+#include "device/supervisor/Accessibility.h"
 #include "platform/activator/libactivator.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/device/DeviceRoot.h"
@@ -60,7 +61,7 @@ namespace {
 const std::vector<std::string>& hostNames() {
     static const std::vector<std::string> names = {
         "frontApp", "controlCenter", "notificationCenter", "locked", "systemBanner", "nowPlaying",
-        "player",   "prefsFile",     "activator",          "genie",  "dismissed",    "log"};
+        "player",   "prefsFile",     "activator",          "genie",  "dismissed",    "log", "accessibility"};
     return names;
 }
 
@@ -282,6 +283,7 @@ void Session::tap(CGPoint at) { tapWith(at, thisProcessFinger(*this)); }
 
 CGPoint Session::resolve(const Target& t) {
     if (t.kind == Target::At) return {t.at.x, t.at.y};
+    if (t.kind == Target::Label) return hosts::labelledPoint(hosts::accessibilityJson(), t.name);
     UIView* v = nullptr;
     if (t.kind == Target::Icon) {
         v = springboard::Host::shared().iconViewFor(t.name);
@@ -462,6 +464,8 @@ std::optional<Json> Session::hostValues(const DumpRequest& r) {
             out[name] = dismissedValue();
         else if (name == "log")
             out[name] = logSinceLastDump(r.consume);
+        else if (name == "accessibility")
+            out[name] = hosts::accessibilityJson();
     }
     return out;
 }
