@@ -11,6 +11,7 @@
 #include "core/Inspect.h"
 #include "core/Preferences.h"
 #include "core/State.h"
+#include "panel/Scrub.h"
 #include "platform/backdrop/UIBackdropView.h"
 #include "platform/foundation/DeviceLayerOnly.h"
 #include "platform/mediaplayer/MediaPlayer.h"
@@ -64,6 +65,8 @@ const std::vector<Entry>& entries() {
         {"back", Kind::View, addr(back)},
         {"next", Kind::View, addr(next)},
         {"ring", Kind::View, addr(ring)},
+        {"scrubElapsed", Kind::View, addr(scrubElapsed)},
+        {"scrubRemaining", Kind::View, addr(scrubRemaining)},
         {"tableView", Kind::View, addr(tableView)},
         {"top", Kind::View, addr(top)},
         {"bottom", Kind::View, addr(bottom)},

@@ -11,7 +11,7 @@ packages=(build-essential cmake pkg-config git
   libgdk-pixbuf-2.0-dev libjpeg-dev libarchive-dev nlohmann-json3-dev libcli11-dev
   googletest libgtest-dev libbenchmark-dev valgrind clang-format clang-tidy
   clang libclang-rt-dev zlib1g-dev
-  ffmpeg fonts-dejavu-core fonts-roboto-unhinted fonts-noto-color-emoji iso-codes
+  ffmpeg fonts-dejavu-core fonts-roboto-unhinted fonts-noto-color-emoji fonts-wqy-microhei iso-codes
   xvfb xdotool libx11-dev lintian gdb)
 
 missing=()

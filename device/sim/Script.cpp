@@ -12,6 +12,8 @@ std::string Target::text() const {
             return "icon:" + name;
         case View:
             return "view:" + name;
+        case Label:
+            return "label:\"" + name + "\"";
         default: {
             std::ostringstream o;
             o << at.x << "," << at.y;
@@ -201,6 +203,11 @@ Target LineReader::target(const char* what) {
     } else if (s.rfind("view:", 0) == 0) {
         tg.kind = Target::View;
         tg.name = s.substr(5);
+    } else if (s.rfind("label:", 0) == 0) {
+        tg.kind = Target::Label;
+        tg.name = s.substr(6);
+        if (tg.name.size() >= 2 && tg.name.front() == '"' && tg.name.back() == '"')
+            tg.name = tg.name.substr(1, tg.name.size() - 2);
     } else {
         tg.at = pointOf(s, what);
         return tg;

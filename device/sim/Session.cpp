@@ -19,6 +19,7 @@
 #include "device/springboard/Library.h"
 #include "device/springboard/MediaController.h"
 #include "device/springboard/Scanner.h"
+#include "device/supervisor/Accessibility.h"
 #include "platform/activator/libactivator.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/device/DeviceRoot.h"
@@ -61,7 +62,7 @@ const std::vector<std::string>& hostNames() {
     static const std::vector<std::string> names = {
         "frontApp", "controlCenter", "notificationCenter", "locked", "systemBanner", "nowPlaying",
         "player",   "prefsFile",     "activator",          "genie",  "dismissed",    "log",
-        "icons",    "screen"};
+        "icons",    "screen",        "accessibility"};
     return names;
 }
 
@@ -295,6 +296,7 @@ CGPoint onScreen(CGPoint p, const std::string& profileName) {
 
 CGPoint Session::resolve(const Target& t) {
     if (t.kind == Target::At) return {t.at.x, t.at.y};
+    if (t.kind == Target::Label) return hosts::labelledPoint(hosts::accessibilityJson(), t.name);
     UIView* v = nullptr;
     if (t.kind == Target::Icon) {
         v = springboard::Host::shared().iconViewFor(t.name);
@@ -489,6 +491,8 @@ std::optional<Json> Session::hostValues(const DumpRequest& r) {
             out[name] = plistValue(host.iconState());
         else if (name == "screen")
             out[name] = screenValue();
+        else if (name == "accessibility")
+            out[name] = hosts::accessibilityJson();
     }
     return out;
 }
