@@ -18,6 +18,7 @@
 #include "platform/foundation/Foundation.h"
 #include "settings/Credits.h"
 #include "tests/installer/Debs.h"
+#include "tests/support/Processes.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -310,27 +311,8 @@ TEST(Versions, OrderAsDpkgOrdersThem) {
         EXPECT_FALSE(installer::isVersion(bad)) << bad;
 }
 
-pid_t spawn(std::vector<std::string> args) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-template <class F>
-bool eventually(F ready, double seconds = 30) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (ready()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return ready();
-}
+using mdtest::eventually;
+using mdtest::spawn;
 
 size_t launches(const fs::path& root) {
     std::string log = mdtest::readFile(root / "var/log/syslog");
@@ -350,24 +332,30 @@ TEST_F(Lifecycle, TheHomeScreenIsRestartedByTheSupervisorAfterInstallAndAfterRem
     fs::create_directories(root);
     pid_t supervisor = spawn({SUPERVISOR_PATH, "--device-root", root.string()});
     pid_t first = 0;
-    ASSERT_TRUE(eventually([&] { return (first = supervisor::liveHomeScreen(root.string())) != 0; }));
-    ASSERT_TRUE(eventually([&] { return launches(root) == 1; }));
+    ASSERT_TRUE(eventually([&] { return (first = supervisor::liveHomeScreen(root.string())) != 0; }, 30));
+    ASSERT_TRUE(eventually([&] { return launches(root) == 1; }, 30));
 
     Shell r = sim("install '" + deb.string() + "'" + at(root));
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("\"killall SpringBoard\": the home screen restarts"), std::string::npos) << r.out;
     pid_t second = 0;
-    EXPECT_TRUE(eventually([&] {
-        second = supervisor::liveHomeScreen(root.string());
-        return second && second != first && launches(root) == 2;
-    })) << mdtest::readFile(root / "var/log/syslog");
+    EXPECT_TRUE(eventually(
+        [&] {
+            second = supervisor::liveHomeScreen(root.string());
+            return second && second != first && launches(root) == 2;
+        },
+        30))
+        << mdtest::readFile(root / "var/log/syslog");
 
     r = sim(std::string("remove ") + md::PackageId + at(root));
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_TRUE(eventually([&] {
-        pid_t third = supervisor::liveHomeScreen(root.string());
-        return third && third != second && launches(root) == 3;
-    })) << mdtest::readFile(root / "var/log/syslog");
+    EXPECT_TRUE(eventually(
+        [&] {
+            pid_t third = supervisor::liveHomeScreen(root.string());
+            return third && third != second && launches(root) == 3;
+        },
+        30))
+        << mdtest::readFile(root / "var/log/syslog");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(launches(root), 3u) << "one restart at each moment";
     kill(supervisor, SIGTERM);
