@@ -3,8 +3,6 @@
 // turns; what is installed gets plain modes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -17,6 +15,7 @@
 #include <random>
 
 #include "device/installer/Package.h"
+#include "platform/device/DeviceRoot.h"
 #include "tests/installer/Debs.h"
 #include "tests/support/TempDir.h"
 
@@ -186,27 +185,15 @@ TEST_F(Installation, ABadPackageLeavesTheRootByteForByteAsItWasInLittleMemory) {
     }
 }
 
-// Sets or clears the immutable flag; answers whether the file system took it.
-bool setImmutable(const fs::path& file, bool on) {
-    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-    ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    close(fd);
-    return ok;
-}
-
 // A move that fails after others were made: every one of them goes back.
 TEST_F(Installation, AMoveThatFailsHalfWayPutsBackWhatTheOthersMoved) {
     prepareRoot();
     fs::path locked = root / "Library/PreferenceLoader/Preferences/MelodeckSettings.plist";
-    if (!setImmutable(locked, true))
+    if (!device::setImmutable(locked.string(), true))
         GTEST_SKIP() << "cannot set the immutable flag here (needs root and a file system that has it)";
     const debs::Tree before = debs::treeOf(root);
     Outcome r = installInChild(MELODECK_PACKAGE, root);
-    setImmutable(locked, false);
+    device::setImmutable(locked.string(), false);
     EXPECT_EQ(r.status, 1) << r.message;
     EXPECT_NE(r.message.find(
                   "cannot put \"/Library/PreferenceLoader/Preferences/MelodeckSettings.plist\" in place"),
