@@ -339,13 +339,14 @@ struct Change {
     void database(const Database& db, const Record* record, const std::string& name) {
         putFile(db.statusText(), 0644, kStatusFile);
         std::string info = std::string(kInfoFolder) + "/" + name;
-        if (record && record->installed) {
+        if (record && !record->list.empty())
             putFile(Database::listText(*record), 0644, info + ".list");
-            putFile(Database::md5sumsText(*record), 0644, info + ".md5sums");
-        } else {
+        else
             remove(info + ".list");
+        if (record && record->installed)
+            putFile(Database::md5sumsText(*record), 0644, info + ".md5sums");
+        else
             remove(info + ".md5sums");
-        }
         for (const char* script : {"prerm", "postrm"}) {
             bool has = record && record->installed && record->scripts.count(script);
             if (has)
@@ -505,7 +506,7 @@ void unpack(const Package& package, const std::string& deviceRoot, const std::st
 
 void removePackage(const std::string& name, const std::string& deviceRoot, bool purge, const Options& given) {
     Options o = withDefaults(given);
-    const std::string label = name;
+    const std::string& label = name;
     Target t = targetOf(deviceRoot, label);
     DatabaseLock lock(t.root, label);
     Staging::removeStale(t.root);
@@ -546,7 +547,15 @@ void removePackage(const std::string& name, const std::string& deviceRoot, bool 
     if (kept.empty()) {
         db.drop(name);
     } else {
-        r.list.clear();
+        // The folders of what is kept stay listed, so that a purge empties them too.
+        std::vector<std::string> folders;
+        for (const std::string& path : r.list)
+            for (const std::string& k : kept)
+                if (k.rfind(path + "/", 0) == 0 && path != "/.") {
+                    folders.push_back(path);
+                    break;
+                }
+        r.list = folders;
         r.md5sums.clear();
         r.kib = 0;
         db.put(r);

@@ -250,6 +250,50 @@ TEST_F(Lifecycle, ThePersonsChangesAreKeptAsideAndNamed) {
                                            "/sub", "/sub/s.txt.dpkg-old"}));
 }
 
+// A package as dpkg-deb builds it, with every control member a distribution's has: the
+// checksums, the configuration files' list, the scripts of the four moments.
+TEST_F(Lifecycle, APackageAsDpkgDebBuildsItInstallsAndRemovesWithItsScriptsMoments) {
+    fs::path stage = work / "stage";
+    auto put = [&](const std::string& path, const std::string& bytes, fs::perms mode) {
+        fs::create_directories((stage / path).parent_path());
+        std::ofstream(stage / path) << bytes;
+        fs::permissions(stage / path, mode);
+    };
+    const auto file = fs::perms(0644), script = fs::perms(0755);
+    put("Library/MobileSubstrate/DynamicLibraries/T.plist", "<plist/>", file);
+    put("Library/T/settings.plist", "defaults", file);
+    put("DEBIAN/control",
+        "Package: com.example.dpkg\nVersion: 1.2-3\nArchitecture: all\nMaintainer: A <a@melodeck.example>\n"
+        "Description: a test\n a package as dpkg-deb builds it\n",
+        file);
+    put("DEBIAN/md5sums", "00000000000000000000000000000000  Library/T/settings.plist\n", file);
+    put("DEBIAN/conffiles", "/Library/T/settings.plist\n", file);
+    put("DEBIAN/preinst", "#!/bin/sh\nset -e\nexit 0\n", script);
+    put("DEBIAN/postinst", "#!/bin/sh\nset -e\nkillall SpringBoard || true\nexit 0\n", script);
+    put("DEBIAN/prerm", "#!/bin/sh\nset -e\n", script);
+    put("DEBIAN/postrm", "#!/bin/sh\nset -e\nkillall SpringBoard 2>/dev/null || true\n", script);
+    fs::path deb = work / "dpkg.deb";
+    ASSERT_EQ(system(("dpkg-deb --root-owner-group --build '" + stage.string() + "' '" + deb.string() +
+                      "' >/dev/null")
+                         .c_str()),
+              0);
+
+    std::vector<std::string> ran;
+    installer::Options o;
+    o.run = [&](const std::string& command) { ran.push_back(command); };
+    o.say = [](const std::string&) {};
+    installer::installPackage(deb.string(), root.string(), o);
+    EXPECT_EQ(ran, std::vector<std::string>{"killall SpringBoard"});
+    EXPECT_EQ(mdtest::readFile(root / "Library/T/settings.plist"), "defaults");
+    installer::removePackage("com.example.dpkg", root.string(), false, o);
+    EXPECT_EQ(ran, (std::vector<std::string>{"killall SpringBoard", "killall SpringBoard"}));
+    EXPECT_FALSE(fs::exists(root / "Library/MobileSubstrate"));
+    EXPECT_TRUE(fs::exists(root / "Library/T/settings.plist")) << "a configuration file stays";
+    installer::removePackage("com.example.dpkg", root.string(), true, o);
+    EXPECT_FALSE(fs::exists(root / "Library")) << "purged, its folders emptied";
+    EXPECT_EQ(ran.size(), 2u) << "a purge of what is removed already runs no script";
+}
+
 TEST(MaintainerScripts, OnlyTheHomeScreensRestartIsTakenAndAnythingElseIsRefusedByLine) {
     const std::pair<std::string, size_t> taken[] = {
         {"", 0},
