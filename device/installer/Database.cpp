@@ -71,6 +71,24 @@ void collectDefaults(plist_t node, std::set<std::string>* out) {
     }
 }
 
+// A device path as the installer writes it: absolute, no "." or ".." piece, no control byte
+// ("/." stands for the root).
+bool isCleanPath(const std::string& p) {
+    if (p == "/.") return true;
+    if (p.empty() || p[0] != '/' || p.back() == '/') return false;
+    for (unsigned char c : p)
+        if (c < 0x20) return false;
+    for (size_t i = 0; i <= p.size();) {
+        size_t j = p.find('/', i + 1);
+        if (j == std::string::npos) j = p.size();
+        std::string part = p.substr(i + 1, j - i - 1);
+        if (part.empty() || part == "." || part == "..") return false;
+        i = j;
+        if (j == p.size()) break;
+    }
+    return true;
+}
+
 }  // namespace
 
 Database Database::read(const std::string& root, const std::string& label) {
@@ -97,6 +115,16 @@ Database Database::read(const std::string& root, const std::string& label) {
         r.list = lines(readText(info / (r.name + ".list")));
         for (const std::string& line : lines(readText(info / (r.name + ".md5sums"))))
             if (line.size() > 34) r.md5sums["/" + line.substr(34)] = line.substr(0, 32);
+        auto damaged = [&](const std::string& path) {
+            throw PackageError(label + ": the device's package database is damaged (" + r.name + " lists " +
+                               shown(path) + ")");
+        };
+        for (const auto* paths : {&r.list, &r.preferences})
+            for (const std::string& p : *paths)
+                if (!isCleanPath(p)) damaged(p);
+        for (const auto* sums : {&r.md5sums, &r.conffiles})
+            for (const auto& [p, sum] : *sums)
+                if (!isCleanPath(p)) damaged(p);
         for (const char* script : {"prerm", "postrm"})
             if (std::string text = readText(info / (r.name + "." + script)); !text.empty())
                 r.scripts[script] = text;

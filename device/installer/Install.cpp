@@ -29,7 +29,6 @@ namespace installer {
 namespace {
 
 constexpr double kLockPatience = 120;  // seconds another installation may hold the database
-constexpr const char* kStagingPrefix = ".installer-";
 
 std::string why() { return std::strerror(errno); }
 
@@ -325,12 +324,19 @@ struct Change {
             moves.folders(t.root, t.host(devicePath), devicePath);
         });
     }
+    // What goes lies inside the root, now and when it goes: never through a link leading out.
     void remove(const std::string& devicePath) {
-        steps.push_back([this, devicePath] { moves.takeAway(t.host(devicePath), devicePath); });
+        t.checkFolder(t.host(devicePath).parent_path());
+        steps.push_back([this, devicePath] {
+            t.checkFolder(t.host(devicePath).parent_path());
+            moves.takeAway(t.host(devicePath), devicePath);
+        });
     }
     void keepAside(const std::string& devicePath, const std::string& asidePath) {
         t.checkLength(asidePath);
+        t.checkFolder(t.host(devicePath).parent_path());
         steps.push_back([this, devicePath, asidePath] {
+            t.checkFolder(t.host(devicePath).parent_path());
             moves.place(t.host(devicePath), t.host(asidePath), devicePath);
         });
     }

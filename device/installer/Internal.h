@@ -28,6 +28,7 @@ inline constexpr const char* kDatabaseFolder = "/var/lib/dpkg";
 inline constexpr const char* kStatusFile = "/var/lib/dpkg/status";
 inline constexpr const char* kInfoFolder = "/var/lib/dpkg/info";
 inline constexpr const char* kPreferencesFolder = "/var/mobile/Library/Preferences/";
+inline constexpr const char* kStagingPrefix = ".installer-";  // folders beneath the root
 
 struct Record {
     std::string name, version;

@@ -220,6 +220,11 @@ struct DataReader {
                 refuse(label, "holds " + shown(out.path) + ", which is no file, folder or link");
         }
         if (out.path == "/" && out.kind != Entry::Kind::Folder) refuse(label, "holds the root as a file");
+        // What only the installer writes: the database, its staging folders.
+        if (out.path == kDatabaseFolder || out.path.rfind(std::string(kDatabaseFolder) + "/", 0) == 0)
+            refuse(label, "holds " + shown(out.path) + ", in the device's package database");
+        if (out.path.rfind(std::string("/") + kStagingPrefix, 0) == 0)
+            refuse(label, "holds " + shown(out.path) + ", a name of the installer's own");
         spend(&metadata, 2 * out.path.size() + out.target.size() + sizeof(Entry) + 64,
               "32 MB of names and links");
         auto [it, fresh] = kinds.emplace(out.path, out.kind);

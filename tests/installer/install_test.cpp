@@ -16,6 +16,7 @@
 
 #include "device/installer/Package.h"
 #include "platform/device/DeviceRoot.h"
+#include "settings/Credits.h"
 #include "tests/installer/Debs.h"
 #include "tests/support/TempDir.h"
 
@@ -162,6 +163,11 @@ TEST_F(Installation, ABadPackageLeavesTheRootByteForByteAsItWasInLittleMemory) {
          },
          "its postinst would run \"rm -rf /\" (line 3); this device runs no maintainer script but \"killall "
          "SpringBoard\""},
+        {"a file in the package database",
+         [](const fs::path& d, const fs::path&) {
+             debs::writeDeb(d, {kGood, {'f', "./var/lib/dpkg/info/com.melodeck.melodeck.list", "/etc\n"}});
+         },
+         "holds \"/var/lib/dpkg/info/com.melodeck.melodeck.list\", in the device's package database"},
         {"a file of another package",
          [](const fs::path& d, const fs::path&) {
              debs::writeDeb(d,
@@ -183,6 +189,37 @@ TEST_F(Installation, ABadPackageLeavesTheRootByteForByteAsItWasInLittleMemory) {
         debs::Tree after = debs::treeOf(root);
         EXPECT_TRUE(after == before) << c.what << ":\n" << debs::differences(before, after);
     }
+}
+
+// A removal takes away only what lies inside the root: a folder of the package turned into a
+// link leading outside, or a database that lists a path climbing out, is refused whole.
+TEST_F(Installation, ARemovalNeverReachesOutsideTheRoot) {
+    fs::path outside = fs::path(tmp.path()) / "outside";
+    fs::create_directories(outside / "DynamicLibraries");
+    std::ofstream(outside / "DynamicLibraries/Melodeck.dylib") << "not the package's";
+    debs::Tree outsideBefore = debs::treeOf(outside);
+    installer::installPackage(MELODECK_PACKAGE, root.string());
+    fs::path folder = root / "Library/MobileSubstrate";
+    fs::remove_all(folder);
+    fs::create_directory_symlink(outside, folder);
+    const debs::Tree before = debs::treeOf(root);
+    try {
+        installer::removePackage(md::PackageId, root.string(), true);
+        ADD_FAILURE() << "removed";
+    } catch (const installer::PackageError& e) {
+        EXPECT_NE(std::string(e.what()).find(
+                      "the device root's \"/Library/MobileSubstrate/DynamicLibraries\" leads outside it"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_TRUE(debs::treeOf(outside) == outsideBefore);
+    EXPECT_TRUE(debs::treeOf(root) == before);
+
+    fs::remove(folder);
+    fs::path list = root / "var/lib/dpkg/info/com.melodeck.melodeck.list";
+    std::ofstream(list, std::ios::app) << "/../outside/DynamicLibraries/Melodeck.dylib\n";
+    EXPECT_THROW(installer::removePackage(md::PackageId, root.string(), true), installer::PackageError);
+    EXPECT_TRUE(debs::treeOf(outside) == outsideBefore);
 }
 
 // A move that fails after others were made: every one of them goes back.
