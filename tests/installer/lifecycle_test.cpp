@@ -82,15 +82,6 @@ void prepareDevice(const fs::path& root, const fs::path& work) {
     installer::installPackage(base.string(), root.string());
 }
 
-// Writes a key as the Settings side does: the shared writer under the file's lock.
-void settingsWrite(const fs::path& root, const std::string& domain, const std::string& key) {
-    device::setRoot(root.string());
-    auto r = plist::updateDictionaryFile(
-        MELODECK_PREFERENCES_FOLDER + domain + ".plist",
-        [&](NSMutableDictionary* d) { d->setObject(NSNumber::numberWithBool(false), key); });
-    ASSERT_EQ(r, plist::Update::Written) << domain;
-}
-
 debs::Tree under(const debs::Tree& t, const std::string& folder) {
     debs::Tree out;
     for (const auto& [k, v] : t)
@@ -111,7 +102,7 @@ protected:
     std::string at(const fs::path& r) const { return " --device-root '" + r.string() + "'"; }
 };
 
-TEST_F(Lifecycle, AnUpgradeEqualsAFreshInstallAndRemovalLeavesOnlyThePreferencesUntilPurged) {
+TEST_F(Lifecycle, AnUpgradeEqualsAFreshInstallAndRemovalLeavesOnlyWhatThePersonWroteUntilPurged) {
     installer::Package built = installer::readPackage(MELODECK_PACKAGE);
     fs::path one = work / "one.deb", two = work / "two.deb";
     writeVersion(one, built, "0.1.0", false);
@@ -122,20 +113,41 @@ TEST_F(Lifecycle, AnUpgradeEqualsAFreshInstallAndRemovalLeavesOnlyThePreferences
     Shell r = sim("install '" + one.string() + "'" + at(root));
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find(std::string("installed ") + md::PackageId + " 0.1.0"), std::string::npos) << r.out;
-    settingsWrite(root, MELODECK_PREFERENCES_DOMAIN, "enabled");
-    settingsWrite(root, "com.melodeck.settingsbundle", "SwitchExample");
-    const debs::Tree prefs = under(debs::treeOf(root), "/var/mobile/Library/Preferences/");
-    ASSERT_EQ(prefs.size(), 4u) << "two preference files, each with its lock";
+    // A run with the Settings app: a preference set as it sets it, a switch of the bundle's
+    // page turned. What it wrote beside the package (its preferences, the log, the library)
+    // is the person's.
+    const debs::Tree installed = debs::treeOf(root);
+    mdtest::SimRun run =
+        mdtest::simulate(root.string(),
+                         "pref enable true\nlaunch\nopen com.apple.Preferences\n"
+                         "tap row:\"MelodeckSettings\"\nwait 0.5\ntap row:\"Switch\"\nwait 0.2\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    debs::Tree written, prefs;
+    for (const auto& [path, what] : debs::treeOf(root))
+        if (path.rfind("/var/lib/dpkg/", 0) != 0 && (!installed.count(path) || installed.at(path) != what))
+            written[path] = what;
+    for (const std::string domain : {MELODECK_PREFERENCES_DOMAIN, "com.melodeck.settingsbundle"})
+        for (const std::string file : {".plist", ".plist.lock"}) {
+            std::string path = MELODECK_PREFERENCES_FOLDER + domain + file;
+            if (written.count(path)) prefs[path] = written[path];
+            if (file == ".plist") {
+                ASSERT_TRUE(written.count(path)) << path << " is not written";
+            }
+        }
+    EXPECT_NE(
+        prefs["/var/mobile/Library/Preferences/com.melodeck.settingsbundle.plist"].find("SwitchExample"),
+        std::string::npos);
 
     r = sim("install '" + two.string() + "'" + at(root));
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find(std::string("upgrading ") + md::PackageId + " from 0.1.0 to 0.2.0"),
-              std::string::npos)
+    EXPECT_NE(
+        r.out.find(std::string("upgrading ") + md::PackageId + " from " + MELODECK_VERSION + " to 0.2.0"),
+        std::string::npos)
         << r.out;
     fs::path fresh = work / "fresh";
     prepareDevice(fresh, work);
     ASSERT_EQ(sim("install '" + two.string() + "'" + at(fresh)).status, 0);
-    debs::Tree upgraded = debs::treeOf(root), expected = with(debs::treeOf(fresh), prefs);
+    debs::Tree upgraded = debs::treeOf(root), expected = with(debs::treeOf(fresh), written);
     EXPECT_TRUE(upgraded == expected) << debs::differences(expected, upgraded);
     EXPECT_FALSE(upgraded.count(kDropped));
     EXPECT_TRUE(upgraded.count(kAdded));
@@ -161,7 +173,7 @@ TEST_F(Lifecycle, AnUpgradeEqualsAFreshInstallAndRemovalLeavesOnlyThePreferences
         r.out.find("kept its configuration \"/var/mobile/Library/Preferences/com.melodeck.prefs.plist\""),
         std::string::npos)
         << r.out;
-    debs::Tree removed = debs::treeOf(root), kept = with(before, prefs);
+    debs::Tree removed = debs::treeOf(root), kept = with(before, written);
     ASSERT_TRUE(removed.count("/var/lib/dpkg/status"));
     EXPECT_NE(removed["/var/lib/dpkg/status"].find("Status: deinstall ok config-files"), std::string::npos);
     removed.erase("/var/lib/dpkg/status");
@@ -174,8 +186,11 @@ TEST_F(Lifecycle, AnUpgradeEqualsAFreshInstallAndRemovalLeavesOnlyThePreferences
 
     r = sim(std::string("remove --purge ") + md::PackageId + at(root));
     ASSERT_EQ(r.status, 0) << r.out;
-    debs::Tree purged = debs::treeOf(root);
-    EXPECT_TRUE(purged == before) << debs::differences(before, purged);
+    debs::Tree purged = debs::treeOf(root), unconfigured = with(before, written);
+    for (const auto& [path, what] : prefs) unconfigured.erase(path);
+    EXPECT_TRUE(purged == unconfigured) << debs::differences(unconfigured, purged);
+    EXPECT_TRUE(under(purged, "/var/lib/dpkg/") == under(before, "/var/lib/dpkg/"))
+        << "the database as before";
     r = sim(std::string("remove ") + md::PackageId + at(root));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("\"com.melodeck.melodeck\" is not installed; nothing was removed"),
