@@ -236,6 +236,8 @@ TEST_F(Installation, AMoveThatFailsHalfWayPutsBackWhatTheOthersMoved) {
                   "cannot put \"/Library/PreferenceLoader/Preferences/MelodeckSettings.plist\" in place"),
               std::string::npos)
         << r.message;
+    EXPECT_NE(r.message.find("; nothing was installed"), std::string::npos)
+        << "all was put back: " << r.message;
     debs::Tree after = debs::treeOf(root);
     EXPECT_TRUE(after == before) << debs::differences(before, after);
 }
@@ -263,6 +265,8 @@ TEST_F(Installation, AFullDiskLeavesTheRootAsItWas) {
     Outcome r = installInChild(deb, small);
     EXPECT_EQ(r.status, 1) << r.message;
     EXPECT_NE(r.message.find("No space left on device"), std::string::npos) << r.message;
+    EXPECT_NE(r.message.find("; nothing was installed"), std::string::npos) << r.message;
+    EXPECT_LT(r.peakKiB, 100 * 1024);
     debs::Tree after = debs::treeOf(small);
     EXPECT_TRUE(after == before) << debs::differences(before, after);
 }
