@@ -417,6 +417,112 @@ bool changedSince(const Target& t, const Record& r, const std::string& path) {
     return !sum.empty() && (it == r.md5sums.end() || sum != it->second);
 }
 
+// Configuration files the person changed stay; the package's own goes beside them. Answers,
+// for each such file, where the package's goes ("": nowhere, it is the same as before).
+std::map<std::string, std::string> conffileTargets(const Package& package, Record& fresh, const Record* old,
+                                                   const Target& t, std::vector<std::string>* notes) {
+    std::map<std::string, std::string> confTo;
+    for (const std::string& c : package.conffiles) {
+        std::string now = t.md5At(c), base = old && old->conffiles.count(c) ? old->conffiles.at(c) : "";
+        if (now.empty() || now == fresh.conffiles[c] || now == base) continue;
+        if (base == fresh.conffiles[c]) {
+            confTo[c] = "";
+            continue;
+        }
+        confTo[c] = c + ".dpkg-dist";
+        t.checkLength(confTo[c]);
+        notes->push_back("kept your changed " + shown(c) + "; the package's new one is " + shown(confTo[c]));
+    }
+    return confTo;
+}
+
+void planEntries(Change& change, const Package& package, const std::map<std::string, std::string>& confTo) {
+    for (const Entry& e : package.entries) {
+        switch (e.kind) {
+            case Entry::Kind::Folder:
+                if (e.path != "/") change.folder(e.path);
+                break;
+            case Entry::Kind::File:
+                if (auto it = confTo.find(e.path); it != confTo.end()) {
+                    if (!it->second.empty()) change.putFile(e.data, e.mode, it->second);
+                } else {
+                    change.putFile(e.data, e.mode, e.path);
+                }
+                break;
+            case Entry::Kind::Link:
+                change.put(change.staging.link(e.target, e.path), e.path);
+                break;
+        }
+    }
+}
+
+// What the older version had and this one has not: gone, or kept aside when changed; its
+// folders, when nobody else lists them, once they are empty.
+void planObsolete(Change& change, const Record& old, const Record& fresh, const Database& db,
+                  std::vector<std::string>* notes) {
+    const Target& t = change.t;
+    std::set<std::string> now(fresh.list.begin(), fresh.list.end());
+    for (const std::string& path : old.list) {
+        if (now.count(path) || path == "/." || db.owner(path, old.name)) continue;
+        if (t.isFolder(path)) {
+            if (!db.listedElsewhere(path, old.name)) change.emptied.push_back(path);
+            continue;
+        }
+        if (changedSince(t, old, path)) {
+            change.keepAside(path, path + ".dpkg-old");
+            notes->push_back("kept your changed " + shown(path) + " as " + shown(path + ".dpkg-old") +
+                             " (the new version no longer has it)");
+        } else {
+            change.remove(path);
+        }
+    }
+}
+
+// The package's files go, each changed one kept aside; its folders, when nobody else lists
+// them, once they are empty. Configuration files are left to planConfiguration.
+void planRemoval(Change& change, const Record& r, const Database& db, std::vector<std::string>* notes) {
+    const Target& t = change.t;
+    for (auto it = r.list.rbegin(); it != r.list.rend(); ++it) {
+        const std::string& path = *it;
+        if (path == "/." || db.owner(path, r.name) || r.conffiles.count(path)) continue;
+        if (t.isFolder(path)) {
+            if (!db.listedElsewhere(path, r.name)) change.emptied.push_back(path);
+            continue;
+        }
+        if (!t.exists(path)) continue;
+        if (changedSince(t, r, path)) {
+            change.keepAside(path, path + ".dpkg-old");
+            notes->push_back("kept your changed " + shown(path) + " as " + shown(path + ".dpkg-old"));
+        } else {
+            change.remove(path);
+        }
+    }
+}
+
+// Its configuration files and preference files: removed on a purge, else kept (answered).
+std::vector<std::string> planConfiguration(Change& change, const Record& r, bool purge) {
+    std::vector<std::string> kept;
+    for (const auto& [path, sum] : r.conffiles)
+        if (change.t.exists(path)) purge ? change.remove(path) : kept.push_back(path);
+    for (const std::string& p : r.preferences)
+        for (const std::string& file : {p, p + ".lock"})
+            if (change.t.exists(file)) purge ? change.remove(file) : kept.push_back(file);
+    return kept;
+}
+
+// The folders of the list that hold something kept: they stay listed, so that a purge empties them.
+std::vector<std::string> foldersOf(const std::vector<std::string>& list,
+                                   const std::vector<std::string>& kept) {
+    std::vector<std::string> folders;
+    for (const std::string& path : list)
+        for (const std::string& k : kept)
+            if (path != "/." && k.rfind(path + "/", 0) == 0) {
+                folders.push_back(path);
+                break;
+            }
+    return folders;
+}
+
 }  // namespace
 
 void unpack(const Package& package, const std::string& deviceRoot, const std::string& label,
@@ -451,60 +557,16 @@ void unpack(const Package& package, const std::string& deviceRoot, const std::st
                                other->name);
     }
 
-    // Configuration files the person changed stay; the package's own goes beside them.
-    std::map<std::string, std::string> confTo;  // conffile → where the package's goes
-    for (const std::string& c : package.conffiles) {
-        std::string now = t.md5At(c), base = old && old->conffiles.count(c) ? old->conffiles.at(c) : "";
-        if (now.empty() || now == fresh.conffiles[c] || now == base) continue;
-        if (base == fresh.conffiles[c]) {
-            confTo[c] = "";
-            continue;
-        }
-        confTo[c] = c + ".dpkg-dist";
-        t.checkLength(confTo[c]);
-        o.say("kept your changed " + shown(c) + "; the package's new one is " + shown(confTo[c]));
-    }
-
+    std::vector<std::string> notes;  // said once all is done
+    std::map<std::string, std::string> confTo = conffileTargets(package, fresh, old, t, &notes);
     runScript(package.scripts, "preinst", o);
     Change change(t);
-    for (const Entry& e : package.entries) {
-        switch (e.kind) {
-            case Entry::Kind::Folder:
-                if (e.path != "/") change.folder(e.path);
-                break;
-            case Entry::Kind::File:
-                if (auto it = confTo.find(e.path); it != confTo.end()) {
-                    if (!it->second.empty()) change.putFile(e.data, e.mode, it->second);
-                } else {
-                    change.putFile(e.data, e.mode, e.path);
-                }
-                break;
-            case Entry::Kind::Link:
-                change.put(change.staging.link(e.target, e.path), e.path);
-                break;
-        }
-    }
-    // What the older version had and this one has not: gone, or kept aside when changed.
-    if (upgrade) {
-        std::set<std::string> now(fresh.list.begin(), fresh.list.end());
-        for (const std::string& path : old->list) {
-            if (now.count(path) || path == "/." || db.owner(path, name)) continue;
-            if (t.isFolder(path)) {
-                if (!db.listedElsewhere(path, name)) change.emptied.push_back(path);
-                continue;
-            }
-            if (changedSince(t, *old, path)) {
-                change.keepAside(path, path + ".dpkg-old");
-                o.say("kept your changed " + shown(path) + " as " + shown(path + ".dpkg-old") +
-                      " (the new version no longer has it)");
-            } else {
-                change.remove(path);
-            }
-        }
-    }
+    planEntries(change, package, confTo);
+    if (upgrade) planObsolete(change, *old, fresh, db, &notes);
     db.put(fresh);
     change.database(db, db.find(name), name);
     change.commit();
+    for (const std::string& note : notes) o.say(note);
     if (!package.droppedModeBits.empty())
         o.say(name + ": dropped the setuid, setgid and sticky bits of " + listed(package.droppedModeBits));
     runScript(package.scripts, "postinst", o);
@@ -528,46 +590,21 @@ void removePackage(const std::string& name, const std::string& deviceRoot, bool 
     if (r.installed) runScript(scripts, "prerm", o);
 
     Change change(t);
-    std::vector<std::string> paths(r.list.rbegin(), r.list.rend());
-    for (const std::string& path : paths) {
-        if (path == "/." || db.owner(path, name) || r.conffiles.count(path)) continue;
-        if (t.isFolder(path)) {
-            if (!db.listedElsewhere(path, name)) change.emptied.push_back(path);
-            continue;
-        }
-        if (!t.exists(path)) continue;
-        if (changedSince(t, r, path)) {
-            change.keepAside(path, path + ".dpkg-old");
-            o.say("kept your changed " + shown(path) + " as " + shown(path + ".dpkg-old"));
-        } else {
-            change.remove(path);
-        }
-    }
-    std::vector<std::string> kept;
-    for (const auto& [path, sum] : r.conffiles)
-        if (t.exists(path)) purge ? change.remove(path) : kept.push_back(path);
-    for (const std::string& p : r.preferences)
-        for (const std::string& file : {p, p + ".lock"})
-            if (t.exists(file)) purge ? change.remove(file) : kept.push_back(file);
+    std::vector<std::string> notes;  // said once all is done
+    planRemoval(change, r, db, &notes);
+    std::vector<std::string> kept = planConfiguration(change, r, purge);
     r.installed = false;
     if (kept.empty()) {
         db.drop(name);
     } else {
-        // The folders of what is kept stay listed, so that a purge empties them too.
-        std::vector<std::string> folders;
-        for (const std::string& path : r.list)
-            for (const std::string& k : kept)
-                if (k.rfind(path + "/", 0) == 0 && path != "/.") {
-                    folders.push_back(path);
-                    break;
-                }
-        r.list = folders;
+        r.list = foldersOf(r.list, kept);
         r.md5sums.clear();
         r.kib = 0;
         db.put(r);
     }
     change.database(db, db.find(name), name);
     change.commit();
+    for (const std::string& note : notes) o.say(note);
     if (!kept.empty()) o.say(name + ": kept its configuration " + listed(kept) + " (--purge removes it)");
     if (wasInstalled) runScript(scripts, "postrm", o);
 }
