@@ -275,9 +275,9 @@ struct Target {
     }
 };
 
-Target targetOf(const std::string& deviceRoot, const std::string& label) {
+Target targetOf(const std::string& deviceRoot, const std::string& label, bool create) {
     std::error_code ec;
-    fs::create_directories(deviceRoot, ec);
+    if (create) fs::create_directories(deviceRoot, ec);
     if (!fs::is_directory(deviceRoot, ec))
         throw PackageError(label + ": the device root \"" + deviceRoot + "\" is not a folder");
     fs::path root = fs::absolute(deviceRoot).lexically_normal();
@@ -528,7 +528,7 @@ std::vector<std::string> foldersOf(const std::vector<std::string>& list,
 void unpack(const Package& package, const std::string& deviceRoot, const std::string& label,
             const Options& given) {
     Options o = withDefaults(given);
-    Target t = targetOf(deviceRoot, label);
+    Target t = targetOf(deviceRoot, label, true);
     DatabaseLock lock(t.root, label);
     Staging::removeStale(t.root);
     Database db = Database::read(t.root.string(), label);
@@ -575,7 +575,7 @@ void unpack(const Package& package, const std::string& deviceRoot, const std::st
 void removePackage(const std::string& name, const std::string& deviceRoot, bool purge, const Options& given) {
     Options o = withDefaults(given);
     const std::string& label = name;
-    Target t = targetOf(deviceRoot, label);
+    Target t = targetOf(deviceRoot, label, false);
     DatabaseLock lock(t.root, label);
     Staging::removeStale(t.root);
     Database db = Database::read(t.root.string(), label);
