@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <random>
 
 #include "device/installer/Package.h"
@@ -24,6 +25,13 @@ namespace fs = std::filesystem;
 using debs::Piece;
 
 namespace {
+
+// Under the address sanitizer its shadow memory and red zones, not the installer's, set the peak.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kMostKiB = std::numeric_limits<long>::max();
+#else
+constexpr long kMostKiB = 100 * 1024;
+#endif
 
 struct Outcome {
     int status = -1;      // the simulator's exit status
@@ -184,7 +192,7 @@ TEST_F(Installation, ABadPackageLeavesTheRootByteForByteAsItWasInLittleMemory) {
         EXPECT_EQ(r.status, 1) << c.what << ": " << r.message;
         EXPECT_NE(r.message.find(c.message), std::string::npos) << c.what << ": " << r.message.substr(0, 300);
         EXPECT_LT(r.message.size(), 1000u) << c.what << ": the message shows the package's texts cut";
-        EXPECT_LT(r.peakKiB, 100 * 1024) << c.what;
+        EXPECT_LT(r.peakKiB, kMostKiB) << c.what;
         std::cout << c.what << ": refused at a peak of " << r.peakKiB / 1024 << " MB\n";
         debs::Tree after = debs::treeOf(root);
         EXPECT_TRUE(after == before) << c.what << ":\n" << debs::differences(before, after);
@@ -266,7 +274,7 @@ TEST_F(Installation, AFullDiskLeavesTheRootAsItWas) {
     EXPECT_EQ(r.status, 1) << r.message;
     EXPECT_NE(r.message.find("No space left on device"), std::string::npos) << r.message;
     EXPECT_NE(r.message.find("; nothing was installed"), std::string::npos) << r.message;
-    EXPECT_LT(r.peakKiB, 100 * 1024);
+    EXPECT_LT(r.peakKiB, kMostKiB);
     debs::Tree after = debs::treeOf(small);
     EXPECT_TRUE(after == before) << debs::differences(before, after);
 }
