@@ -131,7 +131,11 @@ void Session::prepareRoot() {
     device::setRoot(root_);
     if (!opt_.installed) {
         try {
-            installer::installPackage(opt_.package.empty() ? MELODECK_PACKAGE : opt_.package, root_);
+            // The simulator boots what was built, an older version than the root has included.
+            installer::Options o;
+            o.force = true;
+            o.say = [](const std::string& line) { std::cerr << "melodeck-sim: " << line << "\n"; };
+            installer::installPackage(opt_.package.empty() ? MELODECK_PACKAGE : opt_.package, root_, o);
         } catch (const installer::PackageError& e) {
             fail(std::string(e.what()) + (e.incomplete ? "" : "; nothing was installed"));
         }

@@ -12,39 +12,20 @@
 #include "device/supervisor/Supervisor.h"
 #include "platform/device/DeviceRoot.h"
 #include "platform/foundation/Shell.h"
+#include "tests/support/Processes.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-pid_t spawn(std::vector<std::string> args) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
+using mdtest::eventually;
+using mdtest::spawn;
 
 void stop(pid_t pid) {
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
-}
-
-// Waits (wall time) until `ready` holds; answers whether it did.
-template <class F>
-bool eventually(F ready, double seconds = 15) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (ready()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return ready();
 }
 
 std::string systemLog(const std::string& root) {
