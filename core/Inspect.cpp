@@ -1,8 +1,6 @@
 // The inspection entry: every shared global by its name, for the simulator's dump and the
 // tests. Read-only; nothing here changes the panel.
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -10,7 +8,6 @@
 
 #include "core/Identifiers.h"
 #include "core/Inspect.h"
-#include "core/InspectOld.h"
 #include "core/Preferences.h"
 #include "core/State.h"
 #include "platform/backdrop/UIBackdropView.h"
@@ -242,15 +239,6 @@ Json value(const Entry& e) {
     return nullptr;
 }
 
-// While both writers live: the former one's answer must be the same JSON, key for key.
-void compareWithFormer(const char* names, const std::string& now) {
-    const std::string former = md::inspect_old::inspect(names);
-    if (Json::parse(former) == Json::parse(now)) return;
-    fprintf(stderr, "inspect: the writers differ for \"%s\"\nformer: %s\nnow:    %s\n", names ? names : "",
-            former.c_str(), now.c_str());
-    abort();
-}
-
 }  // namespace
 
 namespace md::inspect {
@@ -380,7 +368,6 @@ MD_EXPORT const char* melodeck_inspect(const char* names) {
     presentedAt = NAN;
     static std::string out;
     out = j.dump(-1, ' ', false, Json::error_handler_t::replace);
-    if (getenv("MELODECK_INSPECT_COMPARE")) compareWithFormer(names, out);
     return out.c_str();
 }
 

@@ -16,8 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "device/sim/Tour.h"
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -701,42 +699,3 @@ TEST_F(SimTest, LibraryFileAndScan) {
 }
 
 }  // namespace
-
-// Both inspection writers answer every dump of the tour, after every step and mid-animation;
-// the library aborts the host when their JSON differs.
-TEST_F(SimTest, InspectionWritersAgreeOverTheTour) {
-    // The Settings side's names are answered while the Settings app is in front.
-    const std::string settingsNames =
-        " where value1 header card wizard.main wizard.hello wizard.first wizard.s wizard.l wizard.i wizard.d "
-        "wizard.e wizard.t wizard.o wizard.s1 wizard.e1 wizard.t1 wizard.u wizard.p wizard.container "
-        "wizard._controller wizard.controllers wizard.blurs wizard.c6 wizard.page";
-    const std::string coreNames =
-        " enabled max time_wait rect Spring musicPlayer fullList songList songArtist result musicIcon window "
-        "cover main grabbers grabs music container art blurTable tablev container1 title artist play back "
-        "next "
-        "ring tableView top bottom searchCont searchBar search_icon isShow isBanner tabled isGrabbing "
-        "isSearching added hide changeTrack p saved firstPos firstMusic firstMusicIcon firstContainer "
-        "firstPlay firstBack firstNext firstArt firstPosBanner firstContainer1 firstPlay1 firstBack1 "
-        "firstNext1";
-    std::istringstream tour(sim::kTourScript);
-    std::string script, line;
-    int dumps = 0;
-    bool settings = false;
-    while (std::getline(tour, line)) {
-        script += line + "\n";
-        if (line == "tap icon:com.apple.Preferences") settings = true;
-        if (line == "home") settings = false;
-        if (line.rfind("wait ", 0) != 0 && line.rfind("snapshot ", 0) != 0) continue;
-        const std::string names = settings ? coreNames + settingsNames : "";
-        script += "dump" + names + "\n" + "dump --presentation" + names + "\n";
-        dumps += 2;
-    }
-    limitSeconds = 600;
-    Result r = sim({"run", "-", "--device-root", (dir / "device").string(), "--out", (dir / "out").string()},
-                   script, {"MELODECK_INSPECT_COMPARE=1"});
-    EXPECT_EQ(r.status, 0) << r.err.substr(0, 4000);
-    EXPECT_EQ(r.err.find("writers differ"), std::string::npos);
-    size_t lines = 0;
-    for (char c : r.out) lines += c == '\n';
-    EXPECT_GE(lines, size_t(dumps)) << r.out.substr(0, 2000);
-}
