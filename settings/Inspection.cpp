@@ -1,7 +1,9 @@
 // The Settings side's names in the library's inspection entry: the page the wizard and the
 // card are presented on, the Apex switch's pending value, the header cell, the card, and the
 // fields of the controller that ran the wizard last.
+#include <iterator>
 #include <string>
+#include <utility>
 
 #include "core/Inspect.h"
 #include "core/State.h"
@@ -154,10 +156,19 @@ Json pageValue() {
             {"picker", pickerValue(picker)}, {"rows", rows}};
 }
 
-template <HintField F>
+// The hint letters by the names of their fields, in the order of HintLabels.
+constexpr const char* kHintNames[] = {"first", "s", "l", "i", "d", "e", "t", "o", "s1", "e1", "t1", "u", "p"};
+static_assert(std::size(kHintNames) == std::tuple_size_v<decltype(HintLabels)>);
+
+template <std::size_t K>
 Json hintValue() {
     styleController* w = runner();
-    return wizardView(w ? (w->*F).get() : nullptr);
+    return wizardView(w ? (w->*HintLabels[K]).get() : nullptr);
+}
+
+template <std::size_t... K>
+void addHintNames(std::index_sequence<K...>) {
+    (inspect::addName(("wizard." + std::string(kHintNames[K])).c_str(), &hintValue<K>), ...);
 }
 
 Json wizardMain() {
@@ -220,21 +231,7 @@ void addWizardNames() {
     using inspect::addName;
     addName("wizard.main", &wizardMain);
     addName("wizard.hello", &wizardHello);
-    const std::pair<const char*, inspect::Value> hints[] = {
-        {"wizard.first", &hintValue<&styleController::first>},
-        {"wizard.s", &hintValue<&styleController::s>},
-        {"wizard.l", &hintValue<&styleController::l>},
-        {"wizard.i", &hintValue<&styleController::i>},
-        {"wizard.d", &hintValue<&styleController::d>},
-        {"wizard.e", &hintValue<&styleController::e>},
-        {"wizard.t", &hintValue<&styleController::t>},
-        {"wizard.o", &hintValue<&styleController::o>},
-        {"wizard.s1", &hintValue<&styleController::s1>},
-        {"wizard.e1", &hintValue<&styleController::e1>},
-        {"wizard.t1", &hintValue<&styleController::t1>},
-        {"wizard.u", &hintValue<&styleController::u>},
-        {"wizard.p", &hintValue<&styleController::p>}};
-    for (auto [name, value] : hints) addName(name, value);
+    addHintNames(std::make_index_sequence<std::size(kHintNames)>());
     addName("wizard.container", &wizardContainer);
     addName("wizard._controller", &wizardPages);
     addName("wizard.controllers", &wizardControllers);
