@@ -322,4 +322,3 @@ bool plistEqual(const NSObject* a, const NSObject* b) {
     }
     return false;
 }
-
