@@ -251,6 +251,11 @@ Json number(double v) {
 
 Json className(id o) { return class_getName(object_getClass(o)); }
 
+Json frame(const UIView* v) {
+    if (!v) return nullptr;
+    return std::isnan(presentedAt) ? v->frame() : v->presentationFrame(presentedAt);
+}
+
 void addName(const char* name, Value value) {
     if (Named* n = const_cast<Named*>(findNamed(name)))
         n->value = value;

@@ -14,6 +14,9 @@ using Json = nlohmann::ordered_json;
 // Whole values as integers, the rest exactly; null when not finite.
 Json number(double v);
 Json className(id o);
+// A part's frame: in a "--presentation" dump as it is on screen at its instant (its own
+// animation interpolated, however deep it sits), else the model's; null for none.
+Json frame(const UIView* v);
 
 // A name answered by `value`; it takes the place of a global of the same name.
 using Value = Json (*)();

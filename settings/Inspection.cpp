@@ -51,7 +51,7 @@ Json stripValue(UIView* v) {
     for (UIView* item : strip->subviews()) {
         const auto& parts = item->subviews();
         auto* title = parts.size() > 1 ? dynamic_cast<UILabel*>(parts[1]) : nullptr;
-        items.push_back({{"frame", item->frame()},
+        items.push_back({{"frame", inspect::frame(item)},
                          {"icon", parts.empty() ? nullptr : parts[0]},
                          {"title", title ? title->text() : nullptr}});
     }
@@ -90,16 +90,14 @@ Json wizardView(const UIView* v, Json extra = Json::object()) {
     return j;
 }
 
-Json frameOf(const UIView* v) { return v ? Json(v->frame()) : Json(nullptr); }
-
 Json switcherValue(const Switcher* row) {
     return wizardView(row, {{"class", "Switcher"},
                             {"name", row->layer()->name()},
                             {"icon", wizardView(row->icon.get())},
-                            {"labelFrame", frameOf(row->label.get())},
-                            {"track", frameOf(row->track.get())},
-                            {"knob", frameOf(row->knob.get())},
-                            {"fill", frameOf(row->fill.get())},
+                            {"labelFrame", inspect::frame(row->label.get())},
+                            {"track", inspect::frame(row->track.get())},
+                            {"knob", inspect::frame(row->knob.get())},
+                            {"fill", inspect::frame(row->fill.get())},
                             {"on", row->on}});
 }
 
@@ -107,8 +105,8 @@ Json linkerValue(const Linker* row) {
     return wizardView(row, {{"class", "Linker"},
                             {"name", row->layer()->name()},
                             {"icon", wizardView(row->icon.get())},
-                            {"labelFrame", frameOf(row->label.get())},
-                            {"chevron", frameOf(row->chevron.get())}});
+                            {"labelFrame", inspect::frame(row->label.get())},
+                            {"chevron", inspect::frame(row->chevron.get())}});
 }
 
 Json pickerValue(UIPickerView* picker) {
