@@ -198,10 +198,11 @@ TEST_F(InstallerTest, ATamperedPackageIsRefusedWithAClearMessageAndNothingWritte
         {"link to an absolute place",
          {kGood, {'l', "./Library/out", "/etc"}},
          "\"/Library/out\" → \"/etc\", which leads outside"},
-        {"link climbing out", {kGood, {'l', "./Library/out", "../../x"}}, "leads outside the device root"},
+        // The package's own check names the link (the writer's later check words it otherwise).
+        {"link climbing out", {kGood, {'l', "./Library/out", "../../x"}}, "\"../../x\", which leads outside"},
         {"link climbing after a name",
          {kGood, {'l', "./Library/out", "x/../../.."}},
-         "leads outside the device root"},
+         "\"x/../../..\", which leads outside"},
         {"a file through the package's link",
          {kGood, {'l', "./Library/in", "good.txt"}, {'f', "./Library/in/x", "x"}},
          "\"/Library/in/x\" under the link \"/Library/in\""},

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -379,16 +380,26 @@ std::string expanded(const std::string& script) {
     return out;
 }
 
-TEST(SettingsScripts, EachRunsThroughBothProcessesAndItsExpectationsHold) {
-    for (const ScriptCase& c : kSettingsScripts) {
-        SCOPED_TRACE(c.name);
-        TempDir root("melodeck-scripts");
-        springboard::installBuiltPackage(root.path());
-        installTestPages(root.path(), "PageLibraryController");
-        SimRun r = simulate(root.path(), expanded(c.script));
-        EXPECT_EQ(r.status, 0) << r.err;
-    }
+// A case's name as a test name: its words joined.
+std::string testName(std::string name) {
+    for (char& c : name)
+        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
 }
+
+// Two processes for each case: one test each, so that the cases spread over the cores.
+class SettingsScripts : public ::testing::TestWithParam<ScriptCase> {};
+
+TEST_P(SettingsScripts, RunThroughBothProcessesAndTheirExpectationsHold) {
+    TempDir root("melodeck-scripts");
+    springboard::installBuiltPackage(root.path());
+    installTestPages(root.path(), "PageLibraryController");
+    SimRun r = simulate(root.path(), expanded(GetParam().script));
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, SettingsScripts, ::testing::ValuesIn(kSettingsScripts),
+                         [](const auto& info) { return testName(info.param.name); });
 
 // What is not there fails the run at its line, naming it.
 const std::pair<const char*, const char*> kFailingScripts[] = {
@@ -412,17 +423,25 @@ const std::pair<const char*, const char*> kFailingScripts[] = {
     {"support remove ../x\nlaunch\n", "line 1: support: bad name \"../x\""},
 };
 
-TEST(SettingsScripts, WhatIsNotThereFailsTheRunNamingItsLine) {
-    for (auto [script, message] : kFailingScripts) {
-        SCOPED_TRACE(script);
-        TempDir root("melodeck-scripts");
-        springboard::installBuiltPackage(root.path());
-        installTestPages(root.path(), "PageLibraryController");
-        SimRun r = simulate(root.path(), expanded(script));
-        EXPECT_EQ(WEXITSTATUS(r.status), 1);
-        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
-    }
+class FailingScripts : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
+
+TEST_P(FailingScripts, WhatIsNotThereFailsTheRunNamingItsLine) {
+    auto [script, message] = GetParam();
+    SCOPED_TRACE(script);
+    TempDir root("melodeck-scripts");
+    springboard::installBuiltPackage(root.path());
+    installTestPages(root.path(), "PageLibraryController");
+    SimRun r = simulate(root.path(), expanded(script));
+    EXPECT_EQ(WEXITSTATUS(r.status), 1);
+    EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
 }
+
+// Named by what the run must say, up to where it names the thing.
+INSTANTIATE_TEST_SUITE_P(Settings, FailingScripts, ::testing::ValuesIn(kFailingScripts),
+                         [](const auto& info) {
+                             return std::to_string(info.index) + "_" +
+                                    testName(std::string(info.param.second).substr(0, 40));
+                         });
 
 }  // namespace
 

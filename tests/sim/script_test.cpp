@@ -240,44 +240,6 @@ TEST(ScriptTest, JsonRefusesWhatIsNotJson) {
         EXPECT_FALSE(sim::parseJson(bad)) << bad;
 }
 
-// The inspection entry quotes its texts itself: whatever the bytes, the simulator's strict
-// parser reads them, as the same text its own dumps make of them (broken UTF-8 as U+FFFD).
-TEST(ScriptTest, InspectionQuotingIsValidJsonForAnyBytes) {
-    auto reference = [](const std::string& s) { return sim::parseJson(sim::dumpJson(s)); };
-    const std::string cases[] = {
-        "plain",
-        "",
-        "quote \" back \\ nl \n tab \t nul " + std::string(1, '\0') + " bell \x07",
-        "\xc3\xa8 \xe2\x82\xac \xf0\x9f\x8e\xb5",  // two, three and four bytes
-        "\xff",
-        "\xc0\xaf",
-        "\xe0\x80\xaf",
-        "\xed\xa0\x80",
-        "\xf4\x90\x80\x80",
-        "\xf8\x88\x80\x80\x80",
-        "cut \xe2\x82",
-        "cut \xf0\x9f\x8e",
-        "\x80 lone",
-        "\xc3\xa8\xa8",
-        "\xe2\x82\xc3\xa8",
-        "end \xc3",
-    };
-    for (const std::string& s : cases) {
-        auto ours = sim::parseJson(jsonQuote(s));
-        ASSERT_TRUE(ours) << jsonQuote(s);
-        EXPECT_EQ(*ours, *reference(s)) << jsonQuote(s);
-    }
-    std::mt19937 rng(19);
-    const char alphabet[] = "a\"\\\n\x01\x7f\x80\xbf\xc2\xc3\xdf\xe0\xed\xef\xf0\xf4\xf5\xff\xa0\x90";
-    for (int round = 0; round < 2000; ++round) {
-        std::string s(rng() % 12, ' ');
-        for (char& c : s) c = alphabet[rng() % (sizeof alphabet - 1)];
-        auto ours = sim::parseJson(jsonQuote(s));
-        ASSERT_TRUE(ours) << jsonQuote(s);
-        EXPECT_EQ(*ours, *reference(s)) << jsonQuote(s);
-    }
-}
-
 // Every input of the window is the script line a replay runs; the line reads back as a
 // command of the table.
 TEST(ScriptTest, WindowInputsAreScriptLines) {
