@@ -11,7 +11,10 @@ packages=(build-essential cmake pkg-config git
   libgdk-pixbuf-2.0-dev libarchive-dev nlohmann-json3-dev libcli11-dev
   googletest libgtest-dev libbenchmark-dev valgrind clang-format clang-tidy
   clang libclang-rt-dev zlib1g-dev
-  ffmpeg fonts-dejavu-core fonts-roboto-unhinted)
+  ffmpeg fonts-dejavu-core fonts-roboto-unhinted
+  libgstreamer1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
+  gstreamer1.0-libav gstreamer1.0-alsa gstreamer1.0-pulseaudio libglib2.0-dev
+  dbus-daemon dbus-bin playerctl)
 
 missing=()
 for p in "${packages[@]}"; do
