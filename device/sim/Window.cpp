@@ -153,10 +153,13 @@ private:
             else if (interactive)
                 handle(e);
         }
+        if (interactive && opt_.remote)
+            for (const std::string& line : opt_.remote()) runInput(line);
         if (timeUp()) quit_ = true;
         const double now = run_.now();
         run_.advanceClock(std::min(until, now + real) - now);
         present();
+        if (opt_.afterFrame) opt_.afterFrame();
     }
 
     bool timeUp() const {
@@ -191,7 +194,10 @@ private:
                 return;
             }
         }
-        std::string text = inputLine(e, state(e.type == SDL_KEYDOWN), opt_.zoom);
+        runInput(inputLine(e, state(e.type == SDL_KEYDOWN), opt_.zoom));
+    }
+
+    void runInput(const std::string& text) {
         if (text.empty()) return;
         // What the person does is recorded only when it ran: a replay stops at a failing line.
         try {
