@@ -13,7 +13,9 @@
 #include <map>
 #include <sstream>
 
+#include "device/audio/GstOutput.h"
 #include "device/installer/Package.h"
+#include "device/sim/Desktop.h"
 #include "device/sim/Gif.h"
 #include "device/sim/Processes.h"
 #include "device/sim/Script.h"
@@ -21,6 +23,7 @@
 #include "device/sim/Tour.h"
 #include "device/sim/Window.h"
 #include "device/springboard/Host.h"
+#include "device/springboard/Library.h"
 #include "device/springboard/Scanner.h"
 #include "device/supervisor/Hosts.h"
 #include "device/supervisor/Supervisor.h"
@@ -41,6 +44,7 @@ struct Args {
     std::string folder;   // scan
     std::string package;  // install
     std::string deviceRoot, out, gif, record;
+    std::string music;  // window: the folder the library is scanned from
     bool keepRoot = false;
     double seconds = 0;
     double clock = 0;  // serve: the master time the host starts at
@@ -93,10 +97,34 @@ sim::ProcessesOptions processesOptions(const sim::Session& root, const std::stri
     return p;
 }
 
+// The window's home screen plays aloud (scripts and the tour never do): the window says so
+// through the environment it starts the home screen in.
+constexpr const char* kSoundVariable = "MELODECK_AUDIO";
+bool soundAsked() {
+    const char* v = getenv(kSoundVariable);
+    return v && std::string(v) == "on";
+}
+
+// The system player's sound, or none (said why) when GStreamer cannot start.
+std::unique_ptr<audio::GstOutput> startSound(const std::string& deviceRoot) {
+    if (!soundAsked()) return nullptr;
+    if (!springboard::writeDemoSoundsIfNone(deviceRoot))
+        std::cerr << "melodeck-sim: the demo songs' sounds cannot be written; they play silently\n";
+    audio::GstOptions o;
+    const char* sink = getenv("MELODECK_AUDIO_SINK");
+    o.nullSink = sink && std::string(sink) == "null";
+    o.say = [](const std::string& line) { std::cerr << "melodeck-sim: " << line << std::endl; };
+    std::string why;
+    auto out = audio::GstOutput::create(o, &why);
+    if (!out) std::cerr << "melodeck-sim: no sound (" << why << "); the player keeps its own clock\n";
+    return out;
+}
+
 // A run (or the tour) on the virtual clock with the home screen and the Settings app as
 // processes, with an optional recording of the app in front.
 int runProcesses(const std::vector<sim::Command>& script, const std::string& label, const Args& a,
                  const std::string& outDir, const std::string& gifPath, bool tour) {
+    unsetenv(kSoundVariable);                      // scripts keep the virtual clock, silent
     sim::Session root(sessionOptions(a, outDir));  // only the device root and its installation
     sim::GifRecorder gif;
     try {
@@ -134,6 +162,9 @@ int serveHomeScreen(const Args& a) {
     o.deviceRoot = a.deviceRoot;
     o.installed = true;
     sim::Session session(o);
+    std::unique_ptr<audio::GstOutput> sound = startSound(a.deviceRoot);
+    auto* player = MPMusicPlayerController::iPodMusicPlayer();
+    if (sound) player->setAudioOutput(sound.get());
     session.setAdvance([&](double s) { served.passTime(s); });
     supervisor::writePidFile(supervisor::kHomeScreenPidFile);
     served.serve([&](const std::string& r) -> std::string {
@@ -154,6 +185,7 @@ int serveHomeScreen(const Args& a) {
             return std::string("error ") + e.what();
         }
     });
+    player->setAudioOutput(nullptr);
     supervisor::removeOwnPidFile(supervisor::kHomeScreenPidFile);
     return 0;
 }
@@ -209,6 +241,16 @@ int runWindow(const Args& a) {
         if (!s) return 1;
         script = *s;
     }
+    // The folder's scan is the session's first line, so that a recording replays on it.
+    if (!a.music.empty()) {
+        if (!fs::is_directory(a.music)) {
+            std::cerr << "melodeck-sim: \"" << a.music << "\" is not a folder\n";
+            return 1;
+        }
+        sim::Command library = sim::parseLine("library folder " + sim::scriptText(fs::absolute(a.music).string()), 0);
+        script.insert(script.begin(), library);
+    }
+    if (!getenv(kSoundVariable)) setenv(kSoundVariable, "on", 1);  // MELODECK_AUDIO=off: silent
     sim::WindowOptions w;
     w.seconds = a.seconds;
     w.zoom = a.zoom;
@@ -217,6 +259,7 @@ int runWindow(const Args& a) {
     sim::Session root(sessionOptions(a, a.out));
     try {
         sim::Processes run(processesOptions(root, a.out));
+        auto desktop = sim::attachDesktop(run, w);
         return sim::runWindow(run, script, w);
     } catch (const sim::ScriptError& e) {
         std::cerr << "melodeck-sim: " << label << ": line " << e.line << ": " << e.what() << "\n";
@@ -264,6 +307,9 @@ void describe(CLI::App& app, Args& a) {
         ->check(kFinite)
         ->check(CLI::Range(0.0, sim::kMaxWindowSeconds));
     window->add_option("--zoom", a.zoom, "window pixels a point")->check(CLI::Range(1, 4));
+    window->add_option("--music", a.music,
+                       "the music library: scans this folder of audio files into the device first (as "
+                       "\"library folder\" does); without it, the demo library");
     window->add_option(
         "--record", a.record,
         "writes the session as a script: the script's lines, then what was done in the window "
