@@ -98,16 +98,19 @@ sim::ProcessesOptions processesOptions(const sim::Session& root, const std::stri
 }
 
 // The window's home screen plays aloud (scripts and the tour never do): the window says so
-// through the environment it starts the home screen in.
+// through the environment it starts the home screen in. "on": the sound keeps the player's
+// time; "follow": the virtual clock keeps it and the sound follows (a recorded session, so
+// that it replays exactly); anything else: silent.
 constexpr const char* kSoundVariable = "MELODECK_AUDIO";
-bool soundAsked() {
+std::string soundMode() {
     const char* v = getenv(kSoundVariable);
-    return v && std::string(v) == "on";
+    std::string mode = v ? v : "";
+    return mode == "on" || mode == "follow" ? mode : "";
 }
 
 // The system player's sound, or none (said why) when GStreamer cannot start.
 std::unique_ptr<audio::GstOutput> startSound(const std::string& deviceRoot) {
-    if (!soundAsked()) return nullptr;
+    if (soundMode().empty()) return nullptr;
     if (!springboard::writeDemoSoundsIfNone(deviceRoot))
         std::cerr << "melodeck-sim: the demo songs' sounds cannot be written; they play silently\n";
     audio::GstOptions o;
@@ -164,7 +167,7 @@ int serveHomeScreen(const Args& a) {
     sim::Session session(o);
     std::unique_ptr<audio::GstOutput> sound = startSound(a.deviceRoot);
     auto* player = MPMusicPlayerController::iPodMusicPlayer();
-    if (sound) player->setAudioOutput(sound.get());
+    if (sound) player->setAudioOutput(sound.get(), soundMode() == "on");
     session.setAdvance([&](double s) { served.passTime(s); });
     supervisor::writePidFile(supervisor::kHomeScreenPidFile);
     served.serve([&](const std::string& r) -> std::string {
@@ -250,7 +253,7 @@ int runWindow(const Args& a) {
         sim::Command library = sim::parseLine("library folder " + sim::scriptText(fs::absolute(a.music).string()), 0);
         script.insert(script.begin(), library);
     }
-    if (!getenv(kSoundVariable)) setenv(kSoundVariable, "on", 1);  // MELODECK_AUDIO=off: silent
+    if (!getenv(kSoundVariable)) setenv(kSoundVariable, a.record.empty() ? "on" : "follow", 1);
     sim::WindowOptions w;
     w.seconds = a.seconds;
     w.zoom = a.zoom;

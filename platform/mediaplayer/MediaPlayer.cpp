@@ -179,7 +179,7 @@ void MPMusicPlayerController::changeState(long s) {
 double MPMusicPlayerController::currentPlaybackTime() const {
     if (!nowPlaying_) return 0;
     double t = elapsedAtMark_;
-    if (audible() && !loaded_.empty())
+    if (soundLeads())
         t = output_->position();
     else if (timeRuns(state_))
         t += now() - markTime_;
@@ -190,7 +190,10 @@ void MPMusicPlayerController::setCurrentPlaybackTime(double t) {
     if (!nowPlaying_ || !std::isfinite(t)) return;
     elapsedAtMark_ = std::clamp(t, 0.0, std::max(0.0, nowPlaying_->duration));
     markTime_ = now();
-    if (audible() && !loaded_.empty()) output_->seek(elapsedAtMark_);
+    if (audible() && !loaded_.empty()) {
+        output_->seek(elapsedAtMark_);
+        fileEnded_ = false;
+    }
     scheduleEnd();
 }
 
@@ -228,7 +231,7 @@ void MPMusicPlayerController::scheduleEnd() {
     auto* loop = NSRunLoop::mainRunLoop();
     if (endToken_) loop->cancel(endToken_);
     endToken_ = 0;
-    if (!nowPlaying_ || !timeRuns(state_) || audible()) return;  // a file's end comes from the output
+    if (!nowPlaying_ || !timeRuns(state_) || soundLeads()) return;  // then the file's end comes from the output
     double left = std::max(0.0, nowPlaying_->duration - currentPlaybackTime());
     endToken_ = loop->performAfter(left, [this] {
         endToken_ = 0;
@@ -254,11 +257,14 @@ void MPMusicPlayerController::setVolume(float level) {
 
 bool MPMusicPlayerController::audible() const { return output_ && nowPlaying_ && !nowPlaying_->file.empty(); }
 
-void MPMusicPlayerController::setAudioOutput(mediaplayer::AudioOutput* output) {
+bool MPMusicPlayerController::soundLeads() const { return leads_ && audible() && !loaded_.empty(); }
+
+void MPMusicPlayerController::setAudioOutput(mediaplayer::AudioOutput* output, bool leads) {
     if (output_) output_->stop();
     if (pumpToken_) NSRunLoop::mainRunLoop()->cancel(pumpToken_);
     pumpToken_ = 0;
     output_ = output;
+    leads_ = leads;
     loaded_.clear();
     if (!output_) return;
     output_->setVolume(volume_);
@@ -277,6 +283,7 @@ void MPMusicPlayerController::cue() {
     }
     if (loaded_ != nowPlaying_->file) {
         loaded_ = nowPlaying_->file;
+        fileEnded_ = false;
         output_->load(loaded_);
         if (elapsedAtMark_ > 0) output_->seek(elapsedAtMark_);
     }
@@ -292,9 +299,19 @@ void MPMusicPlayerController::pumpAudio() {
         if (e.file != loaded_) continue;  // news of a file the player has left already
         if (e.kind == mediaplayer::AudioOutput::Event::Kind::Failed)
             NSLog("MediaPlayer: %@ cannot be played: %@", NSString::with(e.file), NSString::with(e.why));
+        if (!leads_) {
+            fileEnded_ = true;  // the clock goes on to the item's end, in silence
+            continue;
+        }
         loaded_.clear();
         skipToNextItem();
+        return;
     }
+    // Following the clock, the sound is put back where the clock is when it falls behind or
+    // runs ahead (a slow frame holds the clock back).
+    if (!leads_ && audible() && !loaded_.empty() && !fileEnded_ && timeRuns(state_) &&
+        std::abs(output_->position() - currentPlaybackTime()) > kMaxDrift)
+        output_->seek(currentPlaybackTime());
 }
 
 namespace {

@@ -114,17 +114,22 @@ public:
     void setVolume(float level);  // 0 to 1
 
     // The sound: none by default (the run loop's clock alone); with one, an item that has a
-    // file plays through it and answers its time from it, and the end of the file moves on
-    // as the queue says. The caller keeps it alive until it sets none again.
-    void setAudioOutput(mediaplayer::AudioOutput* output);
+    // file plays through it. When the sound leads, the player answers its time from it and the
+    // end of the file moves on as the queue says; else the run loop's clock keeps the time,
+    // as without sound, and the sound follows it (so that a recorded session replays exactly).
+    // The caller keeps the output alive until it sets none again.
+    void setAudioOutput(mediaplayer::AudioOutput* output, bool leads = true);
+    static constexpr double kMaxDrift = 0.25;  // seconds the following sound may stray
 
 private:
     void advanceToTime();  // catches playback up with the clock: track ends move on
     void scheduleEnd();
-    bool audible() const;  // the item that plays sounds through the output
+    bool audible() const;     // the item that plays sounds through the output
+    bool soundLeads() const;  // and its time is the output's
     void cue();            // the output follows the item and the state
     void pumpAudio();      // the output's news, on the main run loop
     mediaplayer::AudioOutput* output_ = nullptr;
+    bool leads_ = true, fileEnded_ = false;
     std::string loaded_;  // the file the output holds
     uint64_t pumpToken_ = 0;
     float volume_ = 1;

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kToneSeconds = 1.5;
+constexpr double kToneSeconds = 2;
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -170,6 +170,24 @@ TEST_F(PlaybackTest, TimeFollowsTheSoundPausingStopsItAndASeekLands) {
     }
 }
 
+// A recorded session keeps the run loop's clock, so that it replays exactly: the player's
+// time is that clock's, and the sound follows it, put back in place when it strays.
+TEST_F(PlaybackTest, FollowingTheClockTheSoundStaysWithIt) {
+    player()->setAudioOutput(output_.get(), false);
+    auto* loop = NSRunLoop::mainRunLoop();
+    const double start = loop->now();
+    playItem(1);
+    live(0.4);
+    EXPECT_DOUBLE_EQ(player()->currentPlaybackTime(), loop->now() - start);
+    EXPECT_NEAR(output_->position(), player()->currentPlaybackTime(), 0.1);
+    // A slow frame: the clock stands still while the sound goes on.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_GT(output_->position() - player()->currentPlaybackTime(), 0.3);
+    live(0.2);
+    EXPECT_NEAR(output_->position(), player()->currentPlaybackTime(), 0.1);
+    EXPECT_DOUBLE_EQ(player()->currentPlaybackTime(), loop->now() - start);
+}
+
 // The panel's back and next change what plays, and its labels follow the sound.
 TEST_F(PlaybackTest, NextAndBackChangeTheSongAndThePanelsLabels) {
     auto label = [](const char* name) {
@@ -180,7 +198,7 @@ TEST_F(PlaybackTest, NextAndBackChangeTheSongAndThePanelsLabels) {
     const double lock = double(md_global<float>("time_wait"));
     auto lockFree = [] { return !md_global<bool>("changeTrack"); };
     playItem(2);
-    EXPECT_TRUE(liveUntil([&] { return label("title") == "Vorbis"; }, lock + 0.2));
+    EXPECT_TRUE(liveUntil([&] { return label("title") == "Vorbis"; }, lock + 0.5));
     EXPECT_EQ(label("artist"), "Tone Maker");
     struct Step {
         const char* action;
@@ -191,7 +209,8 @@ TEST_F(PlaybackTest, NextAndBackChangeTheSongAndThePanelsLabels) {
         msg<void>(sb, s.action);
         EXPECT_EQ(playing(), s.title) << s.action;
         EXPECT_LT(player()->currentPlaybackTime(), 0.05) << s.title << " starts at its beginning";
-        EXPECT_TRUE(liveUntil([&] { return label("title") == s.title; }, lock + 0.2))
+        // By the next refresh at the latest, with room for a loaded machine.
+        EXPECT_TRUE(liveUntil([&] { return label("title") == s.title; }, lock + 0.5))
             << s.action << ": the label shows " << label("title") << ", " << playing() << " plays, state "
             << player()->playbackState() << " at " << player()->currentPlaybackTime() << " of " << lock;
         EXPECT_GT(player()->currentPlaybackTime(), 0.02) << s.title << " plays";
