@@ -78,6 +78,7 @@ BENCHMARK(BM_FlacPlaybackCpu)->UseManualTime()->Iterations(1)->Unit(benchmark::k
 // A file loaded and played from cold: the first buffer at the sink.
 void BM_TapToFirstBuffer(benchmark::State& state) {
     auto out = output();
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // the window has been open a moment
     const char* files[] = {"/tone.flac", "/tone.mp3"};
     int i = 0;
     double worst = 0;

@@ -89,7 +89,17 @@ struct GstOutput::Impl {
 
     // ---- the audio thread ---------------------------------------------------------------
 
+    // The decoders' plug-ins, loaded while nobody waits, so that the first play is as quick
+    // as the others.
+    static void preload() {
+        for (const char* name : {"playback", "typefindfunctions", "audioparsers", "audioconvert", "audioresample",
+                                 "volume", "coreelements", "wavparse", "flac", "ogg", "vorbis", "opus", "isomp4",
+                                 "mpg123", "libav"})
+            if (GstPlugin* p = gst_plugin_load_by_name(name)) gst_object_unref(p);
+    }
+
     void run() {
+        preload();
         GstElement* sink = options.nullSink ? nullptr : deviceSink();
         if (!sink) {
             sink = nullSink();
