@@ -190,7 +190,8 @@ void MPMusicPlayerController::setCurrentPlaybackTime(double t) {
     if (!nowPlaying_ || !std::isfinite(t)) return;
     elapsedAtMark_ = std::clamp(t, 0.0, std::max(0.0, nowPlaying_->duration));
     markTime_ = now();
-    if (audible() && !loaded_.empty()) {
+    // Past the end of a file that ended before its item, the clock keeps the time.
+    if (audible() && !loaded_.empty() && !(fileEnded_ && elapsedAtMark_ >= fileLength_)) {
         output_->seek(elapsedAtMark_);
         fileEnded_ = false;
     }
@@ -257,7 +258,9 @@ void MPMusicPlayerController::setVolume(float level) {
 
 bool MPMusicPlayerController::audible() const { return output_ && nowPlaying_ && !nowPlaying_->file.empty(); }
 
-bool MPMusicPlayerController::soundLeads() const { return leads_ && audible() && !loaded_.empty(); }
+bool MPMusicPlayerController::soundLeads() const {
+    return leads_ && audible() && !loaded_.empty() && !fileEnded_;
+}
 
 void MPMusicPlayerController::setAudioOutput(mediaplayer::AudioOutput* output, bool leads) {
     if (output_) output_->stop();
@@ -299,8 +302,15 @@ void MPMusicPlayerController::pumpAudio() {
         if (e.file != loaded_) continue;  // news of a file the player has left already
         if (e.kind == mediaplayer::AudioOutput::Event::Kind::Failed)
             NSLog("MediaPlayer: %@ cannot be played: %@", NSString::with(e.file), NSString::with(e.why));
-        if (!leads_) {
-            fileEnded_ = true;  // the clock goes on to the item's end, in silence
+        // A file much shorter than its item (a demo song's chime), or any file while the clock
+        // leads: the clock goes on to the item's end, in silence.
+        const double at = currentPlaybackTime();
+        const bool failed = e.kind == mediaplayer::AudioOutput::Event::Kind::Failed;
+        if (!leads_ || (!failed && at < nowPlaying_->duration - kShorterFile)) {
+            elapsedAtMark_ = fileLength_ = at;
+            markTime_ = now();
+            fileEnded_ = true;
+            scheduleEnd();
             continue;
         }
         loaded_.clear();

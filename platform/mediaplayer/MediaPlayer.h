@@ -119,7 +119,8 @@ public:
     // as without sound, and the sound follows it (so that a recorded session replays exactly).
     // The caller keeps the output alive until it sets none again.
     void setAudioOutput(mediaplayer::AudioOutput* output, bool leads = true);
-    static constexpr double kMaxDrift = 0.25;  // seconds the following sound may stray
+    static constexpr double kMaxDrift = 0.25;     // seconds the following sound may stray
+    static constexpr double kShorterFile = 1.0;  // seconds a file may end before its item
 
 private:
     void advanceToTime();  // catches playback up with the clock: track ends move on
@@ -130,6 +131,7 @@ private:
     void pumpAudio();      // the output's news, on the main run loop
     mediaplayer::AudioOutput* output_ = nullptr;
     bool leads_ = true, fileEnded_ = false;
+    double fileLength_ = 0;  // where the file ended, once it has
     std::string loaded_;  // the file the output holds
     uint64_t pumpToken_ = 0;
     float volume_ = 1;

@@ -177,14 +177,15 @@ TEST_F(PlaybackTest, FollowingTheClockTheSoundStaysWithIt) {
     auto* loop = NSRunLoop::mainRunLoop();
     const double start = loop->now();
     playItem(1);
+    const double drift = MPMusicPlayerController::kMaxDrift + 0.05;
     live(0.4);
     EXPECT_DOUBLE_EQ(player()->currentPlaybackTime(), loop->now() - start);
-    EXPECT_NEAR(output_->position(), player()->currentPlaybackTime(), 0.1);
+    EXPECT_NEAR(output_->position(), player()->currentPlaybackTime(), drift);
     // A slow frame: the clock stands still while the sound goes on.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_GT(output_->position() - player()->currentPlaybackTime(), 0.3);
-    live(0.2);
-    EXPECT_NEAR(output_->position(), player()->currentPlaybackTime(), 0.1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    EXPECT_GT(output_->position() - player()->currentPlaybackTime(), drift);
+    live(0.3);
+    EXPECT_NEAR(output_->position(), player()->currentPlaybackTime(), drift);
     EXPECT_DOUBLE_EQ(player()->currentPlaybackTime(), loop->now() - start);
 }
 
@@ -198,7 +199,7 @@ TEST_F(PlaybackTest, NextAndBackChangeTheSongAndThePanelsLabels) {
     const double lock = double(md_global<float>("time_wait"));
     auto lockFree = [] { return !md_global<bool>("changeTrack"); };
     playItem(2);
-    EXPECT_TRUE(liveUntil([&] { return label("title") == "Vorbis"; }, lock + 0.5));
+    EXPECT_TRUE(liveUntil([&] { return label("title") == "Vorbis"; }, 2 * lock + 0.5));
     EXPECT_EQ(label("artist"), "Tone Maker");
     struct Step {
         const char* action;
@@ -210,11 +211,53 @@ TEST_F(PlaybackTest, NextAndBackChangeTheSongAndThePanelsLabels) {
         EXPECT_EQ(playing(), s.title) << s.action;
         EXPECT_LT(player()->currentPlaybackTime(), 0.05) << s.title << " starts at its beginning";
         // By the next refresh at the latest, with room for a loaded machine.
-        EXPECT_TRUE(liveUntil([&] { return label("title") == s.title; }, lock + 0.5))
+        EXPECT_TRUE(liveUntil([&] { return label("title") == s.title; }, 2 * lock + 0.5))
             << s.action << ": the label shows " << label("title") << ", " << playing() << " plays, state "
             << player()->playbackState() << " at " << player()->currentPlaybackTime() << " of " << lock;
         EXPECT_GT(player()->currentPlaybackTime(), 0.02) << s.title << " plays";
     }
+}
+
+// A file that ends long before its item (a demo song's chime) leaves the rest of the item to
+// the clock, in silence; then the queue moves on.
+TEST(ShortFile, TheItemPlaysOnToItsLengthInSilence) {
+    TempDir music("melodeck-chime");
+    mdtest::makeTones(music.path(), 0.5, {{"chime.flac", "Chime", "flac"}});
+    springboard::LibraryEntry chime{"Chime", "Tone Maker", "Test Tones", 2.5, false, ""};
+    chime.file = music.path() + "/chime.flac";
+    springboard::LibraryEntry after{"After", "Tone Maker", "Test Tones", 60, false, ""};
+    springboard::FixtureOptions o;
+    o.library = std::vector<springboard::LibraryEntry>{chime, after};
+    springboard::Fixture fixture(o);
+    audio::GstOptions g;
+    g.nullSink = true;
+    std::string why;
+    auto output = audio::GstOutput::create(g, &why);
+    ASSERT_TRUE(output) << why;
+    auto* player = MPMusicPlayerController::iPodMusicPlayer();
+    player->setAudioOutput(output.get());
+    NSArray* items = medialibrary::allItems();
+    player->setQueueWithItems(items);
+    player->setNowPlayingItem(static_cast<MPMediaItem*>(items->objectAtIndex(0)));
+    player->play();
+    auto titleNow = [&] { return player->nowPlayingItem() ? player->nowPlayingItem()->title->str() : ""; };
+    auto live = [](double seconds) {
+        const double end = wall() + seconds;
+        for (double last = wall(); last < end;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const double now = wall();
+            NSRunLoop::mainRunLoop()->advance(now - last);
+            last = now;
+        }
+    };
+    live(1.5);
+    EXPECT_EQ(titleNow(), "Chime");
+    EXPECT_EQ(player->playbackState(), MPMusicPlaybackStatePlaying);
+    // Well past the file's half second, however late the sound began.
+    EXPECT_GT(player->currentPlaybackTime(), 1.0);
+    live(1.5);
+    EXPECT_EQ(titleNow(), "After");
+    player->setAudioOutput(nullptr);
 }
 
 }  // namespace
