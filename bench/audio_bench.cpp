@@ -22,7 +22,8 @@ constexpr double kSeconds = 20;
 const std::string& music() {
     static TempDir* folder = [] {
         auto* d = new TempDir("melodeck-bench-audio");
-        mdtest::makeTones(d->path(), kSeconds, {{"tone.flac", "Flac", "flac"}, {"tone.mp3", "Mp3", "libmp3lame"}});
+        mdtest::makeTones(d->path(), kSeconds,
+                          {{"tone.flac", "Flac", "flac"}, {"tone.mp3", "Mp3", "libmp3lame"}});
         return d;
     }();
     return folder->path();

@@ -92,9 +92,9 @@ struct GstOutput::Impl {
     // The decoders' plug-ins, loaded while nobody waits, so that the first play is as quick
     // as the others.
     static void preload() {
-        for (const char* name : {"playback", "typefindfunctions", "audioparsers", "audioconvert", "audioresample",
-                                 "volume", "coreelements", "wavparse", "flac", "ogg", "vorbis", "opus", "isomp4",
-                                 "mpg123", "libav"})
+        for (const char* name :
+             {"playback", "typefindfunctions", "audioparsers", "audioconvert", "audioresample", "volume",
+              "coreelements", "wavparse", "flac", "ogg", "vorbis", "opus", "isomp4", "mpg123", "libav"})
             if (GstPlugin* p = gst_plugin_load_by_name(name)) gst_object_unref(p);
     }
 
@@ -103,7 +103,8 @@ struct GstOutput::Impl {
         GstElement* sink = options.nullSink ? nullptr : deviceSink();
         if (!sink) {
             sink = nullSink();
-            if (!options.nullSink && options.say) options.say("no audio device answered: the music plays into a null sink");
+            if (!options.nullSink && options.say)
+                options.say("no audio device answered: the music plays into a null sink");
             std::lock_guard<std::mutex> g(lock);
             nullChosen = true;
         }
@@ -251,7 +252,8 @@ struct GstOutput::Impl {
         auto* d = static_cast<Impl*>(self);
         if (d->startPending.exchange(false, std::memory_order_acquire)) {
             std::lock_guard<std::mutex> g(d->lock);
-            d->startLatency = since(clock::time_point(clock::duration(d->playAsked.load(std::memory_order_relaxed))));
+            d->startLatency =
+                since(clock::time_point(clock::duration(d->playAsked.load(std::memory_order_relaxed))));
         }
         return GST_PAD_PROBE_OK;
     }
@@ -334,7 +336,9 @@ void GstOutput::seek(double seconds) {
     impl_->post({Request::Kind::Seek, "", seconds, gen});
 }
 
-void GstOutput::setVolume(double level) { impl_->post({Request::Kind::Volume, "", std::clamp(level, 0.0, 1.0)}); }
+void GstOutput::setVolume(double level) {
+    impl_->post({Request::Kind::Volume, "", std::clamp(level, 0.0, 1.0)});
+}
 
 double GstOutput::position() const {
     std::lock_guard<std::mutex> g(impl_->lock);

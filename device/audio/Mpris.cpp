@@ -2,8 +2,8 @@
 
 #include <gio/gio.h>
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <future>
@@ -140,26 +140,32 @@ struct Mpris::Impl {
         GVariantBuilder b;
         g_variant_builder_init(&b, G_VARIANT_TYPE("a{sv}"));
         if (!now.hasItem) {
-            g_variant_builder_add(&b, "{sv}", "mpris:trackid", g_variant_new_object_path("/org/mpris/MediaPlayer2/TrackList/NoTrack"));
+            g_variant_builder_add(&b, "{sv}", "mpris:trackid",
+                                  g_variant_new_object_path("/org/mpris/MediaPlayer2/TrackList/NoTrack"));
             return g_variant_builder_end(&b);
         }
         g_variant_builder_add(&b, "{sv}", "mpris:trackid", g_variant_new_object_path(trackId().c_str()));
         g_variant_builder_add(&b, "{sv}", "mpris:length", g_variant_new_int64(micros(now.duration)));
-        if (!now.title.empty()) g_variant_builder_add(&b, "{sv}", "xesam:title", g_variant_new_string(now.title.c_str()));
-        if (!now.album.empty()) g_variant_builder_add(&b, "{sv}", "xesam:album", g_variant_new_string(now.album.c_str()));
+        if (!now.title.empty())
+            g_variant_builder_add(&b, "{sv}", "xesam:title", g_variant_new_string(now.title.c_str()));
+        if (!now.album.empty())
+            g_variant_builder_add(&b, "{sv}", "xesam:album", g_variant_new_string(now.album.c_str()));
         if (!now.artist.empty()) {
             const char* artists[] = {now.artist.c_str(), nullptr};
             g_variant_builder_add(&b, "{sv}", "xesam:artist", g_variant_new_strv(artists, 1));
         }
-        if (!now.artUrl.empty()) g_variant_builder_add(&b, "{sv}", "mpris:artUrl", g_variant_new_string(now.artUrl.c_str()));
+        if (!now.artUrl.empty())
+            g_variant_builder_add(&b, "{sv}", "mpris:artUrl", g_variant_new_string(now.artUrl.c_str()));
         return g_variant_builder_end(&b);
     }
 
     GVariant* property(const std::string& name) {
         std::lock_guard<std::mutex> g(lock);
-        if (name == "CanQuit" || name == "CanRaise" || name == "HasTrackList") return g_variant_new_boolean(false);
+        if (name == "CanQuit" || name == "CanRaise" || name == "HasTrackList")
+            return g_variant_new_boolean(false);
         if (name == "Identity") return g_variant_new_string("Melodeck");
-        if (name == "SupportedUriSchemes" || name == "SupportedMimeTypes") return g_variant_new_strv(nullptr, 0);
+        if (name == "SupportedUriSchemes" || name == "SupportedMimeTypes")
+            return g_variant_new_strv(nullptr, 0);
         if (name == "PlaybackStatus") return g_variant_new_string(status(now));
         if (name == "Rate" || name == "MinimumRate" || name == "MaximumRate") return g_variant_new_double(1);
         if (name == "Metadata") return metadata();
@@ -181,9 +187,9 @@ struct Mpris::Impl {
         auto* d = static_cast<Impl*>(self);
         using K = Request::Kind;
         const std::string m = method;
-        static const std::pair<const char*, K> plain[] = {{"Play", K::Play},   {"Pause", K::Pause},
-                                                          {"PlayPause", K::PlayPause}, {"Stop", K::Stop},
-                                                          {"Next", K::Next},   {"Previous", K::Previous}};
+        static const std::pair<const char*, K> plain[] = {
+            {"Play", K::Play}, {"Pause", K::Pause}, {"PlayPause", K::PlayPause},
+            {"Stop", K::Stop}, {"Next", K::Next},   {"Previous", K::Previous}};
         for (auto [name, kind] : plain)
             if (m == name) d->ask({kind});
         if (m == "Seek") {
@@ -199,16 +205,17 @@ struct Mpris::Impl {
         g_dbus_method_invocation_return_value(invocation, nullptr);
     }
 
-    static GVariant* get(GDBusConnection*, const char*, const char*, const char*, const char* name, GError** error,
-                         gpointer self) {
+    static GVariant* get(GDBusConnection*, const char*, const char*, const char*, const char* name,
+                         GError** error, gpointer self) {
         GVariant* v = static_cast<Impl*>(self)->property(name);
         if (!v) g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s", name);
         return v;
     }
 
-    static gboolean set(GDBusConnection*, const char*, const char*, const char*, const char* name, GVariant* value,
-                        GError**, gpointer self) {
-        if (std::string(name) == "Volume") static_cast<Impl*>(self)->ask({Request::Kind::Volume, g_variant_get_double(value)});
+    static gboolean set(GDBusConnection*, const char*, const char*, const char*, const char* name,
+                        GVariant* value, GError**, gpointer self) {
+        if (std::string(name) == "Volume")
+            static_cast<Impl*>(self)->ask({Request::Kind::Volume, g_variant_get_double(value)});
         return true;  // a rate other than 1 is ignored, as a player with one rate does
     }
 
@@ -243,8 +250,8 @@ std::unique_ptr<Mpris> Mpris::start(std::string* why) {
                                                       nullptr, nullptr);
         d->playerId = g_dbus_connection_register_object(d->bus, kObjectPath, d->node->interfaces[1], &vtable,
                                                         d, nullptr, nullptr);
-        d->owner = g_bus_own_name_on_connection(d->bus, kBusName, G_BUS_NAME_OWNER_FLAGS_NONE, nullptr, nullptr,
-                                                nullptr, nullptr);
+        d->owner = g_bus_own_name_on_connection(d->bus, kBusName, G_BUS_NAME_OWNER_FLAGS_NONE, nullptr,
+                                                nullptr, nullptr, nullptr);
         ready.set_value();
         g_main_loop_run(d->loop);
         g_bus_unown_name(d->owner);
@@ -295,8 +302,8 @@ void Mpris::publish(const NowPlaying& now, double volume) {
         std::lock_guard<std::mutex> g(d.lock);
         const NowPlaying was = d.now;
         const double expected = d.position();
-        const bool newSong = now.hasItem != was.hasItem || now.title != was.title || now.artist != was.artist ||
-                             now.album != was.album;
+        const bool newSong = now.hasItem != was.hasItem || now.title != was.title ||
+                             now.artist != was.artist || now.album != was.album;
         if (newSong) ++d.track;
         d.now = now;
         d.publishedAt = clock::now();

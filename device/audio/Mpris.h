@@ -23,7 +23,7 @@ struct NowPlaying {
 // A request of the desktop's.
 struct Request {
     enum class Kind { Play, Pause, PlayPause, Stop, Next, Previous, Seek, SetPosition, Volume } kind;
-    double value = 0;     // Seek: seconds to move by; SetPosition: seconds; Volume: 0 to 1
+    double value = 0;          // Seek: seconds to move by; SetPosition: seconds; Volume: 0 to 1
     std::string trackId = {};  // SetPosition: the track it was meant for
 };
 

@@ -504,8 +504,9 @@ const std::vector<CommandEntry>& commandTable() {
          "moves the system player to that time, or puts it in the seeking-forward or -backward state until "
          "\"seek end\"; \"other\" moves another app's track",
          W::Anytime, parseSeek, runSeek},
-        {"skip", "next | previous", "the system player moves on to the next or back to the previous item of its queue",
-         W::Anytime, parseSkip, runSkip},
+        {"skip", "next | previous",
+         "the system player moves on to the next or back to the previous item of its queue", W::Anytime,
+         parseSkip, runSkip},
         {"volume", "LEVEL", "the system player's volume, 0 to 1", W::Anytime, parseVolume,
          [](Session&, const Command& c) { player()->setVolume(float(c.number)); }},
         {"stop", "", "stops the system player and the other app", W::Anytime, none,

@@ -30,7 +30,8 @@ std::string artUrl(const audio::NowPlaying& n) {
     auto is = [](NSString* s, const std::string& t) { return (s ? s->str() : "") == t; };
     for (id i : *items) {
         auto* m = static_cast<MPMediaItem*>(i);
-        if (!is(m->title, n.title) || !is(m->artist, n.artist) || !is(m->album, n.album) || !m->artwork) continue;
+        if (!is(m->title, n.title) || !is(m->artist, n.artist) || !is(m->album, n.album) || !m->artwork)
+            continue;
         auto path = device::tryHostPath(m->artwork->devicePath());
         if (!path) return "";
         MPMediaItem cover;
@@ -61,7 +62,8 @@ std::shared_ptr<audio::Mpris> attachDesktop(Processes& run, WindowOptions& w) {
     std::string why;
     std::shared_ptr<audio::Mpris> bus = audio::Mpris::start(&why);
     if (!bus) {
-        std::cerr << "melodeck-sim: no session bus (" << why << "): the desktop's media controls do not reach the player\n";
+        std::cerr << "melodeck-sim: no session bus (" << why
+                  << "): the desktop's media controls do not reach the player\n";
         return nullptr;
     }
     w.remote = [bus] { return bus->lines(); };

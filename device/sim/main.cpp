@@ -250,7 +250,8 @@ int runWindow(const Args& a) {
             std::cerr << "melodeck-sim: \"" << a.music << "\" is not a folder\n";
             return 1;
         }
-        sim::Command library = sim::parseLine("library folder " + sim::scriptText(fs::absolute(a.music).string()), 0);
+        sim::Command library =
+            sim::parseLine("library folder " + sim::scriptText(fs::absolute(a.music).string()), 0);
         script.insert(script.begin(), library);
     }
     if (!getenv(kSoundVariable)) setenv(kSoundVariable, a.record.empty() ? "on" : "follow", 1);

@@ -12,7 +12,7 @@ struct LibraryEntry {
     std::optional<std::string> title, artist, album;
     std::optional<double> duration;  // seconds
     bool cloud = false;
-    std::string artwork;  // relative to the library file; "" for none
+    std::string artwork;    // relative to the library file; "" for none
     std::string file = {};  // the audio: a host path, or relative to the library file; "" for none
 };
 

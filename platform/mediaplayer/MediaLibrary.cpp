@@ -85,7 +85,7 @@ MPMediaItem* readEntry(id entry, std::string& why) {
         // A scanned song stays where the person keeps it (an absolute host path); a file of
         // the device's own is relative to the library file.
         item->file = s->str()[0] == '/' ? s->str()
-                                         : device::tryHostPath(libraryFolder() + "/" + s->str()).value_or("");
+                                        : device::tryHostPath(libraryFolder() + "/" + s->str()).value_or("");
     }
     return item;
 }

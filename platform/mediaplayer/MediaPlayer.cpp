@@ -232,7 +232,8 @@ void MPMusicPlayerController::scheduleEnd() {
     auto* loop = NSRunLoop::mainRunLoop();
     if (endToken_) loop->cancel(endToken_);
     endToken_ = 0;
-    if (!nowPlaying_ || !timeRuns(state_) || soundLeads()) return;  // then the file's end comes from the output
+    if (!nowPlaying_ || !timeRuns(state_) || soundLeads())
+        return;  // then the file's end comes from the output
     double left = std::max(0.0, nowPlaying_->duration - currentPlaybackTime());
     endToken_ = loop->performAfter(left, [this] {
         endToken_ = 0;

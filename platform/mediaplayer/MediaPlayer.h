@@ -119,7 +119,7 @@ public:
     // as without sound, and the sound follows it (so that a recorded session replays exactly).
     // The caller keeps the output alive until it sets none again.
     void setAudioOutput(mediaplayer::AudioOutput* output, bool leads = true);
-    static constexpr double kMaxDrift = 0.25;     // seconds the following sound may stray
+    static constexpr double kMaxDrift = 0.25;    // seconds the following sound may stray
     static constexpr double kShorterFile = 1.0;  // seconds a file may end before its item
 
 private:
@@ -127,12 +127,12 @@ private:
     void scheduleEnd();
     bool audible() const;     // the item that plays sounds through the output
     bool soundLeads() const;  // and its time is the output's
-    void cue();            // the output follows the item and the state
-    void pumpAudio();      // the output's news, on the main run loop
+    void cue();               // the output follows the item and the state
+    void pumpAudio();         // the output's news, on the main run loop
     mediaplayer::AudioOutput* output_ = nullptr;
     bool leads_ = true, fileEnded_ = false;
     double fileLength_ = 0;  // where the file ended, once it has
-    std::string loaded_;  // the file the output holds
+    std::string loaded_;     // the file the output holds
     uint64_t pumpToken_ = 0;
     float volume_ = 1;
     Strong<NSArray> queue_;

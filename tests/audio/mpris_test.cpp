@@ -94,8 +94,9 @@ TEST_F(MprisTest, PlayerctlAndGdbusRequestsBecomeScriptLines) {
         std::string command;
         std::string line;
     };
-    const std::string call = "gdbus call --session --dest org.mpris.MediaPlayer2.melodeck --object-path "
-                             "/org/mpris/MediaPlayer2 --method org.mpris.MediaPlayer2.Player.";
+    const std::string call =
+        "gdbus call --session --dest org.mpris.MediaPlayer2.melodeck --object-path "
+        "/org/mpris/MediaPlayer2 --method org.mpris.MediaPlayer2.Player.";
     const Case cases[] = {
         {"playerctl -p melodeck play-pause", "pause"},
         {"playerctl -p melodeck next", "skip next"},
@@ -156,8 +157,8 @@ TEST_F(MprisTest, AChangeRaisesPropertiesChanged) {
         std::string title;
     } seen;
     guint id = g_dbus_connection_signal_subscribe(
-        bus, nullptr, "org.freedesktop.DBus.Properties", "PropertiesChanged", "/org/mpris/MediaPlayer2", nullptr,
-        G_DBUS_SIGNAL_FLAGS_NONE,
+        bus, nullptr, "org.freedesktop.DBus.Properties", "PropertiesChanged", "/org/mpris/MediaPlayer2",
+        nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
         [](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant* args, gpointer p) {
             auto* s = static_cast<Seen*>(p);
             GVariant* changed = g_variant_get_child_value(args, 1);

@@ -134,7 +134,8 @@ TEST_F(PlaybackTest, TheQueuePlaysThroughEveryFormatByTheAudioClock) {
     for (unsigned long i = 0; i < items()->count(); ++i) titles.push_back(item(i)->title->str());
     ASSERT_EQ(titles.size(), mdtest::toneFormats().size());
     EXPECT_EQ(order, titles);
-    for (const auto& t : titles) EXPECT_GT(reached[t], kToneSeconds - 0.15) << t << " did not play to its end";
+    for (const auto& t : titles)
+        EXPECT_GT(reached[t], kToneSeconds - 0.15) << t << " did not play to its end";
     EXPECT_EQ(player()->playbackState(), MPMusicPlaybackStateStopped);
     EXPECT_FALSE(player()->nowPlayingItem());
 }

@@ -17,23 +17,27 @@ struct Tone {
 
 inline const std::vector<Tone>& toneFormats() {
     static const std::vector<Tone> all = {
-        {"1 Wave.wav", "Wave", "pcm_s16le"},   {"2 Flac.flac", "Flac", "flac"},
-        {"3 Vorbis.ogg", "Vorbis", "libvorbis"}, {"4 Opus.opus", "Opus", "libopus"},
-        {"5 Aac.m4a", "Aac", "aac"},           {"6 Mp3.mp3", "Mp3", "libmp3lame"},
+        {"1 Wave.wav", "Wave", "pcm_s16le"},
+        {"2 Flac.flac", "Flac", "flac"},
+        {"3 Vorbis.ogg", "Vorbis", "libvorbis"},
+        {"4 Opus.opus", "Opus", "libopus"},
+        {"5 Aac.m4a", "Aac", "aac"},
+        {"6 Mp3.mp3", "Mp3", "libmp3lame"},
     };
     return all;
 }
 
 // Writes every tone of `seconds` into `folder` (artist "Tone Maker", album "Test Tones"), each
 // at its own pitch; throws with ffmpeg's words when one cannot be made.
-inline void makeTones(const std::string& folder, double seconds, const std::vector<Tone>& tones = toneFormats()) {
+inline void makeTones(const std::string& folder, double seconds,
+                      const std::vector<Tone>& tones = toneFormats()) {
     int pitch = 330;
     for (const Tone& t : tones) {
-        std::string cmd = "ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=frequency=" +
-                          std::to_string(pitch += 110) + ":duration=" + std::to_string(seconds) +
-                          " -ac 2 -c:a " + t.codec + " -metadata title='" + t.title +
-                          "' -metadata artist='Tone Maker' -metadata album='Test Tones' '" + folder + "/" +
-                          t.file + "' 2>&1";
+        std::string cmd =
+            "ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=frequency=" + std::to_string(pitch += 110) +
+            ":duration=" + std::to_string(seconds) + " -ac 2 -c:a " + t.codec + " -metadata title='" +
+            t.title + "' -metadata artist='Tone Maker' -metadata album='Test Tones' '" + folder + "/" +
+            t.file + "' 2>&1";
         std::string out;
         FILE* p = popen(cmd.c_str(), "r");
         if (!p) throw std::runtime_error("cannot run ffmpeg");
