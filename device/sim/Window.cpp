@@ -159,7 +159,7 @@ private:
         const double now = run_.now();
         run_.advanceClock(std::min(until, now + real) - now);
         present();
-        if (opt_.afterFrame) opt_.afterFrame();
+        if (interactive && opt_.afterFrame) opt_.afterFrame();  // not while a script line passes time
     }
 
     bool timeUp() const {

@@ -23,7 +23,7 @@ struct WindowOptions {
     std::string record;  // "": nothing; else the script of the session is written there
     // A remote beside the mouse and keys (the desktop's media controls): asked once a frame
     // for the lines it wants run, which run and are recorded as inputs are; then told that
-    // the frame is over.
+    // the frame is over. Both only once the script has run, between the person's inputs.
     std::function<std::vector<std::string>()> remote;
     std::function<void()> afterFrame;
 };

@@ -5,57 +5,23 @@
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <string>
 #include <thread>
 
+#include "tests/support/SessionBus.h"
+
 namespace {
 
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return out;
-    char buf[1024];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
-}
+std::string run(const std::string& command) { return mdtest::commandOutput(command); }
 
 class MprisTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        daemon_ = fork();
-        if (daemon_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);  // gone with the test, whatever becomes of it
-            close(fds[0]);
-            std::string fd = "--print-address=" + std::to_string(fds[1]);
-            execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile", fd.c_str(), nullptr);
-            _exit(127);
-        }
-        close(fds[1]);
-        char buf[512] = {};
-        ssize_t n = read(fds[0], buf, sizeof buf - 1);
-        close(fds[0]);
-        ASSERT_GT(n, 0) << "dbus-daemon did not start";
-        std::string address(buf, size_t(n));
-        address.erase(address.find_last_not_of("\n") + 1);
-        setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-    }
+    static void SetUpTestSuite() { bus_ = new mdtest::SessionBus(); }
     static void TearDownTestSuite() {
-        if (daemon_ > 0) {
-            kill(daemon_, SIGTERM);
-            waitpid(daemon_, nullptr, 0);
-        }
+        delete bus_;
+        bus_ = nullptr;
     }
     void SetUp() override {
         std::string why;
@@ -82,12 +48,12 @@ protected:
         return all;
     }
 
-    static pid_t daemon_;
+    static mdtest::SessionBus* bus_;
     std::unique_ptr<audio::Mpris> mpris_;
     audio::NowPlaying playing_;
 };
 
-pid_t MprisTest::daemon_ = 0;
+mdtest::SessionBus* MprisTest::bus_ = nullptr;
 
 TEST_F(MprisTest, PlayerctlAndGdbusRequestsBecomeScriptLines) {
     struct Case {

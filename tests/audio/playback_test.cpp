@@ -34,6 +34,17 @@ double wall() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+// Real time passes, and the run loop's clock with it, as in the window.
+void live(double seconds) {
+    const double end = wall() + seconds;
+    for (double last = wall(); last < end;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const double now = wall();
+        NSRunLoop::mainRunLoop()->advance(now - last);
+        last = now;
+    }
+}
+
 class PlaybackTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -77,16 +88,6 @@ protected:
         player()->setQueueWithItems(items());
         player()->setNowPlayingItem(item(i));
         player()->play();
-    }
-    // Real time passes, and the run loop's clock with it, as in the window.
-    static void live(double seconds) {
-        const double end = wall() + seconds;
-        for (double last = wall(); last < end;) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            const double now = wall();
-            NSRunLoop::mainRunLoop()->advance(now - last);
-            last = now;
-        }
     }
     // Lives until `done` holds (answers true) or `limit` seconds have passed.
     template <class F>
@@ -242,15 +243,6 @@ TEST(ShortFile, TheItemPlaysOnToItsLengthInSilence) {
     player->setNowPlayingItem(static_cast<MPMediaItem*>(items->objectAtIndex(0)));
     player->play();
     auto titleNow = [&] { return player->nowPlayingItem() ? player->nowPlayingItem()->title->str() : ""; };
-    auto live = [](double seconds) {
-        const double end = wall() + seconds;
-        for (double last = wall(); last < end;) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            const double now = wall();
-            NSRunLoop::mainRunLoop()->advance(now - last);
-            last = now;
-        }
-    };
     live(1.5);
     EXPECT_EQ(titleNow(), "Chime");
     EXPECT_EQ(player->playbackState(), MPMusicPlaybackStatePlaying);
