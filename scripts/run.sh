@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the simulated phone with Melodeck installed: the interactive
-# window where there is a display, the scripted tour (snapshots in a folder) where there is none.
+# window where there is a display (`scripts/run.sh FOLDER`: playing that folder of music),
+# the scripted tour (snapshots in a folder) where there is none.
 set -euo pipefail
 case "${1:-}" in
   -h|--help)
@@ -22,11 +23,17 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build="$here/build"
 "$here/scripts/setup.sh" "$build"
 sim="$build/device/sim/melodeck-sim"
+# scripts/run.sh FOLDER: the window plays that folder of music.
+music=()
+if [ $# -ge 1 ] && [ -d "$1" ]; then
+  music=(--music "$1")
+  shift
+fi
 if [ -x "$sim" ]; then
   if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     # Exit status 2 with no window: the display named is not there (or the words were wrong).
     status=0
-    "$sim" window "$@" || status=$?
+    "$sim" window "${music[@]}" "$@" || status=$?
     [ "$status" -eq 2 ] || exit "$status"
   fi
   exec "$sim" tour --out "${MELODECK_TOUR_OUT:-$here/tour}" "$@"

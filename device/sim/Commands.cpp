@@ -135,6 +135,28 @@ void parseSeek(LineReader& in, Command& c) {
     c.number = in.seconds("the seconds", kMaxTrackSeconds);
 }
 
+void parseSkip(LineReader& in, Command& c) {
+    for (const char* w : {"next", "previous"})
+        if (in.accept(w)) {
+            c.word = w;
+            return;
+        }
+    in.fail("skip next or skip previous");
+}
+
+void runSkip(Session&, const Command& c) {
+    if (!player()->nowPlayingItem()) fail("the system player has no item (play one first)");
+    if (c.word == "next")
+        player()->skipToNextItem();
+    else
+        player()->skipToPreviousItem();
+}
+
+void parseVolume(LineReader& in, Command& c) {
+    c.number = in.number("the level");
+    if (!(c.number >= 0 && c.number <= 1)) in.fail("the volume is a level from 0 to 1");
+}
+
 void runSeek(Session&, const Command& c) {
     if (c.flag) {
         if (!host().otherAppPlaying()) fail("no other app is playing");
@@ -512,6 +534,11 @@ const std::vector<CommandEntry>& commandTable() {
          "moves the system player to that time, or puts it in the seeking-forward or -backward state until "
          "\"seek end\"; \"other\" moves another app's track",
          W::Anytime, parseSeek, runSeek},
+        {"skip", "next | previous",
+         "the system player moves on to the next or back to the previous item of its queue", W::Anytime,
+         parseSkip, runSkip},
+        {"volume", "LEVEL", "the system player's volume, 0 to 1", W::Anytime, parseVolume,
+         [](Session&, const Command& c) { player()->setVolume(float(c.number)); }},
         {"stop", "", "stops the system player and the other app", W::Anytime, none,
          [](Session&, const Command&) {
              player()->stop();

@@ -208,10 +208,16 @@ void Session::setLibrary(const std::string& kind, const std::string& path) {
         return;
     } else {
         if (!fs::is_directory(path)) fail(shown(path, kShownPath) + " is not a folder");
-        springboard::ScanResult r = springboard::scanFolder(path, target);
+        // On a terminal the scan shows its bar (and each file skipped, with why, as it goes).
+        std::optional<springboard::ScanProgress> bar;
+        if (isatty(STDERR_FILENO)) bar.emplace(std::cerr, true, "melodeck-sim: ");
+        std::function<void(const springboard::ScanEvent&)> onEvent;
+        if (bar) onEvent = std::ref(*bar);
+        springboard::ScanResult r = springboard::scanFolder(path, target, onEvent);
+        if (bar) bar->finish();
         if (!r.ok) fail("cannot read the music folder " + shown(path, kShownPath) + ": " + r.error);
         for (const auto& [file, why] : r.skipped)
-            std::cerr << "melodeck-sim: skipped " << file << ": " << why << "\n";
+            if (!bar) std::cerr << "melodeck-sim: skipped " << file << ": " << why << "\n";
     }
     medialibrary::reload();
 }
@@ -367,7 +373,8 @@ Json playerValue() {
     auto* title = item ? dynamic_cast<NSString*>(item->valueForProperty(MPMediaItemPropertyTitle)) : nullptr;
     return {{"playbackState", p->playbackState()},
             {"currentPlaybackTime", jsonNumber(std::round(p->currentPlaybackTime() * 1000) / 1000)},
-            {"nowPlayingItem", title ? Json(title->str()) : Json(nullptr)}};
+            {"nowPlayingItem", title ? Json(title->str()) : Json(nullptr)},
+            {"volume", jsonNumber(p->volume())}};
 }
 
 // A property-list value as JSON; types JSON lacks show as their class name.

@@ -243,10 +243,13 @@ private:
                 handle(e);
         }
         if (interactive) endIdleWheel();
+        if (interactive && opt_.remote)
+            for (const std::string& line : opt_.remote()) input(line);
         if (timeUp()) quit_ = true;
         const double now = run_.now();
         run_.advanceClock(std::min(until, now + real) - now);
         stats_.frame(present(), run_);
+        if (interactive && opt_.afterFrame) opt_.afterFrame();  // not while a script line passes time
     }
 
     bool timeUp() const {

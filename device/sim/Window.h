@@ -4,6 +4,7 @@
 // written down as a script and replayed on the virtual clock to the same state.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,11 @@ struct WindowOptions {
     int zoom = 1;        // window pixels a point
     std::string outDir;  // where snapshot keys write
     std::string record;  // "": nothing; else the script of the session is written there
+    // A remote beside the mouse and keys (the desktop's media controls): asked once a frame
+    // for the lines it wants run, which run and are recorded as inputs are; then told that
+    // the frame is over. Both only once the script has run, between the person's inputs.
+    std::function<std::vector<std::string>()> remote;
+    std::function<void()> afterFrame;
 };
 
 // What an input means depends on what shows.

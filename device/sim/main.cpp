@@ -13,7 +13,9 @@
 #include <map>
 #include <sstream>
 
+#include "device/audio/GstOutput.h"
 #include "device/installer/Package.h"
+#include "device/sim/Desktop.h"
 #include "device/sim/Gif.h"
 #include "device/sim/Processes.h"
 #include "device/sim/Script.h"
@@ -21,6 +23,7 @@
 #include "device/sim/Tour.h"
 #include "device/sim/Window.h"
 #include "device/springboard/Host.h"
+#include "device/springboard/Library.h"
 #include "device/springboard/Scanner.h"
 #include "device/supervisor/CrashReport.h"
 #include "device/supervisor/Hosts.h"
@@ -45,6 +48,7 @@ struct Args {
     bool force = false;   // install: a downgrade
     bool purge = false;   // remove: the configuration too
     std::string deviceRoot, out, gif, record;
+    std::string music;  // window: the folder the library is scanned from
     bool keepRoot = false;
     bool verbose = false;
     double seconds = 0;
@@ -109,10 +113,37 @@ sim::ProcessesOptions processesOptions(const sim::Session& root, const std::stri
     return p;
 }
 
+// The window's home screen plays aloud (scripts and the tour never do): the window says so
+// through the environment it starts the home screen in. "on": the sound keeps the player's
+// time; "follow": the virtual clock keeps it and the sound follows (a recorded session, so
+// that it replays exactly); anything else: silent.
+constexpr const char* kSoundVariable = "MELODECK_AUDIO";
+std::string soundMode() {
+    const char* v = getenv(kSoundVariable);
+    std::string mode = v ? v : "";
+    return mode == "on" || mode == "follow" ? mode : "";
+}
+
+// The system player's sound, or none (said why) when GStreamer cannot start.
+std::unique_ptr<audio::GstOutput> startSound(const std::string& deviceRoot) {
+    if (soundMode().empty()) return nullptr;
+    if (!springboard::writeDemoSoundsIfNone(deviceRoot))
+        std::cerr << "melodeck-sim: the demo songs' sounds cannot be written; they play silently\n";
+    audio::GstOptions o;
+    const char* sink = getenv("MELODECK_AUDIO_SINK");
+    o.nullSink = sink && std::string(sink) == "null";
+    o.say = [](const std::string& line) { std::cerr << "melodeck-sim: " << line << std::endl; };
+    std::string why;
+    auto out = audio::GstOutput::create(o, &why);
+    if (!out) std::cerr << "melodeck-sim: no sound (" << why << "); the player keeps its own clock\n";
+    return out;
+}
+
 // A run (or the tour) on the virtual clock with the home screen and the Settings app as
 // processes, with an optional recording of the app in front.
 int runProcesses(const std::vector<sim::Command>& script, const std::string& label, const Args& a,
                  const std::string& outDir, const std::string& gifPath, bool tour) {
+    unsetenv(kSoundVariable);                      // scripts keep the virtual clock, silent
     sim::Session root(sessionOptions(a, outDir));  // only the device root and its installation
     sim::GifRecorder gif;
     try {
@@ -158,6 +189,9 @@ int serveHomeScreen(const Args& a) {
     o.restarted = a.restarted;
     sim::Session session(o);
     if (!a.profile.empty()) session.setProfile(a.profile);
+    std::unique_ptr<audio::GstOutput> sound = startSound(a.deviceRoot);
+    auto* player = MPMusicPlayerController::iPodMusicPlayer();
+    if (sound) player->setAudioOutput(sound.get(), soundMode() == "on");
     session.setAdvance([&](double s) { served.passTime(s); });
     supervisor::writePidFile(supervisor::kHomeScreenPidFile);
     served.serve([&](const std::string& r) -> std::string {
@@ -178,6 +212,7 @@ int serveHomeScreen(const Args& a) {
             return std::string("error ") + e.what();
         }
     });
+    player->setAudioOutput(nullptr);
     supervisor::removeOwnPidFile(supervisor::kHomeScreenPidFile);
     return 0;
 }
@@ -289,6 +324,17 @@ int runWindow(const Args& a) {
         if (!s) return 1;
         script = *s;
     }
+    // The folder's scan is the session's first line, so that a recording replays on it.
+    if (!a.music.empty()) {
+        if (!fs::is_directory(a.music)) {
+            std::cerr << "melodeck-sim: \"" << a.music << "\" is not a folder\n";
+            return 1;
+        }
+        sim::Command library =
+            sim::parseLine("library folder " + sim::scriptText(fs::absolute(a.music).string()), 0);
+        script.insert(script.begin(), library);
+    }
+    if (!getenv(kSoundVariable)) setenv(kSoundVariable, a.record.empty() ? "on" : "follow", 1);
     sim::WindowOptions w;
     w.seconds = a.seconds;
     w.zoom = a.zoom;
@@ -297,6 +343,7 @@ int runWindow(const Args& a) {
     sim::Session root(sessionOptions(a, a.out));
     try {
         sim::Processes run(processesOptions(root, a.out));
+        auto desktop = sim::attachDesktop(run, w);
         return sim::runWindow(run, script, w);
     } catch (const sim::ScriptError& e) {
         std::cerr << "melodeck-sim: " << label << ": line " << e.line << ": " << e.what() << "\n";
@@ -349,6 +396,9 @@ void describe(CLI::App& app, Args& a) {
         ->check(kFinite)
         ->check(CLI::Range(0.0, sim::kMaxWindowSeconds));
     window->add_option("--zoom", a.zoom, "window pixels a point")->check(CLI::Range(1, 4));
+    window->add_option("--music", a.music,
+                       "the music library: scans this folder of audio files into the device first (as "
+                       "\"library folder\" does); without it, the demo library");
     window->add_option(
         "--record", a.record,
         "writes the session as a script: the script's lines, then what was done in the window "

@@ -1,5 +1,7 @@
 #include "device/springboard/Library.h"
 
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
@@ -23,6 +25,7 @@ bool writeLibrary(const std::string& hostPath, const std::vector<LibraryEntry>& 
         if (e.duration) d->setObject(NSNumber::numberWithDouble(*e.duration), "duration");
         if (e.cloud) d->setObject(NSNumber::numberWithBool(true), "cloud");
         if (!e.artwork.empty()) d->setObject(NSString::with(e.artwork), "artwork");
+        if (!e.file.empty()) d->setObject(NSString::with(e.file), "file");
         items->addObject(d);
     }
     auto* root = NSMutableDictionary::dictionary();
@@ -120,11 +123,42 @@ std::string coverName(int album) {
     return buf;
 }
 
+std::string soundName(size_t song) {
+    char buf[32];
+    snprintf(buf, sizeof buf, "Music/demo-%02zu.wav", song + 1);
+    return buf;
+}
+
+// A chime of two notes of a pentatonic scale, chosen by the song: 1.5 s of 16-bit mono WAV.
+std::string chime(size_t song) {
+    constexpr int rate = 22050, samples = rate * 3 / 2;
+    static const double scale[] = {261.63, 293.66, 329.63, 392.00, 440.00, 523.25, 587.33, 659.25};
+    const double first = scale[song % 8], second = scale[(song * 3 + 2) % 8];
+    auto put = [](std::string& out, uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) out += char(v >> (8 * i) & 0xff);
+    };
+    std::string wav = "RIFF";
+    put(wav, 36 + samples * 2, 4);
+    wav += "WAVEfmt ";
+    put(wav, 16, 4), put(wav, 1, 2), put(wav, 1, 2), put(wav, rate, 4), put(wav, rate * 2, 4);
+    put(wav, 2, 2), put(wav, 16, 2);
+    wav += "data";
+    put(wav, samples * 2, 4);
+    for (int i = 0; i < samples; ++i) {
+        double t = double(i) / rate, half = 0.75;
+        double f = t < half ? first : second, k = t < half ? t : t - half;
+        double v = 0.3 * std::sin(2 * M_PI * f * t) * std::exp(-4 * k) * std::min(1.0, k * 200);
+        put(wav, uint32_t(int16_t(std::lround(v * 32767))) & 0xffff, 2);
+    }
+    return wav;
+}
+
 }  // namespace
 
 std::vector<LibraryEntry> demoLibrary() {
     std::vector<LibraryEntry> out;
     for (const Song& s : songs()) {
+        const size_t index = out.size();
         const Album& a = albums()[s.album];
         LibraryEntry e;
         if (s.title) e.title = s.title;
@@ -134,6 +168,7 @@ std::vector<LibraryEntry> demoLibrary() {
         e.duration = s.seconds;
         e.cloud = s.cloud || a.cloud;
         if (a.artwork) e.artwork = coverName(s.album);
+        if (!e.cloud) e.file = soundName(index);
         out.push_back(e);
     }
     return out;
@@ -163,6 +198,21 @@ bool writeDemoLibraryIfNone(const std::string& deviceRoot) {
     std::error_code ec;
     if (fs::exists(pathInRoot(deviceRoot, medialibrary::kLibraryPath), ec)) return true;
     return writeDemoLibrary(deviceRoot);
+}
+
+bool writeDemoSoundsIfNone(const std::string& deviceRoot) {
+    const std::string folder = fs::path(medialibrary::kLibraryPath).parent_path().string();
+    std::vector<LibraryEntry> entries = demoLibrary();
+    bool ok = true;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].file.empty()) continue;
+        std::string path = pathInRoot(deviceRoot, folder + "/" + entries[i].file);
+        std::error_code ec;
+        if (fs::exists(path, ec)) continue;
+        fs::create_directories(fs::path(path).parent_path(), ec);
+        ok &= art::writeFile(path, chime(i));
+    }
+    return ok;
 }
 
 }  // namespace springboard

@@ -12,7 +12,8 @@ struct LibraryEntry {
     std::optional<std::string> title, artist, album;
     std::optional<double> duration;  // seconds
     bool cloud = false;
-    std::string artwork;  // relative to the library file; "" for none
+    std::string artwork;    // relative to the library file; "" for none
+    std::string file = {};  // the audio: a host path, or relative to the library file; "" for none
 };
 
 // Writes the property list {"items": [...]} atomically at a host path.
@@ -28,5 +29,8 @@ std::vector<LibraryEntry> demoLibrary();
 bool writeDemoLibrary(const std::string& deviceRoot);
 // A new device's library: the demo one, unless the device root has a library already.
 bool writeDemoLibraryIfNone(const std::string& deviceRoot);
+// The demo songs' sounds (a short chime each, made here), for a device that plays aloud;
+// written where missing.
+bool writeDemoSoundsIfNone(const std::string& deviceRoot);
 
 }  // namespace springboard

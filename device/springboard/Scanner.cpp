@@ -197,6 +197,7 @@ ScanResult scanFolder(const std::string& folder, const std::string& libraryPath,
         }
         if (!e.title) e.title = p.stem().string();  // as the phone's library does for an untagged file
         e.duration = ref.audioProperties()->lengthInMilliseconds() / 1000.0;
+        e.file = fs::absolute(p).lexically_normal().string();
         e.artwork = writeCover(coverOf(ref.file()), libraryFolder);
         entries.push_back(std::move(e));
         if (progress) progress({ScanEvent::Kind::Progress, done, files.size(), p.string(), ""});

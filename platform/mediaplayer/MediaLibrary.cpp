@@ -76,6 +76,17 @@ MPMediaItem* readEntry(id entry, std::string& why) {
         item->artwork = objc::autoreleased(new MPMediaItemArtwork(path));
         item->keep(item->artwork);
     }
+    if (id v = d->objectForKey("file")) {
+        auto* s = dynamic_cast<NSString*>(v);
+        if (!s || s->str().empty()) {
+            why = "\"file\" is not a file path";
+            return nullptr;
+        }
+        // A scanned song stays where the person keeps it (an absolute host path); a file of
+        // the device's own is relative to the library file.
+        item->file = s->str()[0] == '/' ? s->str()
+                                        : device::tryHostPath(libraryFolder() + "/" + s->str()).value_or("");
+    }
     return item;
 }
 

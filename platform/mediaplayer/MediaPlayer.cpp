@@ -9,6 +9,22 @@ NSString* const MPMediaItemPropertyAlbumTitle = NSSTR("albumTitle");
 NSString* const MPMediaItemPropertyArtwork = NSSTR("artwork");
 NSString* const MPMediaItemPropertyIsCloudItem = NSSTR("isCloudItem");
 NSString* const MPMediaItemPropertyPlaybackDuration = NSSTR("playbackDuration");
+NSString* const MPMediaItemPropertyAssetURL = NSSTR("assetURL");
+
+namespace {
+// A host path as a "file://" URL: every byte but the unreserved ones and "/" escaped.
+std::string fileURL(const std::string& path) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out = "file://";
+    for (unsigned char c : path) {
+        if (isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~')
+            out += char(c);
+        else
+            out += {'%', hex[c >> 4], hex[c & 15]};
+    }
+    return out;
+}
+}  // namespace
 
 // ---- items -------------------------------------------------------------------
 
@@ -41,6 +57,8 @@ id MPMediaItem::valueForProperty(NSString* property) const {
     if (p == MPMediaItemPropertyArtwork->str()) return artwork;
     if (p == MPMediaItemPropertyIsCloudItem->str()) return NSNumber::numberWithBool(cloud);
     if (p == MPMediaItemPropertyPlaybackDuration->str()) return NSNumber::numberWithDouble(duration);
+    if (p == MPMediaItemPropertyAssetURL->str())
+        return file.empty() ? nullptr : NSURL::URLWithString(NSString::with(fileURL(file)));
     return nullptr;
 }
 
@@ -77,6 +95,8 @@ void MPMusicPlayerController::objcMethods(Class c) {
     objc::addMethod(c, "skipToPreviousItem", [](P* self, SEL) { self->skipToPreviousItem(); });
     objc::addMethod(c, "playbackState", [](P* self, SEL) { return self->playbackState(); });
     objc::addMethod(c, "currentPlaybackTime", [](P* self, SEL) { return self->currentPlaybackTime(); });
+    objc::addMethod(c, "volume", [](P* self, SEL) { return self->volume(); });
+    objc::addMethod(c, "setVolume:", [](P* self, SEL, float v) { self->setVolume(v); });
 }
 
 MPMusicPlayerController* MPMusicPlayerController::iPodMusicPlayer() {
@@ -107,6 +127,7 @@ void MPMusicPlayerController::setNowPlayingItem(MPMediaItem* item) {
     nowPlaying_ = item;
     elapsedAtMark_ = 0;
     markTime_ = now();
+    cue();
     scheduleEnd();
     if (observer_) observer_(state_);
 }
@@ -120,6 +141,7 @@ void MPMusicPlayerController::play() {
     if (state_ == MPMusicPlaybackStatePlaying) return;
     markTime_ = now();
     changeState(MPMusicPlaybackStatePlaying);
+    cue();
     scheduleEnd();
 }
 
@@ -128,6 +150,7 @@ void MPMusicPlayerController::pause() {
     elapsedAtMark_ = currentPlaybackTime();
     markTime_ = now();
     changeState(MPMusicPlaybackStatePaused);
+    cue();
     scheduleEnd();
 }
 
@@ -135,6 +158,7 @@ void MPMusicPlayerController::stop() {
     elapsedAtMark_ = 0;
     markTime_ = now();
     changeState(MPMusicPlaybackStateStopped);
+    cue();
     scheduleEnd();
 }
 
@@ -143,6 +167,7 @@ void MPMusicPlayerController::setPlaybackState(long s) {
     elapsedAtMark_ = currentPlaybackTime();
     markTime_ = now();
     changeState(s);
+    cue();
     scheduleEnd();
 }
 
@@ -154,7 +179,10 @@ void MPMusicPlayerController::changeState(long s) {
 double MPMusicPlayerController::currentPlaybackTime() const {
     if (!nowPlaying_) return 0;
     double t = elapsedAtMark_;
-    if (timeRuns(state_)) t += now() - markTime_;
+    if (soundLeads())
+        t = output_->position();
+    else if (timeRuns(state_))
+        t += now() - markTime_;
     return std::clamp(t, 0.0, std::max(0.0, nowPlaying_->duration));
 }
 
@@ -162,6 +190,11 @@ void MPMusicPlayerController::setCurrentPlaybackTime(double t) {
     if (!nowPlaying_ || !std::isfinite(t)) return;
     elapsedAtMark_ = std::clamp(t, 0.0, std::max(0.0, nowPlaying_->duration));
     markTime_ = now();
+    // Past the end of a file that ended before its item, the clock keeps the time.
+    if (audible() && !loaded_.empty() && !(fileEnded_ && elapsedAtMark_ >= fileLength_)) {
+        output_->seek(elapsedAtMark_);
+        fileEnded_ = false;
+    }
     scheduleEnd();
 }
 
@@ -178,6 +211,7 @@ void MPMusicPlayerController::skipToNextItem() {
     nowPlaying_ = next;
     elapsedAtMark_ = 0;
     markTime_ = now();
+    cue();
     scheduleEnd();
     if (observer_) observer_(state_);
 }
@@ -188,6 +222,8 @@ void MPMusicPlayerController::skipToPreviousItem() {
     if (i != NSNotFound && i > 0) nowPlaying_ = dynamic_cast<MPMediaItem*>(queue_->objectAtIndex(i - 1));
     elapsedAtMark_ = 0;
     markTime_ = now();
+    loaded_.clear();  // the same item again starts from its beginning
+    cue();
     scheduleEnd();
     if (observer_) observer_(state_);
 }
@@ -196,7 +232,8 @@ void MPMusicPlayerController::scheduleEnd() {
     auto* loop = NSRunLoop::mainRunLoop();
     if (endToken_) loop->cancel(endToken_);
     endToken_ = 0;
-    if (!nowPlaying_ || !timeRuns(state_)) return;
+    if (!nowPlaying_ || !timeRuns(state_) || soundLeads())
+        return;  // then the file's end comes from the output
     double left = std::max(0.0, nowPlaying_->duration - currentPlaybackTime());
     endToken_ = loop->performAfter(left, [this] {
         endToken_ = 0;
@@ -212,6 +249,80 @@ void MPMusicPlayerController::advanceToTime() {
         return;
     }
     skipToNextItem();
+}
+
+void MPMusicPlayerController::setVolume(float level) {
+    if (!std::isfinite(level)) return;
+    volume_ = std::clamp(level, 0.0f, 1.0f);
+    if (output_) output_->setVolume(volume_);
+}
+
+bool MPMusicPlayerController::audible() const { return output_ && nowPlaying_ && !nowPlaying_->file.empty(); }
+
+bool MPMusicPlayerController::soundLeads() const {
+    return leads_ && audible() && !loaded_.empty() && !fileEnded_;
+}
+
+void MPMusicPlayerController::setAudioOutput(mediaplayer::AudioOutput* output, bool leads) {
+    if (output_) output_->stop();
+    if (pumpToken_) NSRunLoop::mainRunLoop()->cancel(pumpToken_);
+    pumpToken_ = 0;
+    output_ = output;
+    leads_ = leads;
+    loaded_.clear();
+    if (!output_) return;
+    output_->setVolume(volume_);
+    cue();
+    pumpAudio();
+}
+
+void MPMusicPlayerController::cue() {
+    if (!output_) return;
+    const bool runs = state_ == MPMusicPlaybackStatePlaying || state_ == MPMusicPlaybackStateSeekingForward ||
+                      state_ == MPMusicPlaybackStateSeekingBackward;
+    if (!audible() || state_ == MPMusicPlaybackStateStopped) {
+        if (!loaded_.empty()) output_->stop();
+        loaded_.clear();
+        return;
+    }
+    if (loaded_ != nowPlaying_->file) {
+        loaded_ = nowPlaying_->file;
+        fileEnded_ = false;
+        output_->load(loaded_);
+        if (elapsedAtMark_ > 0) output_->seek(elapsedAtMark_);
+    }
+    if (runs)
+        output_->play();
+    else
+        output_->pause();
+}
+
+void MPMusicPlayerController::pumpAudio() {
+    pumpToken_ = NSRunLoop::mainRunLoop()->performAfter(0.02, [this] { pumpAudio(); });
+    for (const auto& e : output_->events()) {
+        if (e.file != loaded_) continue;  // news of a file the player has left already
+        if (e.kind == mediaplayer::AudioOutput::Event::Kind::Failed)
+            NSLog("MediaPlayer: %@ cannot be played: %@", NSString::with(e.file), NSString::with(e.why));
+        // A file much shorter than its item (a demo song's chime), or any file while the clock
+        // leads: the clock goes on to the item's end, in silence.
+        const double at = currentPlaybackTime();
+        const bool failed = e.kind == mediaplayer::AudioOutput::Event::Kind::Failed;
+        if (!leads_ || (!failed && at < nowPlaying_->duration - kShorterFile)) {
+            elapsedAtMark_ = fileLength_ = at;
+            markTime_ = now();
+            fileEnded_ = true;
+            scheduleEnd();
+            continue;
+        }
+        loaded_.clear();
+        skipToNextItem();
+        return;
+    }
+    // Following the clock, the sound is put back where the clock is when it falls behind or
+    // runs ahead (a slow frame holds the clock back).
+    if (!leads_ && audible() && !loaded_.empty() && !fileEnded_ && timeRuns(state_) &&
+        std::abs(output_->position() - currentPlaybackTime()) > kMaxDrift)
+        output_->seek(currentPlaybackTime());
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/mediaplayer/AudioOutput.h"
 #include "platform/uikit/UIKit.h"
 
 // Property names answered by MPMediaItem valueForProperty:.
@@ -15,6 +16,7 @@ extern NSString* const MPMediaItemPropertyAlbumTitle;
 extern NSString* const MPMediaItemPropertyArtwork;
 extern NSString* const MPMediaItemPropertyIsCloudItem;
 extern NSString* const MPMediaItemPropertyPlaybackDuration;
+extern NSString* const MPMediaItemPropertyAssetURL;
 
 class MPMediaItemArtwork : public NSObject {
     OBJC_CLASS(MPMediaItemArtwork, NSObject)
@@ -33,7 +35,8 @@ class MPMediaItem : public NSObject {
     OBJC_CLASS(MPMediaItem, NSObject)
 public:
     MPMediaItem() = default;
-    // nil for an absent title, artist, album or artwork; IsCloudItem is a boolean NSNumber.
+    // nil for an absent title, artist, album, artwork or file; IsCloudItem is a boolean
+    // NSNumber; AssetURL a "file://" NSURL.
     id valueForProperty(NSString* property) const;
     id valueForProperty(const char* property) const { return valueForProperty(NSSTR(property)); }
     std::string description() const override;
@@ -44,6 +47,7 @@ public:
     MPMediaItemArtwork* artwork = nullptr;
     double duration = 0;  // seconds
     bool cloud = false;
+    std::string file;  // the host path of its audio file; "" for none
     // The item holds the values it was made with, so they outlive what they were read from.
     void keep(id value) {
         if (value) kept_.emplace_back(value);
@@ -64,7 +68,8 @@ public:
 
 // The device's library: "/var/mobile/Media/iTunes_Control/Library.plist" under the device
 // root, a property list {"items": [{"title", "artist", "album", "duration", "cloud",
-// "artwork" (relative to the library file)}, ...]}. Read once per process, on first use.
+// "artwork" (relative to the library file), "file" (the audio: a host path, or relative to
+// the library file)}, ...]}. Read once per process, on first use.
 namespace medialibrary {
 constexpr const char* kLibraryPath = "/var/mobile/Media/iTunes_Control/Library.plist";
 NSArray*
@@ -105,10 +110,31 @@ public:
     // Called after every change of the playback state (the home screen keeps its media
     // controller in step through it, as the phone's does through notifications).
     void setStateObserver(std::function<void(long state)> fn) { observer_ = std::move(fn); }
+    float volume() const { return volume_; }
+    void setVolume(float level);  // 0 to 1
+
+    // The sound: none by default (the run loop's clock alone); with one, an item that has a
+    // file plays through it. When the sound leads, the player answers its time from it and the
+    // end of the file moves on as the queue says; else the run loop's clock keeps the time,
+    // as without sound, and the sound follows it (so that a recorded session replays exactly).
+    // The caller keeps the output alive until it sets none again.
+    void setAudioOutput(mediaplayer::AudioOutput* output, bool leads = true);
+    static constexpr double kMaxDrift = 0.25;    // seconds the following sound may stray
+    static constexpr double kShorterFile = 1.0;  // seconds a file may end before its item
 
 private:
     void advanceToTime();  // catches playback up with the clock: track ends move on
     void scheduleEnd();
+    bool audible() const;     // the item that plays sounds through the output
+    bool soundLeads() const;  // and its time is the output's
+    void cue();               // the output follows the item and the state
+    void pumpAudio();         // the output's news, on the main run loop
+    mediaplayer::AudioOutput* output_ = nullptr;
+    bool leads_ = true, fileEnded_ = false;
+    double fileLength_ = 0;  // where the file ended, once it has
+    std::string loaded_;     // the file the output holds
+    uint64_t pumpToken_ = 0;
+    float volume_ = 1;
     Strong<NSArray> queue_;
     Strong<MPMediaItem> nowPlaying_;
     long state_ = MPMusicPlaybackStateStopped;
