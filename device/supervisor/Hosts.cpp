@@ -16,6 +16,7 @@
 #include "device/supervisor/Screens.h"
 #include "device/supervisor/Supervisor.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/runtime/objc.h"
 
 namespace hosts {
 namespace {
@@ -99,6 +100,8 @@ std::string Served::step(const std::string& request) {
 
 std::string Served::answerOf(const std::string& request,
                              const std::function<std::string(const std::string&)>& handle) {
+    // A request is an event: what it hands out for a moment goes when it is answered.
+    objc::AutoreleasePool pool;
     std::string verb = verbOf(request);
     if (verb == "step") return step(request);
     if (verb == "frame") return screenMessage();
