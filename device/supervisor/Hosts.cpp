@@ -7,10 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
+#include <bit>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <sstream>
 
 #include "device/supervisor/Screens.h"
@@ -49,11 +49,18 @@ std::string restOf(const std::string& m) {
     return sp == std::string::npos ? "" : m.substr(sp + 1);
 }
 
+// A clock value goes as the integer of its bits: exact both ways, and cheap to write and read
+// at every step (infinity, no next due time, included).
 std::string timeText(double t) {
-    if (std::isinf(t)) return "inf";
-    char buf[48];
-    snprintf(buf, sizeof buf, "%.17g", t);
-    return buf;
+    char buf[24];
+    auto end = std::to_chars(buf, buf + sizeof buf, std::bit_cast<uint64_t>(t)).ptr;
+    return std::string(buf, end);
+}
+
+double timeOf(const std::string& text) {
+    uint64_t bits = 0;
+    std::from_chars(text.data(), text.data() + text.size(), bits);
+    return std::bit_cast<double>(bits);
 }
 
 }  // namespace
@@ -93,7 +100,7 @@ Served::Served(int fd, double clockStart) : fd_(fd) {
 
 std::string Served::step(const std::string& request) {
     NSRunLoop* loop = NSRunLoop::mainRunLoop();
-    double to = std::strtod(restOf(request).c_str(), nullptr);
+    double to = timeOf(restOf(request));
     loop->advance(to > loop->now() ? to - loop->now() : 0);
     return "next " + timeText(loop->nextDueTime());
 }
@@ -181,7 +188,7 @@ std::string HostProcess::request(const std::string& message) {
         auto answer = receive(fd_);
         if (!answer) ended();
         if (verbOf(*answer) != "time") return *answer;
-        if (passTime) passTime(std::strtod(restOf(*answer).c_str(), nullptr));
+        if (passTime) passTime(timeOf(restOf(*answer)));
         if (!send(fd_, "done")) ended();
     }
 }
@@ -189,9 +196,7 @@ std::string HostProcess::request(const std::string& message) {
 render::Frame HostProcess::frame() { return frameFromMessage(request("frame")); }
 
 double HostProcess::step(double masterTime) {
-    std::string answer = request("step " + timeText(masterTime));
-    std::string t = restOf(answer);
-    return t == "inf" ? std::numeric_limits<double>::infinity() : std::strtod(t.c_str(), nullptr);
+    return timeOf(restOf(request("step " + timeText(masterTime))));
 }
 
 }  // namespace hosts
