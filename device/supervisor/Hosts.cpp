@@ -214,10 +214,10 @@ void Lockstep::advance(double seconds, const std::vector<HostProcess*>& hosts) {
         double t = end;
         for (HostProcess* h : hosts) t = std::min(t, nextOf(h));
         t = std::max(t, now_);
-        for (HostProcess* h : hosts) {
-            double n = h->step(t);
-            nextOf(h) = n;
-        }
+        // A host with nothing due by then runs nothing meanwhile: it is stepped at its own
+        // next time, and every host at the end.
+        for (HostProcess* h : hosts)
+            if (nextOf(h) <= t || t >= end) nextOf(h) = h->step(t);
         now_ = t;
         if (t >= end) return;
     }

@@ -104,9 +104,10 @@ std::string describeStatus(int waitStatus);
 
 namespace hosts {
 
-// The master of the hosts' clocks: a passing of time steps every host to each next due
-// time of any of them in turn, in their order, so that a file one writes at a time is
-// read by the others from that time on, the same way every run.
+// The master of the hosts' clocks: a passing of time goes from one next due time of any
+// host to the next, stepping there (in their order) the hosts that have something due, and
+// every host at its end, so that a file one writes at a time is read by the others from
+// that time on, the same way every run.
 class Lockstep {
 public:
     double now() const { return now_; }
