@@ -5,7 +5,9 @@
 //   home   the home screen in this process: boot, launch, the search "love" and its layout
 //   sim    the simulator running the same steps as a script
 // Usage: bench_library_peak [SONGS]   (default 100000)
-//        bench_library_peak write FILE [SONGS]   (the library file alone, for other measures)
+//        bench_library_peak write FILE [SONGS [covers]]   (the library file alone, for other
+//        measures; `covers`: every song with the cover written beside it)
+#include <cairo.h>
 #include <plist/plist.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -107,8 +109,28 @@ long peakOf(const char* self, const char* mode, const std::string& file) {
     return use.ru_maxrss;
 }
 
-bool writeLibraryFile(const std::string& file, size_t songs) {
+// A 600 × 600 picture beside the library file, the cover of every song.
+bool writeCover(const fs::path& png) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 600, 600);
+    cairo_t* cr = cairo_create(s);
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 600, 600);
+    cairo_pattern_add_color_stop_rgb(g, 0, 0.9, 0.3, 0.2);
+    cairo_pattern_add_color_stop_rgb(g, 1, 0.1, 0.2, 0.7);
+    cairo_set_source(cr, g);
+    cairo_paint(cr);
+    cairo_pattern_destroy(g);
+    cairo_destroy(cr);
+    bool ok = cairo_surface_write_to_png(s, png.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(s);
+    return ok;
+}
+
+bool writeLibraryFile(const std::string& file, size_t songs, bool covers = false) {
     std::vector<springboard::LibraryEntry> entries = mdbench::mixedDeviceLibrary(songs);
+    if (covers) {
+        if (!writeCover(fs::path(file).parent_path() / "cover.png")) return false;
+        for (auto& e : entries) e.artwork = "cover.png";
+    }
     objc::AutoreleasePool pool;
     return springboard::writeLibrary(file, entries);
 }
@@ -120,8 +142,11 @@ int main(int argc, char** argv) try {
     if (argc == 3 && mode == "parse") return parseOnly(argv[2]);
     if (argc == 3 && mode == "home") return homeScreen(argv[2]);
     if (argc == 3 && mode == "sim") return simulator(argv[2]);
-    if ((argc == 3 || argc == 4) && mode == "write")
-        return writeLibraryFile(argv[2], argc == 4 ? size_t(std::stoul(argv[3])) : 100000) ? 0 : 1;
+    if (argc >= 3 && argc <= 5 && mode == "write")
+        return writeLibraryFile(argv[2], argc >= 4 ? size_t(std::stoul(argv[3])) : 100000,
+                                argc == 5 && std::string(argv[4]) == "covers")
+                   ? 0
+                   : 1;
 
     const size_t songs = argc > 1 ? size_t(std::stoul(argv[1])) : 100000;
     char tmpl[] = "/tmp/melodeck-peak-lib-XXXXXX";

@@ -25,20 +25,10 @@ NSString* preferencesPath() {
 
 namespace {
 
-// The file as it is now, read whole at every lookup. Only bytes equal to the last ones read
-// skip the parse: an unchanged re-application, which a file that cannot be written brings at
-// every tick, costs reads rather than parses.
-NSDictionary* readPreferences() {
-    // Held: what the reads hand out goes with the run-loop turn.
-    static Strong<NSData> lastBytes;
-    static Strong<NSDictionary> lastRead;
-    NSData* bytes = NSData::dataWithContentsOfFile(preferencesPath());
-    if (!bytes) return nil;
-    if (!lastBytes || !lastBytes->isEqualToData(bytes)) {
-        lastRead = dynamic_cast<NSDictionary*>(NSPropertyListSerialization::propertyListWithData(bytes));
-        lastBytes = bytes;
-    }
-    return lastRead.get();
+// The file as it is now. Every lookup goes back to it; while one stat shows it unchanged,
+// what its last read parsed is the answer.
+NSDictionary* readPreferences(bool* exists = nullptr) {
+    return dynamic_cast<NSDictionary*>(plist::currentValueOfFile(preferencesPath(), exists));
 }
 
 bool stringEquals(id v, const char* s) {
@@ -72,8 +62,9 @@ _UIBackdropViewSettings* settingsOf(const BlurStyle& s) {
 bool isTrueBoolean(id v) { return v && uikit::answers(v, "boolValue") && msg<bool>(v, "boolValue"); }
 
 id getPref(NSString* key, id def) {
-    if (!NSFileManager::defaultManager()->fileExistsAtPath(preferencesPath())) return def;
-    NSDictionary* d = readPreferences();
+    bool exists = false;
+    NSDictionary* d = readPreferences(&exists);
+    if (!exists) return def;
     return d ? d->objectForKey(key) : nil;
 }
 

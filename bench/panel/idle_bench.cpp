@@ -18,6 +18,9 @@ constexpr int kSeconds = 20;
 std::unique_ptr<springboard::Fixture> playingPhone() {
     springboard::FixtureOptions o;
     o.library = mdbench::deviceLibrary(kSongs, 100000);  // still playing when the run ends
+    auto* prefs = NSMutableDictionary::dictionary();     // the master switch on: the upkeep runs
+    prefs->setObject(NSNumber::numberWithBool(true), "enable");
+    o.files.push_back({md_test_preferencesPath(), plist::toXML(prefs)});
     auto phone = std::make_unique<springboard::Fixture>(std::move(o));
     NSMutableArray* list = md_global<NSMutableArray*>("songList");
     MPMusicPlayerController* player = MPMusicPlayerController::iPodMusicPlayer();

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <stdexcept>
 
 #include "device/settings_app/App.h"
@@ -189,6 +190,22 @@ Json settingsDump() {
     return d;
 }
 
+namespace {
+
+// What this process holds: its live objects and its resident set, from the kernel.
+Json memoryDump() {
+    long rssKB = -1;
+    if (FILE* f = fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (fgets(line, sizeof line, f))
+            if (sscanf(line, "VmRSS: %ld kB", &rssKB) == 1) break;
+        fclose(f);
+    }
+    return {{"objects", objc::liveObjects()}, {"rssKB", rssKB}};
+}
+
+}  // namespace
+
 Json dumpNames(const std::vector<std::string>& names, bool presentation) {
     Json out = Json::object();
     std::vector<std::string> library;
@@ -199,6 +216,8 @@ Json dumpNames(const std::vector<std::string>& names, bool presentation) {
             out[n] = UIApplication::openedURLs();
         else if (n == "accessibility")
             out[n] = hosts::accessibilityJson();
+        else if (n == "settingsMemory")
+            out[n] = memoryDump();
         else
             library.push_back(n);
     }

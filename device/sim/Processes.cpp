@@ -22,7 +22,8 @@ namespace {
 const char* const kSettingsId = "com.apple.Preferences";
 
 // The library's own names that only mean something in the Settings app.
-const char* const kSettingsSideNames[] = {"settings", "openedURLs", "where", "value1", "header", "card"};
+const char* const kSettingsSideNames[] = {"settings", "settingsMemory", "openedURLs", "where",
+                                          "value1",   "header",         "card"};
 constexpr const char* kWizardNames = "wizard.";
 
 std::string timeText(double t) {

@@ -7,15 +7,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
+#include <bit>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <sstream>
 
 #include "device/supervisor/Screens.h"
 #include "device/supervisor/Supervisor.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/runtime/objc.h"
 
 namespace hosts {
 namespace {
@@ -48,11 +49,18 @@ std::string restOf(const std::string& m) {
     return sp == std::string::npos ? "" : m.substr(sp + 1);
 }
 
+// A clock value goes as the integer of its bits: exact both ways, and cheap to write and read
+// at every step (infinity, no next due time, included).
 std::string timeText(double t) {
-    if (std::isinf(t)) return "inf";
-    char buf[48];
-    snprintf(buf, sizeof buf, "%.17g", t);
-    return buf;
+    char buf[24];
+    auto end = std::to_chars(buf, buf + sizeof buf, std::bit_cast<uint64_t>(t)).ptr;
+    return std::string(buf, end);
+}
+
+double timeOf(const std::string& text) {
+    uint64_t bits = 0;
+    std::from_chars(text.data(), text.data() + text.size(), bits);
+    return std::bit_cast<double>(bits);
 }
 
 }  // namespace
@@ -92,13 +100,15 @@ Served::Served(int fd, double clockStart) : fd_(fd) {
 
 std::string Served::step(const std::string& request) {
     NSRunLoop* loop = NSRunLoop::mainRunLoop();
-    double to = std::strtod(restOf(request).c_str(), nullptr);
+    double to = timeOf(restOf(request));
     loop->advance(to > loop->now() ? to - loop->now() : 0);
     return "next " + timeText(loop->nextDueTime());
 }
 
 std::string Served::answerOf(const std::string& request,
                              const std::function<std::string(const std::string&)>& handle) {
+    // A request is an event: what it hands out for a moment goes when it is answered.
+    objc::AutoreleasePool pool;
     std::string verb = verbOf(request);
     if (verb == "step") return step(request);
     if (verb == "frame") return screenMessage(std::strtod(restOf(request).c_str(), nullptr));
@@ -178,7 +188,7 @@ std::string HostProcess::request(const std::string& message) {
         auto answer = receive(fd_);
         if (!answer) ended();
         if (verbOf(*answer) != "time") return *answer;
-        if (passTime) passTime(std::strtod(restOf(*answer).c_str(), nullptr));
+        if (passTime) passTime(timeOf(restOf(*answer)));
         if (!send(fd_, "done")) ended();
     }
 }
@@ -188,9 +198,7 @@ render::Frame HostProcess::frame(double scale) {
 }
 
 double HostProcess::step(double masterTime) {
-    std::string answer = request("step " + timeText(masterTime));
-    std::string t = restOf(answer);
-    return t == "inf" ? std::numeric_limits<double>::infinity() : std::strtod(t.c_str(), nullptr);
+    return timeOf(restOf(request("step " + timeText(masterTime))));
 }
 
 }  // namespace hosts
@@ -208,10 +216,10 @@ void Lockstep::advance(double seconds, const std::vector<HostProcess*>& hosts) {
         double t = end;
         for (HostProcess* h : hosts) t = std::min(t, nextOf(h));
         t = std::max(t, now_);
-        for (HostProcess* h : hosts) {
-            double n = h->step(t);
-            nextOf(h) = n;
-        }
+        // A host with nothing due by then runs nothing meanwhile: it is stepped at its own
+        // next time, and every host at the end.
+        for (HostProcess* h : hosts)
+            if (nextOf(h) <= t || t >= end) nextOf(h) = h->step(t);
         now_ = t;
         if (t >= end) return;
     }

@@ -1,8 +1,8 @@
 // The process protocol between the supervisor (the master of the clocks) and its host
 // processes. Each host serves requests on a channel (fd 3 of the host): messages are
-// length-prefixed texts.
+// length-prefixed texts; a time T is the decimal integer of the 64-bit double's bits.
 //   master → host   "step T"      run the loop up to master time T; answers "next T2" (its
-//                                 next due time, "inf" when none)
+//                                 next due time, infinity when none)
 //                   "exec LINE"   runs a script line; answers "ok" or "error WHY"
 //                   "dump NAMES"  answers the JSON of those names; "--presentation"
 //                                 first: views as they are on screen now
@@ -104,9 +104,10 @@ std::string describeStatus(int waitStatus);
 
 namespace hosts {
 
-// The master of the hosts' clocks: a passing of time steps every host to each next due
-// time of any of them in turn, in their order, so that a file one writes at a time is
-// read by the others from that time on, the same way every run.
+// The master of the hosts' clocks: a passing of time goes from one next due time of any
+// host to the next, stepping there (in their order) the hosts that have something due, and
+// every host at its end, so that a file one writes at a time is read by the others from
+// that time on, the same way every run.
 class Lockstep {
 public:
     double now() const { return now_; }

@@ -7,10 +7,14 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <unordered_map>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -65,20 +69,24 @@ fs::path canonicalRoot(const fs::path& base) {
     return lastReal;
 }
 
-// Whether any existing component of the host path below the root (whose length is
-// `rootLength`) is a symbolic link.
-bool hasLinkBelow(std::string host, size_t rootLength) {
-    for (size_t i = rootLength + 1; i <= host.size(); ++i) {
-        if (i < host.size() && host[i] != '/') continue;
-        const char kept = host[i];
-        host[i] = '\0';  // the path up to this component
+// What walking the components of a host path below the root finds.
+enum class Walk { Missing, Plain, Link };  // a component missing, all there and none a link, a link
+
+// Walks the components of a host path below the root; `ends` are where they end in it.
+Walk walkBelow(const std::string& host, const std::vector<size_t>& ends) {
+    char path[PATH_MAX];
+    if (host.size() >= sizeof path) return Walk::Link;  // too long to walk: resolved by the caller
+    std::memcpy(path, host.c_str(), host.size() + 1);
+    for (size_t end : ends) {
+        const char kept = path[end];
+        path[end] = '\0';  // the path up to this component
         struct stat st;
-        const bool exists = lstat(host.c_str(), &st) == 0;
-        host[i] = kept;
-        if (!exists) return false;  // nothing further exists
-        if (S_ISLNK(st.st_mode)) return true;
+        const bool exists = lstat(path, &st) == 0;
+        path[end] = kept;
+        if (!exists) return Walk::Missing;  // nothing further exists
+        if (S_ISLNK(st.st_mode)) return Walk::Link;
     }
-    return false;
+    return Walk::Plain;
 }
 
 // The root folder held open, so that the kernel can say in one call whether a path below it
@@ -117,6 +125,8 @@ private:
 // included, in one lookup. Not knowing (the path or part of it missing, an absolute link, a
 // kernel without the call) answers no, and the caller walks the components.
 bool staysBeneath(const std::string& base, const std::string& relative) {
+    static std::atomic<bool> kernelLacksIt{false};
+    if (kernelLacksIt) return false;
     thread_local OpenRoot root;
     int dir = root.fd(base);
     if (dir < 0) return false;
@@ -124,6 +134,7 @@ bool staysBeneath(const std::string& base, const std::string& relative) {
     how.flags = O_PATH | O_CLOEXEC;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
     long fd = syscall(SYS_openat2, dir, relative.c_str(), &how, sizeof how);
+    if (fd < 0 && errno == ENOSYS) kernelLacksIt = true;
     if (fd < 0) return false;
     ::close(int(fd));
     return true;
@@ -161,23 +172,66 @@ void setRoot(const std::string& hostFolder) {
 
 std::string hostPath(const std::string& devicePath) { return hostPathIn(root(), devicePath); }
 
-std::string hostPathIn(const std::string& rootFolder, const std::string& devicePath) {
+namespace {
+
+// A device path under a root, as text: its host path, its part below the root and where
+// each component below the root ends in the host path.
+struct Mapping {
+    std::string host;
+    std::string relative;  // empty for the root itself
+    std::vector<size_t> ends;
+    bool checked = false;  // found whole and staying beneath the root
+};
+
+Mapping mapLexically(const std::string& base, const std::string& devicePath) {
     if (devicePath.empty() || devicePath[0] != '/')
         throw PathError("device path \"" + devicePath + "\" is not absolute");
     if (devicePath.find('\0') != std::string::npos) throw PathError("device path holds a NUL byte");
     auto norm = normalise(devicePath);
     if (!norm) throw PathError("device path \"" + devicePath + "\" leaves the device root");
+    if (*norm == "/") return {base, "", {}};
+    Mapping m{base == "/" ? *norm : base + *norm, norm->substr(1), {}};
+    for (size_t i = m.host.size() - m.relative.size(); i <= m.host.size(); ++i)
+        if (i == m.host.size() || m.host[i] == '/') m.ends.push_back(i);
+    return m;
+}
+
+// Each mapping worked out once: the same few paths are asked for many times a second. A
+// path is checked against the file system until it has been found whole and beneath the
+// root; from then on its mapping stands for as long as the root does.
+Mapping& mapped(const std::string& base, const std::string& devicePath) {
+    thread_local std::string lastBase;
+    thread_local std::unordered_map<std::string, Mapping> known;
+    constexpr size_t kPaths = 4096;
+    if (base != lastBase || known.size() >= kPaths) {
+        known.clear();
+        lastBase = base;
+    }
+    auto it = known.find(devicePath);
+    if (it == known.end()) it = known.emplace(devicePath, mapLexically(base, devicePath)).first;
+    return it->second;
+}
+
+}  // namespace
+
+std::string hostPathIn(const std::string& rootFolder, const std::string& devicePath) {
     const std::string& base = absoluteRoot(rootFolder);
-    if (*norm == "/") return base;
-    std::string host = base == "/" ? *norm : base + *norm;
+    Mapping& m = mapped(base, devicePath);
+    if (m.checked || m.relative.empty()) return m.host;
+    if (staysBeneath(base, m.relative)) {
+        m.checked = true;
+        return m.host;
+    }
     // Links: only when a component under the root is one does the path need resolving.
-    if (!staysBeneath(base, norm->substr(1)) && hasLinkBelow(host, host.size() - norm->size())) {
+    Walk w = walkBelow(m.host, m.ends);
+    if (w == Walk::Link) {
         std::error_code ec;
-        fs::path realHost = fs::weakly_canonical(host, ec);
+        fs::path realHost = fs::weakly_canonical(m.host, ec);
         if (ec || !within(canonicalRoot(base), realHost))
             throw PathError("device path \"" + devicePath + "\" leads outside the device root");
     }
-    return host;
+    m.checked = w == Walk::Plain;
+    return m.host;
 }
 
 std::optional<std::string> tryHostPath(const std::string& devicePath) {

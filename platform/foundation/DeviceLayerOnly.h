@@ -11,8 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/device/Uname.h"         // device_uname: the phone's uname()
-#include "platform/foundation/FileLock.h"  // FileLock: the lock beside the preferences file
+#include "platform/device/Uname.h"             // device_uname: the phone's uname()
+#include "platform/foundation/FileLock.h"      // FileLock: the lock beside the preferences file
+#include "platform/foundation/PropertyList.h"  // plist::currentValueOfFile: a polled file's list
 
 // Unicode's lower- and upper-case mapping of UTF-8 text, the same on every machine; bytes of
 // no well-formed sequence are kept as they stand.

@@ -1,7 +1,9 @@
 #include "platform/foundation/NSRunLoop.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <thread>
@@ -36,15 +38,15 @@ uint64_t NSRunLoop::performAfter(double delay, std::function<void()> fn) {
     if (!std::isfinite(delay) || delay < 0) delay = 0;
     Key k{now() + delay, ++seq_};
     queue_.emplace(k, std::move(fn));
-    tokens_[k.seq] = k;
     return k.seq;
 }
 
+// A token is looked for along the queue: a few calls are waiting at any time, cancelling is
+// rare, and scheduling, which happens at every timer's fire, keeps no index.
 void NSRunLoop::cancel(uint64_t token) {
-    auto it = tokens_.find(token);
-    if (it == tokens_.end()) return;
-    queue_.erase(it->second);
-    tokens_.erase(it);
+    auto it =
+        std::find_if(queue_.begin(), queue_.end(), [token](const auto& e) { return e.first.seq == token; });
+    if (it != queue_.end()) queue_.erase(it);
 }
 
 double NSRunLoop::nextDueTime() const {
@@ -61,7 +63,6 @@ int NSRunLoop::runUntil(double t) {
         Key k = it->first;
         auto fn = std::move(it->second);
         queue_.erase(it);
-        tokens_.erase(k.seq);
         if (k.t == lastT) {
             if (++atInstant > kMaxCallsPerInstant) break;  // a call that keeps rescheduling itself now
         } else {
@@ -121,6 +122,7 @@ NSTimer* NSTimer::scheduledTimerWithTimeInterval(double interval, id target, SEL
     t->repeats_ = repeats;
     t->valid_ = true;
     t->start_ = NSRunLoop::mainRunLoop()->now();
+    t->scheduled_ = t;
     t->scheduleNext();
     return t;
 }
@@ -134,21 +136,26 @@ void NSTimer::scheduleNext() {
         fires_ = static_cast<uint64_t>(std::floor((loop->now() - start_) / interval_));
         due = start_ + double(fires_ + 1) * interval_;
     }
-    token_ = loop->performAfter(due - loop->now(), [self = Strong<NSTimer>(this), this] {
+    // Only the timer's address goes into the call, which keeps it small enough to need no
+    // allocation of its own; the timer holds itself while it is scheduled.
+    token_ = loop->performAfter(due - loop->now(), [this] {
         if (!valid_) return;
+        Strong<NSTimer> self(this);
         ++fires_;
         if (repeats_)
             scheduleNext();
         else
             valid_ = false;
         sendAction();
+        if (!valid_) scheduled_ = nullptr;
     });
 }
 
 // As with controls: "sel:" takes the timer, "sel" takes nothing.
 void NSTimer::sendAction() {
-    const std::string name = sel_getName(selector_);
-    if (!name.empty() && name.back() == ':')
+    const char* name = sel_getName(selector_);
+    const size_t n = name ? std::strlen(name) : 0;
+    if (n > 0 && name[n - 1] == ':')
         msg<void>(target_, selector_, static_cast<id>(this));
     else
         msg<void>(target_, selector_);
@@ -165,4 +172,5 @@ void NSTimer::invalidate() {
     if (!valid_) return;
     valid_ = false;
     NSRunLoop::mainRunLoop()->cancel(token_);
+    Strong<NSTimer> last = std::move(scheduled_);  // may be the last hold: goes as this returns
 }

@@ -48,7 +48,6 @@ private:
     double realStart_ = 0;
     uint64_t seq_ = 0;
     std::map<Key, std::function<void()>> queue_;
-    std::map<uint64_t, Key> tokens_;
     int runUntil(double t);
 };
 
@@ -83,4 +82,5 @@ private:
     bool repeats_ = false;
     bool valid_ = false;
     uint64_t token_ = 0;
+    Strong<NSTimer> scheduled_;  // the run loop's hold on it while it is scheduled
 };

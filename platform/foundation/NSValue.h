@@ -34,6 +34,7 @@ public:
     std::string description() const override;
 
 private:
+    NSNumber(bool b, Immortal) : NSObject(Immortal{}), kind_(Kind::Bool), i_(b ? 1 : 0) {}
     Kind kind_ = Kind::Integer;
     long long i_ = 0;
     double d_ = 0;

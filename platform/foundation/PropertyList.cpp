@@ -13,8 +13,10 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <unordered_map>
 
 #include "platform/device/DeviceRoot.h"
+#include "platform/foundation/FileIdentity.h"
 #include "platform/foundation/Foundation.h"
 
 namespace plist {
@@ -439,6 +441,24 @@ bool writeHostFileAtomically(const std::string& hostPath, const NSObject* value,
         return false;
     }
     return true;
+}
+
+id currentValueOfFile(const NSString* devicePath, bool* exists) {
+    if (exists) *exists = false;
+    auto host = devicePath ? device::tryHostPath(devicePath->str()) : std::nullopt;
+    if (!host) return nullptr;
+    // A few files are polled (the preferences); each keeps what its last parse made.
+    static std::vector<std::pair<std::string, files::Reused<Strong<NSObject>>>> polled;
+    constexpr size_t kFiles = 16;
+    auto it = std::find_if(polled.begin(), polled.end(), [&](const auto& p) { return p.first == *host; });
+    if (it == polled.end()) {
+        if (polled.size() >= kFiles) polled.clear();
+        it = polled.emplace(polled.end(), *host, files::Reused<Strong<NSObject>>{});
+    }
+    const auto& now = it->second.current(
+        *host, [](const std::vector<uint8_t>& bytes) { return Strong<NSObject>(parse(bytes)); });
+    if (exists) *exists = now.exists;
+    return now.value.get();
 }
 
 }  // namespace plist

@@ -8,6 +8,7 @@
 #include "platform/runtime/objc.h"
 
 class NSData;
+class NSString;
 
 namespace plist {
 
@@ -32,6 +33,11 @@ std::vector<uint8_t> toBinary(const NSObject* value);
 // place of the plain rename, and answers whether it did; NO abandons the write.
 bool writeHostFileAtomically(const std::string& hostPath, const NSObject* value,
                              const std::function<bool(const std::string&)>& replace = {});
+// The property list in the file at a device path as the file is now: what the last parse
+// made is answered again while one stat shows the same file with the same contents (device,
+// inode, size, modification and change times), so a file polled ten times a second costs a
+// stat while it stays the same. `exists`: whether anything is at the path.
+id currentValueOfFile(const NSString* devicePath, bool* exists);
 // Whether another live process has its temporary file of such a write beside the file: it
 // is in the middle of writing it and about to rename it over.
 bool otherWriterActive(const std::string& hostPath);

@@ -116,11 +116,11 @@ bool NSString::boolValue() const {
 
 // ---- numbers and values ----
 
+// The two booleans are shared, as the platform's are: every preference lookup asks for one.
 NSNumber* NSNumber::numberWithBool(bool b) {
-    auto* n = objc::autoreleased(new NSNumber());
-    n->kind_ = Kind::Bool;
-    n->i_ = b ? 1 : 0;
-    return n;
+    static NSNumber* const yes = new NSNumber(true, Immortal{});
+    static NSNumber* const no = new NSNumber(false, Immortal{});
+    return b ? yes : no;
 }
 NSNumber* NSNumber::numberWithLongLong(long long v) {
     auto* n = objc::autoreleased(new NSNumber());

@@ -1,5 +1,6 @@
 #include "platform/uikit/UIImage.h"
 #include "platform/device/DeviceRoot.h"
+#include "platform/foundation/FileIdentity.h"
 #include "platform/uikit/Jpeg.h"
 
 #include <cairo.h>
@@ -115,26 +116,24 @@ std::shared_ptr<const ImagePixels> decode(const std::vector<uint8_t>& bytes) {
     return px;
 }
 
-// The file is read every time; only when its bytes are those of the last read of the same
-// file are the pixels decoded then handed out again. A few files at most are asked for
-// over and over (the panel's buttons, the empty cover), so the memory stays small.
-std::shared_ptr<const ImagePixels> decodedPixels(const std::string& hostPath, std::vector<uint8_t> bytes) {
-    struct Last {
-        std::vector<uint8_t> bytes;
-        std::shared_ptr<const ImagePixels> pixels;
-    };
-    static std::unordered_map<std::string, Last> last;
+// What a file decodes to, kept by the file's identity: a few files are asked for over and
+// over (the panel's buttons, the empty cover, the artwork), and one stat tells whether each
+// is still the file that was decoded.
+std::shared_ptr<const ImagePixels> currentPixels(const NSString* devicePath, const std::string& hostPath) {
+    static std::unordered_map<std::string, files::Reused<std::shared_ptr<const ImagePixels>>> kept;
     constexpr size_t kFiles = 32;
-    auto it = last.find(hostPath);
-    if (it != last.end() && it->second.bytes == bytes) return it->second.pixels;
-    auto px = decode(bytes);
-    if (!px) {
-        if (it != last.end()) last.erase(it);
-        return nullptr;
-    }
-    if (it == last.end() && last.size() >= kFiles) last.clear();
-    last[hostPath] = Last{std::move(bytes), px};
-    return px;
+    if (kept.size() >= kFiles && !kept.count(hostPath)) kept.clear();
+    auto make = [&](const std::vector<uint8_t>& bytes) -> std::shared_ptr<const ImagePixels> {
+        if (!isPNG(bytes) && !uikit::isJPEG(bytes)) {
+            tellUnreadable(devicePath);
+            return nullptr;
+        }
+        if (sizeRefused(devicePath, bytes)) return nullptr;
+        auto px = decode(bytes);
+        if (!px) tellUnreadable(devicePath);
+        return px;
+    };
+    return kept[hostPath].current(hostPath, make).value;
 }
 
 double scaleFromName(const std::string& name) {
@@ -149,18 +148,8 @@ UIImage* UIImage::imageWithContentsOfFile(const NSString* devicePath) {
     if (!devicePath || devicePath->str().empty()) return nullptr;
     auto host = device::tryHostPath(devicePath->str());
     if (!host) return nullptr;
-    auto bytes = device::readHostFile(*host);
-    if (!bytes) return nullptr;
-    if (!isPNG(*bytes) && !uikit::isJPEG(*bytes)) {
-        tellUnreadable(devicePath);
-        return nullptr;
-    }
-    if (sizeRefused(devicePath, *bytes)) return nullptr;
-    auto px = decodedPixels(*host, std::move(*bytes));
-    if (!px) {
-        tellUnreadable(devicePath);
-        return nullptr;
-    }
+    auto px = currentPixels(devicePath, *host);
+    if (!px) return nullptr;
     auto* img = objc::autoreleased(new UIImage());
     img->px_ = std::move(px);
     img->file_ = devicePath->lastPathComponent()->str();

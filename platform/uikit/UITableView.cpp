@@ -320,13 +320,14 @@ void UITableView::setNeedsLayout() {
 bool UITableView::couldBeSeen() const {
     const UIWindow* w = window();
     if (!w) return false;
-    const CGRect mine = bounds();
-    for (const UIView* v = this; v; v = v->superview()) {
+    // The plain flags first: a table in a hidden window (the panel's, most of the time) is
+    // told without converting a rectangle.
+    for (const UIView* v = this; v; v = v->superview())
         if (v->isHidden() || v->alpha() < 0.01) return false;
-        if (v != this && (v == w || v->clipsToBounds()) &&
-            !CGRectIntersectsRect(convertRectToView(mine, v), v->bounds()))
+    const CGRect mine = bounds();
+    for (const UIView* v = superview(); v; v = v->superview())
+        if ((v == w || v->clipsToBounds()) && !CGRectIntersectsRect(convertRectToView(mine, v), v->bounds()))
             return false;
-    }
     return true;
 }
 

@@ -38,8 +38,12 @@ int totalWrites() {
 // each tick that the file reads as a dictionary. Answers the ticks it took.
 int tickUntilDone(Fixture& f, std::vector<Writer>& writers, const std::function<void()>& tick,
                   int& unreadable) {
-    // Four minutes for the default run, and as much again for every further 2,000 writes.
-    const auto deadline = Clock::now() + std::chrono::minutes(4) * std::max(1, totalWrites() / 2000);
+    // A little less than the time ctest gives the test (StressTimeLimit.cmake: it follows the
+    // writes), so that a run that is too slow says so; run by hand, the same rule.
+    const char* limit = getenv("MELODECK_STRESS_LIMIT");
+    const long long n = totalWrites();
+    const long long seconds = (limit && atoi(limit) > 40 ? atoi(limit) : 120 + n * n / 100000) - 20;
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
     int ticks = 0, running = int(writers.size());
     while (running > 0 && Clock::now() < deadline) {
         objc::AutoreleasePool pool;  // the check's own reads go with each turn

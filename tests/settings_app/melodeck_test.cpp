@@ -372,3 +372,26 @@ TEST(MelodeckSettingsProcess, GermanStylePageStoresDarkForDunkelAndAnUnshippedLa
 }
 
 }  // namespace
+
+// Opening and leaving Melodeck's page again and again keeps the Settings app's memory where
+// it was after the first few times: what each request makes for a moment goes with it.
+TEST(MelodeckSettingsProcess, OpeningAndLeavingThePage200TimesKeepsMemoryFlat) {
+    TempDir root("melodeck-page-cycles");
+    springboard::installBuiltPackage(root.path());
+    constexpr int kCycles = 200, kWarm = 20;
+    std::string script = "pref firstBoot true\nlaunch\nopen com.apple.Preferences\n";
+    for (int i = 1; i <= kCycles; ++i) {
+        script += "tap row:\"Melodeck\"\nwait 0.5\nback\nwait 0.5\n";
+        if (i == kWarm || i == kCycles) script += "dump settingsMemory settings\n";
+    }
+    SimRun r = simulate(root.path(), script);
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto d = r.dumps();
+    ASSERT_EQ(d.size(), 2u) << r.out;
+    EXPECT_EQ(d[1]["settings"]["page"], d[0]["settings"]["page"]) << "back on the root page each time";
+    const Json &warm = d[0]["settingsMemory"], &last = d[1]["settingsMemory"];
+    ASSERT_GT(warm["rssKB"].get<long>(), 0) << warm;
+    EXPECT_LE(last["objects"].get<long>(), warm["objects"].get<long>() + 50) << warm << " then " << last;
+    // A leak of a page's worth a cycle would be megabytes; the allocator's own slack is not.
+    EXPECT_LE(last["rssKB"].get<long>(), warm["rssKB"].get<long>() + 1024) << warm << " then " << last;
+}

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/device/DeviceRoot.h"
 #include "platform/uikit/UIKit.h"
@@ -92,8 +94,11 @@ TEST_F(ImageFixture, AFileThatIsMissingOrNoPNGGivesNil) {
 
 // Every load reads the file: the same bytes give the pixels decoded before, other bytes
 // under the same name are decoded afresh, and a file gone or spoilt gives nil.
-TEST_F(ImageFixture, EveryLoadReadsTheFileAndOnlyTheSameBytesReuseTheDecodedPixels) {
+// The decoded pixels are handed out again while one stat shows the file unchanged; a file
+// changed just before a load is decoded again at the next one too (its times may not yet tell).
+TEST_F(ImageFixture, EveryLoadLooksAtTheFileAndOnlyAnUnchangedOneReusesTheDecodedPixels) {
     writePNG("cover.png", 40, 30);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
     UIImage* first = load("cover.png");
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(load("cover.png")->pixels(), first->pixels());

@@ -48,7 +48,7 @@ TEST(Memory, WhatAGlobalOrACollectionHoldsSurvivesTheTurn) {
     Strong<NSMutableDictionary> dict = objc::adopt(new NSMutableDictionary());
     Weak<NSObject> inList, inDict, inGlobal, loose;
     NSRunLoop::mainRunLoop()->performAfter(0, [&] {
-        NSNumber* a = NSNumber::numberWithBool(YES);
+        NSNumber* a = NSNumber::numberWithInt(1);  // (the two booleans are shared and never go)
         list->addObject(a);
         NSString* b = NSString::stringWithFormat("%d", 7);
         dict->setObject(b, "seven");
