@@ -180,7 +180,6 @@ struct Mapping {
     std::string host;
     std::string relative;  // empty for the root itself
     std::vector<size_t> ends;
-    bool checked = false;  // found whole and staying beneath the root
 };
 
 Mapping mapLexically(const std::string& base, const std::string& devicePath) {
@@ -196,9 +195,8 @@ Mapping mapLexically(const std::string& base, const std::string& devicePath) {
     return m;
 }
 
-// Each mapping worked out once: the same few paths are asked for many times a second. A
-// path is checked against the file system until it has been found whole and beneath the
-// root; from then on its mapping stands for as long as the root does.
+// Each mapping worked out once: the same few paths are asked for many times a second. The
+// file system is still asked at every call, since a folder may become a link at any time.
 Mapping& mapped(const std::string& base, const std::string& devicePath) {
     thread_local std::string lastBase;
     thread_local std::unordered_map<std::string, Mapping> known;
@@ -216,12 +214,8 @@ Mapping& mapped(const std::string& base, const std::string& devicePath) {
 
 std::string hostPathIn(const std::string& rootFolder, const std::string& devicePath) {
     const std::string& base = absoluteRoot(rootFolder);
-    Mapping& m = mapped(base, devicePath);
-    if (m.checked || m.relative.empty()) return m.host;
-    if (staysBeneath(base, m.relative)) {
-        m.checked = true;
-        return m.host;
-    }
+    const Mapping& m = mapped(base, devicePath);
+    if (m.relative.empty() || staysBeneath(base, m.relative)) return m.host;
     // Links: only when a component under the root is one does the path need resolving.
     Walk w = walkBelow(m.host, m.ends);
     if (w == Walk::Link) {
@@ -230,7 +224,6 @@ std::string hostPathIn(const std::string& rootFolder, const std::string& deviceP
         if (ec || !within(canonicalRoot(base), realHost))
             throw PathError("device path \"" + devicePath + "\" leads outside the device root");
     }
-    m.checked = w == Walk::Plain;
     return m.host;
 }
 

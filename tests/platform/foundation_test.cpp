@@ -135,6 +135,17 @@ TEST_F(DeviceRoot, PathsStayUnderTheRoot) {
     EXPECT_EQ(NSDictionary::dictionaryWithContentsOfFile(NSSTR("/../../etc/x.plist")), nullptr);
 }
 
+// A path mapped and found inside the root before is checked again: its folder may have become
+// a link leading outside since.
+TEST_F(DeviceRoot, AFolderThatBecomesALinkOutsideIsRefusedAtTheNextCall) {
+    fs::create_directories(host("/var/mobile/Media"));
+    EXPECT_NO_THROW(device::hostPath("/var/mobile/Media/passwd"));
+    EXPECT_NO_THROW(device::hostPath("/var/mobile/Media/passwd"));
+    fs::remove(host("/var/mobile/Media"));
+    fs::create_directory_symlink("/etc", host("/var/mobile/Media"));
+    EXPECT_THROW(device::hostPath("/var/mobile/Media/passwd"), device::PathError);
+}
+
 TEST_F(DeviceRoot, LogAndDefaults) {
     device::setProcessName("SpringBoard");
     NSLog("<Melodeck> %@ and %d", NSSTR("text"), 42);
