@@ -71,7 +71,13 @@ int main(int argc, char** argv) {
             return usage(argv[0]);
         }
     }
-    if (o.deviceRoot.empty()) o.deviceRoot = device::root();
+    signal(SIGPIPE, SIG_IGN);  // a peer that has gone is an error to handle, not an end
+    try {
+        o.deviceRoot = device::useRoot(o.deviceRoot);
+    } catch (const device::PathError& e) {
+        fprintf(stderr, "settings-app: %s\n", e.what());
+        return 1;
+    }
     o.virtualClock = serve;
 
     auto& app = settingsapp::App::shared();

@@ -69,8 +69,8 @@ bool isSimulatorName(const std::string& name) { return name == "springboard" || 
 
 Processes::Processes(ProcessesOptions o) : opt_(std::move(o)) {
     device::setRoot(opt_.deviceRoot);
-    if (!requests_.listen(opt_.deviceRoot))
-        fail("another supervisor runs for the device root " + opt_.deviceRoot);
+    std::string why;
+    if (!requests_.listen(opt_.deviceRoot, &why)) fail(why);
     home_ = startHomeScreen();
 }
 
@@ -264,6 +264,8 @@ void Processes::execute(const Command& c) {
             forwardToHome(c.text);
         }
     } catch (const ScriptError&) {
+        throw;
+    } catch (const hosts::Interrupted&) {
         throw;
     } catch (const hosts::HostEnded& e) {
         if (settings_ && settings_->pid() <= 0) {

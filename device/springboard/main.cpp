@@ -49,7 +49,13 @@ int main(int argc, char** argv) {
             return usage(argv[0]);
         }
     }
-    if (o.deviceRoot.empty()) o.deviceRoot = device::root();
+    signal(SIGPIPE, SIG_IGN);  // a peer that has gone is an error to handle, not an end
+    try {
+        o.deviceRoot = device::useRoot(o.deviceRoot);
+    } catch (const device::PathError& e) {
+        fprintf(stderr, "springboard: %s\n", e.what());
+        return 1;
+    }
     if (const char* p = getenv("MELODECK_PROFILE"); p && o.profile == "iphone5s") o.profile = p;
 
     struct sigaction sa {};

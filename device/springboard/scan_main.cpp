@@ -41,7 +41,12 @@ int main(int argc, char** argv) {
         }
     }
     if (folder.empty()) return usage(argv[0]);
-    if (root.empty()) root = device::root();
+    try {
+        root = device::useRoot(root);
+    } catch (const device::PathError& e) {
+        fprintf(stderr, "melodeck-scan: %s\n", e.what());
+        return 1;
+    }
 
     std::string library = springboard::pathInRoot(root, medialibrary::kLibraryPath);
     springboard::ScanProgress progress(std::cerr, isatty(STDERR_FILENO), "melodeck-scan: ");

@@ -8,6 +8,9 @@
 #include "platform/runtime/objc.h"
 
 class NSData;
+namespace device {
+class TemporaryFile;
+}
 
 namespace plist {
 
@@ -27,11 +30,13 @@ id readHostFile(const std::string& hostPath);
 // XML text of a value; empty when the value cannot be a property list.
 std::string toXML(const NSObject* value);
 std::vector<uint8_t> toBinary(const NSObject* value);
-// Writes XML to a host file through a temporary file in the same folder and a rename.
-// `replace`, when given, moves the written temporary file (its argument) over the file in
-// place of the plain rename, and answers whether it did; NO abandons the write.
+// Writes XML to a host file through a temporary file in the same folder (device::TemporaryFile,
+// its folder resolved beneath `beneath` when given) and a rename. `replace`, when given, moves
+// the written temporary file (its argument) over the file in place of the plain rename, and
+// answers whether it did; NO abandons the write.
 bool writeHostFileAtomically(const std::string& hostPath, const NSObject* value,
-                             const std::function<bool(const std::string&)>& replace = {});
+                             const std::function<bool(device::TemporaryFile&)>& replace = {},
+                             const std::string& beneath = "");
 // Whether another live process has its temporary file of such a write beside the file: it
 // is in the middle of writing it and about to rename it over.
 bool otherWriterActive(const std::string& hostPath);
