@@ -354,3 +354,55 @@ TEST(SupervisorSocket, ASquattedNameSaysWhoHoldsIt) {
 }
 
 }  // namespace
+
+// ---- relative roots ------------------------------------------------------------------
+
+namespace {
+
+pid_t spawnIn(const std::string& folder, std::vector<std::string> args) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(folder.c_str()) != 0) _exit(126);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// "--device-root dev" is the folder dev of the process's own working folder, for every
+// process that looks at it: the supervisor, the home screen it starts, the shell of the
+// device, and a supervisor in another folder.
+TEST(SupervisorRoot, ARelativeRootIsTheFolderOfItsOwnProcess) {
+    TempDir here("melodeck-rel-a"), there("melodeck-rel-b");
+    const std::string root = here.path() + "/dev", otherRoot = there.path() + "/dev";
+    pid_t sv = spawnIn(here.path(), {SUPERVISOR_PATH, "--device-root", "dev"});
+    pid_t first = 0;
+    ASSERT_TRUE(eventually([&] { return (first = supervisor::liveHomeScreen(root)) != 0; }));
+    ASSERT_TRUE(eventually([&] { return count(systemLog(root), "SpringBoard: finished launching") >= 1; }))
+        << systemLog(root);
+    device::setRoot(root);
+    EXPECT_EQ(shell::run("killall SpringBoard"), 0) << systemLog(root);
+    EXPECT_TRUE(eventually([&] {
+        pid_t now = supervisor::liveHomeScreen(root);
+        return now && now != first;
+    }));
+
+    // A home screen of the other folder's "dev", named by this root's pid file, is not this
+    // root's, even to a process whose working folder makes "dev" this root.
+    pid_t foreign = spawnIn(there.path(), {SPRINGBOARD_PATH, "--device-root", "dev"});
+    ASSERT_TRUE(eventually([&] { return supervisor::liveHomeScreen(otherRoot) == foreign; }));
+    const fs::path kept = fs::current_path();
+    fs::current_path(here.path());
+    std::ofstream(fs::path(root) / "var/run/SpringBoard.pid") << foreign << "\n";
+    EXPECT_EQ(supervisor::liveHomeScreen(root), 0);
+    EXPECT_EQ(supervisor::liveHomeScreen("dev"), 0);
+    fs::current_path(kept);
+    stop(sv);
+    EXPECT_EQ(kill(foreign, 0), 0) << "the other root's home screen was stopped";
+    stop(foreign);
+}
+
+}  // namespace
