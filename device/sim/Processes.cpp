@@ -268,6 +268,7 @@ void Processes::execute(const Command& c) {
     } catch (const hosts::Interrupted&) {
         throw;
     } catch (const hosts::HostEnded& e) {
+        hosts::throwIfInterrupted();  // the same signal ended the host
         if (settings_ && settings_->pid() <= 0) {
             settings_.reset();
             settingsInFront_ = false;
