@@ -199,7 +199,8 @@ TEST(PictureCache, IsUsedOnlyWhenItsFoldersAreOursAlone) {
             EXPECT_NE(log.find("is not private (" + std::string(c.why) + ")"), std::string::npos) << log;
         } else {
             EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
-            EXPECT_FALSE(fs::is_empty(folder)) << "the picture was not cached";
+            std::error_code ec;
+            EXPECT_FALSE(fs::is_empty(folder, ec) || ec) << "the picture was not cached";
             EXPECT_EQ(log.find("picture cache"), std::string::npos) << log;
         }
     }
