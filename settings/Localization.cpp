@@ -64,8 +64,8 @@ namespace {
 void sayDoubtfulKey(NSString* title, NSString* path, const std::string& why, const std::string& key) {
     static std::set<std::string> said;
     if (!said.insert(title->str() + '\n' + why).second) return;
-    NSLog("Melodeck: the row \"%@\" is looked up in %@, which %@; its value is written under \"%@\"", title, path,
-          NSString::with(why), NSString::with(key));
+    NSLog("Melodeck: the row \"%@\" is looked up in %@, which %@; its value is written under \"%@\"", title,
+          path, NSString::with(why), NSString::with(key));
 }
 
 }  // namespace

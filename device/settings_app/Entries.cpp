@@ -79,8 +79,8 @@ std::string whyNoDictionary(const std::string& devicePath) {
     auto bytes = device::readHostFile(host);
     if (!bytes) return std::string("it cannot be read (") + std::strerror(errno) + ")";
     if (id value = plist::parse(*bytes))
-        return std::string("it holds a property list of another kind (") + class_getName(object_getClass(value)) +
-               "), not a dictionary";
+        return std::string("it holds a property list of another kind (") +
+               class_getName(object_getClass(value)) + "), not a dictionary";
     return "not a property list";
 }
 
@@ -112,7 +112,8 @@ Entry entryFrom(const std::string& path, const std::vector<std::string>& librari
     } else if (!detail.empty()) {
         Class c = libraryClass(detail, libraries);
         if (!c) throw Bad{"class " + detail + " not found in the loaded libraries"};
-        if (isPlatformClass(c)) throw Bad{"class " + detail + " is the device's own, not a page of a library"};
+        if (isPlatformClass(c))
+            throw Bad{"class " + detail + " is the device's own, not a page of a library"};
         e.className = detail;
     } else {
         throw Bad{"the entry names neither a bundle nor a detail class"};

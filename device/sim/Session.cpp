@@ -135,8 +135,9 @@ void removeLeftOverRoots(const fs::path& folder) {
     for (const auto& e : fs::directory_iterator(folder, ec)) {
         const std::string name = e.path().filename().string();
         struct stat st {};
-        if (name.size() != std::strlen(kTemporaryRootPrefix) + 6 || name.rfind(kTemporaryRootPrefix, 0) != 0 ||
-            lstat(e.path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+        if (name.size() != std::strlen(kTemporaryRootPrefix) + 6 ||
+            name.rfind(kTemporaryRootPrefix, 0) != 0 || lstat(e.path().c_str(), &st) != 0 ||
+            !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
             continue;
         int fd = open((e.path() / kRunLock).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) continue;  // a kept root, or one still being made

@@ -189,7 +189,8 @@ std::string lastingRoot(const Args& a) { return device::useRoot(a.deviceRoot); }
 int install(const Args& a) {
     std::string root = lastingRoot(a);
     if (std::string what = notAFile(a.package); !what.empty()) {
-        std::cerr << "melodeck-sim: " << a.package << " is " << what << ", not a package file; nothing was installed\n";
+        std::cerr << "melodeck-sim: " << a.package << " is " << what
+                  << ", not a package file; nothing was installed\n";
         return 1;
     }
     try {

@@ -44,7 +44,8 @@ void centredText(cairo_t* cr, const std::string& text, double cx, double cy, dou
 
 // Written beside, then renamed, so that a reader never sees half a file: `write` fills the
 // temporary file it is given.
-bool replaceAtomically(const std::string& hostPath, const std::function<bool(device::TemporaryFile&)>& write) {
+bool replaceAtomically(const std::string& hostPath,
+                       const std::function<bool(device::TemporaryFile&)>& write) {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(hostPath).parent_path(), ec);
     auto tmp = device::TemporaryFile::beside(hostPath);

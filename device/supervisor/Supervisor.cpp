@@ -161,7 +161,8 @@ std::string holderOf(const std::string& address, const std::string& deviceRoot) 
     int fd = shell::connectTo(address);
     auto peer = fd >= 0 ? shell::peerOf(fd) : std::nullopt;
     if (fd >= 0) close(fd);
-    if (!peer) return "the supervisor's socket of " + deviceRoot + " cannot be taken: " + std::strerror(EADDRINUSE);
+    if (!peer)
+        return "the supervisor's socket of " + deviceRoot + " cannot be taken: " + std::strerror(EADDRINUSE);
     const std::string pid = peer->pid ? " (pid " + std::to_string(peer->pid) + ")" : "";
     if (peer->uid == geteuid()) return "another supervisor" + pid + " runs for " + deviceRoot;
     return "the supervisor's socket of " + deviceRoot + " is held by a process of " +
@@ -185,8 +186,8 @@ bool Requests::listen(const std::string& deviceRoot, std::string* why) {
     sa.sun_family = AF_UNIX;
     memcpy(sa.sun_path, address.data(), address.size());
     auto len = socklen_t(offsetof(sockaddr_un, sun_path) + address.size());
-    if (listening_ < 0 || events_ < 0 || timer_ < 0 || bind(listening_, reinterpret_cast<sockaddr*>(&sa), len) != 0 ||
-        ::listen(listening_, 16) != 0) {
+    if (listening_ < 0 || events_ < 0 || timer_ < 0 ||
+        bind(listening_, reinterpret_cast<sockaddr*>(&sa), len) != 0 || ::listen(listening_, 16) != 0) {
         if (why) *why = errno == EADDRINUSE ? holderOf(address, deviceRoot) : std::strerror(errno);
         for (int* fd : {&listening_, &events_, &timer_}) {
             if (*fd >= 0) close(*fd);
@@ -205,10 +206,12 @@ void Requests::accept(double now) {
         if (c < 0) return;
         auto peer = shell::peerOf(c);
         if (!peer || peer->uid != geteuid()) {
-            std::string refusal = "error this supervisor answers only " + shell::describeUser(geteuid()) + "\n";
+            std::string refusal =
+                "error this supervisor answers only " + shell::describeUser(geteuid()) + "\n";
             send(c, refusal.data(), refusal.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
             close(c);
-            NSLog("supervisor: refused a connection of %@", NSString::with(peer ? shell::describeUser(peer->uid) : "an unknown user"));
+            NSLog("supervisor: refused a connection of %@",
+                  NSString::with(peer ? shell::describeUser(peer->uid) : "an unknown user"));
             continue;
         }
         watch(events_, c);
@@ -263,11 +266,13 @@ void Requests::serve(const std::function<std::string(const std::string&)>& handl
             c.request.resize(std::min(eol, c.request.size()));
             ready.push_back(c);
         } else if (c.request.size() > kMaxRequest) {
-            answerAndClose(c.fd, "error the request is longer than " + std::to_string(kMaxRequest) + " bytes");
+            answerAndClose(c.fd,
+                           "error the request is longer than " + std::to_string(kMaxRequest) + " bytes");
         } else if (ended) {
             close(c.fd);
         } else if (now >= c.deadline) {
-            answerAndClose(c.fd, "error no whole request within " + std::to_string(int(kRequestSeconds)) + " s");
+            answerAndClose(c.fd,
+                           "error no whole request within " + std::to_string(int(kRequestSeconds)) + " s");
         } else {
             ++i;
             continue;

@@ -27,7 +27,8 @@ std::string realPathOf(int fd) {
 
 bool within(const std::string& base, const std::string& p) {
     if (base == "/") return !p.empty() && p[0] == '/';
-    return p == base || (p.size() > base.size() && p.compare(0, base.size(), base) == 0 && p[base.size()] == '/');
+    return p == base ||
+           (p.size() > base.size() && p.compare(0, base.size(), base) == 0 && p[base.size()] == '/');
 }
 
 std::string randomSuffix() {
@@ -55,7 +56,8 @@ std::string nameOf(const std::string& path) {
 
 // ---- the folder --------------------------------------------------------------------------
 
-std::optional<Folder> Folder::open(const std::string& hostPath, const std::string& beneath, std::string* why) {
+std::optional<Folder> Folder::open(const std::string& hostPath, const std::string& beneath,
+                                   std::string* why) {
     int fd = ::open(hostPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         fail(why, "cannot open the folder " + hostPath);

@@ -6,8 +6,8 @@
 #include <signal.h>
 #include <unistd.h>
 #include <algorithm>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -257,8 +257,8 @@ plist_t dateNode(double t) {
     writeBE(b + 9, 8, bits);
     b[17] = 8;  // the offset table: the one object at 8
     uint8_t* trailer = b + 18;
-    trailer[6] = 1;  // offsets of one byte
-    trailer[7] = 1;  // references of one byte
+    trailer[6] = 1;                // offsets of one byte
+    trailer[7] = 1;                // references of one byte
     writeBE(trailer + 8, 8, 1);    // one object
     writeBE(trailer + 16, 8, 0);   // the top one
     writeBE(trailer + 24, 8, 17);  // where the offset table is
@@ -357,7 +357,8 @@ plist_t toNode(const NSObject* v, int depth) {
     }
     if (auto* d = dynamic_cast<const NSData*>(v))
         return plist_new_data(reinterpret_cast<const char*>(d->bytes().data()), d->length());
-    if (auto* d = dynamic_cast<const NSDate*>(v)) return dateNode(writableDate(d->timeIntervalSinceReferenceDate()));
+    if (auto* d = dynamic_cast<const NSDate*>(v))
+        return dateNode(writableDate(d->timeIntervalSinceReferenceDate()));
     if (auto* o = dynamic_cast<const PLOpaqueValue*>(v)) return plist_copy(const_cast<void*>(o->node()));
     if (auto* a = dynamic_cast<const NSArray*>(v)) {
         plist_t arr = plist_new_array();
@@ -400,7 +401,8 @@ void forEachTemporary(const std::string& hostPath, F&& f) {
         if (name.compare(0, prefix.size(), prefix) != 0 || name.size() == prefix.size()) continue;
         std::string digits = name.substr(prefix.size());
         digits = digits.substr(0, digits.find('.'));
-        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+        if (digits.empty() || digits.size() > 9 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
             continue;
         pid_t pid = static_cast<pid_t>(std::stol(digits));
         if (pid != getpid() && f(e.path(), pid)) return;

@@ -86,9 +86,10 @@ int run(const char* command) {
     // Only our own user's supervisor is asked: another user may have taken its name.
     if (auto peer = peerOf(fd); !peer || peer->uid != geteuid()) {
         close(fd);
-        NSLog("Shell: \"%@\": the supervisor's socket of this device root is held by %@, not by this user; "
-              "the home screen is left as it is",
-              NSString::with(c), NSString::with(peer ? describeUser(peer->uid) : "someone unknown"));
+        NSLog(
+            "Shell: \"%@\": the supervisor's socket of this device root is held by %@, not by this user; "
+            "the home screen is left as it is",
+            NSString::with(c), NSString::with(peer ? describeUser(peer->uid) : "someone unknown"));
         return 1;
     }
     std::string answer = ask(fd, c);

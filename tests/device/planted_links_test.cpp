@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <optional>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "device/installer/Package.h"
@@ -77,9 +77,14 @@ TEST(PlantedLinks, NoWriterWritesThroughALinkAtItsTemporaryName) {
                                                 }) == plist::Update::Written;
          }},
         {"a settings page's file", "/var/mobile/Library/Preferences/com.melodeck.page.plist", tmpDotPid,
-         [&] { return values->writeToFile(NSSTR("/var/mobile/Library/Preferences/com.melodeck.page.plist"), true); }},
+         [&] {
+             return values->writeToFile(NSSTR("/var/mobile/Library/Preferences/com.melodeck.page.plist"),
+                                        true);
+         }},
         {"the pid file", supervisor::kHomeScreenPidFile,
-         [&](const std::string& n) { return std::vector<std::string>{n + ".tmp" + pid, n + ".tmp." + pid}; },
+         [&](const std::string& n) {
+             return std::vector<std::string>{n + ".tmp" + pid, n + ".tmp." + pid};
+         },
          [] {
              supervisor::writePidFile(supervisor::kHomeScreenPidFile);
              return true;
@@ -91,7 +96,9 @@ TEST(PlantedLinks, NoWriterWritesThroughALinkAtItsTemporaryName) {
              return springboard::writeLibrary(device::hostPath(medialibrary::kLibraryPath), {song});
          }},
         {"a picture", "/var/mobile/Library/SpringBoard/HomeBackground.png",
-         [&](const std::string& n) { return std::vector<std::string>{n + "." + pid + ".tmp", n + ".tmp." + pid}; },
+         [&](const std::string& n) {
+             return std::vector<std::string>{n + "." + pid + ".tmp", n + ".tmp." + pid};
+         },
          [] {
              return springboard::art::writeWallpaper(
                  device::hostPath("/var/mobile/Library/SpringBoard/HomeBackground.png"), 16, 16);
@@ -107,12 +114,14 @@ TEST(PlantedLinks, NoWriterWritesThroughALinkAtItsTemporaryName) {
         SCOPED_TRACE(w.what);
         TempDir rootDir("melodeck-links"), elsewhere("melodeck-links-outside");
         device::setRoot(rootDir.path());
-        if (std::string(w.what) == "the installer") installer::installPackage(MELODECK_PACKAGE, rootDir.path());
+        if (std::string(w.what) == "the installer")
+            installer::installPackage(MELODECK_PACKAGE, rootDir.path());
         const fs::path target = device::hostPath(w.devicePath);
         fs::create_directories(target.parent_path());
         // The other user can reach the folder and write in it (no sticky bit: the kernel's own
         // guard for links in shared folders would hide a write through one).
-        for (fs::path p = target.parent_path(); p.string().size() >= rootDir.path().size(); p = p.parent_path())
+        for (fs::path p = target.parent_path(); p.string().size() >= rootDir.path().size();
+             p = p.parent_path())
             fs::permissions(p, fs::perms(0755), fs::perm_options::add);
         fs::permissions(target.parent_path(), fs::perms(0777));
         const fs::path outside = fs::path(elsewhere.path()) / "secret";
@@ -120,7 +129,8 @@ TEST(PlantedLinks, NoWriterWritesThroughALinkAtItsTemporaryName) {
         const std::string name = target.filename().string();
         for (const std::string& n : w.temporaryNames(name)) {
             const fs::path at = target.parent_path() / n;
-            ASSERT_EQ(system((nobody + "ln -s " + quoted(outside.string()) + " " + quoted(at.string())).c_str()), 0)
+            ASSERT_EQ(
+                system((nobody + "ln -s " + quoted(outside.string()) + " " + quoted(at.string())).c_str()), 0)
                 << at;
             ASSERT_TRUE(fs::is_symlink(fs::symlink_status(at)));
         }
@@ -179,8 +189,12 @@ TEST(PictureCache, IsUsedOnlyWhenItsFoldersAreOursAlone) {
             std::cout << "[ SKIPPED  ] " << c.what << ": needs root to give a folder to another user\n";
             continue;
         }
-        if (tmpdir) setenv("TMPDIR", tmpdir->c_str(), 1); else unsetenv("TMPDIR");
-        TempDir cache("melodeck-cache"), elsewhere("melodeck-cache-elsewhere"), rootDir("melodeck-cache-root");
+        if (tmpdir)
+            setenv("TMPDIR", tmpdir->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+        TempDir cache("melodeck-cache"), elsewhere("melodeck-cache-elsewhere"),
+            rootDir("melodeck-cache-root");
         setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
         setenv("TMPDIR", cache.path().c_str(), 1);
         device::setRoot(rootDir.path());
@@ -205,7 +219,10 @@ TEST(PictureCache, IsUsedOnlyWhenItsFoldersAreOursAlone) {
         }
     }
     unsetenv("XDG_CACHE_HOME");
-    if (tmpdir) setenv("TMPDIR", tmpdir->c_str(), 1); else unsetenv("TMPDIR");
+    if (tmpdir)
+        setenv("TMPDIR", tmpdir->c_str(), 1);
+    else
+        unsetenv("TMPDIR");
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 
 #include <chrono>
 #include <cmath>
-#include <limits>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "platform/device/DeviceRoot.h"
 #include "platform/foundation/Foundation.h"

@@ -151,10 +151,16 @@ TEST_F(LookupTest, ATitleWithoutItsOneKeyIsLogged) {
          "is missing"},
         {"damaged file", [&] { writeFile(kLanguageFile, "not a property list"); }, "Backdrop", "(null)",
          "is damaged"},
-        {"missing entry", [&] { writeLanguageFile({{"blur", NSSTR("Blur")}}); }, "Tint", "(null)",
-         "has no entry of that text"},
-        {"two entries", [&] { writeLanguageFile({{"square", NSSTR("Same")}, {"cover", NSSTR("Same")}}); }, "Same",
-         "square", "gives that text to \"square\", \"cover\""},
+        {"missing entry",
+         [&] {
+             writeLanguageFile({{"blur", NSSTR("Blur")}});
+         },
+         "Tint", "(null)", "has no entry of that text"},
+        {"two entries",
+         [&] {
+             writeLanguageFile({{"square", NSSTR("Same")}, {"cover", NSSTR("Same")}});
+         },
+         "Same", "square", "gives that text to \"square\", \"cover\""},
     };
     const std::string log = (std::filesystem::path(root_.path()) / "var/log/syslog").string();
     auto readLog = [&] {

@@ -92,7 +92,8 @@ TEST(SettingsApp, ListsItsRowsLeavesBadEntriesOutAndOpensBothControllersOfOneNam
           "NoLabel.plist is left out: the entry has no label",
           "Outside.plist is left out: it is a link leading outside the device root",
           "Folder.plist is left out: it is a folder, not a file",
-          "List.plist is left out: it holds a property list of another kind (NSMutableArray), not a dictionary",
+          "List.plist is left out: it holds a property list of another kind (NSMutableArray), not a "
+          "dictionary",
           "Platform.plist is left out: class NSObject is the device's own, not a page of a library",
           "View.plist is left out: class UIView is the device's own, not a page of a library"})
         EXPECT_NE(log.find(bad), std::string::npos) << bad << "\n" << log;

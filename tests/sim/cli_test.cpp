@@ -1,9 +1,9 @@
 // melodeck-sim as a user runs it: scripts, the tour, the window without a display.
 #include <cairo.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -709,7 +709,8 @@ std::vector<std::string> simulatorRoots(const fs::path& folder) {
     std::vector<std::string> out;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(folder, ec))
-        if (e.path().filename().string().rfind("melodeck-sim-", 0) == 0) out.push_back(e.path().filename().string());
+        if (e.path().filename().string().rfind("melodeck-sim-", 0) == 0)
+            out.push_back(e.path().filename().string());
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -720,7 +721,8 @@ TEST_F(SimTest, WhatIsNoFileIsRefusedAsAScriptOrAPackage) {
     fs::create_directories(dir / "scripts");
     Result r = sim({"run", (dir / "scripts").string()});
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.err.find("the script " + (dir / "scripts").string() + " is a folder, not a file"), std::string::npos)
+    EXPECT_NE(r.err.find("the script " + (dir / "scripts").string() + " is a folder, not a file"),
+              std::string::npos)
         << r.err;
     r = sim({"install", "/dev/zero", "--device-root", (dir / "device").string()});
     EXPECT_EQ(r.status, 1) << r.err;
@@ -736,8 +738,9 @@ TEST_F(SimTest, NoHomeNoLastingRoot) {
     fs::create_directories(dir / "music");
     Result r = sim({"scan", (dir / "music").string()}, "", {"HOME", "XDG_DATA_HOME", "MELODECK_DEVICE_ROOT"});
     EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_NE(r.err.find("no device root: give --device-root, or set MELODECK_DEVICE_ROOT, XDG_DATA_HOME or HOME"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find("no device root: give --device-root, or set MELODECK_DEVICE_ROOT, XDG_DATA_HOME or HOME"),
+        std::string::npos)
         << r.err;
 }
 

@@ -10,10 +10,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <functional>
-#include <iostream>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <sstream>
 #include <thread>
 
@@ -203,7 +203,8 @@ private:
     std::thread thread_;
 };
 
-const char* kShortRun = "launch\nwait 2\ntap icon:com.apple.Preferences\nwait 1\nhome\nwait 1\ndump frontApp\n";
+const char* kShortRun =
+    "launch\nwait 2\ntap icon:com.apple.Preferences\nwait 1\nhome\nwait 1\ndump frontApp\n";
 
 double timedRun(const std::string& root, mdtest::SimRun* out = nullptr) {
     auto start = Clock::now();
@@ -231,9 +232,8 @@ int asNobody(const std::function<int()>& body) {
 
 TEST(SupervisorSocket, AClientThatSendsAByteAndGoesStopsNothing) {
     TempDir root("melodeck-sock");
-    Pester pester(shell::supervisorAddress(root.path()), [](int fd, const std::atomic<bool>&) {
-        send(fd, "k", 1, MSG_NOSIGNAL);
-    });
+    Pester pester(shell::supervisorAddress(root.path()),
+                  [](int fd, const std::atomic<bool>&) { send(fd, "k", 1, MSG_NOSIGNAL); });
     mdtest::SimRun r;
     timedRun(root.path(), &r);
     EXPECT_NE(r.out.find("\"frontApp\""), std::string::npos) << r.out << r.err;
@@ -258,7 +258,8 @@ TEST(SupervisorSocket, ASlowClientDelaysNoRun) {
         Pester pester(shell::supervisorAddress(root.path()), [](int fd, const std::atomic<bool>& stop) {
             for (int i = 0; i < 30 && !stop; ++i) {
                 if (send(fd, "k", 1, MSG_NOSIGNAL) != 1) return;
-                for (int t = 0; t < 50 && !stop; ++t) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                for (int t = 0; t < 50 && !stop; ++t)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
         });
         slowed = timedRun(root.path());
@@ -305,7 +306,8 @@ TEST(SupervisorSocket, ASquattedNameSaysWhoHoldsIt) {
     auto supervise = [&] {
         TempDir out("melodeck-sock-out");
         std::string err = out.path() + "/err";
-        int status = system((std::string(SUPERVISOR_PATH) + " --device-root " + root.path() + " 2>" + err).c_str());
+        int status =
+            system((std::string(SUPERVISOR_PATH) + " --device-root " + root.path() + " 2>" + err).c_str());
         return std::make_pair(WIFEXITED(status) ? WEXITSTATUS(status) : -1, mdtest::readFile(err));
     };
     {
@@ -313,8 +315,9 @@ TEST(SupervisorSocket, ASquattedNameSaysWhoHoldsIt) {
         ASSERT_TRUE(mine.listen(root.path()));
         auto [status, err] = supervise();
         EXPECT_EQ(status, 1);
-        EXPECT_NE(err.find("another supervisor (pid " + std::to_string(getpid()) + ") runs for " + root.path()),
-                  std::string::npos)
+        EXPECT_NE(
+            err.find("another supervisor (pid " + std::to_string(getpid()) + ") runs for " + root.path()),
+            std::string::npos)
             << err;
     }
     if (geteuid() != 0) GTEST_SKIP() << "taking the name as another user needs root";
@@ -328,7 +331,8 @@ TEST(SupervisorSocket, ASquattedNameSaysWhoHoldsIt) {
         sockaddr_un sa{};
         sa.sun_family = AF_UNIX;
         memcpy(sa.sun_path, address.data(), address.size());
-        if (bind(fd, reinterpret_cast<sockaddr*>(&sa), socklen_t(offsetof(sockaddr_un, sun_path) + address.size())) != 0 ||
+        if (bind(fd, reinterpret_cast<sockaddr*>(&sa),
+                 socklen_t(offsetof(sockaddr_un, sun_path) + address.size())) != 0 ||
             listen(fd, 4) != 0)
             _exit(98);
         ssize_t w = write(ready[1], "r", 1);
@@ -338,7 +342,8 @@ TEST(SupervisorSocket, ASquattedNameSaysWhoHoldsIt) {
     }
     char c;
     ASSERT_EQ(read(ready[0], &c, 1), 1);
-    const std::string holder = "held by a process of user nobody (uid 65534) (pid " + std::to_string(squatter) + ")";
+    const std::string holder =
+        "held by a process of user nobody (uid 65534) (pid " + std::to_string(squatter) + ")";
     auto [status, err] = supervise();
     EXPECT_EQ(status, 1);
     EXPECT_NE(err.find(holder), std::string::npos) << err;
@@ -347,7 +352,8 @@ TEST(SupervisorSocket, ASquattedNameSaysWhoHoldsIt) {
     EXPECT_NE(run.err.find(holder), std::string::npos) << run.err;
     device::setRoot(root.path());
     EXPECT_EQ(shell::run("killall SpringBoard"), 1);
-    EXPECT_NE(systemLog(root.path()).find("is held by user nobody (uid 65534), not by this user"), std::string::npos)
+    EXPECT_NE(systemLog(root.path()).find("is held by user nobody (uid 65534), not by this user"),
+              std::string::npos)
         << systemLog(root.path());
     kill(squatter, SIGKILL);
     waitpid(squatter, nullptr, 0);
