@@ -71,13 +71,9 @@ int main(int argc, char** argv) {
             return usage(argv[0]);
         }
     }
-    signal(SIGPIPE, SIG_IGN);  // a peer that has gone is an error to handle, not an end
-    try {
-        o.deviceRoot = device::useRoot(o.deviceRoot);
-    } catch (const device::PathError& e) {
-        fprintf(stderr, "settings-app: %s\n", e.what());
-        return 1;
-    }
+    auto root = device::startProgram("settings-app", o.deviceRoot);
+    if (!root) return 1;
+    o.deviceRoot = *root;
     o.virtualClock = serve;
 
     auto& app = settingsapp::App::shared();

@@ -49,13 +49,9 @@ int main(int argc, char** argv) {
             return usage(argv[0]);
         }
     }
-    signal(SIGPIPE, SIG_IGN);  // a peer that has gone is an error to handle, not an end
-    try {
-        o.deviceRoot = device::useRoot(o.deviceRoot);
-    } catch (const device::PathError& e) {
-        fprintf(stderr, "springboard: %s\n", e.what());
-        return 1;
-    }
+    auto root = device::startProgram("springboard", o.deviceRoot);
+    if (!root) return 1;
+    o.deviceRoot = *root;
     if (const char* p = getenv("MELODECK_PROFILE"); p && o.profile == "iphone5s") o.profile = p;
 
     struct sigaction sa {};

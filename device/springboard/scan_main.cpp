@@ -41,12 +41,9 @@ int main(int argc, char** argv) {
         }
     }
     if (folder.empty()) return usage(argv[0]);
-    try {
-        root = device::useRoot(root);
-    } catch (const device::PathError& e) {
-        fprintf(stderr, "melodeck-scan: %s\n", e.what());
-        return 1;
-    }
+    auto used = device::startProgram("melodeck-scan", root);
+    if (!used) return 1;
+    root = *used;
 
     std::string library = springboard::pathInRoot(root, medialibrary::kLibraryPath);
     springboard::ScanProgress progress(std::cerr, isatty(STDERR_FILENO), "melodeck-scan: ");

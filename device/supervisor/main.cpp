@@ -54,13 +54,9 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    signal(SIGPIPE, SIG_IGN);  // a client that has gone is an answer not read, not an end
-    try {
-        root = device::useRoot(root);
-    } catch (const device::PathError& e) {
-        fprintf(stderr, "melodeck-supervisor: %s\n", e.what());
-        return 1;
-    }
+    auto used = device::startProgram("melodeck-supervisor", root);
+    if (!used) return 1;
+    root = *used;
     // The home screen is told the root as this process resolved it, whatever its folder.
     args.push_back("--device-root");
     args.push_back(root);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <linux/openat2.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -157,6 +158,16 @@ std::string canonicalRoot(const std::string& hostFolder) {
     std::string s = (ec ? absolute : real).string();
     while (s.size() > 1 && s.back() == '/') s.pop_back();
     return s;
+}
+
+std::optional<std::string> startProgram(const char* program, const std::string& namedRoot) {
+    signal(SIGPIPE, SIG_IGN);
+    try {
+        return useRoot(namedRoot);
+    } catch (const PathError& e) {
+        fprintf(stderr, "%s: %s\n", program, e.what());
+        return std::nullopt;
+    }
 }
 
 std::string root() {

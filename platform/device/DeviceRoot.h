@@ -22,6 +22,10 @@ std::string root();
 void setRoot(const std::string& hostFolder);
 // Sets the root named on the command line ("" for the usual one) and answers it.
 std::string useRoot(const std::string& hostFolder);
+// The start of each program of the device: SIGPIPE ignored (a peer that has gone is an error
+// to handle, not an end) and the root named on its command line used (useRoot). Nothing,
+// after a line on standard error naming `program`, when there is no root to use.
+std::optional<std::string> startProgram(const char* program, const std::string& namedRoot);
 // $XDG_DATA_HOME/melodeck/device, else ~/.local/share/melodeck/device; throws PathError when
 // neither is set.
 std::string defaultRoot();

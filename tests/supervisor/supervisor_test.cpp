@@ -28,9 +28,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-pid_t spawn(std::vector<std::string> args) {
+// Starts a program, in `folder` when one is given.
+pid_t spawnIn(const std::string& folder, std::vector<std::string> args) {
     pid_t pid = fork();
     if (pid == 0) {
+        if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -39,6 +41,8 @@ pid_t spawn(std::vector<std::string> args) {
     }
     return pid;
 }
+
+pid_t spawn(std::vector<std::string> args) { return spawnIn("", std::move(args)); }
 
 void stop(pid_t pid) {
     kill(pid, SIGTERM);
@@ -364,19 +368,6 @@ TEST(SupervisorSocket, ASquattedNameSaysWhoHoldsIt) {
 // ---- relative roots ------------------------------------------------------------------
 
 namespace {
-
-pid_t spawnIn(const std::string& folder, std::vector<std::string> args) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(folder.c_str()) != 0) _exit(126);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
 
 // "--device-root dev" is the folder dev of the process's own working folder, for every
 // process that looks at it: the supervisor, the home screen it starts, the shell of the
