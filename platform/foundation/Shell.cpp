@@ -77,7 +77,8 @@ int run(const char* command) {
               NSSTR(kRestartHomeScreen));
         return 127;
     }
-    int fd = connectTo(supervisorAddress(device::root()));
+    auto root = device::tryHostPath("/");  // no root at all: no supervisor either
+    int fd = root ? connectTo(supervisorAddress(*root)) : -1;
     if (fd < 0) {
         NSLog("Shell: \"%@\": no supervisor runs for this device root; the home screen is left as it is",
               NSString::with(c));
