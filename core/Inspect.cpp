@@ -465,6 +465,12 @@ void number(std::string& out, double v) { ::number(out, v); }
 void text(std::string& out, const NSString* s) { textValue(out, s); }
 void rect(std::string& out, CGRect r) { rectValue(out, r); }
 void view(std::string& out, const UIView* v) { viewValue(out, v, presentedAt); }
+void frame(std::string& out, const UIView* v) {
+    if (v)
+        rectValue(out, std::isnan(presentedAt) ? v->frame() : v->presentationFrame(presentedAt));
+    else
+        out += "null";
+}
 void color(std::string& out, const UIColor* c) { colorValue(out, c); }
 void addName(const char* name, Writer write) {
     if (Named* n = const_cast<Named*>(findNamed(name)))

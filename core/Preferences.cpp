@@ -1,6 +1,7 @@
 // The preferences file shared with the Settings side: lookups, the change poll and the
 // application of every setting to the live panel.
 #include "core/Preferences.h"
+#include "platform/uikit/Messaging.h"
 
 #include <cstring>
 
@@ -40,13 +41,6 @@ NSDictionary* readPreferences() {
     return lastRead.get();
 }
 
-// Only a stored boolean counts; a number or a text under a boolean key is a value of the
-// wrong type and reads as none.
-bool isTrueBoolean(id v) {
-    auto* n = dynamic_cast<NSNumber*>(v);
-    return n && n->kind() == NSNumber::Kind::Bool && n->boolValue();
-}
-
 bool stringEquals(id v, const char* s) {
     auto* str = dynamic_cast<NSString*>(v);
     return str && str->str() == s;
@@ -72,6 +66,10 @@ _UIBackdropViewSettings* settingsOf(const BlurStyle& s) {
 }
 
 }  // namespace
+
+// Another program may store 1 or "YES" where the Settings side stores a boolean; the value
+// answers as boolValue answers on the phone. A value without boolValue (a date) is NO.
+bool isTrueBoolean(id v) { return v && uikit::answers(v, "boolValue") && msg<bool>(v, "boolValue"); }
 
 id getPref(NSString* key, id def) {
     if (!NSFileManager::defaultManager()->fileExistsAtPath(preferencesPath())) return def;

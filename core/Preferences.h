@@ -13,7 +13,10 @@ NSString* preferencesPath();
 // The stored value under key; `def` only when the file does not exist; nil when the file
 // exists but has no such key or is not a dictionary.
 id getPref(NSString* key, id def);
-// A boolean preference: YES only for a stored true boolean (or a true default).
+// A stored value read as a boolean: its boolValue (a non-zero number, a text such as "YES",
+// "true" or "1"); NO for nil and for a value that has none.
+bool isTrueBoolean(id v);
+// A boolean preference: isTrueBoolean of the stored value (or of the default).
 bool getPrefBool(NSString* key, bool def);
 // The colour named by the preference `key` ("tint", "font_tint").
 UIColor* color(NSString* key);

@@ -65,15 +65,32 @@ void selectSongRow(long row, long rows) {
                                         UITableViewScrollPositionNone);
 }
 
-// Rebuilds the album list from the song list and highlights the playing song. During a
-// search the table lists the results, so the highlight is the playing item's row there.
+// During a search the table lists the results: the highlight is the playing item's row
+// there, and no row when it is not among them (row k of the song list would be another song).
+void highlightInResults(NSString* album, NSString* shownTitle, NSString* shownArtist, long rows) {
+    long found = -1;
+    for (unsigned long j = 0; result && j < result->count(); ++j) {
+        id item = result->objectAtIndex(j);
+        if (same(stringProperty(item, MPMediaItemPropertyAlbumTitle), album) &&
+            same(stringProperty(item, MPMediaItemPropertyTitle), shownTitle) &&
+            same(stringProperty(item, MPMediaItemPropertyArtist), shownArtist))
+            found = long(j);
+    }
+    if (found >= 0)
+        selectSongRow(found, rows);
+    else if (NSIndexPath* shown = tableView->indexPathForSelectedRow())
+        tableView->deselectRowAtIndexPath(shown, false);
+}
+
+// Rebuilds the album list from the song list and highlights the playing song.
 void matchAlbum(NSString* album) {
     if (songArtist) songArtist->removeAllObjects();
-    if (!album) return;  // a missing value equals nothing
     NSString* shownTitle = title ? title->text() : nullptr;
     NSString* shownArtist = artist ? artist->text() : nullptr;
     const long rows = tableView ? tableView->numberOfRowsInSection(0) : 0;
     const bool searching = isSearching;
+    if (searching && tableView) highlightInResults(album, shownTitle, shownArtist, rows);
+    if (!album) return;  // a missing value equals nothing
     // Only the songs of this album title can match either way; the index lists them in order.
     for (unsigned long k : AlbumIndex::songs().positions(songList, album)) {
         id item = songList->objectAtIndex(k);
@@ -83,14 +100,6 @@ void matchAlbum(NSString* album) {
         } else if (songArtist) {
             songArtist->addObject(item);
         }
-    }
-    if (!searching || !result) return;
-    for (unsigned long j = 0; j < result->count(); ++j) {
-        id item = result->objectAtIndex(j);
-        if (same(stringProperty(item, MPMediaItemPropertyAlbumTitle), album) &&
-            same(stringProperty(item, MPMediaItemPropertyTitle), shownTitle) &&
-            same(stringProperty(item, MPMediaItemPropertyArtist), shownArtist))
-            selectSongRow(long(j), rows);
     }
 }
 

@@ -1,12 +1,14 @@
 // The people and packages the credits page and the settings bundle name, in one place.
 // All of them are this project's own inventions: no real person, account or package.
+// The credits row shows "Name (@handle)" sized to its text beside the chevron: on the
+// narrowest screen a name and handle of about 30 characters fit.
 // A plain header of literals, so that both deliverables can read it without linking.
 #pragma once
 
 #define MD_FOLLOW_WEB_HOST "social.melodeck.example"
 #define MD_WEB_HOST "melodeck.example"
-#define MD_DEVELOPER_HANDLE "tobia_fenwright"
-#define MD_DESIGNER_HANDLE "mirela_quist"
+#define MD_DEVELOPER_HANDLE "tfenwright"
+#define MD_DESIGNER_HANDLE "mirelaquist"
 
 namespace md {
 

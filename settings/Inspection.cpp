@@ -113,7 +113,7 @@ void stripValue(std::string& out, UIView* v) {
         auto* title = parts.size() > 1 ? dynamic_cast<UILabel*>(parts[1]) : nullptr;
         out += '{';
         key(out, "frame", true);
-        inspect::rect(out, item->frame());
+        inspect::frame(out, item);
         key(out, "icon");
         view(out, parts.empty() ? nullptr : parts[0]);
         key(out, "title");
@@ -186,10 +186,7 @@ void wizardView(std::string& out, const UIView* v) {
 
 void frameOf(std::string& out, const char* k, const UIView* v) {
     key(out, k);
-    if (v)
-        inspect::rect(out, v->frame());
-    else
-        out += "null";
+    inspect::frame(out, v);
 }
 
 void switcherValue(std::string& out, const Switcher* row) {

@@ -94,8 +94,7 @@ void inizializeSwitcher(Switcher* self, SEL, NSString* name, UIImage* image, boo
     self->tap = objc::adopt(new UITapGestureRecognizer(self, "animate"));
     self->addGestureRecognizer(self->tap);
 
-    auto* stored = dynamic_cast<NSNumber*>(msg<id>(self, "getValue"));
-    self->on = stored && stored->boolValue();
+    self->on = isTrueBoolean(msg<id>(self, "getValue"));
     if (self->on) {
         // Starts off and slides on, storing the value again when it arrives.
         self->on = false;

@@ -22,25 +22,19 @@ std::string unquoted(const std::string& w) {
     return w.size() >= 2 && w.front() == '"' && w.back() == '"' ? w.substr(1, w.size() - 2) : w;
 }
 
-PSListController* topList() {
-    PSListController* list = frontList();
-    if (!list) fail("no settings list shows");
-    return list;
-}
-
-// The row a target names: row:"TITLE" (first match) or row:#N (as dumped).
-PSSpecifier* findRow(PSListController* page, const std::string& target) {
-    auto rows = rowsOf(page);
+// The row a target names among the titles of a page's rows: row:"TITLE" (first match) or
+// row:#N (as dumped).
+size_t findRow(UIViewController* page, const std::vector<std::string>& titles, const std::string& target) {
     if (target.rfind('#', 0) == 0) {
         char* end = nullptr;
         long n = std::strtol(target.c_str() + 1, &end, 10);
-        if (target.size() < 2 || *end || n < 0 || size_t(n) >= rows.size())
-            fail("there is no row " + target + ": the page has " + std::to_string(rows.size()) + " rows");
-        return rows[size_t(n)];
+        if (target.size() < 2 || *end || n < 0 || size_t(n) >= titles.size())
+            fail("there is no row " + target + ": the page has " + std::to_string(titles.size()) + " rows");
+        return size_t(n);
     }
     std::string title = unquoted(target);
-    for (PSSpecifier* s : rows)
-        if (s->name() && s->name()->str() == title) return s;
+    for (size_t i = 0; i < titles.size(); ++i)
+        if (titles[i] == title) return i;
     fail("no row titled \"" + title + "\" on " + class_getName(object_getClass(page)));
 }
 
@@ -67,9 +61,35 @@ void touch(UIView* v, const PassTime& passTime) {
     uikit::fingerUp(1);
 }
 
+// A page that is a plain table: the row is selected as a finger on it selects it.
+void tapTableRow(UIViewController* page, UITableView* table, const std::string& target,
+                 const PassTime& passTime) {
+    std::vector<NSIndexPath*> rows = tableRows(table);
+    std::vector<std::string> titles;
+    for (NSIndexPath* ip : rows) {
+        UITableViewCell* cell = table->cellForRowAtIndexPath(ip);
+        titles.push_back(cell && cell->textLabel() ? textOf(cell->textLabel()->text()) : "");
+    }
+    NSIndexPath* ip = rows[findRow(page, titles, target)];
+    scrollIntoView(table, ip);
+    passTime(kTapSeconds);
+    id del = table->delegate();
+    if (uikit::answers(del, "tableView:didSelectRowAtIndexPath:"))
+        msg<void>(del, "tableView:didSelectRowAtIndexPath:", table, ip);
+}
+
 void tapRow(const std::string& target, const PassTime& passTime) {
-    PSListController* page = topList();
-    PSSpecifier* s = findRow(page, target);
+    UIViewController* front = frontPage();
+    PSListController* page = frontList();
+    if (!page) {
+        UITableView* table = tableOf(front);
+        if (!table) fail("no settings list shows");
+        return tapTableRow(front, table, target, passTime);
+    }
+    std::vector<PSSpecifier*> specifiers = rowsOf(page);
+    std::vector<std::string> titles;
+    for (PSSpecifier* row : specifiers) titles.push_back(textOf(row->name()));
+    PSSpecifier* s = specifiers[findRow(page, titles, target)];
     NSIndexPath* ip = indexPathOf(page, s);
     if (!ip) fail("the row \"" + textOf(s->name()) + "\" cannot be tapped");
     scrollIntoView(page->table(), ip);

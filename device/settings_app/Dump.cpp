@@ -69,6 +69,13 @@ Json rowJson(PSListController* page, PSSpecifier* s) {
     auto* text = dynamic_cast<PSEditableTableCell*>(cell);
     id value = text ? text->textField()->text() : setting ? s->readValue() : nullptr;
     r["value"] = valueJson(value);
+    // A switch row's value is what its switch shows; the stored value beside it when that
+    // is no boolean of the same answer (missing, a number, a text).
+    if (auto* sw = dynamic_cast<PSSwitchTableCell*>(cell)) {
+        Json stored = valueJson(value);
+        r["value"] = sw->control()->isOn();
+        if (stored != r["value"]) r["stored"] = stored;
+    }
     NSString* detail = s->cellType() == PSLinkListCell && value ? s->titleForValue(value) : nullptr;
     r["detail"] = textOrNull(detail);
     std::string footer = textOf(s->propertyForKey("footerText"));
@@ -82,6 +89,21 @@ Json rowJson(PSListController* page, PSSpecifier* s) {
     auto* icon = dynamic_cast<UIImage*>(s->propertyForKey("iconImage"));
     r["icon"] = icon && !icon->fileName().empty() ? Json(icon->fileName()) : Json(nullptr);
     return r;
+}
+
+// A row of a page that is a plain table: what its cell shows.
+Json cellRowJson(UITableView* table, NSIndexPath* ip) {
+    UITableViewCell* cell = table->cellForRowAtIndexPath(ip);
+    auto labelText = [](UILabel* l) { return l ? textOrNull(l->text()) : Json(nullptr); };
+    UIImage* image = cell && cell->imageView() ? cell->imageView()->image() : nullptr;
+    return {{"kind", "cell"},
+            {"title", cell ? labelText(cell->textLabel()) : Json(nullptr)},
+            {"value", nullptr},
+            {"detail", cell ? labelText(cell->detailTextLabel()) : Json(nullptr)},
+            {"footer", nullptr},
+            {"cellClass", cell ? Json(class_getName(object_getClass(cell))) : Json(nullptr)},
+            {"height", table->rectForRowAtIndexPath(ip).size.height},
+            {"icon", image && !image->fileName().empty() ? Json(image->fileName()) : Json(nullptr)}};
 }
 
 Json alertJson() {
@@ -146,18 +168,19 @@ Json settingsDump() {
     d["running"] = app.launched();
     d["pid"] = int(getpid());
     if (!app.launched()) return d;
-    UINavigationController* nav = app.navigationController();
-    UIViewController* top = nav->topViewController();
+    UIViewController* top = frontPage();
     d["page"] = class_getName(object_getClass(top));
     d["title"] = top ? textOrNull(top->title()) : Json(nullptr);
     Json stack = Json::array();
-    for (UIViewController* vc : nav->viewControllers()) stack.push_back(class_getName(object_getClass(vc)));
+    for (UIViewController* vc : frontStack()) stack.push_back(class_getName(object_getClass(vc)));
     d["stack"] = stack;
-    UIViewController* presented = nav->presentedViewController();
+    UIViewController* presented = app.navigationController()->presentedViewController();
     d["presented"] = presented ? Json(class_getName(object_getClass(presented))) : Json(nullptr);
     Json rows = Json::array();
     if (PSListController* page = frontList())
         for (PSSpecifier* s : rowsOf(page)) rows.push_back(rowJson(page, s));
+    else if (UITableView* table = tableOf(top))
+        for (NSIndexPath* ip : tableRows(table)) rows.push_back(cellRowJson(table, ip));
     d["rows"] = rows;
     d["alert"] = alertJson();
     d["picker"] = pickerJson();

@@ -31,13 +31,42 @@ UIPickerView* lastPickerIn(UIView* v) {
 
 }  // namespace
 
-PSListController* frontList() {
+UITableView* tableOf(UIViewController* page) {
+    if (auto* list = dynamic_cast<PSListController*>(page)) return list->table();
+    return page && page->isViewLoaded() ? dynamic_cast<UITableView*>(page->view()) : nullptr;
+}
+
+// A composer or a sheet presented over the pages is no page: the page below it stays in front.
+UIViewController* frontPage() {
     auto chain = presentationChain();
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         auto* nav = dynamic_cast<UINavigationController*>(*it);
-        if (auto* list = dynamic_cast<PSListController*>(nav ? nav->topViewController() : *it)) return list;
+        UIViewController* page = nav ? nav->topViewController() : *it;
+        if (tableOf(page)) return page;
     }
-    return nullptr;
+    return App::shared().navigationController()->topViewController();
+}
+
+std::vector<UIViewController*> frontStack() {
+    std::vector<UIViewController*> stack;
+    UIViewController* front = frontPage();
+    for (UIViewController* vc : presentationChain()) {
+        auto* nav = dynamic_cast<UINavigationController*>(vc);
+        for (UIViewController* page : nav ? nav->viewControllers() : std::vector<UIViewController*>{vc})
+            if (nav || tableOf(page)) stack.push_back(page);
+        if (!stack.empty() && stack.back() == front) break;
+    }
+    return stack;
+}
+
+PSListController* frontList() { return dynamic_cast<PSListController*>(frontPage()); }
+
+std::vector<NSIndexPath*> tableRows(UITableView* table) {
+    std::vector<NSIndexPath*> rows;
+    for (long sec = 0; sec < table->numberOfSections(); ++sec)
+        for (long r = 0; r < table->numberOfRowsInSection(sec); ++r)
+            rows.push_back(NSIndexPath::indexPathForRow(r, sec));
+    return rows;
 }
 
 std::vector<UINavigationBar*> navigationBars() {

@@ -12,9 +12,17 @@
 
 namespace settingsapp {
 
-// The front-most settings list: a presented one's, else the navigation stack's top page;
-// nil when none.
+// The front-most page with rows: the top page of the front-most navigation controller
+// presented (or a presented page of its own), else the navigation stack's top page.
+UIViewController* frontPage();
+// The controllers of the stacks from the root to the front-most page, presented ones included.
+std::vector<UIViewController*> frontStack();
+// The front page when it is a settings list; nil otherwise.
 PSListController* frontList();
+// A page's table: a settings list's, or a page that is a table; nil when it has none.
+UITableView* tableOf(UIViewController* page);
+// The rows of a page that is a plain table (no settings list), in order, every section.
+std::vector<NSIndexPath*> tableRows(UITableView* table);
 // The navigation bars showing, back to front.
 std::vector<UINavigationBar*> navigationBars();
 UIAlertView* frontAlert();      // nil when no alert shows

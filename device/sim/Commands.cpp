@@ -2,7 +2,10 @@
 // line. A command is one row; --help and the parser read the same rows.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
+#include "device/sim/Languages.h"
 #include "device/sim/Processes.h"
 #include "device/sim/Session.h"
 #include "device/springboard/Host.h"
@@ -40,6 +43,17 @@ UITextField* focusedField() {
     return field;
 }
 
+// A host file or folder a line names is checked as the script is read, so that a script
+// fails before its first line runs rather than halfway through.
+std::string hostPath(LineReader& in, const char* what, bool folder = false) {
+    std::string path = in.next(what);
+    std::error_code ec;
+    if (folder ? !std::filesystem::is_directory(path, ec)
+               : !std::filesystem::is_regular_file(path, ec) || !std::ifstream(path, std::ios::binary))
+        in.fail(shown(path) + (folder ? " is not a folder" : " is not a readable file"));
+    return path;
+}
+
 // ---- setting up -------------------------------------------------------------------
 
 // The optional apps a script can put on the device, by the names scripts use.
@@ -67,13 +81,12 @@ void parseLibrary(LineReader& in, Command& c) {
     if (kind != "demo" && kind != "folder" && kind != "file")
         in.fail("unknown library " + shown(kind) + " (demo, folder PATH or file PATH)");
     c.word = kind;
-    if (kind != "demo") c.path = in.next("the path");
+    if (kind != "demo") c.path = hostPath(in, "the path", kind == "folder");
 }
 
 void parsePref(LineReader& in, Command& c) {
     c.word = in.next("the key");
-    c.value = in.value("the value");
-    if (c.value.is_null()) in.fail("bad value \"null\" (write true, false, a number or \"text\")");
+    c.value = in.value("the value", false);
 }
 
 // ---- playback ---------------------------------------------------------------------
@@ -151,7 +164,7 @@ void runFinger(Session& s, const Command& c) {
     const std::string which = finger == 2 ? "finger 2" : "the finger";
     if (c.word == "down") {
         if (uikit::fingerIsDown(finger)) fail(which + " is down already (finger up first)");
-        uikit::fingerDown(finger, s.resolve(c.from));
+        uikit::fingerDown(finger, s.resolveTouch(c.from));
         return;
     }
     if (!uikit::fingerIsDown(finger))
@@ -190,7 +203,7 @@ void parseSwipe(LineReader& in, Command& c) {
 }
 
 void runDrag(Session& s, const Command& c) {
-    CGPoint a = s.resolve(c.from);
+    CGPoint a = s.resolveTouch(c.from);
     CGPoint b = c.toTarget ? s.resolve(c.to) : CGPoint{a.x + c.by.x, a.y + c.by.y};
     s.drag(a, b, c.over);
 }
@@ -250,7 +263,12 @@ void parseDevice(LineReader& in, Command& c) {
 }
 
 void parseLanguages(LineReader& in, Command& c) {
-    while (in.more()) c.words.push_back(in.next("a language code"));
+    while (in.more()) {
+        c.words.push_back(in.next("a language code"));
+        if (std::string why = languageCodeProblem(c.words.back()); !why.empty()) in.fail(why);
+        if (std::string note = languageCodeNote(c.words.back()); !note.empty())
+            c.note += (c.note.empty() ? "" : "; ") + note;
+    }
     if (c.words.empty()) in.fail("name at least one language code (en, it, ...)");
 }
 
@@ -259,7 +277,7 @@ void parseSupport(LineReader& in, Command& c) {
     c.name = in.next("the name in the support folder");
     if (c.name.empty() || c.name[0] == '/' || c.name.find("..") != std::string::npos)
         in.fail("bad name " + shown(c.name) + " (a name relative to the support folder)");
-    if (c.word == "put") c.path = in.next("the file");
+    if (c.word == "put") c.path = hostPath(in, "the file");
 }
 
 void parseTap(LineReader& in, Command& c) {
@@ -279,7 +297,7 @@ void parseTap(LineReader& in, Command& c) {
 
 void runTap(Session& s, const Command& c) {
     if (c.word == kSettingsTarget) settingsAppOnly(s, c);
-    CGPoint p = s.resolve(c.from);
+    CGPoint p = s.resolveTouch(c.from);
     s.tap(p);
     if (!c.flag) return;
     s.advance(0.1);
@@ -344,11 +362,10 @@ void runPlace(Session&, const Command& c) {
 void parsePrefsFile(LineReader& in, Command& c) {
     c.word = in.oneOf("write, set or readonly", {"write", "set", "readonly"});
     if (c.word == "write") {
-        c.path = in.next("the file");
+        c.path = hostPath(in, "the file");
     } else if (c.word == "set") {
         c.name = in.next("the key");
-        c.value = in.value("the value");
-        if (c.value.is_null()) in.fail("bad value \"null\" (write true, false, a number or \"text\")");
+        c.value = in.value("the value", false);
     } else {
         c.flag = in.oneOf("on or off", {"on", "off"}) == "on";
     }
@@ -435,6 +452,7 @@ void parseSnapshot(LineReader& in, Command& c) {
 
 const std::vector<CommandEntry>& commandTable() {
     using W = When;
+    static const std::string prefUsage = "KEY " + valueForms(false, true);
     static const std::vector<CommandEntry> table = {
         {"profile", "iphone4|iphone4s|iphone5|iphone5s|ipod5|ipad3", "the device (default iphone5s)",
          W::Setup, parseProfile, [](Session& s, const Command& c) { s.setProfile(c.word); }},
@@ -458,8 +476,8 @@ const std::vector<CommandEntry>& commandTable() {
          "(NAME "
          "relative to it)",
          W::Setup, parseSupport, [](Session& s, const Command& c) { s.changeSupportFile(c.name, c.path); }},
-        {"pref", "KEY true|false|NUMBER|\"TEXT\"", "writes the preferences file as the Settings app does",
-         W::Anytime, parsePref, [](Session& s, const Command& c) { s.writePref(c.word, c.value); }},
+        {"pref", prefUsage.c_str(), "writes the preferences file as the Settings app does", W::Anytime,
+         parsePref, [](Session& s, const Command& c) { s.writePref(c.word, c.value); }},
         {"prefs-file", "write FILE | set KEY VALUE | readonly on|off",
          "as another program would: replaces the preferences file by FILE, or sets one key, with no lock and "
          "no "
@@ -570,9 +588,8 @@ const std::vector<CommandEntry>& commandTable() {
          }},
         {"expect", "[--presentation] NAME[.FIELD] ==|!=|<|<=|>|>=|~= VALUE",
          "fails the run unless the dumped value holds; FIELD is frame.x, frame.y, frame.w, frame.h, alpha, "
-         "hidden, cornerRadius, tint.a, count, a list index, a member, ...; VALUE a number, true, false, "
-         "null "
-         "or \"text\"; ~= is within 0.01 for numbers and \"contains\" for texts and lists of texts",
+         "hidden, cornerRadius, tint.a, count, a list index, a member, ...; VALUE true, false, null, a "
+         "number or \"text\"; ~= is within 0.01 for numbers and \"contains\" for texts and lists of texts",
          W::Launched, parseExpect, runExpect},
         {"snapshot", "FILE.png", "writes a picture of the screen (under --out, if given)", W::Launched,
          parseSnapshot,

@@ -79,11 +79,11 @@ Processes::~Processes() {
     home_.reset();
 }
 
-std::unique_ptr<hosts::HostProcess> Processes::startHomeScreen() {
-    auto h = std::make_unique<hosts::HostProcess>(
-        "the home screen (com.apple.springboard)",
-        std::vector<std::string>{opt_.simulator, "serve", "--device-root", opt_.deviceRoot, "--clock",
-                                 timeText(clock_.now())});
+std::unique_ptr<hosts::HostProcess> Processes::startHomeScreen(bool restarted) {
+    std::vector<std::string> args{opt_.simulator,  "serve",   "--device-root",
+                                  opt_.deviceRoot, "--clock", timeText(clock_.now())};
+    if (restarted) args.insert(args.end(), {"--restarted", "--profile", profile_});
+    auto h = std::make_unique<hosts::HostProcess>("the home screen (com.apple.springboard)", std::move(args));
     h->passTime = [this](double s) { passTime(s); };
     h->idleFd = requests_.fd();
     h->idle = [this] {
@@ -97,15 +97,15 @@ std::unique_ptr<hosts::HostProcess> Processes::startHomeScreen() {
     return h;
 }
 
-// The old home screen is stopped by now (its pid file was checked); the new one boots as
-// the old one did and launches, at the same moment of the clock.
+// The old home screen is stopped by now (its pid file was checked); the new one boots the
+// device as it is on disk now (the script's lines before launch shaped it once, and the
+// person may have changed it since) and launches, at the same moment of the clock.
 void Processes::restartHomeScreen() {
     if (home_) {
         clock_.forget(home_.get());
         home_->release();
     }
-    home_ = startHomeScreen();
-    for (const auto& line : bootLines_) forward(*home_, line);
+    home_ = startHomeScreen(true);
     if (launched_) {
         forward(*home_, "launch");
         ++launches_;
@@ -146,6 +146,18 @@ void Processes::passTime(double seconds) {
         advance_(std::max(0.0, seconds));
     else
         advanceClock(seconds);
+}
+
+// A long wait on a terminal passes a second at a time, saying how far it is.
+void Processes::wait(double seconds) {
+    constexpr double kLong = 3;
+    if (!progress_ || !progress_->shown() || seconds < kLong) return passTime(seconds);
+    const double end = clock_.now() + seconds;
+    for (double done = 1; clock_.now() < end; ++done) {
+        passTime(std::min(end, clock_.now() + 1) - clock_.now());
+        progress_->wait(std::min(done, seconds), seconds);
+    }
+    progress_->clear();
 }
 
 void Processes::advanceClock(double seconds) {
@@ -194,24 +206,26 @@ void Processes::settingsFinger(const Command& c) {
             fail(t.text() + " is on the home screen; the Settings app is in front (home first, or give X,Y)");
         return {t.at.x, t.at.y};
     };
+    auto touchOf = [&](const Target& t) { return onScreen(pointOf(t), profile_); };
     const std::string finger = c.is("finger") && c.number == 2 ? "finger 2 " : "finger ";
     FingerSteps steps{[&](CGPoint p) { forwardToSettings(finger + "down " + pointText(p)); },
                       [&](CGPoint p) { forwardToSettings(finger + "move " + pointText(p)); },
                       [&] { forwardToSettings(finger + "up"); }, [&](double s) { passTime(s); }};
     if (c.is("finger")) {
         if (c.word == "down" || c.word == "move")
-            forwardToSettings(finger + c.word + " " + pointText(pointOf(c.from)));
+            forwardToSettings(finger + c.word + " " +
+                              pointText(c.word == "down" ? touchOf(c.from) : pointOf(c.from)));
         else
             forwardToSettings(finger + c.word);
     } else if (c.is("tap")) {
-        CGPoint p = pointOf(c.from);
+        CGPoint p = touchOf(c.from);
         tapWith(p, steps);
         if (c.flag) {
             passTime(0.1);
             tapWith(p, steps);
         }
     } else {
-        CGPoint a = pointOf(c.from);
+        CGPoint a = touchOf(c.from);
         CGPoint b = c.toTarget ? pointOf(c.to) : CGPoint{a.x + c.by.x, a.y + c.by.y};
         stroke(a, b, c.over, steps);
     }
@@ -235,11 +249,10 @@ void Processes::execute(const Command& c) {
     const bool gesture = c.is("tap") || c.is("drag") || c.is("swipe") || c.is("finger");
     try {
         if (c.is("wait")) {
-            passTime(c.number);
+            wait(c.number);
         } else if (c.entry && c.entry->when != When::Launched && !launched_ && !c.is("launch")) {
             if (c.is("profile")) profile_ = c.word;
             forward(*home_, c.text);
-            bootLines_.push_back(c.text);
         } else if (c.is("launch")) {
             forward(*home_, c.text);
             launched_ = true;
@@ -257,7 +270,9 @@ void Processes::execute(const Command& c) {
             snapshot(c);
         } else if (c.is("dump")) {
             std::ostream& out = opt_.out ? *opt_.out : std::cout;
-            out << dumpJson(dump(c.words, c.flag)) << std::endl;
+            Json d = dump(c.words, c.flag);
+            if (progress_) progress_->clear();
+            out << dumpJson(d) << std::endl;
         } else if (c.is("expect") && (isSettingsName(c.name) || isSimulatorName(c.name))) {
             checkExpectation(c, fieldOf(value(c.name, c.flag), c.name, c.field));
         } else {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "device/sim/Json.h"
+#include "device/sim/Progress.h"
 #include "device/sim/Script.h"
 #include "device/supervisor/Hosts.h"
 #include "device/supervisor/Supervisor.h"
@@ -37,6 +38,8 @@ public:
     // through `advance`, which moves the clock with advanceClock.
     void setAdvance(std::function<void(double seconds)> advance) { advance_ = std::move(advance); }
     void advanceClock(double seconds);
+    // Shown while a long wait passes (on a terminal), and cleared before a dump prints.
+    void setProgress(Progress* p) { progress_ = p; }
     // Called at every `interval` of the clock once launched (a recording's frames).
     void setFrameObserver(double interval, std::function<void()> fn);
     double now() const { return clock_.now(); }
@@ -51,11 +54,12 @@ public:
     pid_t settingsPid() const;  // 0 when it does not run
 
 private:
-    std::unique_ptr<hosts::HostProcess> startHomeScreen();
+    std::unique_ptr<hosts::HostProcess> startHomeScreen(bool restarted = false);
     void startSettings();
     void bringSettingsToFront();
     void restartHomeScreen();
     void passTime(double seconds);
+    void wait(double seconds);
     std::vector<hosts::HostProcess*> running() const;
     Json value(const std::string& name, bool presentation = false);
     std::string forward(hosts::HostProcess& host, const std::string& line);
@@ -70,12 +74,12 @@ private:
     std::unique_ptr<hosts::HostProcess> home_, settings_;
     bool settingsInFront_ = false;
     std::string profile_ = "iphone5s";
-    std::vector<std::string> bootLines_;  // what a new home screen is told before it launches
     bool launched_ = false;
     int launches_ = 0;
     std::function<void(double)> advance_;
     double frameInterval_ = 0, nextFrame_ = 0;
     std::function<void()> frameObserver_;
+    Progress* progress_ = nullptr;
 };
 
 // The names the Settings side answers in dumps (the simulator answers "springboard" and

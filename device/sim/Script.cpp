@@ -209,16 +209,39 @@ Target LineReader::target(const char* what) {
     return tg;
 }
 
-Json LineReader::value(const char* what) {
+namespace {
+struct ValueForm {
+    const char* syntax;
+    const char* words;
+    bool null;
+};
+constexpr ValueForm kValueForms[] = {{"true", "true", false},
+                                     {"false", "false", false},
+                                     {"null", "null", true},
+                                     {"NUMBER", "a number", false},
+                                     {"\"TEXT\"", "\"text\"", false}};
+}  // namespace
+
+std::string valueForms(bool withNull, bool syntax) {
+    std::vector<const char*> forms;
+    for (const ValueForm& f : kValueForms)
+        if (withNull || !f.null) forms.push_back(syntax ? f.syntax : f.words);
+    std::string out;
+    for (size_t i = 0; i < forms.size(); ++i)
+        out += (i == 0 ? "" : syntax ? "|" : i + 1 == forms.size() ? " or " : ", ") + std::string(forms[i]);
+    return out;
+}
+
+Json LineReader::value(const char* what, bool withNull) {
     if (!more()) fail(std::string(what) + " is missing");
     const Token& tok = t_[i_++];
     if (tok.quoted) return tok.text;
     if (tok.text == "true") return true;
     if (tok.text == "false") return false;
-    if (tok.text == "null") return nullptr;
     double v;
-    if (parseDouble(tok.text, v)) return jsonNumber(v);
-    fail("bad value " + shown(tok.text) + " (write true, false, null, a number or \"text\")");
+    if (tok.text == "null" && withNull) return nullptr;
+    if (tok.text != "null" && parseDouble(tok.text, v)) return jsonNumber(v);
+    fail("bad value " + shown(tok.text) + " (write " + valueForms(withNull, false) + ")");
 }
 
 const CommandEntry* findCommand(std::string_view name) {

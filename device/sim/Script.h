@@ -38,6 +38,11 @@ std::string shown(std::string_view word, size_t most = 40);
 std::string scriptNumber(double v);
 std::string scriptText(std::string_view text);  // "TEXT", with \" and \\ escaped
 
+// The forms of a value a line writes, from one list: the parser reads them, --help and the
+// messages name them. A preference takes every form but null. `syntax`: as --help writes
+// them ("true|false|NUMBER|\"TEXT\""), else as a message does ("true, false, a number or \"text\"").
+std::string valueForms(bool withNull, bool syntax);
+
 struct Point {
     double x = 0, y = 0;
 };
@@ -70,6 +75,7 @@ struct Command {
     double over = 0.3;               // drag/swipe duration
     Json value;                      // pref value, expect value
     std::string name, field, op;     // expect NAME[.FIELD] OP VALUE
+    std::string note;                // said as the script is read (a code accepted though unknown)
 
     bool is(std::string_view command) const;
 };
@@ -96,8 +102,8 @@ public:
     double seconds(const char* what, double most);  // from 0 to `most`
     Point point(const char* what);
     Target target(const char* what);
-    Json value(const char* what);  // true, false, null, a number or "text"
-    void done() const;             // nothing may follow
+    Json value(const char* what, bool withNull = true);  // one of valueForms(withNull)
+    void done() const;                                   // nothing may follow
     [[noreturn]] void fail(const std::string& why) const;
 
 private:

@@ -75,7 +75,8 @@ void copyInto(const fs::path& from, const std::string& to) {
 const std::vector<std::string>& hostNames() {
     static const std::vector<std::string> names = {
         "frontApp", "controlCenter", "notificationCenter", "locked", "systemBanner", "nowPlaying",
-        "player",   "prefsFile",     "activator",          "genie",  "dismissed",    "log"};
+        "player",   "prefsFile",     "activator",          "genie",  "dismissed",    "log",
+        "icons",    "screen"};
     return names;
 }
 
@@ -269,6 +270,7 @@ void Session::launch() {
     o.profile = profile_;
     o.uninstalled = uninstalled_;
     o.installed = installed_;
+    o.restored = opt_.restarted;
     host.boot(o);
     booted_ = true;
     for (const Command& c : atBoot_) execute(c);
@@ -332,6 +334,17 @@ void Session::drag(CGPoint from, CGPoint to, double seconds) {
 
 void Session::tap(CGPoint at) { tapWith(at, thisProcessFinger(*this)); }
 
+CGPoint onScreen(CGPoint p, const std::string& profileName) {
+    const device::Profile* screen = device::findProfile(profileName);
+    if (!screen) return p;
+    if (p.x >= 0 && p.y >= 0 && p.x <= screen->width && p.y <= screen->height) return p;
+    std::ostringstream why;
+    why << "the point " << p.x << "," << p.y << " is off the screen (" << screen->name << ": "
+        << screen->width << " x " << screen->height << " points, x from 0 to " << screen->width
+        << ", y from 0 to " << screen->height << ")";
+    fail(why.str());
+}
+
 CGPoint Session::resolve(const Target& t) {
     if (t.kind == Target::At) return {t.at.x, t.at.y};
     UIView* v = nullptr;
@@ -352,6 +365,11 @@ CGPoint Session::resolve(const Target& t) {
     }
     CGRect f = v->screenFrame();
     return {f.origin.x + f.size.width / 2, f.origin.y + f.size.height / 2};
+}
+
+CGPoint Session::resolveTouch(const Target& t) {
+    CGPoint p = resolve(t);
+    return t.kind == Target::At ? onScreen(p, device::profile().name) : p;
 }
 
 std::vector<std::string> Session::logSinceLastDump(bool consume) {
@@ -477,6 +495,11 @@ Json genieValue() {
     return {{"current", foldValue(current)}, {"last", foldValue(last)}};
 }
 
+Json screenValue() {
+    const device::Profile& p = device::profile();
+    return {{"profile", p.name}, {"width", jsonNumber(p.width)}, {"height", jsonNumber(p.height)}};
+}
+
 Json dismissedValue() {
     Json out = Json::object();
     for (const auto& [surface, d] : springboard::Host::shared().dismissals())
@@ -514,6 +537,10 @@ std::optional<Json> Session::hostValues(const DumpRequest& r) {
             out[name] = dismissedValue();
         else if (name == "log")
             out[name] = logSinceLastDump(r.consume);
+        else if (name == "icons")
+            out[name] = plistValue(host.iconState());
+        else if (name == "screen")
+            out[name] = screenValue();
     }
     return out;
 }

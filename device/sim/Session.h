@@ -23,6 +23,7 @@ struct SessionOptions {
     std::string outDir;           // where relative snapshot names land ("" → the current folder)
     std::ostream* out = nullptr;  // dumps; standard output when none
     bool installed = false;       // the root is installed already (a host process of a run)
+    bool restarted = false;       // a home screen started again: the device as it is on disk
 };
 
 // What a dump asks of its sources.
@@ -50,6 +51,9 @@ struct FingerSteps {
 void stroke(CGPoint from, CGPoint to, double seconds, const FingerSteps& f);
 // Down, up 0.05 s later.
 void tapWith(CGPoint at, const FingerSteps& f);
+// The point, when it lies on the screen of that profile; throws naming the screen's size. A
+// touch lands on the screen; a finger moving on may leave it.
+CGPoint onScreen(CGPoint p, const std::string& profile);
 
 // A dumped value stepped into by an `expect` FIELD ("frame.w", "rows.0.on"). Throws when a
 // step finds nothing.
@@ -96,6 +100,8 @@ public:
     void drag(CGPoint from, CGPoint to, double seconds);
     void tap(CGPoint at);
     CGPoint resolve(const Target& t);  // throws for an unknown icon or view
+    // Where a touch lands: also throws for a point off the screen (a move may leave it).
+    CGPoint resolveTouch(const Target& t);
     bool snapshot(const std::string& name);
     std::string snapshotPath(const std::string& name) const;
 

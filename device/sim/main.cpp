@@ -43,8 +43,11 @@ struct Args {
     std::string package;  // install
     std::string deviceRoot, out, gif, record;
     bool keepRoot = false;
+    bool verbose = false;
     double seconds = 0;
-    double clock = 0;  // serve: the master time the host starts at
+    double clock = 0;     // serve: the master time the host starts at
+    std::string profile;  // serve: the device of a restarted home screen
+    bool restarted = false;
     int zoom = 1;
 };
 
@@ -94,7 +97,12 @@ std::optional<std::vector<sim::Command>> loadScript(const std::string& name, std
         *label = name;
     }
     try {
-        return sim::parseScript(text);
+        auto script = sim::parseScript(text);
+        for (const auto& c : script)
+            if (!c.note.empty())
+                std::cerr << "melodeck-sim: " << *label << ": line " << c.line << ": note: " << c.note
+                          << "\n";
+        return script;
     } catch (const sim::ScriptError& e) {
         std::cerr << "melodeck-sim: " << *label << ": line " << e.line << ": " << e.what() << "\n";
         return std::nullopt;
@@ -127,7 +135,13 @@ int runProcesses(const std::vector<sim::Command>& script, const std::string& lab
     try {
         sim::Processes run(processesOptions(root, outDir));
         if (!gifPath.empty()) run.setFrameObserver(0.1, [&] { gif.add(run.frontFrame(), 0.1); });
-        run.run(script);
+        sim::Progress progress(std::cerr, isatty(STDERR_FILENO));
+        run.setProgress(&progress);
+        for (size_t i = 0; i < script.size(); ++i) {
+            if (tour) progress.step(i + 1, script.size(), script[i].text);
+            run.execute(script[i]);
+        }
+        progress.clear();
         if (!gifPath.empty() && run.launched()) gif.add(run.frontFrame(), 1.0);
     } catch (const sim::ScriptError& e) {
         std::cerr << "melodeck-sim: " << label << ": line " << e.line << ": " << e.what() << "\n";
@@ -158,7 +172,9 @@ int serveHomeScreen(const Args& a) {
     sim::SessionOptions o;
     o.deviceRoot = a.deviceRoot;
     o.installed = true;
+    o.restarted = a.restarted;
     sim::Session session(o);
+    if (!a.profile.empty()) session.setProfile(a.profile);
     session.setAdvance([&](double s) { served.passTime(s); });
     supervisor::writePidFile(supervisor::kHomeScreenPidFile);
     served.serve([&](const std::string& r) -> std::string {
@@ -208,8 +224,8 @@ int install(const Args& a) {
 
 int scan(const Args& a) {
     const std::string& folder = a.folder;
-    if (!fs::is_directory(folder)) {
-        std::cerr << "melodeck-sim: \"" << folder << "\" is not a folder\n";
+    if (!fs::is_directory(folder) && !fs::is_regular_file(folder)) {
+        std::cerr << "melodeck-sim: \"" << folder << "\" is not a folder or a file\n";
         return 1;
     }
     std::string root = lastingRoot(a);
@@ -274,6 +290,9 @@ void describe(CLI::App& app, Args& a) {
     auto session = [&](CLI::App* c, const char* outHelp) {
         root(c);
         c->add_flag("--keep-root", a.keepRoot, "keep the temporary device root and print where it is");
+        c->add_flag("--verbose", a.verbose,
+                    "also print the system log's debug lines (a class defined twice, ...); dump log has "
+                    "them always");
         c->add_option("--out", a.out, outHelp);
     };
     auto* run = app.add_subcommand("run",
@@ -302,8 +321,12 @@ void describe(CLI::App& app, Args& a) {
     auto* serve = app.add_subcommand("serve", "")->group("");
     serve->add_option("--device-root", a.deviceRoot)->required();
     serve->add_option("--clock", a.clock);
-    auto* scan = app.add_subcommand("scan", "builds the device's music library from a folder of audio files");
-    scan->add_option("FOLDER", a.folder, "the folder")->required();
+    serve->add_option("--profile", a.profile);
+    serve->add_flag("--restarted", a.restarted);
+    auto* scan = app.add_subcommand("scan",
+                                    "builds the device's music library from a folder of audio files, or "
+                                    "from one file; exit 1 when no song could be read");
+    scan->add_option("FOLDER", a.folder, "the folder, or one audio file")->required();
     root(scan);
     scan->get_option("--device-root")
         ->description("the device's folder (default: $MELODECK_DEVICE_ROOT, else the per-user one)");
@@ -371,6 +394,7 @@ int main(int argc, char** argv) try {
     if (!a.deviceRoot.empty()) a.deviceRoot = device::canonicalRoot(a.deviceRoot);
     signal(SIGPIPE, SIG_IGN);  // a peer that has gone is an error to handle, not an end
     if (command != "serve") hosts::endOnSignals();
+    if (a.verbose) setenv("MELODECK_VERBOSE", "1", 1);  // the hosts this run starts say them too
     try {
         if (command == "run") {
             std::string label;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <functional>
 #include <optional>
 
 #include "device/springboard/Apps.h"
@@ -199,7 +200,104 @@ void Home::buildModel() {
         pages[k + 1].insert(pages[k + 1].begin(), pages[k].begin() + long(perPage), pages[k].end());
         pages[k].resize(perPage);
     }
+    if (options.restored) restoreIconState();
     for (SBFolderIcon* f : folderIcons) refreshFolderImage(f);
+}
+
+// ---- the arrangement on disk -----------------------------------------------------------
+// The phone keeps the arrangement in one file, so that a restarted home screen shows the
+// icons where the person left them: the dock, then each page, a folder as its name and icons.
+
+namespace {
+
+constexpr const char* kIconStatePath = "/var/mobile/Library/SpringBoard/IconState.plist";
+
+std::string iconKey(const SBIcon* icon) {
+    return icon->application ? icon->application->bundleIdentifier : "";
+}
+
+NSArray* iconList(const std::vector<SBIcon*>& icons) {
+    std::vector<id> out;
+    for (SBIcon* icon : icons) {
+        if (auto* f = dynamic_cast<SBFolderIcon*>(icon)) {
+            auto* d = NSMutableDictionary::dictionary();
+            d->setObject(NSString::with(f->folderName), "displayName");
+            d->setObject(NSArray::arrayWithObjects({iconList(f->icons)}), "iconLists");
+            out.push_back(d);
+        } else {
+            out.push_back(NSString::with(iconKey(icon)));
+        }
+    }
+    return NSArray::arrayWithObjects(out);
+}
+
+}  // namespace
+
+NSDictionary* Home::iconState() const {
+    std::vector<id> lists;
+    for (const auto& p : pages) lists.push_back(iconList(p));
+    auto* state = NSMutableDictionary::dictionary();
+    state->setObject(iconList(dock), "buttonBar");
+    state->setObject(NSArray::arrayWithObjects(lists), "iconLists");
+    return state;
+}
+
+void Home::saveIconState() const {
+    if (!iconState()->writeToFile(NSSTR(kIconStatePath), true))
+        NSLog("SpringBoard: the icon state could not be written");
+}
+
+// Each icon the file names goes where it says; an icon it does not name stays where a new
+// device puts it, after them.
+void Home::restoreIconState() {
+    NSDictionary* state = NSDictionary::dictionaryWithContentsOfFile(NSSTR(kIconStatePath));
+    auto* dockList = state ? dynamic_cast<NSArray*>(state->objectForKey("buttonBar")) : nullptr;
+    auto* pageLists = state ? dynamic_cast<NSArray*>(state->objectForKey("iconLists")) : nullptr;
+    if (!dockList || !pageLists) return;
+    std::vector<SBIcon*> placed;
+    auto take = [&](SBIcon* icon) {
+        if (!icon || std::find(placed.begin(), placed.end(), icon) != placed.end()) return false;
+        placed.push_back(icon);
+        return true;
+    };
+    std::function<std::vector<SBIcon*>(NSArray*)> read = [&](NSArray* list) {
+        std::vector<SBIcon*> out;
+        for (id entry : *list) {
+            if (auto* name = dynamic_cast<NSString*>(entry)) {
+                if (SBIcon* icon = model()->iconFor(name->str()); take(icon)) out.push_back(icon);
+                continue;
+            }
+            auto* d = dynamic_cast<NSDictionary*>(entry);
+            auto* title = d ? dynamic_cast<NSString*>(d->objectForKey("displayName")) : nullptr;
+            auto* lists = d ? dynamic_cast<NSArray*>(d->objectForKey("iconLists")) : nullptr;
+            SBFolderIcon* f = title ? folderNamed(title->str()) : nullptr;
+            if (!f || !lists || !take(f)) continue;
+            f->icons.clear();
+            for (id inner : *lists)
+                if (auto* l = dynamic_cast<NSArray*>(inner))
+                    for (SBIcon* icon : read(l)) f->icons.push_back(icon);
+            out.push_back(f);
+        }
+        return out;
+    };
+    const std::vector<std::vector<SBIcon*>> before = pages;
+    const std::vector<SBIcon*> beforeDock = dock;
+    std::vector<std::pair<SBFolderIcon*, std::vector<SBIcon*>>> beforeFolders;
+    for (SBFolderIcon* f : folderIcons) beforeFolders.push_back({f, f->icons});
+    dock = read(dockList);
+    pages.clear();
+    for (id entry : *pageLists)
+        if (auto* l = dynamic_cast<NSArray*>(entry)) pages.push_back(read(l));
+    std::erase_if(pages, [](auto& p) { return p.empty(); });
+    if (pages.empty()) pages.resize(1);
+    for (SBIcon* icon : beforeDock)
+        if (take(icon)) dock.push_back(icon);
+    for (const auto& p : before)
+        for (SBIcon* icon : p)
+            if (take(icon)) pages.back().push_back(icon);
+    for (auto& [f, icons] : beforeFolders)
+        for (SBIcon* icon : icons)
+            if (take(icon)) f->icons.push_back(icon);
 }
 
 SBFolderIcon* Home::folderContaining(const SBIcon* icon) const {
@@ -576,6 +674,7 @@ void Home::moveIntoFolder(SBIcon* icon, SBFolderIcon* folder) {
     }
     folder->icons.push_back(icon);
     refreshFolderImage(folder);
+    saveIconState();
     layoutIcons();
 }
 
@@ -601,6 +700,7 @@ void Home::moveOutOfFolder(SBIcon* icon) {
             pages.back().push_back(icon);
         }
     }
+    saveIconState();
     layoutIcons();
 }
 
@@ -615,6 +715,7 @@ void Home::placeOnPage(SBIcon* icon, int page, int index) {
     while (int(pages.size()) <= page) pages.emplace_back();
     auto& list = pages[size_t(page)];
     list.insert(list.begin() + std::min<long>(index, long(list.size())), icon);
+    saveIconState();
     layoutIcons();
 }
 

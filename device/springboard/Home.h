@@ -89,7 +89,10 @@ struct Home {
 
     // ---- operations of the home screen's own methods ----
     void buildModel();
-    void buildViews();  // the parts below, in this order
+    NSDictionary* iconState() const;  // the arrangement: "buttonBar", "iconLists"
+    void saveIconState() const;       // ... on disk, for the next home screen
+    void restoreIconState();          // the arrangement the last one saved
+    void buildViews();                // the parts below, in this order
     void buildHomeScreen();
     void buildFolderSheets();
     void buildIconViews();

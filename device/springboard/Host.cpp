@@ -56,6 +56,17 @@ void placeDevicePictures() {
                          [&](const std::string& path) { return art::writeWallpaper(path, w, h); });
 }
 
+// A restarted home screen's apps: those of the installation list the last one wrote.
+void readInstalledApps(Options& o) {
+    NSDictionary* list = NSDictionary::dictionaryWithContentsOfFile(NSSTR(UIApplication::kInstallationList));
+    auto* user = list ? dynamic_cast<NSDictionary*>(list->objectForKey("User")) : nullptr;
+    if (!user) return;
+    o.installed.clear();
+    o.uninstalled.clear();
+    for (const DeviceApp& a : deviceApps())
+        (user->objectForKey(a.identifier) ? o.installed : o.uninstalled).push_back(a.identifier);
+}
+
 }  // namespace
 
 Host& Host::shared() {
@@ -77,6 +88,7 @@ void Host::boot(const Options& o) {
 
     registerSpringBoardClasses();
     h.options = o;
+    if (o.restored) readInstalledApps(h.options);
     h.layout.width = device::profile().width;
     h.layout.height = device::profile().height;
     h.app = new SpringBoard();
@@ -160,6 +172,8 @@ bool Host::inDock(const std::string& displayIdentifier) const {
     SBIcon* icon = iconOf(displayIdentifier);
     return icon && std::find(d.begin(), d.end(), icon) != d.end();
 }
+
+NSDictionary* Host::iconState() const { return home().iconState(); }
 
 UIWindow* Host::homeWindow() const { return home().homeWindow; }
 UIWindow* Host::statusBarWindow() const { return home().statusBar; }

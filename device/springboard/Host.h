@@ -17,6 +17,9 @@ struct Options {
     std::vector<std::string> installed;    // optional apps put on it (the social apps)
     bool virtualClock = true;
     bool loadLibraries = true;  // run the substrate loader
+    // A home screen started again on a device: its apps and their arrangement are the ones
+    // on disk (the installation list, the icon state), not the options above.
+    bool restored = false;
 };
 
 // One app of the device: what its icon shows.
@@ -65,6 +68,9 @@ public:
     std::vector<std::string> folders() const;                          // folder names, in home-screen order
     std::string folderOf(const std::string& displayIdentifier) const;  // "" when not in one
     bool inDock(const std::string& displayIdentifier) const;
+    // The arrangement as the home screen keeps it on disk: "buttonBar" (the dock) and
+    // "iconLists" (the pages), a folder as {"displayName", "iconLists"}.
+    NSDictionary* iconState() const;
     // The last dismissal of each surface that was showing: "controlCenter",
     // "notificationCenter", "systemBanner", "switcher", "folder".
     std::vector<std::pair<std::string, Dismissal>> dismissals() const;

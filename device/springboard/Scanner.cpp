@@ -134,17 +134,34 @@ std::string writeCover(const TagLib::ByteVector& bytes, const fs::path& libraryF
     return result;
 }
 
+// The covers a scan wrote that the library it just wrote names no more: a re-scan takes the
+// old ones away. Only the scan's own names ("0123456789abcdef.png") are looked at.
+void removeOldCovers(const fs::path& libraryFolder, const std::vector<LibraryEntry>& entries) {
+    std::error_code ec;
+    std::set<std::string> kept;
+    for (const auto& e : entries)
+        if (!e.artwork.empty()) kept.insert(fs::path(e.artwork).filename().string());
+    for (const auto& f : fs::directory_iterator(libraryFolder / "Artwork", ec)) {
+        const std::string name = f.path().filename().string();
+        const bool ours =
+            name.size() == 20 && name.ends_with(".png") && name.find_first_not_of("0123456789abcdef") == 16;
+        if (ours && !kept.count(name)) fs::remove(f.path(), ec);
+    }
+}
+
 }  // namespace
 
 ScanResult scanFolder(const std::string& folder, const std::string& libraryPath,
                       const std::function<void(const ScanEvent&)>& progress) {
     ScanResult r;
     std::error_code ec;
-    if (!fs::is_directory(folder, ec)) {
-        r.error = "\"" + folder + "\" is not a folder";
+    std::vector<fs::path> files;
+    if (fs::is_regular_file(folder, ec)) {
+        files.push_back(folder);  // one file, whatever its name
+    } else if (!fs::is_directory(folder, ec)) {
+        r.error = "\"" + folder + "\" is not a folder or a file";
         return r;
     }
-    std::vector<fs::path> files;
     for (auto it =
              fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
@@ -186,10 +203,17 @@ ScanResult scanFolder(const std::string& folder, const std::string& libraryPath,
         if (progress) progress({ScanEvent::Kind::Progress, done, files.size(), p.string(), ""});
     }
     TagLib::setDebugListener(nullptr);
+    // Nothing to play is no library: the one there stays.
+    if (entries.empty()) {
+        r.error = files.empty() ? "no audio files in \"" + folder + "\""
+                                : "none of the audio files in \"" + folder + "\" could be read";
+        return r;
+    }
     r.added = entries.size();
     fs::create_directories(libraryFolder, ec);
     r.ok = writeLibrary(libraryPath, entries);
     if (!r.ok) r.error = "cannot write the library file \"" + libraryPath + "\"";
+    if (r.ok) removeOldCovers(libraryFolder, entries);
     return r;
 }
 

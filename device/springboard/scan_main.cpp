@@ -1,5 +1,5 @@
-// melodeck-scan FOLDER [--device-root DIR]: makes the device's music library from a folder
-// of audio files.
+// melodeck-scan FOLDER|FILE [--device-root DIR]: makes the device's music library from a
+// folder of audio files, or from one.
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,13 +14,24 @@
 
 namespace {
 
-int usage(const char* self) {
-    fprintf(stderr,
-            "usage: %s FOLDER [--device-root DIR]\n"
-            "Reads the audio files under FOLDER (title, artist, album, duration, cover art) and writes\n"
-            "the device's music library %s with them.\n",
+#ifndef MELODECK_VERSION
+#define MELODECK_VERSION "0"
+#endif
+
+// Asked for (--help) it is the answer, on standard output; after a wrong word, the error.
+int usage(const char* self, bool asked = false) {
+    fprintf(asked ? stdout : stderr,
+            "usage: %s FOLDER|FILE [--device-root DIR]\n"
+            "Reads the audio files under FOLDER, or the one FILE (title, artist, album, duration,\n"
+            "cover art), and writes the device's music library %s with them;\n"
+            "the covers of an earlier scan that it no longer names are removed.\n"
+            "  --device-root DIR  the device's folder (default: $MELODECK_DEVICE_ROOT, else the\n"
+            "                     per-user one)\n"
+            "  --help, --version\n"
+            "Exit status: 0 when songs were written, 1 when none could be (no audio, nothing\n"
+            "readable, no library file written), 2 for a wrong command line.\n",
             self, medialibrary::kLibraryPath);
-    return 2;
+    return asked ? 0 : 2;
 }
 
 }  // namespace
@@ -33,7 +44,10 @@ int main(int argc, char** argv) {
             if (i + 1 >= argc) return usage(argv[0]);
             root = argv[++i];
         } else if (a == "-h" || a == "--help") {
-            return usage(argv[0]);
+            return usage(argv[0], true);
+        } else if (a == "--version") {
+            printf("melodeck-scan %s\n", MELODECK_VERSION);
+            return 0;
         } else if (folder.empty() && (a.empty() || a[0] != '-')) {
             folder = a;
         } else {

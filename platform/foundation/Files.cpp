@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <sys/time.h>
 #include <unistd.h>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -56,7 +57,9 @@ NSArray* NSFileManager::contentsOfDirectoryAtPath(const NSString* p) const {
     return a;
 }
 
-void NSLogLine(const std::string& text) {
+namespace {
+
+void logLine(const std::string& text, bool debug) {
     timeval tv{};
     gettimeofday(&tv, nullptr);
     tm local{};
@@ -66,8 +69,8 @@ void NSLogLine(const std::string& text) {
     char ms[8];
     snprintf(ms, sizeof ms, ".%03d", static_cast<int>(tv.tv_usec / 1000));
     std::string line = std::string(stamp) + ms + " " + device::processName() + "[" +
-                       std::to_string(getpid()) + "] " + text + "\n";
-    std::cerr << line << std::flush;
+                       std::to_string(getpid()) + "] " + (debug ? "<Debug>: " : "") + text + "\n";
+    if (!debug || getenv("MELODECK_VERBOSE")) std::cerr << line << std::flush;
     if (auto h = device::tryHostPath(kSystemLogPath)) {
         std::error_code ec;
         fs::create_directories(fs::path(*h).parent_path(), ec);
@@ -80,6 +83,11 @@ void NSLogLine(const std::string& text) {
         }
     }
 }
+
+}  // namespace
+
+void NSLogLine(const std::string& text) { logLine(text, false); }
+void NSLogDebugLine(const std::string& text) { logLine(text, true); }
 
 void NSUserDefaults::objcMethods(Class) {}
 
@@ -119,5 +127,5 @@ void NSUserDefaults::setObject(id value, const std::string& key) { own_->setObje
 
 namespace {
 // The runtime's diagnostics (duplicate classes) belong in the system log.
-const bool runtimeLogsToTheSystemLog = (objc::setLogSink(&NSLogLine), true);
+const bool runtimeLogsToTheSystemLog = (objc::setLogSink(&NSLogDebugLine), true);
 }  // namespace

@@ -11,6 +11,7 @@
 void NSString::objcMethods(Class c) {
     objc::addMethod(c, "length", [](NSString* s, SEL) { return s->length(); });
     objc::addMethod(c, "UTF8String", [](NSString* s, SEL) { return s->UTF8String(); });
+    objc::addMethod(c, "boolValue", [](NSString* s, SEL) { return s->boolValue(); });
 }
 void NSNumber::objcMethods(Class c) {
     objc::addMethod(c, "boolValue", [](NSNumber* n, SEL) { return n->boolValue(); });

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string_view>
@@ -171,10 +172,11 @@ namespace {
 
 void (*logSink)(const std::string&) = nullptr;
 
+// What the runtime says goes at the debug level: it is how the system behaves, not a fault.
 void logLine(const std::string& text) {
     if (logSink)
         logSink(text);
-    else
+    else if (getenv("MELODECK_VERBOSE"))
         fprintf(stderr, "%s\n", text.c_str());
 }
 

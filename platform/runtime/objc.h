@@ -326,7 +326,8 @@ Class registerCppClass(const char* name, const std::type_info& type, Class super
 // name (none when it defines none: a bundle's principal class is found in its own image).
 std::string imageOf(Class cls);
 Class classInImage(const std::string& imageFile, const char* name);
-// Where the runtime's own diagnostics go (standard error until a log is set).
+// Where the runtime's own diagnostics go: the system log's debug level once a log is set;
+// until then standard error, with MELODECK_VERBOSE set only.
 void setLogSink(void (*sink)(const std::string&));
 
 template <class T>

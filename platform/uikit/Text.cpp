@@ -5,6 +5,8 @@
 namespace uikit {
 
 namespace {
+constexpr const char* kEmojiFamily = "Noto Color Emoji";  // fonts-noto-color-emoji
+
 cairo_t* measuringContext() {
     static cairo_t* cr = [] {
         cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
@@ -18,6 +20,9 @@ PangoLayout* makeLayout(cairo_t* cr, const std::string& text, const TextStyle& s
     PangoLayout* layout = pango_cairo_create_layout(cr ? cr : measuringContext());
     UIFont* font = style.font ? style.font : UIFont::systemFontOfSize(17);
     PangoFontDescription* desc = pango_font_description_from_string(font->pangoDescription().c_str());
+    // As the phone draws emoji in any label: what the face lacks comes from the colour emoji font.
+    std::string families = std::string(pango_font_description_get_family(desc)) + "," + kEmojiFamily;
+    pango_font_description_set_family(desc, families.c_str());
     pango_layout_set_font_description(layout, desc);
     pango_font_description_free(desc);
     if (g_utf8_validate(text.data(), gssize(text.size()), nullptr)) {

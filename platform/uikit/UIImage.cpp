@@ -1,5 +1,6 @@
 #include "platform/uikit/UIImage.h"
 #include "platform/device/DeviceRoot.h"
+#include "platform/uikit/Jpeg.h"
 
 #include <cairo.h>
 
@@ -43,12 +44,24 @@ bool pngSize(const std::vector<uint8_t>& b, uint32_t& w, uint32_t& h) {
     return true;
 }
 
+// Each picture is said once, though it is asked for again and again.
+bool firstTold(const NSString* path) {
+    static std::set<std::string> told;
+    return told.insert(path->str()).second;
+}
+
+void tellUnreadable(const NSString* path) {
+    if (firstTold(path)) NSLog("UIKit: %@ is no PNG or JPEG picture that can be read; no image", path);
+}
+
 bool sizeRefused(const NSString* path, const std::vector<uint8_t>& b) {
     uint32_t w = 0, h = 0;
-    if (!pngSize(b, w, h)) return true;
+    if (!(uikit::isJPEG(b) ? uikit::jpegSize(b, w, h) : pngSize(b, w, h))) {
+        tellUnreadable(path);
+        return true;
+    }
     if (w <= kMaxSide && h <= kMaxSide) return false;
-    static std::set<std::string> told;  // each picture said once, though it is asked for again and again
-    if (told.insert(path->str()).second)
+    if (firstTold(path))
         NSLog("UIKit: %@ is %u x %u pixels, past the %u a side that is decoded; no image", path, w, h,
               kMaxSide);
     return true;
@@ -79,13 +92,14 @@ std::shared_ptr<ImagePixels> fromSurface(cairo_surface_t* s) {
 }
 
 std::shared_ptr<const ImagePixels> decode(const std::vector<uint8_t>& bytes) {
+    if (uikit::isJPEG(bytes)) return uikit::decodeJPEG(bytes);
     Reader r{&bytes};
     cairo_surface_t* s = cairo_image_surface_create_from_png_stream(readBytes, &r);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(s);
         return nullptr;
     }
-    // Every decoded PNG is held as ARGB32 so that drawing has one format to deal with.
+    // Every decoded picture is held as ARGB32 so that drawing has one format to deal with.
     cairo_surface_t* argb = s;
     if (cairo_image_surface_get_format(s) != CAIRO_FORMAT_ARGB32) {
         argb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(s),
@@ -136,9 +150,17 @@ UIImage* UIImage::imageWithContentsOfFile(const NSString* devicePath) {
     auto host = device::tryHostPath(devicePath->str());
     if (!host) return nullptr;
     auto bytes = device::readHostFile(*host);
-    if (!bytes || !isPNG(*bytes) || sizeRefused(devicePath, *bytes)) return nullptr;
+    if (!bytes) return nullptr;
+    if (!isPNG(*bytes) && !uikit::isJPEG(*bytes)) {
+        tellUnreadable(devicePath);
+        return nullptr;
+    }
+    if (sizeRefused(devicePath, *bytes)) return nullptr;
     auto px = decodedPixels(*host, std::move(*bytes));
-    if (!px) return nullptr;
+    if (!px) {
+        tellUnreadable(devicePath);
+        return nullptr;
+    }
     auto* img = objc::autoreleased(new UIImage());
     img->px_ = std::move(px);
     img->file_ = devicePath->lastPathComponent()->str();

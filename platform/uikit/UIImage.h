@@ -24,7 +24,8 @@ class UIImage : public NSObject {
     OBJC_CLASS(UIImage, NSObject)
 public:
     UIImage() = default;
-    // A PNG at a device path; "@2x" in the name gives scale 2. nil when missing or unreadable.
+    // A PNG or JPEG at a device path; "@2x" in the name gives scale 2. nil when missing or
+    // unreadable (a file there that cannot be read is logged once).
     static UIImage* imageWithContentsOfFile(const NSString* devicePath);
     static UIImage* imageWithPixels(std::shared_ptr<const ImagePixels> px, double scale);
     UIImage* imageWithRenderingMode(long mode) const;

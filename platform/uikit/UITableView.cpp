@@ -238,8 +238,10 @@ void UITableViewCell::layoutSubviews() {
     }
     double x = 15;
     if (image_) {
-        // The image keeps its size (a transform may scale it), centred on the row's height.
+        // The image keeps its size (a transform may scale it), centred on the row's height; one
+        // taller than the row is fitted to its height, as the phone's default cell does.
         CGSize s = image_->image() ? image_->image()->size() : CGSize{};
+        if (s.height > b.height && b.height > 0) s = {s.width * b.height / s.height, b.height};
         image_->setFrame({{15, (b.height - s.height) / 2}, s});
         if (s.width > 0) x = 15 + s.width + 15;
     }

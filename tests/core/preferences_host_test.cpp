@@ -171,8 +171,8 @@ TEST(Preferences, ArtworkShape) {
     Fixture f(withPrefs({{"enable", yes()}}));
     f.advance(0.05);  // between two polls, so that each 0.1 s below holds exactly one
     EXPECT_DOUBLE_EQ(artRadius(), 50.0);
-    const std::pair<id, double> cases[] = {
-        {yes(), 0.0}, {no(), 50.0}, {yes(), 0.0}, {str("YES"), 50.0}, {nil, 50.0}};
+    const std::pair<id, double> cases[] = {{yes(), 0.0},      {no(), 50.0},      {yes(), 0.0},
+                                           {str("no"), 50.0}, {str("YES"), 0.0}, {nil, 50.0}};
     for (auto [value, radius] : cases) {
         md_test_writePref("square", value);
         f.advance(0.1);
@@ -292,17 +292,18 @@ TEST_P(BadPreferences, FallBackThenRepairChecked) {
 }
 
 namespace {
+// Values without a boolValue under the boolean keys, and non-texts under the others.
 const char* kWrongTypes = R"(<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0"><dict>
-<key>enable</key><string>YES</string>
-<key>cover</key><integer>1</integer>
-<key>cloud</key><string>1</string>
-<key>square</key><integer>1</integer>
-<key>apex</key><real>1</real>
+<key>enable</key><date>2013-01-01T00:00:00Z</date>
+<key>cover</key><data>AQ==</data>
+<key>cloud</key><array><true/></array>
+<key>square</key><dict/>
+<key>apex</key><date>2013-01-01T00:00:00Z</date>
 <key>blur</key><true/>
 <key>tint</key><integer>3</integer>
 <key>font_tint</key><array><string>red</string></array>
-<key>checked</key><string>YES</string>
+<key>checked</key><data>AQ==</data>
 </dict></plist>
 )";
 std::string truncated() {
@@ -319,6 +320,43 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"StringRoot", plist::toXML(NSSTR("enable"))},
                       BadFile{"WrongValueTypes", kWrongTypes}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Another program stores a boolean as it likes (`defaults write ... -int 1`): every boolean
+// read answers as the phone's boolValue answers for the stored value.
+TEST(Preferences, StoredValuesReadAsBooleansAsBoolValueAnswers) {
+    Fixture f(withPrefs({{"firstBoot", yes()}}));
+    struct Case {
+        const char* what;
+        id value;
+        bool on;
+    };
+    const Case cases[] = {
+        {"1", NSNumber::numberWithLongLong(1), true},
+        {"0", NSNumber::numberWithLongLong(0), false},
+        {"2", NSNumber::numberWithLongLong(2), true},
+        {"-1", NSNumber::numberWithLongLong(-1), true},
+        {"1.0", NSNumber::numberWithDouble(1.0), true},
+        {"0.0", NSNumber::numberWithDouble(0.0), false},
+        {"0.5", NSNumber::numberWithDouble(0.5), true},
+        {"\"YES\"", NSSTR("YES"), true},
+        {"\"no\"", NSSTR("no"), false},
+        {"\"true\"", NSSTR("true"), true},
+        {"\"1\"", NSSTR("1"), true},
+        {"\"0\"", NSSTR("0"), false},
+        {"\"  007\"", NSSTR("  007"), true},
+        {"\"\"", NSSTR(""), false},
+        {"a date", NSDate::dateWithTimeIntervalSinceReferenceDate(1), false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(md_test_writePref("enable", c.value));
+        ASSERT_TRUE(md_test_writePref("square", c.value));
+        f.advance(0.15);  // the next poll applies both
+        EXPECT_EQ(getPrefBool("square", !c.on), c.on) << c.what;
+        EXPECT_EQ(md_global<bool>("enabled"), c.on) << c.what;
+        EXPECT_DOUBLE_EQ(artRadius(), c.on ? 0.0 : 50.0) << c.what;
+        EXPECT_EQ(recognizersOf(musicIconView()).empty(), !c.on) << c.what;
+    }
+}
 
 TEST(Preferences, WriteFromAnotherProcessAppliedWithinATick) {
     Fixture f(withPrefs({{"enable", yes()}}));

@@ -16,6 +16,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
 std::string run(const std::string& command, int* status = nullptr) {
     std::string out;
     FILE* p = popen((command + " 2>&1").c_str(), "r");
@@ -141,6 +148,51 @@ TEST_F(ScannerTest, TheCommandLineToolReportsWhatItSkipped) {
     out = run(std::string(SCAN_TOOL_PATH), &status);
     EXPECT_EQ(status, 2);
     EXPECT_NE(out.find("usage"), std::string::npos) << out;
+}
+
+// The tool answers --help and --version on standard output with status 0; one file scans
+// alone; a folder without audio says so, fails, and leaves the library there as it was.
+TEST_F(ScannerTest, TheCommandLineToolsHelpVersionOneFileAndNoAudio) {
+    const std::string tool = SCAN_TOOL_PATH, at = " --device-root '" + root + "'";
+    int status = -1;
+    std::string out = run(tool + " --help", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("FOLDER|FILE"), std::string::npos) << out;
+    EXPECT_NE(out.find("--device-root"), std::string::npos) << out;
+    out = run(tool + " --version", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out.rfind("melodeck-scan ", 0), 0u) << out;
+
+    out = run(tool + " '" + music + "/Loose/lossless.flac'" + at, &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("1 song "), std::string::npos) << out;
+    const std::string one = slurp(library);
+    EXPECT_NE(one.find("Lossless"), std::string::npos) << one;
+
+    TempDir empty{"melodeck-noaudio"};
+    std::ofstream(empty.path() + "/readme.txt") << "no music here";
+    out = run(tool + " '" + empty.path() + "'" + at, &status);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("no audio files"), std::string::npos) << out;
+    EXPECT_EQ(slurp(library), one) << "the library stays as it was";
+}
+
+// A re-scan writes the covers it names and takes away those of the scan before.
+TEST_F(ScannerTest, ARescanRemovesTheCoversItNoLongerNames) {
+    ASSERT_TRUE(springboard::scanFolder(music, library).ok);
+    const fs::path art = fs::path(library).parent_path() / "Artwork";
+    auto covers = [&] {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& f : fs::directory_iterator(art, ec)) names.push_back(f.path().filename().string());
+        return names;
+    };
+    ASSERT_EQ(covers().size(), 1u);
+    std::ofstream(art / "mine.png") << "a picture the scan did not write";
+    ASSERT_TRUE(springboard::scanFolder(music + "/Loose", library).ok);
+    EXPECT_EQ(covers(), std::vector<std::string>{"mine.png"}) << "only the scan's own cover went";
+    ASSERT_TRUE(springboard::scanFolder(music, library).ok);
+    EXPECT_EQ(covers().size(), 2u);
 }
 
 }  // namespace

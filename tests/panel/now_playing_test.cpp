@@ -167,8 +167,13 @@ TEST_F(NowPlaying, DuringASearchTheHighlightIsTheRowOfTheResults) {
     ASSERT_GE(outside, 0);
     playSong(outside);
     refresh();
-    EXPECT_EQ(selectedRow(), 1) << "an item outside the results moves nothing";
-    EXPECT_LT(selectedRow(), songTable()->numberOfRowsInSection(0));
+    EXPECT_EQ(selectedRow(), -1) << "an item outside the results highlights no row, not its row in the list";
+    // The whole list again: the described highlight, the song's row in the song list.
+    field->becomeFirstResponder();
+    for (int i = 0; i < 4; ++i) field->deleteBackward();
+    ASSERT_FALSE(md_global<bool>("isSearching"));
+    refresh();
+    EXPECT_EQ(selectedRow(), outside);
 }
 
 TEST_F(NowPlaying, ControlsMoveBetweenTheLayoutsOnlyWhenPlaybackChanges) {

@@ -84,6 +84,10 @@ TEST_F(Tables, CellsShowTitleArtistOrNoData) {
         ASSERT_NE(cell->selectedBackgroundView(), nullptr);
         EXPECT_DOUBLE_EQ(cell->selectedBackgroundView()->backgroundColor()->alpha(), 0.35);
         EXPECT_EQ(cell->reuseIdentifier()->str(), "Cell");
+        // The placeholder sits where a song's artwork does, and the title beside it alike.
+        UITableViewCell* withArt = songCell(0);
+        EXPECT_EQ(cell->imageView()->frame(), withArt->imageView()->frame()) << row;
+        EXPECT_EQ(cell->textLabel()->frame(), withArt->textLabel()->frame()) << row;
     }
     // The album table builds its cells the same way.
     songArtist()->addObject(cases[1].item);

@@ -22,7 +22,7 @@ TEST(ArtTest, EachPictureHasItsSizeAndKind) {
         {"Melodeck/search@2x.png", 30, 30, true},
         {"Melodeck/grab_dragging@2x.png", 80, 30, true},
         {"Melodeck/grab_done@2x.png", 80, 30, true},
-        {"Melodeck/empty_cover.png", 60, 60, false},
+        {"Melodeck/empty_cover.png", 30, 30, false},  // as large as a row's artwork
         {"MelodeckSettings.bundle/MelodeckSettingsIcon@2x.png", 58, 58, false},
         // The settings pages: row icons (29 points), the share button, the switch pattern,
         // the header logo (130 points), the credits rows and card, the strips' icons (70).

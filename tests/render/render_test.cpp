@@ -332,6 +332,23 @@ TEST_F(RenderTest, LabelsDrawTheirTextAligned) {
     EXPECT_NEAR(l1 - l0, c1 - c0, 2) << "the same text has the same width";
 }
 
+// A title with an emoji draws the emoji in its colours, from the colour emoji font, not a
+// box of its code in the text's colour.
+TEST_F(RenderTest, EmojiInALabelDrawInColour) {
+    auto* l = UILabel::initWithFrame(CGRectMake(10, 10, 300, 60));
+    l->setText(NSSTR("Apple \U0001F34E"));
+    l->setFont(UIFont::fontWithName("HelveticaNeue", 40));
+    window->addSubview(l);
+    render::Frame f = draw();
+    int red = 0;
+    for (double y = 10; y < 70; y += 0.5)
+        for (double x = 10; x < 310; x += 0.5) {
+            RGBA p = at(f, x, y);
+            red += p.r > 160 && p.g < 110 && p.b < 110;
+        }
+    EXPECT_GT(red, 200) << "the apple is red";
+}
+
 TEST_F(RenderTest, TextFieldShowsItsPlaceholderUntilThereIsText) {
     auto* field = UITextField::initWithFrame(CGRectMake(0, 0, 320, 30));
     auto* attrs = NSMutableDictionary::dictionary();

@@ -271,6 +271,17 @@ TEST_F(PagesTest, CreditsRowsAndTheCardStripsLaidOutFromTheirItems) {
         id cell = page_->table()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, long(c.group)));
         ASSERT_STREQ(class_getName(object_getClass(cell)), c.cls);
         EXPECT_EQ(msg<double>(cell, "preferredHeightForWidth:", 320.0), 94);
+        // The name and handle, sized to their text, end before the chevron on the narrowest screen.
+        const UILabel* name = nullptr;
+        const UIImageView* chevron = nullptr;
+        for (UIView* v : static_cast<UIView*>(cell)->subviews()) {
+            auto* l = dynamic_cast<UILabel*>(v);
+            if (l && l->text() && l->text()->str().find("(@") != std::string::npos) name = l;
+            if (auto* iv = dynamic_cast<UIImageView*>(v); iv && iv->frame().size.width == 8) chevron = iv;
+        }
+        ASSERT_TRUE(name && chevron) << c.cls;
+        EXPECT_LE(CGRectGetMaxX(name->frame()) + 4, chevron->frame().origin.x)
+            << name->text()->str() << " runs under the chevron";
         EXPECT_EQ(md_inspect("card"), "{\"card\":null}");
         msg<void>(cell, "presentViewController");
         NSRunLoop::mainRunLoop()->advance(1);

@@ -115,7 +115,8 @@ TEST(MelodeckSettingsProcess, ApexNoChangesNothingYesStoresItAndRestartsTheHomeS
     EXPECT_TRUE(d[2]["settings"]["alert"].is_null());
     for (const auto& row : d[2]["settings"]["rows"]) {
         if (row["title"] == text(root.path(), "apex")) {
-            EXPECT_NE(row["value"], true);
+            EXPECT_EQ(row["value"], false) << "a switch row dumps the boolean it shows";
+            EXPECT_TRUE(row.contains("stored") && row["stored"].is_null()) << row;
         }
     }
     // "Yes": stored without the change stamp, and a new home screen launched.
@@ -127,6 +128,77 @@ TEST(MelodeckSettingsProcess, ApexNoChangesNothingYesStoresItAndRestartsTheHomeS
     EXPECT_EQ(d[3]["added"], false);
     EXPECT_EQ(d[4]["prefs"]["checked"], true) << "the poll applied \"enable\"";
     EXPECT_EQ(d[4]["added"], false) << "the icon upkeep runs after a launch with apex on";
+}
+
+// The restarted home screen boots the device as it is now: what the person changed in the
+// Settings app since the script's first lines, and the arrangement of the icons, are kept;
+// no line before launch runs again.
+TEST(MelodeckSettingsProcess, TheRestartedHomeScreenBootsTheDeviceAsItIsNow) {
+    TempDir root("melodeck-restart");
+    springboard::installBuiltPackage(root.path());
+    SimRun r = simulate(root.path(),
+                        "profile iphone4\npref firstBoot true\npref enable true\npref cover true\n"
+                        "support remove tut1.png\nuninstall com.apple.stocks\nlaunch\n"
+                        "place com.apple.weather page 1 0,0\nwait 0.5\ndump springboard icons\n"
+                        "open com.apple.Preferences\ntap row:\"Melodeck\"\nwait 0.5\n" +
+                            tapRow(root.path(), "configuration") + "wait 0.5\n" +
+                            tapRow(root.path(), "cover") + "wait 0.5\n" + tapRow(root.path(), "apex") +
+                            "alert \"Yes\"\nwait 1\nhome\nplay 0\nwait 1.5\n"
+                            "dump springboard prefs cover icons screen log\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto d = r.dumps();
+    ASSERT_EQ(d.size(), 2u) << r.out;
+    const Json& after = d[1];
+    EXPECT_NE(after["springboard"]["pid"], d[0]["springboard"]["pid"]);
+    EXPECT_EQ(after["springboard"]["launches"], 2);
+    EXPECT_EQ(after["prefs"]["cover"], false) << after["prefs"];
+    EXPECT_EQ(after["prefs"]["apex"], true);
+    EXPECT_TRUE(after["cover"]["image"].is_null()) << "the backdrop shows no artwork with cover off";
+    EXPECT_EQ(after["icons"], d[0]["icons"]) << "the arrangement is the one before the restart";
+    EXPECT_EQ(after["icons"]["iconLists"][1][0], "com.apple.weather");
+    EXPECT_EQ(after["icons"].dump().find("com.apple.stocks"), std::string::npos);
+    EXPECT_EQ(after["screen"]["profile"], "iphone4");
+    EXPECT_EQ(after["screen"]["height"], 480);
+    for (const auto& line : after["log"])
+        EXPECT_EQ(line.get<std::string>().find("support"), std::string::npos);
+}
+
+// The gesture list presented over the style page is what a dump shows and `tap row:` acts
+// on, until it is dismissed.
+TEST(MelodeckSettingsProcess, ThePresentedGestureListIsTheFrontPage) {
+    TempDir root("melodeck-gestures");
+    springboard::installBuiltPackage(root.path());
+    SimRun r =
+        simulate(root.path(),
+                 "pref firstBoot true\nlaunch\nopen com.apple.Preferences\ntap row:\"Melodeck\"\n"
+                 "wait 0.5\n" +
+                     tapRow(root.path(), "configuration") + "wait 0.5\n" + tapRow(root.path(), "activator") +
+                     "wait 0.6\ndump settings\ntap row:\"Shake\"\nwait 0.3\n"
+                     "tap button:\"" +
+                     text(root.path(), "cancel") + "\"\nwait 0.6\ndump settings\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto d = r.dumps();
+    ASSERT_EQ(d.size(), 2u) << r.out;
+    const Json& list = d[0]["settings"];
+    EXPECT_EQ(list["page"], "LAListenerSettingsViewController");
+    EXPECT_EQ(list["title"], "Activator");
+    EXPECT_EQ(list["presented"], "UINavigationController");
+    ASSERT_GE(list["stack"].size(), 2u);
+    EXPECT_EQ(list["stack"][list["stack"].size() - 2], "styleController");
+    EXPECT_EQ(list["stack"].back(), "LAListenerSettingsViewController");
+    std::vector<std::string> titles;
+    for (const auto& row : list["rows"])
+        if (row["title"].is_string()) titles.push_back(row["title"]);
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "Shake"), titles.end()) << list["rows"];
+    EXPECT_EQ(d[1]["settings"]["page"], "styleController");
+    EXPECT_TRUE(d[1]["settings"]["presented"].is_null());
+    device::setRoot(root.path());
+    NSDictionary* la = NSDictionary::dictionaryWithContentsOfFile(
+        NSSTR("/var/mobile/Library/Preferences/libactivator.plist"));
+    auto* bindings = la ? dynamic_cast<NSDictionary*>(la->objectForKey("LAEventBindings")) : nullptr;
+    auto* shake = bindings ? dynamic_cast<NSString*>(bindings->objectForKey("device.shake")) : nullptr;
+    ASSERT_NE(shake, nullptr) << "the tap bound the gesture";
+    EXPECT_EQ(shake->str(), "com.melodeck.listener");
 }
 
 // The wizard's first question answered in the Settings app: the home screen's next poll puts
@@ -155,7 +227,8 @@ TEST(MelodeckSettingsProcess, EnableFromTheWizardsFirstPageAttachesTheDragAtTheN
 }
 
 // The wizard read as a script reads it: its names hold a dot of their own, and on-screen
-// values come with --presentation as the home screen's do.
+// values come with --presentation as the home screen's do, down to a part of a row that
+// moves on its own (the switch's knob and fill, between their two ends).
 TEST(MelodeckSettingsProcess, AScriptReadsTheWizardByItsNamesAndOnScreenValues) {
     TempDir root("melodeck-wizard-names");
     springboard::installBuiltPackage(root.path());
@@ -164,15 +237,23 @@ TEST(MelodeckSettingsProcess, AScriptReadsTheWizardByItsNamesAndOnScreenValues) 
                         "expect wizard.first.text == \"›\"\nexpect wizard.main.frame.w == 320\n"
                         "dump --presentation wizard.s\n"
                         "drag 60,300 by 200,0 over 0.3\nwait 1.5\n"
-                        "expect wizard.page.rows.0.on == false\ntap 160,448\nwait 0.35\n"
-                        "expect wizard.page.rows.0.on == true\n");
+                        "expect wizard.page.rows.0.on == false\ndump wizard.page\ntap 160,448\nwait 0.1\n"
+                        "dump --presentation wizard.page\nwait 0.25\nexpect wizard.page.rows.0.on == true\n"
+                        "dump --presentation wizard.page\n");
     ASSERT_EQ(r.status, 0) << r.err;
     auto d = r.dumps();
-    ASSERT_EQ(d.size(), 1u) << r.out;
+    ASSERT_EQ(d.size(), 4u) << r.out;
     const Json& s = d[0]["wizard.s"];
     EXPECT_EQ(s["modelAlpha"], 0) << s;
     EXPECT_GT(s["alpha"].get<double>(), 0) << s;
     EXPECT_LT(s["alpha"].get<double>(), 1) << s;
+    // x of the knob, width of the fill: before the move, in the middle of it, after it.
+    for (auto [part, field] : {std::pair{"knob", 0}, {"fill", 2}}) {
+        auto at = [&](size_t k) { return d[k]["wizard.page"]["rows"][0][part][field].get<double>(); };
+        ASSERT_LT(at(1), at(3)) << part << d[1] << d[3];
+        EXPECT_GT(at(2), at(1)) << part << " " << d[2]["wizard.page"]["rows"][0];
+        EXPECT_LT(at(2), at(3)) << part << " " << d[2]["wizard.page"]["rows"][0];
+    }
 }
 
 // ---- the lost update: the poll and the Settings app writing at once --------------------

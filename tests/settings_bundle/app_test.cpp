@@ -58,6 +58,16 @@ dump settings
     EXPECT_EQ(bundle["rows"][3]["value"], "1.0") << bundle["rows"][3];
     EXPECT_EQ(bundle["rows"][4]["value"], "ValueOfAnExampleSetting");
 
+    // The switch row's value is the boolean its switch shows, the stored value beside it
+    // where that differs: nothing stored yet, then the text the bundle answers.
+    const Json& off = bundle["rows"][1];
+    EXPECT_EQ(off["value"], false) << off;
+    ASSERT_TRUE(off.contains("stored")) << off;
+    EXPECT_TRUE(off["stored"].is_null()) << off;
+    const Json& on = dumps[2]["settings"]["rows"][1];
+    EXPECT_EQ(on["value"], true) << on;
+    EXPECT_EQ(on["stored"], "1") << on;
+
     // The switch is saved in the bundle's file; the live preferences are not touched.
     EXPECT_TRUE(dumps[2]["prefs"].is_null() || !dumps[2]["prefs"].contains("SwitchExample")) << dumps[2];
     std::string own =
@@ -71,6 +81,28 @@ dump settings
     const Json& library = dumps[3]["settings"];
     EXPECT_EQ(library["page"], "MelodeckSettingsController");
     EXPECT_NE(titles(library), titles(bundle));
+}
+
+// The bundle and the library both define the page class: the platform says so once, at the
+// debug level, in the system log; a run prints it only with --verbose.
+TEST(BundleInTheSettingsApp, TheClassDefinedTwiceIsADebugLinePrintedOnlyWhenVerbose) {
+    const char* said = "Class MelodeckSettingsController is implemented in both";
+    const std::string script =
+        "launch\nopen com.apple.Preferences\ntap row:\"MelodeckSettings\"\nwait 0.5\ndump log\n";
+    for (bool verbose : {false, true}) {
+        TempDir root(verbose ? "melodeck-bundle-verbose" : "melodeck-bundle-quiet");
+        installer::installPackage(MELODECK_PACKAGE, root.path());
+        mdtest::SimRun run = mdtest::simulate(root.path(), script, verbose ? "--verbose" : "");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err.find(said) != std::string::npos, verbose) << run.err;
+        std::vector<Json> dumps = run.dumps();
+        ASSERT_EQ(dumps.size(), 1u) << run.out;
+        std::string lines = dumps[0]["log"].dump();
+        size_t at = lines.find(said);
+        ASSERT_NE(at, std::string::npos) << lines;
+        EXPECT_EQ(lines.find(said, at + 1), std::string::npos) << "said once";
+        EXPECT_NE(lines.find(std::string("<Debug>: objc: ") + said), std::string::npos) << lines;
+    }
 }
 
 size_t count(const std::string& text, const std::string& part) {

@@ -2,6 +2,7 @@
 #include <cairo.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -17,6 +18,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/JpegBytes.h"
 
 namespace fs = std::filesystem;
 
@@ -209,10 +212,22 @@ TEST_F(SimTest, BadScriptsFailAtTheirLine) {
         {"launch\nfinger up\n", 2, "the finger is not down"},
         {"launch\nopen com.example.Nothing\n", 2, "unknown app"},
         {"library folder /no/such/folder\nlaunch\n", 1, "is not a folder"},
+        {"launch\ntap 5000,5000\n", 2, "the point 5000,5000 is off the screen (iphone5s: 320 x 568 points"},
+        {"profile iphone4\nlaunch\ndrag 10,500 to 10,300\n", 3, "off the screen (iphone4: 320 x 480"},
+        {"launch\nfinger down -1,10\n", 2, "the point -1,10 is off the screen"},
+        // Host files are checked as the script is read: the dump before them never runs.
+        {"launch\ndump isShow\nprefs-file write /nonexistent\n", 3,
+         "\"/nonexistent\" is not a readable file"},
+        {"launch\ndump isShow\nsupport put Play.png /nonexistent.png\n", 3, "is not a readable file"},
+        {"library file /nonexistent.plist\nlaunch\n", 1, "is not a readable file"},
+        {"launch\ndump isShow\nprefs-file write /\n", 3, "\"/\" is not a readable file"},
     };
     for (const Case& c : cases) {
         Result r = script(c.script);
         EXPECT_EQ(r.status, 1) << c.script << r.err;
+        if (std::string(c.script).find("dump isShow\n") != std::string::npos) {
+            EXPECT_EQ(r.out.find("isShow"), std::string::npos) << "nothing ran: " << r.out;
+        }
         std::string want = "line " + std::to_string(c.line) + ": ";
         EXPECT_NE(r.err.find(want), std::string::npos) << c.script << " → " << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << c.script << " → " << r.err;
@@ -658,6 +673,77 @@ TEST_F(SimTest, TitlesThatAreNotUtf8StillDump) {
         << r.out;
 }
 
+// A long wait on a terminal says how far it is in simulated time, and the dump after it
+// prints whole; off a terminal nothing of it shows.
+TEST_F(SimTest, ALongWaitShowsItsProgressOnATerminalOnly) {
+    const fs::path file = dir / "wait.txt";
+    std::ofstream(file) << "launch\nwait 5\ndump isShow\n";
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const std::string root = (dir / "pty-device").string();
+        execl(MELODECK_SIM, MELODECK_SIM, "run", file.c_str(), "--device-root", root.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    std::string seen;
+    char buf[4096];
+    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) seen.append(buf, size_t(n));
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(master);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+    EXPECT_NE(seen.find("wait: 3 of 5 s (simulated)"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("\r\033[K{\"t\":"), std::string::npos) << "the line goes before the dump: " << seen;
+
+    Result r = sim({"run", file.string(), "--device-root", (dir / "device").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("wait:"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find('\r'), std::string::npos) << r.out;
+}
+
+// JPEG covers in a library file are drawn as PNG ones are; a cut one is said in the log and
+// drawn as no art.
+TEST_F(SimTest, JpegArtworkInALibraryFileIsShownAndADamagedOneSaid) {
+    fs::path lib = dir / "jpeg";
+    fs::create_directories(lib);
+    const std::array<uint8_t, 3> teal = {20, 160, 150};
+    const std::string whole = mdtest::jpegBytes(120, 120, teal, mdtest::Jpeg::Baseline);
+    const std::pair<const char*, std::string> covers[] = {
+        {"cover.jpg", whole},
+        {"progressive.jpg", mdtest::jpegBytes(120, 120, teal, mdtest::Jpeg::Progressive)},
+        {"cmyk.jpg", mdtest::jpegBytes(120, 120, teal, mdtest::Jpeg::CMYK)},
+        {"cut.jpg", whole.substr(0, whole.size() * 2 / 3)}};
+    std::string items;
+    for (const auto& [name, bytes] : covers) {
+        std::ofstream(lib / name, std::ios::binary) << bytes;
+        items += std::string("<dict><key>title</key><string>") + name +
+                 "</string><key>album</key><string>A</string><key>duration</key><real>100</real>"
+                 "<key>artwork</key><string>" +
+                 name + "</string></dict>";
+    }
+    std::ofstream(lib / "Library.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">"
+           "<dict><key>items</key><array>" +
+               items + "</array></dict></plist>\n";
+    std::string text = "pref enable true\nlibrary file " + (lib / "Library.plist").string() + "\nlaunch\n";
+    for (int i = 0; i < 4; ++i) text += "play " + std::to_string(i) + "\nwait 1\ndump art log\n";
+    Result r = script(text);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> dumps;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind('{', 0) == 0) dumps.push_back(line);
+    ASSERT_EQ(dumps.size(), 4u) << r.out;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(dumps[i].find(std::string("\"image\":\"") + covers[i].first + "\""), std::string::npos)
+            << dumps[i];
+    EXPECT_EQ(dumps[3].find("cut.jpg\""), std::string::npos) << "no art: " << dumps[3];
+    EXPECT_NE(dumps[3].find("cut.jpg is no PNG or JPEG picture that can be read"), std::string::npos)
+        << dumps[3];
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(dumps[i].find("can be read"), std::string::npos) << dumps[i];
+}
+
 TEST_F(SimTest, LibraryFileAndScan) {
     // A library file of our own: one song, its artwork beside it.
     fs::path lib = dir / "lib";
@@ -675,11 +761,11 @@ TEST_F(SimTest, LibraryFileAndScan) {
     r = script("library file " + (dir / "nothing.plist").string() + "\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("line 1"), std::string::npos) << r.err;
-    // A folder without audio files gives an empty library, and says so.
+    // A folder without audio files is no library: it says so and fails.
     fs::create_directories(dir / "music");
     r = sim({"scan", (dir / "music").string(), "--device-root", (dir / "scanned").string()});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("0 songs"), std::string::npos) << r.out;
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("no audio files"), std::string::npos) << r.err;
     // A real audio file with its tags, scanned, then used by a run on that device root and
     // read by a script from the folder directly.
     if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";

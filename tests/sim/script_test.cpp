@@ -6,10 +6,13 @@
 #include <SDL.h>
 
 #include "device/sim/Json.h"
+#include "device/sim/Progress.h"
 #include "device/sim/Window.h"
 #include "platform/foundation/DeviceLayerOnly.h"
 
+#include <fstream>
 #include <random>
+#include <sstream>
 
 namespace {
 
@@ -114,6 +117,15 @@ TEST(ScriptTest, BadLinesNameTheirProblem) {
         {"place com.apple.Music 1 1,2", "expected \"page\""},
         {"prefs-file readonly maybe", "expected on or off"},
         {"prefs-file erase", "expected write, set or readonly"},
+        {"pref enable yes", "(write true, false, a number or \"text\")"},
+        {"pref enable null", "bad value \"null\" (write true, false, a number or \"text\")"},
+        {"prefs-file set enable null", "(write true, false, a number or \"text\")"},
+        {"expect isShow == yes", "(write true, false, null, a number or \"text\")"},
+        {"languages english", "bad language code \"english\""},
+        {"languages en_GB", "bad language code \"en_GB\""},
+        {"languages en-gb", "bad language code"},
+        {"languages x", "bad language code"},
+        {"prefs-file write /nonexistent", "\"/nonexistent\" is not a readable file"},
     };
     for (const Case& c : cases) {
         try {
@@ -124,6 +136,53 @@ TEST(ScriptTest, BadLinesNameTheirProblem) {
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos)
                 << c.line << " → " << e.what() << " (wanted: " << c.says << ")";
         }
+    }
+}
+
+// The value forms of a preference are one list: the parser reads them, --help and the
+// README write the same.
+TEST(ScriptTest, ThePreferencesValueFormsAreOneList) {
+    const std::string forms = sim::valueForms(false, true);
+    EXPECT_EQ(forms, "true|false|NUMBER|\"TEXT\"");
+    EXPECT_EQ(sim::valueForms(true, false), "true, false, null, a number or \"text\"");
+    EXPECT_EQ(std::string(sim::findCommand("pref")->usage), "KEY " + forms);
+    std::ifstream readme(std::string(MELODECK_SOURCE_DIR) + "/device/sim/README.md");
+    std::string text{std::istreambuf_iterator<char>(readme), std::istreambuf_iterator<char>()};
+    std::string row = "`pref KEY " + forms + "`";
+    for (size_t at = row.find('|'); at != std::string::npos; at = row.find('|', at + 2)) row.insert(at, "\\");
+    EXPECT_NE(text.find(row), std::string::npos) << "the README writes " << row;
+    for (const char* line : {"pref enable true", "pref enable false", "pref tint \"red\"", "pref blur 2060"})
+        EXPECT_NO_THROW(parseLine(line, 1)) << line;
+}
+
+// Language codes have the shape the phone stores; one ISO does not know is taken with a note.
+TEST(ScriptTest, LanguageCodesAreCheckedAndAnUnknownOneNoted) {
+    for (const char* line : {"languages en", "languages en-GB zh-Hans es-419", "languages pt-BR it"})
+        EXPECT_TRUE(parseLine(line, 1).note.empty()) << line;
+    Command c = parseLine("languages xx en", 1);
+    EXPECT_EQ(c.words, (std::vector<std::string>{"xx", "en"}));
+    EXPECT_NE(c.note.find("\"xx\" is well-formed, but ISO knows no language xx"), std::string::npos)
+        << c.note;
+    EXPECT_NE(parseLine("languages en-QQ", 1).note.find("region QQ"), std::string::npos);
+}
+
+// On a terminal one line redrawn in place: the step, then the simulated time of its wait;
+// elsewhere nothing at all.
+TEST(ScriptTest, ProgressShowsOnATerminalOnly) {
+    for (bool terminal : {true, false}) {
+        std::ostringstream out;
+        {
+            sim::Progress p(out, terminal);
+            p.step(3, 80, "tap row:\"" + std::string(100, 'x') + "\"");
+            p.wait(12, 30);
+            p.clear();
+        }
+        if (!terminal) {
+            EXPECT_EQ(out.str(), "");
+            continue;
+        }
+        const std::string step = "[3/80] tap row:\"" + std::string(70 - 3 - 16, 'x') + "...";
+        EXPECT_EQ(out.str(), "\r\033[K" + step + "\r\033[K[3/80] wait: 12 of 30 s (simulated)\r\033[K");
     }
 }
 

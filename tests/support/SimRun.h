@@ -35,15 +35,15 @@ struct SimRun {
     }
 };
 
-// `melodeck-sim run SCRIPT --device-root ROOT` on a lasting root.
-inline SimRun simulate(const std::string& root, const std::string& script) {
+// `melodeck-sim run SCRIPT --device-root ROOT [OPTIONS]` on a lasting root.
+inline SimRun simulate(const std::string& root, const std::string& script, const std::string& options = "") {
     TempDir files("melodeck-sim-run");
     namespace fs = std::filesystem;
     fs::path s = fs::path(files.path()) / "script", o = fs::path(files.path()) / "out",
              e = fs::path(files.path()) / "err";
     std::ofstream(s) << script;
-    std::string command = std::string(SIM_PATH) + " run " + s.string() + " --device-root " + root + " >" +
-                          o.string() + " 2>" + e.string();
+    std::string command = std::string(SIM_PATH) + " run " + s.string() + " --device-root " + root + " " +
+                          options + " >" + o.string() + " 2>" + e.string();
     SimRun r;
     r.status = system(command.c_str());
     r.out = readFile(o);

@@ -3,12 +3,14 @@
 #include <cairo.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/device/DeviceRoot.h"
 #include "platform/uikit/UIKit.h"
+#include "tests/support/JpegBytes.h"
 
 namespace {
 
@@ -41,6 +43,10 @@ struct ImageFixture : ::testing::Test {
         cairo_surface_destroy(s);
     }
     void writeBytes(const std::string& name, const std::string& bytes) { std::ofstream(host(name)) << bytes; }
+    std::string log() {
+        std::ifstream f(device::hostPath(kSystemLogPath));
+        return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    }
     UIImage* load(const std::string& name) {
         return UIImage::imageWithContentsOfFile(NSString::with(folder + name));
     }
@@ -157,6 +163,48 @@ std::string bombPNG(uint32_t side) {
     deflateEnd(&z);
     return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", idat) +
            chunk("IEND", "");
+}
+
+// Covers come as JPEG as often as PNG: baseline, progressive and CMYK ones read to their
+// colour; a damaged or cut one is no image, and says so once with its name.
+TEST_F(ImageFixture, JPEGsLoadBaselineProgressiveAndCMYKAndADamagedOneIsSaidOnce) {
+    const std::array<uint8_t, 3> orange = {240, 128, 32};
+    struct Case {
+        const char* name;
+        mdtest::Jpeg kind;
+    };
+    for (Case c :
+         {Case{"cover.jpg", mdtest::Jpeg::Baseline}, Case{"progressive.jpg", mdtest::Jpeg::Progressive},
+          Case{"cmyk.jpeg", mdtest::Jpeg::CMYK}}) {
+        SCOPED_TRACE(c.name);
+        writeBytes(c.name, mdtest::jpegBytes(48, 32, orange, c.kind));
+        UIImage* img = load(c.name);
+        ASSERT_NE(img, nullptr);
+        EXPECT_EQ(img->size(), (CGSize{48, 32}));
+        EXPECT_EQ(img->fileName(), c.name);
+        const uint8_t* p = img->pixels()->data.data() + img->pixels()->stride * 16 + 4 * 24;
+        EXPECT_NEAR(p[2], orange[0], 6);  // B, G, R, A in memory
+        EXPECT_NEAR(p[1], orange[1], 6);
+        EXPECT_NEAR(p[0], orange[2], 6);
+        EXPECT_EQ(p[3], 255);
+    }
+    const std::string whole = mdtest::jpegBytes(48, 32, orange, mdtest::Jpeg::Baseline);
+    writeBytes("cut.jpg", whole.substr(0, whole.size() / 2));
+    writeBytes("text.jpg", "not a picture at all");
+    EXPECT_EQ(load("cut.jpg"), nullptr);
+    EXPECT_EQ(load("cut.jpg"), nullptr);
+    EXPECT_EQ(load("text.jpg"), nullptr);
+    const std::string said = log();
+    for (const char* name : {"cut.jpg", "text.jpg"}) {
+        size_t first = said.find(std::string("Melodeck/") + name);
+        ASSERT_NE(first, std::string::npos) << name << "\n" << said;
+        EXPECT_EQ(said.find(std::string("Melodeck/") + name, first + 1), std::string::npos) << "said once";
+    }
+    EXPECT_EQ(said.find("cover.jpg"), std::string::npos) << said;
+    // The same limit as a PNG's: the header's size is refused before anything is decoded.
+    writeBytes("huge.jpg", mdtest::jpegBytes(9000, 8, orange, mdtest::Jpeg::Baseline));
+    EXPECT_EQ(load("huge.jpg"), nullptr);
+    EXPECT_NE(log().find("huge.jpg is 9000 x 8 pixels"), std::string::npos);
 }
 
 TEST_F(ImageFixture, APictureTooLargeToDecodeIsRefusedOnceSaid) {

@@ -447,3 +447,35 @@ TEST(ScrollView, AnAnimatedOffsetChangesAtOnceAndShowsOverAThirdOfASecond) {
 }
 
 }  // namespace
+
+namespace {
+
+UIImage* blankImage(int side) {
+    auto px = std::make_shared<ImagePixels>();
+    px->width = px->height = side;
+    px->stride = side * 4;
+    px->data.assign(size_t(px->stride) * side, 0xFF);
+    return UIImage::imageWithPixels(px, 1);
+}
+
+}  // namespace
+
+// A default cell's image keeps its size beside the text; one taller than the row is fitted
+// to the row's height, keeping its shape, and the text moves only as far as that.
+TEST(TableCell, AnImageTallerThanTheRowIsFittedToItsHeight) {
+    struct Case {
+        int side;
+        CGRect image;
+        double textX;
+    };
+    for (Case c : {Case{30, {{15, 2.5}, {30, 30}}, 60}, Case{60, {{15, 0}, {35, 35}}, 65},
+                   Case{35, {{15, 0}, {35, 35}}, 65}}) {
+        SCOPED_TRACE(c.side);
+        auto cell = objc::adopt(UITableViewCell::initWithFrame(CGRectMake(0, 0, 320, 35), NSSTR("Cell")));
+        cell->textLabel()->setText(NSSTR("Title"));
+        cell->imageView()->setImage(blankImage(c.side));
+        cell->layoutSubviews();
+        EXPECT_EQ(cell->imageView()->frame(), c.image);
+        EXPECT_EQ(cell->textLabel()->frame().origin.x, c.textX);
+    }
+}
