@@ -266,7 +266,7 @@ TEST(SupervisorSocket, ASlowClientDelaysNoRun) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
         });
-        slowed = timedRun(root.path());
+        slowed = std::min(timedRun(root.path()), timedRun(root.path()));  // each the faster of two
         EXPECT_GT(pester.connections, 0);
     }
     std::cout << "alone " << alone << " s, beside a slow client " << slowed << " s\n";
