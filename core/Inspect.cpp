@@ -1,6 +1,5 @@
 // The inspection entry: every shared global by its name, for the simulator's dump and the
 // tests. Read-only; nothing here changes the panel.
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -11,8 +10,8 @@
 #include "core/Inspect.h"
 #include "core/Preferences.h"
 #include "core/State.h"
+#include "panel/Scrub.h"
 #include "platform/backdrop/UIBackdropView.h"
-#include "platform/foundation/DeviceLayerOnly.h"
 #include "platform/mediaplayer/MediaPlayer.h"
 #include "platform/ring/ProgressRingView.h"
 
@@ -64,6 +63,8 @@ const std::vector<Entry>& entries() {
         {"back", Kind::View, addr(back)},
         {"next", Kind::View, addr(next)},
         {"ring", Kind::View, addr(ring)},
+        {"scrubElapsed", Kind::View, addr(scrubElapsed)},
+        {"scrubRemaining", Kind::View, addr(scrubRemaining)},
         {"tableView", Kind::View, addr(tableView)},
         {"top", Kind::View, addr(top)},
         {"bottom", Kind::View, addr(bottom)},
@@ -97,9 +98,12 @@ const std::vector<Entry>& entries() {
     return e;
 }
 
+using md::inspect::Json;
+using md::inspect::number;
+
 struct Named {
     std::string name;
-    md::inspect::Writer write;
+    md::inspect::Value value;
 };
 
 std::vector<Named>& namedByOthers() {
@@ -123,363 +127,212 @@ const Entry* find(const std::string& name) {
     return nullptr;
 }
 
-void number(std::string& out, double v) {
-    if (!std::isfinite(v)) {
-        out += "null";
-        return;
-    }
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr);
-}
-
-void string(std::string& out, const std::string& s) { out += jsonQuote(s); }
-
-void rectValue(std::string& out, CGRect r) {
-    out += '[';
-    number(out, r.origin.x);
-    out += ',';
-    number(out, r.origin.y);
-    out += ',';
-    number(out, r.size.width);
-    out += ',';
-    number(out, r.size.height);
-    out += ']';
-}
-
-void colorValue(std::string& out, const UIColor* c) {
-    if (!c) {
-        out += "null";
-        return;
-    }
-    out += '[';
-    number(out, c->red());
-    out += ',';
-    number(out, c->green());
-    out += ',';
-    number(out, c->blue());
-    out += ',';
-    number(out, c->alpha());
-    out += ']';
-}
-
-void cgColorValue(std::string& out, const CGColor* c) {
-    if (!c) {
-        out += "null";
-        return;
-    }
-    out += '[';
-    number(out, c->r);
-    out += ',';
-    number(out, c->g);
-    out += ',';
-    number(out, c->b);
-    out += ',';
-    number(out, c->a);
-    out += ']';
-}
-
-void textValue(std::string& out, const NSString* s) {
-    if (s)
-        string(out, s->str());
-    else
-        out += "null";
-}
-
-void listValue(std::string& out, const NSArray* list) {
-    if (!list) {
-        out += "null";
-        return;
-    }
-    out += '[';
-    bool first = true;
+// The songs of a list by their titles.
+Json titles(const NSArray* list) {
+    if (!list) return nullptr;
+    Json j = Json::array();
     for (id item : *list) {
-        if (!first) out += ',';
-        first = false;
         auto* media = dynamic_cast<MPMediaItem*>(item);
-        auto* t =
-            media ? dynamic_cast<NSString*>(media->valueForProperty(MPMediaItemPropertyTitle)) : nullptr;
-        textValue(out, t);
+        j.push_back(media ? dynamic_cast<NSString*>(media->valueForProperty(MPMediaItemPropertyTitle))
+                          : nullptr);
     }
-    out += ']';
+    return j;
 }
 
-void fontValue(std::string& out, const UIFont* f) {
-    if (!f) {
-        out += "null";
-        return;
-    }
-    out += "{\"name\":";
-    string(out, f->fontName());
-    out += ",\"size\":";
-    number(out, f->pointSize());
-    out += '}';
-}
-
-void recognizersValue(std::string& out, const UIView* v) {
-    out += '[';
-    bool first = true;
-    for (const UIGestureRecognizer* g : v->gestureRecognizers()) {
-        if (!first) out += ',';
-        first = false;
-        out += "{\"class\":";
-        string(out, class_getName(object_getClass(const_cast<UIGestureRecognizer*>(g))));
-        out += ",\"action\":";
-        auto actions = g->actions();
-        if (actions.empty())
-            out += "null";
-        else
-            string(out, sel_getName(actions.front()));
-        out += ",\"numberOfTaps\":";
-        if (auto* tap = dynamic_cast<const UITapGestureRecognizer*>(g))
-            number(out, double(tap->numberOfTapsRequired()));
-        else
-            out += "null";
-        out += ",\"enabled\":";
-        out += g->isEnabled() ? "true" : "false";
-        out += '}';
-    }
-    out += ']';
+Json backdropSettings(_UIBackdropViewSettings* s) {
+    if (!s) return nullptr;
+    return {{"class", md::inspect::className(s)}, {"style", number(double(s->style))}};
 }
 
 // What a view of a particular class adds: text styling, the blur's style, the ring.
-void classValues(std::string& out, const UIView* v) {
+void addClassValues(Json& j, const UIView* v) {
     if (auto* l = dynamic_cast<const UILabel*>(v)) {
-        out += ",\"font\":";
-        fontValue(out, l->font());
-        out += ",\"textAlignment\":";
-        number(out, double(l->textAlignment()));
-        out += ",\"numberOfLines\":";
-        number(out, double(l->numberOfLines()));
+        j["font"] = l->font();
+        j["textAlignment"] = number(double(l->textAlignment()));
+        j["numberOfLines"] = number(double(l->numberOfLines()));
     } else if (auto* f = dynamic_cast<const UITextField*>(v)) {
-        out += ",\"font\":";
-        fontValue(out, f->font());
-        out += ",\"placeholder\":";
-        textValue(out, f->placeholder());
+        j["font"] = f->font();
+        j["placeholder"] = f->placeholder();
         const NSAttributedString* p = f->attributedPlaceholder();
-        auto* color =
+        j["placeholderColor"] =
             p && p->attributes()
                 ? dynamic_cast<UIColor*>(p->attributes()->objectForKey(NSForegroundColorAttributeName))
                 : nullptr;
-        out += ",\"placeholderColor\":";
-        colorValue(out, color);
     } else if (auto* w = dynamic_cast<const UIWindow*>(v)) {
-        out += ",\"windowLevel\":";
-        number(out, w->windowLevel());
+        j["windowLevel"] = number(w->windowLevel());
     } else if (auto* b = dynamic_cast<const _UIBackdropView*>(v)) {
-        out += ",\"style\":";
-        number(out, double(b->style()));
-        auto settings = [&](const char* name, _UIBackdropViewSettings* s) {
-            out += ",\"";
-            out += name;
-            out += "\":";
-            if (!s) {
-                out += "null";
-                return;
-            }
-            out += "{\"class\":";
-            string(out, class_getName(object_getClass(s)));
-            out += ",\"style\":";
-            number(out, double(s->style));
-            out += '}';
-        };
-        settings("inputSettings", b->inputSettings());
-        settings("settings", b->appliedSettings());
+        j["style"] = number(double(b->style()));
+        j["inputSettings"] = backdropSettings(b->inputSettings());
+        j["settings"] = backdropSettings(b->appliedSettings());
     } else if (auto* r = dynamic_cast<const ProgressRingView*>(v)) {
-        out += ",\"progress\":";
-        number(out, r->progress());
-        out += ",\"primaryColor\":";
-        colorValue(out, r->primaryColor());
-        out += ",\"secondaryColor\":";
-        colorValue(out, r->secondaryColor());
-        out += ",\"progressRingWidth\":";
-        number(out, r->progressRingWidth());
-        out += ",\"backgroundRingWidth\":";
-        number(out, r->backgroundRingWidth());
-        out += ",\"showPercentage\":";
-        out += r->showPercentage() ? "true" : "false";
+        j["progress"] = number(r->progress());
+        j["primaryColor"] = r->primaryColor();
+        j["secondaryColor"] = r->secondaryColor();
+        j["progressRingWidth"] = number(r->progressRingWidth());
+        j["backgroundRingWidth"] = number(r->backgroundRingWidth());
+        j["showPercentage"] = r->showPercentage();
     }
 }
 
-void imageValue(std::string& out, const UIImage* image) {
-    if (image && !image->fileName().empty())
-        string(out, image->fileName());
-    else
-        out += "null";
+Json rowOf(NSIndexPath* ip, long (NSIndexPath::*part)() const) {
+    return ip ? number(double((ip->*part)())) : Json(nullptr);
 }
 
 // The rows on screen as the table laid them out.
-void cellsValue(std::string& out, UITableView* t) {
-    out += '[';
-    bool first = true;
+Json cells(UITableView* t) {
+    Json j = Json::array();
     for (UITableViewCell* cell : t->visibleCells()) {
-        if (!first) out += ',';
-        first = false;
         const CGRect f = cell->frame();
         NSIndexPath* ip = t->indexPathForRowAtPoint({CGRectGetMidX(f), CGRectGetMidY(f)});
         const UILabel* text = cell->textLabel();
         const UILabel* detail = cell->detailTextLabel();
-        out += "{\"row\":";
-        if (ip)
-            number(out, double(ip->row()));
-        else
-            out += "null";
-        out += ",\"section\":";
-        if (ip)
-            number(out, double(ip->section()));
-        else
-            out += "null";
-        out += ",\"frame\":";
-        rectValue(out, f);
-        out += ",\"text\":";
-        textValue(out, text->text());
-        out += ",\"detailText\":";
-        textValue(out, detail ? detail->text() : nullptr);
-        out += ",\"font\":";
-        fontValue(out, text->font());
-        out += ",\"numberOfLines\":";
-        number(out, double(text->numberOfLines()));
-        out += ",\"image\":";
-        imageValue(out, cell->imageView()->image());
-        out += ",\"textColor\":";
-        colorValue(out, text->textColor());
-        out += ",\"detailTextColor\":";
-        colorValue(out, detail ? detail->textColor() : nullptr);
-        out += '}';
+        j.push_back({{"row", rowOf(ip, &NSIndexPath::row)},
+                     {"section", rowOf(ip, &NSIndexPath::section)},
+                     {"frame", f},
+                     {"text", text->text()},
+                     {"detailText", detail ? detail->text() : nullptr},
+                     {"font", text->font()},
+                     {"numberOfLines", number(double(text->numberOfLines()))},
+                     {"image", cell->imageView()->image()},
+                     {"textColor", text->textColor()},
+                     {"detailTextColor", detail ? detail->textColor() : nullptr}});
     }
-    out += ']';
+    return j;
 }
 
-// At a time `at` (not NaN), frame and alpha are the ones on screen then, the model's beside them.
-void viewValue(std::string& out, const UIView* v, double at) {
-    if (!v) {
-        out += "null";
-        return;
-    }
-    const bool presented = !std::isnan(at);
-    out += "{\"frame\":";
-    rectValue(out, presented ? v->presentationFrame(at) : v->frame());
-    out += ",\"alpha\":";
-    number(out, presented ? v->presentationAlpha(at) : v->alpha());
-    if (presented) {
-        out += ",\"modelFrame\":";
-        rectValue(out, v->frame());
-        out += ",\"modelAlpha\":";
-        number(out, v->alpha());
-    }
-    out += ",\"hidden\":";
-    out += v->isHidden() ? "true" : "false";
-    out += ",\"userInteraction\":";
-    out += v->isUserInteractionEnabled() ? "true" : "false";
-
-    const UIImage* image = nullptr;
-    if (auto* iv = dynamic_cast<const UIImageView*>(v))
-        image = iv->image();
-    else if (auto* b = dynamic_cast<const UIButton*>(v))
-        image = b->imageForState(UIControlStateNormal);
-    out += ",\"image\":";
-    imageValue(out, image);
-
-    const NSString* text = nullptr;
-    const UIColor* textColor = nullptr;
-    if (auto* l = dynamic_cast<const UILabel*>(v)) {
-        text = l->text();
-        textColor = l->textColor();
-    } else if (auto* f = dynamic_cast<const UITextField*>(v)) {
-        text = f->text();
-        textColor = f->textColor();
-    }
-    out += ",\"text\":";
-    textValue(out, text);
-    out += ",\"tint\":";
-    colorValue(out, v->tintColor());
-    out += ",\"textColor\":";
-    colorValue(out, textColor);
-    out += ",\"background\":";
-    colorValue(out, v->backgroundColor());
-    const CALayer* layer = v->layer();
-    out += ",\"cornerRadius\":";
-    number(out, layer ? layer->cornerRadius() : 0);
-    out += ",\"borderWidth\":";
-    number(out, layer ? layer->borderWidth() : 0);
-    out += ",\"borderColor\":";
-    cgColorValue(out, layer ? layer->borderColor() : nullptr);
-    out += ",\"gestureRecognizers\":";
-    recognizersValue(out, v);
-    classValues(out, v);
-    if (auto* t = dynamic_cast<const UITableView*>(v)) {
-        out += ",\"selectedRow\":";
-        if (auto* ip = t->indexPathForSelectedRow())
-            number(out, double(ip->row()));
-        else
-            out += "null";
-        out += ",\"contentOffset\":[";
-        number(out, t->contentOffset().x);
-        out += ',';
-        number(out, t->contentOffset().y);
-        out += ']';
-        out += ",\"separatorColor\":";
-        colorValue(out, t->separatorColor());
-        out += ",\"cells\":";
-        cellsValue(out, const_cast<UITableView*>(t));
-    }
-    out += '}';
+void addTableValues(Json& j, const UITableView* t) {
+    NSIndexPath* selected = t->indexPathForSelectedRow();
+    j["selectedRow"] = rowOf(selected, &NSIndexPath::row);
+    j["contentOffset"] = {number(t->contentOffset().x), number(t->contentOffset().y)};
+    j["separatorColor"] = t->separatorColor();
+    j["cells"] = cells(const_cast<UITableView*>(t));
 }
 
-void value(std::string& out, const Entry& e, double at) {
+const UIImage* imageOf(const UIView* v) {
+    if (auto* iv = dynamic_cast<const UIImageView*>(v)) return iv->image();
+    if (auto* b = dynamic_cast<const UIButton*>(v)) return b->imageForState(UIControlStateNormal);
+    return nullptr;
+}
+
+std::pair<const NSString*, const UIColor*> textOf(const UIView* v) {
+    if (auto* l = dynamic_cast<const UILabel*>(v)) return {l->text(), l->textColor()};
+    if (auto* f = dynamic_cast<const UITextField*>(v)) return {f->text(), f->textColor()};
+    return {nullptr, nullptr};
+}
+
+Json value(const Entry& e) {
     switch (e.kind) {
         case Kind::Bool:
-            out += *static_cast<bool*>(e.address) ? "true" : "false";
-            break;
+            return *static_cast<bool*>(e.address);
         case Kind::Float:
-            number(out, *static_cast<float*>(e.address));
-            break;
+            return number(*static_cast<float*>(e.address));
         case Kind::Int:
-            number(out, *static_cast<int32_t*>(e.address));
-            break;
+            return number(*static_cast<int32_t*>(e.address));
         case Kind::Rect:
-            rectValue(out, *static_cast<CGRect*>(e.address));
-            break;
+            return *static_cast<CGRect*>(e.address);
         case Kind::List:
-            listValue(out, *static_cast<NSMutableArray**>(e.address));
-            break;
+            return titles(*static_cast<NSMutableArray**>(e.address));
         case Kind::View:
-            viewValue(out, *static_cast<UIView**>(e.address), at);
-            break;
+            return *static_cast<UIView**>(e.address);
         case Kind::Object: {
             id o = *static_cast<id*>(e.address);
-            if (o)
-                string(out, class_getName(object_getClass(o)));
-            else
-                out += "null";
-            break;
+            return o ? md::inspect::className(o) : Json(nullptr);
         }
     }
+    return nullptr;
 }
 
 }  // namespace
 
 namespace md::inspect {
 
-void number(std::string& out, double v) { ::number(out, v); }
-void text(std::string& out, const NSString* s) { textValue(out, s); }
-void rect(std::string& out, CGRect r) { rectValue(out, r); }
-void view(std::string& out, const UIView* v) { viewValue(out, v, presentedAt); }
-void frame(std::string& out, const UIView* v) {
-    if (v)
-        rectValue(out, std::isnan(presentedAt) ? v->frame() : v->presentationFrame(presentedAt));
-    else
-        out += "null";
+Json number(double v) {
+    if (!std::isfinite(v)) return nullptr;
+    if (v == std::trunc(v) && std::fabs(v) < 9007199254740992.0) return static_cast<int64_t>(v);
+    return v;
 }
-void color(std::string& out, const UIColor* c) { colorValue(out, c); }
-void addName(const char* name, Writer write) {
+
+Json className(id o) { return class_getName(object_getClass(o)); }
+
+Json frame(const UIView* v) {
+    if (!v) return nullptr;
+    return std::isnan(presentedAt) ? v->frame() : v->presentationFrame(presentedAt);
+}
+
+void addName(const char* name, Value value) {
     if (Named* n = const_cast<Named*>(findNamed(name)))
-        n->write = write;
+        n->value = value;
     else
-        namedByOthers().push_back({name, write});
+        namedByOthers().push_back({name, value});
 }
 
 }  // namespace md::inspect
+
+void to_json(Json& j, CGRect r) {
+    j = {number(r.origin.x), number(r.origin.y), number(r.size.width), number(r.size.height)};
+}
+
+void to_json(Json& j, const NSString* s) { j = s ? Json(s->str()) : Json(nullptr); }
+
+void to_json(Json& j, const UIColor* c) {
+    j = c ? Json{number(c->red()), number(c->green()), number(c->blue()), number(c->alpha())} : Json(nullptr);
+}
+
+void to_json(Json& j, const CGColor* c) {
+    j = c ? Json{number(c->r), number(c->g), number(c->b), number(c->a)} : Json(nullptr);
+}
+
+void to_json(Json& j, const UIFont* f) {
+    j = f ? Json{{"name", f->fontName()}, {"size", number(f->pointSize())}} : Json(nullptr);
+}
+
+void to_json(Json& j, const UIImage* image) {
+    j = image && !image->fileName().empty() ? Json(image->fileName()) : Json(nullptr);
+}
+
+void to_json(Json& j, const CALayer* layer) {
+    j = layer ? Json{{"frame", layer->frame()}, {"animations", layer->animationKeys()}} : Json(nullptr);
+}
+
+void to_json(Json& j, const UIGestureRecognizer* g) {
+    auto actions = g->actions();
+    auto* tap = dynamic_cast<const UITapGestureRecognizer*>(g);
+    j = {{"class", md::inspect::className(const_cast<UIGestureRecognizer*>(g))},
+         {"action", actions.empty() ? Json(nullptr) : Json(sel_getName(actions.front()))},
+         {"numberOfTaps", tap ? number(double(tap->numberOfTapsRequired())) : Json(nullptr)},
+         {"enabled", g->isEnabled()}};
+}
+
+void to_json(Json& j, const UIView* v) {
+    if (!v) {
+        j = nullptr;
+        return;
+    }
+    const double at = presentedAt;
+    const bool presented = !std::isnan(at);
+    j = Json::object();
+    j["frame"] = presented ? v->presentationFrame(at) : v->frame();
+    j["alpha"] = number(presented ? v->presentationAlpha(at) : v->alpha());
+    if (presented) {
+        j["modelFrame"] = v->frame();
+        j["modelAlpha"] = number(v->alpha());
+    }
+    j["hidden"] = v->isHidden();
+    j["userInteraction"] = v->isUserInteractionEnabled();
+    j["image"] = imageOf(v);
+    auto [text, textColor] = textOf(v);
+    j["text"] = text;
+    j["tint"] = v->tintColor();
+    j["textColor"] = textColor;
+    j["background"] = v->backgroundColor();
+    const CALayer* layer = v->layer();
+    j["cornerRadius"] = number(layer ? layer->cornerRadius() : 0);
+    j["borderWidth"] = number(layer ? layer->borderWidth() : 0);
+    j["borderColor"] = layer ? layer->borderColor() : nullptr;
+    j["gestureRecognizers"] = v->gestureRecognizers();
+    addClassValues(j, v);
+    if (auto* t = dynamic_cast<const UITableView*>(v)) addTableValues(j, t);
+}
 
 MD_EXPORT void* melodeck_global(const char* name) {
     if (!name) return nullptr;
@@ -496,8 +349,6 @@ MD_EXPORT UIView* melodeck_view(const char* name) {
 
 // The names asked (all when none); "--presentation" first: views as they are on screen now.
 MD_EXPORT const char* melodeck_inspect(const char* names) {
-    static std::string out;
-    out.clear();
     std::vector<std::string> asked;
     double at = NAN;
     bool named = false;
@@ -517,20 +368,14 @@ MD_EXPORT const char* melodeck_inspect(const char* names) {
             if (!find(o.name)) asked.push_back(o.name);
     }
     presentedAt = at;
-    out += '{';
-    bool first = true;
+    Json j = Json::object();
     for (const std::string& name : asked) {
-        if (!first) out += ',';
-        first = false;
-        string(out, name);
-        out += ':';
-        if (const Named* o = findNamed(name))
-            o->write(out);
-        else
-            value(out, *find(name), at);
+        const Named* o = findNamed(name);
+        j[name] = o ? o->value() : value(*find(name));
     }
     presentedAt = NAN;
-    out += '}';
+    static std::string out;
+    out = j.dump(-1, ' ', false, Json::error_handler_t::replace);
     return out.c_str();
 }
 

@@ -7,6 +7,8 @@
 
 #include "core/Methods.h"
 #include "core/State.h"
+#include "panel/Accessibility.h"
+#include "panel/Scrub.h"
 #include "platform/mediaplayer/MediaPlayer.h"
 #include "platform/substrate/substrate.h"
 
@@ -89,6 +91,8 @@ void installHooks() {
     MSHookMessageEx(objc_getClass("SBControlCenterContainerView"),
                     sel_registerName("controlCenterWillPresent"), &controlCenterWillPresent,
                     &orig_controlCenterWillPresent);
+    installScrubbing(objc_getClass("ProgressRingView"));
+    installRingAccessibility(objc_getClass("ProgressRingView"));
 }
 
 void initialiseStatics() {

@@ -4,6 +4,7 @@
 #include "core/Methods.h"
 #include "core/Preferences.h"
 #include "core/State.h"
+#include "panel/Accessibility.h"
 #include "platform/activator/libactivator.h"
 #include "platform/mediaplayer/MediaPlayer.h"
 
@@ -296,6 +297,7 @@ void applicationDidFinishLaunching(id self, SEL cmd, id application) {
     songArtist = NSMutableArray::array();
     buildRing(self);
     buildGrabbers(self);
+    labelPanelControls();
 
     msg<void>(self, "changesPrefs");
 }

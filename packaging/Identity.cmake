@@ -28,4 +28,20 @@ foreach(needed PackageId DeveloperName DeveloperMailAddress WebSiteURL)
 endforeach()
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${credits_header})
 
-set(MELODECK_PACKAGE ${CMAKE_BINARY_DIR}/${MD_PackageId}_${PROJECT_VERSION}_iphoneos-arm.deb)
+# The version (from git describe), read again when a commit, a checkout or a tag may change it.
+include(${CMAKE_CURRENT_LIST_DIR}/Version.cmake)
+md_version_from_git(${PROJECT_SOURCE_DIR} ${PROJECT_VERSION} MELODECK_VERSION)
+md_version_inputs(${PROJECT_SOURCE_DIR} version_inputs)
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${version_inputs})
+
+# The architecture is the one the code in the package runs on, as dpkg names it on the
+# machine that builds it (the simulated device runs on it, its package manager is that one).
+execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE MELODECK_ARCHITECTURE
+  OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+
+# The packages as Debian names them, and one name that stays across versions, which the
+# simulator and the tests install from.
+set(MELODECK_PACKAGE_FILE ${CMAKE_BINARY_DIR}/${MD_PackageId}_${MELODECK_VERSION}_${MELODECK_ARCHITECTURE}.deb)
+set(MELODECK_DEBUG_PACKAGE_FILE
+  ${CMAKE_BINARY_DIR}/${MD_PackageId}-dbgsym_${MELODECK_VERSION}_${MELODECK_ARCHITECTURE}.deb)
+set(MELODECK_PACKAGE ${CMAKE_BINARY_DIR}/${MD_PackageId}.deb)

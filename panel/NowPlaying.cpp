@@ -6,8 +6,10 @@
 #include "core/Methods.h"
 #include "core/Preferences.h"
 #include "core/State.h"
+#include "panel/Accessibility.h"
 #include "panel/AlbumIndex.h"
 #include "panel/Panel.h"
+#include "panel/Scrub.h"
 
 namespace md {
 
@@ -114,16 +116,19 @@ void infoMusic(id self, SEL cmd) {
         case MPMusicPlaybackStatePaused:
         case MPMusicPlaybackStateInterrupted:
             if (play) play->setImage(templateImage("Play.png"), UIControlStateNormal);
+            labelPlayButton(false);
             break;
         case MPMusicPlaybackStatePlaying:
             if (play) play->setImage(templateImage("Pausa.png"), UIControlStateNormal);
+            labelPlayButton(true);
             break;
         default:  // seeking keeps the image it has
             break;
     }
 
     if (host::isPlaying()) {
-        if (ring) ring->setProgress(progressOf(host::trackElapsedTime(), host::trackDuration()), true);
+        if (ring && !ringFollowsFinger())
+            ring->setProgress(progressOf(host::trackElapsedTime(), host::trackDuration()), true);
         UIImage* artwork = host::artwork();
         if (art) art->setImage(artwork);
         if (cover) cover->setImage(getPrefBool(NSSTR("cover"), true) ? artwork : nullptr);

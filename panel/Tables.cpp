@@ -5,6 +5,7 @@
 #include "core/Methods.h"
 #include "core/Preferences.h"
 #include "core/State.h"
+#include "panel/Accessibility.h"
 #include "panel/Panel.h"
 
 // The song table's data source and delegate; never shown.
@@ -64,6 +65,7 @@ UITableViewCell* cellFor(UITableView* tv, MPMediaItem* item) {
     selected->setBackgroundColor(UIColor::colorWithWhite(1.0, 0.35));
     cell->setSelectedBackgroundView(selected);
     cell->imageView()->setImage(cellImage(item));
+    cell->setAccessibilityLabel(songRowLabel(item));
     return cell;
 }
 

@@ -14,5 +14,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 8 ] && jobs=8
 cmake --build "$build" -j "$jobs" --target fuzz-targets
 cd "$build"
-# The targets run side by side: the run takes about `seconds`, whatever their number.
-ctest -L fuzz --output-on-failure -j "$jobs" --timeout $((seconds + 120))
+# The targets run side by side, as many at once as there are cores (up to 8): seven targets
+# take about `seconds` on eight cores and four times that on two. Each test's own timeout
+# follows `seconds` (see tests/fuzz/CMakeLists.txt).
+ctest -L fuzz --output-on-failure -j "$jobs"

@@ -9,8 +9,8 @@ usage: scripts/run.sh [OPTION...]
 Sets up and builds (into build/, installing what is missing on a fresh Debian machine), then
 runs the simulated phone with Melodeck installed: where there is a display ($DISPLAY or
 $WAYLAND_DISPLAY) the interactive window (melodeck-sim window: the mouse is the finger, the
-key map is printed at start), else the scripted tour, a picture of every step and tour.gif
-written into tour/ (melodeck-sim tour).
+key map is printed at start), else (or when the window finds no display there) the scripted
+tour, a picture of every step and tour.gif written into tour/ (melodeck-sim tour).
   OPTION...   passed on to melodeck-sim window or tour, e.g. --zoom 2, --seconds 60,
               --record session.txt (window) or --device-root DIR; melodeck-sim --help has them all
   -h, --help  this text (nothing is built)
@@ -24,7 +24,10 @@ build="$here/build"
 sim="$build/device/sim/melodeck-sim"
 if [ -x "$sim" ]; then
   if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-    exec "$sim" window "$@"
+    # Exit status 2 with no window: the display named is not there (or the words were wrong).
+    status=0
+    "$sim" window "$@" || status=$?
+    [ "$status" -eq 2 ] || exit "$status"
   fi
   exec "$sim" tour --out "${MELODECK_TOUR_OUT:-$here/tour}" "$@"
 fi

@@ -8,10 +8,11 @@ build=${1:-"$here/build"}
 packages=(build-essential cmake pkg-config git
   libplist-dev libplist++-dev libplist-utils libutf8proc-dev
   libcairo2-dev libpango1.0-dev libsdl2-dev libtag1-dev libgif-dev librsvg2-dev librsvg2-bin
-  libgdk-pixbuf-2.0-dev libjpeg-dev libarchive-dev nlohmann-json3-dev libcli11-dev
+  libgdk-pixbuf-2.0-dev libjpeg-dev libarchive-dev libssl-dev nlohmann-json3-dev libcli11-dev
   googletest libgtest-dev libbenchmark-dev valgrind clang-format clang-tidy
   clang libclang-rt-dev zlib1g-dev
-  ffmpeg fonts-dejavu-core fonts-roboto-unhinted fonts-noto-color-emoji iso-codes)
+  ffmpeg fonts-dejavu-core fonts-roboto-unhinted fonts-noto-color-emoji fonts-wqy-microhei iso-codes
+  xvfb xdotool libx11-dev lintian gdb)
 
 missing=()
 for p in "${packages[@]}"; do

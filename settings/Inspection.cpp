@@ -1,7 +1,9 @@
 // The Settings side's names in the library's inspection entry: the page the wizard and the
 // card are presented on, the Apex switch's pending value, the header cell, the card, and the
 // fields of the controller that ran the wizard last.
+#include <iterator>
 #include <string>
+#include <utility>
 
 #include "core/Inspect.h"
 #include "core/State.h"
@@ -14,225 +16,108 @@ namespace md {
 
 namespace {
 
-using namespace inspect;
+using inspect::className;
+using inspect::Json;
+using inspect::number;
 
-void key(std::string& out, const char* k, bool first = false) {
-    if (!first) out += ',';
-    out += '"';
-    out += k;
-    out += "\":";
-}
-
-void className(std::string& out, id o) { out += jsonQuote(class_getName(object_getClass(o))); }
-
-void whereValue(std::string& out) {
+Json whereValue() {
     auto* page = dynamic_cast<UIViewController*>(where.get());
-    if (!page) {
-        out += "null";
-        return;
-    }
-    out += '{';
-    key(out, "class", true);
-    className(out, page);
-    key(out, "title");
-    text(out, page->title());
-    out += '}';
+    if (!page) return nullptr;
+    return {{"class", className(page)}, {"title", page->title()}};
 }
 
-void value1Value(std::string& out) {
+Json value1Value() {
     id v = value1;
-    if (auto* n = dynamic_cast<NSNumber*>(v)) {
-        if (n->kind() == NSNumber::Kind::Bool)
-            out += n->boolValue() ? "true" : "false";
-        else
-            number(out, n->doubleValue());
-    } else if (auto* s = dynamic_cast<NSString*>(v)) {
-        text(out, s);
-    } else {
-        out += "null";
-    }
+    if (auto* n = dynamic_cast<NSNumber*>(v))
+        return n->kind() == NSNumber::Kind::Bool ? Json(n->boolValue()) : number(n->doubleValue());
+    if (auto* s = dynamic_cast<NSString*>(v)) return s;
+    return nullptr;
 }
 
-void maskValue(std::string& out, const CALayer* mask) {
-    if (!mask) {
-        out += "null";
-        return;
-    }
-    out += '{';
-    key(out, "frame", true);
-    inspect::rect(out, mask->frame());
-    key(out, "animations");
-    out += '[';
-    bool first = true;
-    for (const std::string& k : mask->animationKeys()) {
-        if (!first) out += ',';
-        first = false;
-        out += '"' + k + '"';
-    }
-    out += "]}";
-}
-
-void headerValue(std::string& out) {
+Json headerValue() {
     HeaderCellForMelodeck* h = headerOnScreen();
-    if (!h) {
-        out += "null";
-        return;
-    }
-    out += '{';
-    key(out, "height", true);
-    number(out, msg<double>(h, "preferredHeightForWidth:", h->frame().size.width));
-    key(out, "frame");
-    inspect::rect(out, h->frame());
-    key(out, "_background");
-    view(out, h->_background);
-    key(out, "_desc");
-    view(out, h->_desc);
-    key(out, "mask");
-    maskValue(out, h->_desc ? h->_desc->layer()->mask() : nullptr);
-    out += '}';
+    if (!h) return nullptr;
+    return {{"height", number(msg<double>(h, "preferredHeightForWidth:", h->frame().size.width))},
+            {"frame", h->frame()},
+            {"_background", h->_background.get()},
+            {"_desc", h->_desc.get()},
+            {"mask", h->_desc ? h->_desc->layer()->mask() : nullptr}};
 }
 
-void stripValue(std::string& out, UIView* v) {
+Json stripValue(UIView* v) {
     auto* strip = dynamic_cast<UIScrollView*>(v);
-    if (!strip) {
-        out += "null";
-        return;
-    }
-    out += '{';
-    key(out, "frame", true);
-    inspect::rect(out, strip->frame());
-    key(out, "contentSize");
-    inspect::rect(out, CGRectMake(0, 0, strip->contentSize().width, strip->contentSize().height));
-    key(out, "items");
-    out += '[';
-    bool first = true;
+    if (!strip) return nullptr;
+    Json items = Json::array();
     for (UIView* item : strip->subviews()) {
-        if (!first) out += ',';
-        first = false;
         const auto& parts = item->subviews();
         auto* title = parts.size() > 1 ? dynamic_cast<UILabel*>(parts[1]) : nullptr;
-        out += '{';
-        key(out, "frame", true);
-        inspect::frame(out, item);
-        key(out, "icon");
-        view(out, parts.empty() ? nullptr : parts[0]);
-        key(out, "title");
-        text(out, title ? title->text() : nullptr);
-        out += '}';
+        items.push_back({{"frame", inspect::frame(item)},
+                         {"icon", parts.empty() ? nullptr : parts[0]},
+                         {"title", title ? title->text() : nullptr}});
     }
-    out += "]}";
+    return {{"frame", strip->frame()},
+            {"contentSize", CGRectMake(0, 0, strip->contentSize().width, strip->contentSize().height)},
+            {"items", items}};
 }
 
 // The card's views in the order they were added: portrait, name, role, three lines, the
 // close button, the other works, the contacts.
-void cardValue(std::string& out) {
+Json cardValue() {
     PersonCell* cell = cardOnScreen();
     const auto* parts = cell ? &cell->contr->view()->subviews() : nullptr;
-    if (!parts || parts->size() != 9) {
-        out += "null";
-        return;
-    }
+    if (!parts || parts->size() != 9) return nullptr;
     const auto& v = *parts;
-    out += '{';
-    key(out, "portrait", true);
-    view(out, v[0]);
-    key(out, "name");
-    view(out, v[1]);
-    key(out, "role");
-    view(out, v[2]);
-    key(out, "lines");
-    out += '[';
-    view(out, v[3]);
-    out += ',';
-    view(out, v[4]);
-    out += ',';
-    view(out, v[5]);
-    out += ']';
     auto* close = dynamic_cast<UIButton*>(v[6]);
-    key(out, "close");
-    view(out, close);
-    key(out, "closeTitle");
-    text(out, close ? close->titleForState(UIControlStateNormal) : nullptr);
-    key(out, "closeTitleColor");
-    color(out, close ? close->titleLabel()->textColor() : nullptr);
-    key(out, "otherWorks");
-    stripValue(out, v[7]);
-    key(out, "contacts");
-    stripValue(out, v[8]);
-    out += '}';
+    return {{"portrait", v[0]},
+            {"name", v[1]},
+            {"role", v[2]},
+            {"lines", {v[3], v[4], v[5]}},
+            {"close", close},
+            {"closeTitle", close ? close->titleForState(UIControlStateNormal) : nullptr},
+            {"closeTitleColor", close ? close->titleLabel()->textColor() : nullptr},
+            {"otherWorks", stripValue(v[7])},
+            {"contacts", stripValue(v[8])}};
 }
 
 // ---- the wizard ----
 
-template <class Extra>
-void viewWith(std::string& out, const UIView* v, Extra extra) {
-    if (!v) {
-        out += "null";
-        return;
-    }
-    view(out, v);
-    out.pop_back();
-    if (const CALayer* mask = v->layer()->mask()) {
-        key(out, "mask");
-        maskValue(out, mask);
-    }
-    extra(out);
-    out += '}';
+// A view of the wizard: its mask when it has one, then what its kind adds.
+Json wizardView(const UIView* v, Json extra = Json::object()) {
+    if (!v) return nullptr;
+    Json j = v;
+    if (const CALayer* mask = v->layer()->mask()) j["mask"] = mask;
+    j.update(extra);
+    return j;
 }
 
-void wizardView(std::string& out, const UIView* v) {
-    viewWith(out, v, [](std::string&) {});
+Json switcherValue(const Switcher* row) {
+    return wizardView(row, {{"class", "Switcher"},
+                            {"name", row->layer()->name()},
+                            {"icon", wizardView(row->icon.get())},
+                            {"labelFrame", inspect::frame(row->label.get())},
+                            {"track", inspect::frame(row->track.get())},
+                            {"knob", inspect::frame(row->knob.get())},
+                            {"fill", inspect::frame(row->fill.get())},
+                            {"on", row->on}});
 }
 
-void frameOf(std::string& out, const char* k, const UIView* v) {
-    key(out, k);
-    inspect::frame(out, v);
+Json linkerValue(const Linker* row) {
+    return wizardView(row, {{"class", "Linker"},
+                            {"name", row->layer()->name()},
+                            {"icon", wizardView(row->icon.get())},
+                            {"labelFrame", inspect::frame(row->label.get())},
+                            {"chevron", inspect::frame(row->chevron.get())}});
 }
 
-void switcherValue(std::string& out, const Switcher* row) {
-    viewWith(out, row, [row](std::string& o) {
-        key(o, "class");
-        o += "\"Switcher\"";
-        key(o, "name");
-        text(o, NSSTR(row->layer()->name().c_str()));
-        key(o, "icon");
-        wizardView(o, row->icon);
-        frameOf(o, "labelFrame", row->label);
-        frameOf(o, "track", row->track);
-        frameOf(o, "knob", row->knob);
-        frameOf(o, "fill", row->fill);
-        key(o, "on");
-        o += row->on ? "true" : "false";
-    });
+Json pickerValue(UIPickerView* picker) {
+    if (!picker) return nullptr;
+    return wizardView(picker, {{"rows", number(double(picker->numberOfRowsInComponent(0)))},
+                               {"selectedRow", number(double(picker->selectedRowInComponent(0)))}});
 }
 
-void linkerValue(std::string& out, const Linker* row) {
-    viewWith(out, row, [row](std::string& o) {
-        key(o, "class");
-        o += "\"Linker\"";
-        key(o, "name");
-        text(o, NSSTR(row->layer()->name().c_str()));
-        key(o, "icon");
-        wizardView(o, row->icon);
-        frameOf(o, "labelFrame", row->label);
-        frameOf(o, "chevron", row->chevron);
-    });
-}
-
-void pickerValue(std::string& out, UIPickerView* picker) {
-    viewWith(out, picker, [picker](std::string& o) {
-        key(o, "rows");
-        number(o, double(picker->numberOfRowsInComponent(0)));
-        key(o, "selectedRow");
-        number(o, double(picker->selectedRowInComponent(0)));
-    });
-}
-
-void labelValue(std::string& out, const UILabel* label) {
-    viewWith(out, label, [label](std::string& o) {
-        key(o, "lines");
-        number(o, double(label->numberOfLines()));
-    });
+Json labelValue(const UILabel* label) {
+    if (!label) return nullptr;
+    return wizardView(label, {{"lines", number(double(label->numberOfLines()))}});
 }
 
 styleController* runner() { return wizardRunner.get(); }
@@ -244,167 +129,107 @@ long currentIndex(styleController* w) {
 }
 
 // The page on show: its label, image, picker and rows, in the order they were added.
-void pageValue(std::string& out) {
+Json pageValue() {
     styleController* w = runner();
     UIViewController* page = w && w->_controller ? w->_controller->currentViewController() : nullptr;
-    if (!page) {
-        out += "null";
-        return;
-    }
-    out += '{';
-    key(out, "class", true);
-    className(out, page);
-    key(out, "index");
-    number(out, double(currentIndex(w)));
-    const UIView *label = nullptr, *image = nullptr;
+    if (!page) return nullptr;
+    const UILabel* label = nullptr;
+    const UIView* image = nullptr;
     UIPickerView* picker = nullptr;
-    std::string rows;
+    Json rows = Json::array();
     for (UIView* v : page->view()->subviews()) {
-        if (auto* s = dynamic_cast<Switcher*>(v)) {
-            if (!rows.empty()) rows += ',';
-            switcherValue(rows, s);
-        } else if (auto* l = dynamic_cast<Linker*>(v)) {
-            if (!rows.empty()) rows += ',';
-            linkerValue(rows, l);
-        } else if (auto* pv = dynamic_cast<UIPickerView*>(v)) {
+        if (auto* s = dynamic_cast<Switcher*>(v))
+            rows.push_back(switcherValue(s));
+        else if (auto* l = dynamic_cast<Linker*>(v))
+            rows.push_back(linkerValue(l));
+        else if (auto* pv = dynamic_cast<UIPickerView*>(v))
             picker = pv;
-        } else if (dynamic_cast<UILabel*>(v)) {
-            label = v;
-        } else if (dynamic_cast<UIImageView*>(v)) {
+        else if (auto* lv = dynamic_cast<UILabel*>(v))
+            label = lv;
+        else if (dynamic_cast<UIImageView*>(v))
             image = v;
-        }
     }
-    key(out, "label");
-    if (label)
-        labelValue(out, static_cast<const UILabel*>(label));
-    else
-        out += "null";
-    key(out, "image");
-    wizardView(out, image);
-    key(out, "picker");
-    if (picker)
-        pickerValue(out, picker);
-    else
-        out += "null";
-    key(out, "rows");
-    out += '[' + rows + "]}";
+    return {{"class", className(page)},      {"index", number(double(currentIndex(w)))},
+            {"label", labelValue(label)},    {"image", wizardView(image)},
+            {"picker", pickerValue(picker)}, {"rows", rows}};
 }
 
-template <HintField F>
-void hintValue(std::string& out) {
+// The hint letters by the names of their fields, in the order of HintLabels.
+constexpr const char* kHintNames[] = {"first", "s", "l", "i", "d", "e", "t", "o", "s1", "e1", "t1", "u", "p"};
+static_assert(std::size(kHintNames) == std::tuple_size_v<decltype(HintLabels)>);
+
+template <std::size_t K>
+Json hintValue() {
     styleController* w = runner();
-    wizardView(out, w ? (w->*F).get() : nullptr);
+    return wizardView(w ? (w->*HintLabels[K]).get() : nullptr);
 }
 
-void wizardMain(std::string& out) {
-    styleController* w = runner();
-    wizardView(out, w && w->main ? w->main->view() : nullptr);
+template <std::size_t... K>
+void addHintNames(std::index_sequence<K...>) {
+    (inspect::addName(("wizard." + std::string(kHintNames[K])).c_str(), &hintValue<K>), ...);
 }
 
-void wizardHello(std::string& out) {
+Json wizardMain() {
     styleController* w = runner();
-    wizardView(out, w ? w->hello.get() : nullptr);
+    return wizardView(w && w->main ? w->main->view() : nullptr);
+}
+
+Json wizardHello() {
+    styleController* w = runner();
+    return wizardView(w ? w->hello.get() : nullptr);
 }
 
 // The welcome container: the view under the pages in the wizard's own view.
-void wizardContainer(std::string& out) {
+Json wizardContainer() {
     styleController* w = runner();
     UIView* root = w && w->main ? w->main->view() : nullptr;
     UIView* container = root && !root->subviews().empty() ? root->subviews()[0] : nullptr;
-    viewWith(out, container, [container](std::string& o) {
-        key(o, "subviews");
-        o += '[';
-        bool first = true;
-        for (UIView* v : container->subviews()) {
-            if (!first) o += ',';
-            first = false;
-            wizardView(o, v);
-        }
-        o += ']';
-    });
+    if (!container) return nullptr;
+    Json subviews = Json::array();
+    for (UIView* v : container->subviews()) subviews.push_back(wizardView(v));
+    return wizardView(container, {{"subviews", subviews}});
 }
 
-void wizardPages(std::string& out) {
+Json wizardPages() {
     styleController* w = runner();
     UIView* v = w && w->_controller ? w->_controller->view() : nullptr;
-    viewWith(out, v, [w](std::string& o) {
-        key(o, "index");
-        long k = currentIndex(w);
-        if (k < 0)
-            o += "null";
-        else
-            number(o, double(k));
-    });
+    const long k = currentIndex(w);
+    return wizardView(v, {{"index", k < 0 ? Json(nullptr) : number(double(k))}});
 }
 
-void wizardControllers(std::string& out) {
+Json wizardControllers() {
     styleController* w = runner();
     NSMutableArray* list = w ? w->controllers.get() : nullptr;
-    if (!list) {
-        out += "null";
-        return;
-    }
-    out += '{';
-    key(out, "count", true);
-    number(out, double(list->count()));
-    key(out, "classes");
-    out += '[';
-    for (unsigned long k = 0; k < list->count(); ++k) {
-        if (k) out += ',';
-        className(out, list->objectAtIndex(k));
-    }
-    out += "]}";
+    if (!list) return nullptr;
+    Json classes = Json::array();
+    for (unsigned long k = 0; k < list->count(); ++k) classes.push_back(className(list->objectAtIndex(k)));
+    return {{"count", number(double(list->count()))}, {"classes", classes}};
 }
 
-void wizardBlurs(std::string& out) {
+Json wizardBlurs() {
     styleController* w = runner();
     NSArray* blurs = w ? w->blurs.get() : nullptr;
-    if (!blurs) {
-        out += "null";
-        return;
-    }
-    out += '[';
-    for (unsigned long k = 0; k < blurs->count(); ++k) {
-        if (k) out += ',';
-        text(out, static_cast<NSString*>(blurs->objectAtIndex(k)));
-    }
-    out += ']';
+    if (!blurs) return nullptr;
+    Json j = Json::array();
+    for (unsigned long k = 0; k < blurs->count(); ++k)
+        j.push_back(static_cast<NSString*>(blurs->objectAtIndex(k)));
+    return j;
 }
 
-void wizardActivatorPage(std::string& out) {
+Json wizardActivatorPage() {
     styleController* w = runner();
     UIViewController* c6 = w ? w->c6.get() : nullptr;
-    if (!c6) {
-        out += "null";
-        return;
-    }
-    out += '{';
-    key(out, "class", true);
-    className(out, c6);
-    key(out, "inPages");
-    out += w->controllers && w->controllers->containsObject(c6) ? "true" : "false";
-    key(out, "background");
-    color(out, c6->view()->backgroundColor());
-    out += '}';
+    if (!c6) return nullptr;
+    return {{"class", className(c6)},
+            {"inPages", w->controllers && w->controllers->containsObject(c6)},
+            {"background", c6->view()->backgroundColor()}};
 }
 
 void addWizardNames() {
+    using inspect::addName;
     addName("wizard.main", &wizardMain);
     addName("wizard.hello", &wizardHello);
-    const std::pair<const char*, Writer> hints[] = {{"wizard.first", &hintValue<&styleController::first>},
-                                                    {"wizard.s", &hintValue<&styleController::s>},
-                                                    {"wizard.l", &hintValue<&styleController::l>},
-                                                    {"wizard.i", &hintValue<&styleController::i>},
-                                                    {"wizard.d", &hintValue<&styleController::d>},
-                                                    {"wizard.e", &hintValue<&styleController::e>},
-                                                    {"wizard.t", &hintValue<&styleController::t>},
-                                                    {"wizard.o", &hintValue<&styleController::o>},
-                                                    {"wizard.s1", &hintValue<&styleController::s1>},
-                                                    {"wizard.e1", &hintValue<&styleController::e1>},
-                                                    {"wizard.t1", &hintValue<&styleController::t1>},
-                                                    {"wizard.u", &hintValue<&styleController::u>},
-                                                    {"wizard.p", &hintValue<&styleController::p>}};
-    for (auto [name, write] : hints) addName(name, write);
+    addHintNames(std::make_index_sequence<std::size(kHintNames)>());
     addName("wizard.container", &wizardContainer);
     addName("wizard._controller", &wizardPages);
     addName("wizard.controllers", &wizardControllers);

@@ -17,8 +17,8 @@ namespace {
 constexpr const char* kSupportFolder = MELODECK_SUPPORT_FOLDER;
 constexpr const char* kLanguagesFolder = MELODECK_SUPPORT_FOLDER "Languages/";
 constexpr const char* kFallbackFile = MELODECK_SUPPORT_FOLDER "Languages/en.plist";
-// The languages a file of ours serves.
-const char* const kSupportedLanguages[] = {"en"};
+// The languages a file of ours serves, by the code the device stores for them.
+const char* const kSupportedLanguages[] = {"en", "it", "de", "fr", "es", "pt-BR", "ja", "zh-Hans"};
 
 bool readableFile(NSString* path) {
     NSFileManager* files = NSFileManager::defaultManager();

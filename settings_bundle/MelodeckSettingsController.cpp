@@ -4,6 +4,7 @@
 // image, and its C++ names are this file's alone.
 #include "platform/foundation/Foundation.h"
 #include "platform/preferences/PSListController.h"
+#include "platform/runtime/ClassEntry.h"
 #include "platform/uikit/UIApplication.h"
 #include "settings/Credits.h"
 
@@ -104,7 +105,9 @@ void MelodeckSettingsController::objcMethods(Class c) {
 
 }  // namespace
 
-// The bundle's principal class exists from the moment the Settings app loads the bundle.
+// The bundle's principal class exists from the moment the Settings app loads the bundle,
+// which finds it through the entry.
 __attribute__((constructor)) static void melodeckSettingsRegisterClasses() {
     MelodeckSettingsController::class_();
 }
+OBJC_EXPORT_CLASS(MelodeckSettingsController)

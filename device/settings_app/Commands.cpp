@@ -5,6 +5,7 @@
 
 #include "device/settings_app/App.h"
 #include "device/settings_app/Front.h"
+#include "device/supervisor/Accessibility.h"
 #include "platform/foundation/Foundation.h"
 #include "platform/render/Render.h"
 
@@ -266,6 +267,10 @@ void run(const std::vector<std::string>& w, const std::string& line, const PassT
     if (verb == "alert" && w.size() == 2) return alertButton(arg, passTime);
     if (verb == "composer" && w.size() == 2) return finishComposer(arg);
     if (verb == "finger") return finger(w);
+    if (verb == "accessibility" && w.size() == 3 && w[2].rfind("label:", 0) == 0) {
+        UIView* element = hosts::labelledView(unquoted(w[2].substr(6)));
+        return msg<void>(element, arg == "increment" ? "accessibilityIncrement" : "accessibilityDecrement");
+    }
     if (verb == "type" && w.size() == 2) return focusedField()->insertText(unquoted(arg));
     if (verb == "key" && arg == "return") return focusedField()->returnKey();
     if (verb == "key" && arg == "backspace") return focusedField()->deleteBackward();

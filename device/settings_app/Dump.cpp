@@ -8,6 +8,7 @@
 #include "device/settings_app/App.h"
 #include "device/settings_app/Commands.h"
 #include "device/settings_app/Front.h"
+#include "device/supervisor/Accessibility.h"
 #include "platform/foundation/Foundation.h"
 #include "platform/messageui/MessageUI.h"
 #include "platform/twitter/TWTweetComposeViewController.h"
@@ -196,6 +197,8 @@ Json dumpNames(const std::vector<std::string>& names, bool presentation) {
             out[n] = settingsDump();
         else if (n == "openedURLs")
             out[n] = UIApplication::openedURLs();
+        else if (n == "accessibility")
+            out[n] = hosts::accessibilityJson();
         else
             library.push_back(n);
     }

@@ -11,6 +11,7 @@
 
 #include "platform/device/DeviceRoot.h"
 #include "platform/foundation/Foundation.h"
+#include "platform/runtime/ClassEntry.h"
 
 namespace settingsapp {
 namespace {
@@ -163,8 +164,13 @@ Class loadBundle(const std::string& folder) {
             const char* e = dlerror();
             throw Bad{std::string("cannot load the executable: ") + (e ? e : "unknown error")};
         }
-        Class c = classOfImage(handle, info.principalClass);
-        if (!c) throw Bad{"class " + info.principalClass + " not found in the bundle's executable"};
+        // The principal class through the executable's entry for it (OBJC_EXPORT_CLASS).
+        using ClassEntry = Class (*)();
+        auto entry =
+            reinterpret_cast<ClassEntry>(dlsym(handle, objc::classEntrySymbol(info.principalClass).c_str()));
+        Class c = entry ? entry() : nullptr;
+        if (!c)
+            throw Bad{"the bundle's executable has no entry for its principal class " + info.principalClass};
         return loaded[folder] = c;
     } catch (const Bad& b) {
         NSLog("Preferences: cannot load the bundle %@: %@", NSString::with(folder), NSString::with(b.why));

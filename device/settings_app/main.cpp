@@ -9,6 +9,7 @@
 
 #include "device/settings_app/App.h"
 #include "device/settings_app/Commands.h"
+#include "device/supervisor/CrashReport.h"
 #include "device/supervisor/Hosts.h"
 #include "platform/device/DeviceRoot.h"
 #include "platform/foundation/Foundation.h"
@@ -50,6 +51,7 @@ std::string answer(const std::string& request, hosts::Served& served) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    supervisor::reportCrashes();
     settingsapp::Options o;
     o.virtualClock = false;
     bool serve = false;

@@ -9,6 +9,7 @@
 #include "device/sim/Processes.h"
 #include "device/sim/Session.h"
 #include "device/springboard/Host.h"
+#include "device/supervisor/Accessibility.h"
 #include "platform/activator/libactivator.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/mediaplayer/MediaPlayer.h"
@@ -306,6 +307,17 @@ void runTap(Session& s, const Command& c) {
 
 void parseText(LineReader& in, Command& c) { c.word = in.next("the text"); }
 
+void parseAccessibility(LineReader& in, Command& c) {
+    c.word = in.oneOf("increment or decrement", {"increment", "decrement"});
+    c.from = in.target("the element");
+    if (c.from.kind != Target::Label) in.fail("name the element by its label (label:\"TEXT\")");
+}
+
+void runAccessibility(Session&, const Command& c) {
+    UIView* element = hosts::labelledView(c.from.name);
+    msg<void>(element, c.word == "increment" ? "accessibilityIncrement" : "accessibilityDecrement");
+}
+
 void parseKey(LineReader& in, Command& c) {
     c.word = in.next("return or backspace");
     if (c.word != "return" && c.word != "backspace")
@@ -522,6 +534,10 @@ const std::vector<CommandEntry>& commandTable() {
          "its field) or at index N of the dumped rows (group rows included); a bar, alert or composer button "
          "with that title; the navigation bar's right button (also an image-only one) or back button",
          W::Launched, parseTap, runTap},
+        {"accessibility", "increment|decrement label:\"TEXT\"",
+         "what a screen reader's swipe up or down does to the adjustable element with that label (the ring "
+         "seeks 15 s)",
+         W::Launched, parseAccessibility, runAccessibility},
         {"type", "\"TEXT\"", "types into the focused text field", W::Launched, parseText,
          [](Session&, const Command& c) { focusedField()->insertText(c.word); }},
         {"key", "return|backspace", "a key of the focused text field's keyboard", W::Launched, parseKey,

@@ -7,7 +7,9 @@
 #include <iostream>
 #include <sstream>
 
+#include "device/sim/PngText.h"
 #include "device/sim/Session.h"
+#include "device/supervisor/Accessibility.h"
 #include "platform/device/DeviceRoot.h"
 
 namespace fs = std::filesystem;
@@ -64,7 +66,10 @@ size_t nameLength(const std::string& subject) {
 }
 
 namespace {
-bool isSimulatorName(const std::string& name) { return name == "springboard" || name == "prefs"; }
+// accessibility: the screen in front, whichever app that is.
+bool isSimulatorName(const std::string& name) {
+    return name == "springboard" || name == "prefs" || name == "accessibility";
+}
 }  // namespace
 
 Processes::Processes(ProcessesOptions o) : opt_(std::move(o)) {
@@ -171,7 +176,9 @@ void Processes::advanceClock(double seconds) {
     clock_.advance(std::max(0.0, end - clock_.now()), running());
 }
 
-render::Frame Processes::frontFrame() { return (settingsInFront_ ? *settings_ : *home_).frame(); }
+render::Frame Processes::frontFrame(double scale) {
+    return (settingsInFront_ ? *settings_ : *home_).frame(scale);
+}
 
 pid_t Processes::homeScreenPid() const { return home_ ? home_->pid() : 0; }
 pid_t Processes::settingsPid() const { return settings_ ? settings_->pid() : 0; }
@@ -202,6 +209,7 @@ void Processes::forwardToSettings(const std::string& line) {
 // the home screen, and lets time pass in between for both processes.
 void Processes::settingsFinger(const Command& c) {
     auto pointOf = [&](const Target& t) -> CGPoint {
+        if (t.kind == Target::Label) return hosts::labelledPoint(value("accessibility"), t.name);
         if (t.kind != Target::At)
             fail(t.text() + " is on the home screen; the Settings app is in front (home first, or give X,Y)");
         return {t.at.x, t.at.y};
@@ -238,6 +246,8 @@ void Processes::snapshot(const Command& c) {
     std::error_code ec;
     fs::create_directories(p.parent_path(), ec);
     forward(settingsInFront_ ? *settings_ : *home_, "snapshot \"" + p.string() + "\"");
+    if (!opt_.software.empty() && !addPngText(p.string(), "Software", opt_.software))
+        fail("cannot name the software in " + p.string());
 }
 
 void Processes::run(const std::vector<Command>& script) {
@@ -264,7 +274,7 @@ void Processes::execute(const Command& c) {
             forwardToSettings(c.text);
         } else if (settingsInFront_ && gesture) {
             settingsFinger(c);
-        } else if (settingsInFront_ && (c.is("type") || c.is("key"))) {
+        } else if (settingsInFront_ && (c.is("type") || c.is("key") || c.is("accessibility"))) {
             forwardToSettings(c.text);
         } else if (c.is("snapshot")) {
             snapshot(c);
@@ -300,6 +310,10 @@ Json Processes::value(const std::string& name, bool presentation) {
     // prefs: the preferences file as it is now (null when missing or unreadable), read by
     // the home screen as it reads its other names.
     if (name == "prefs") return answerJson(home_->request("dump prefsFile"), home_->name())["prefsFile"];
+    if (name == "accessibility") {
+        hosts::HostProcess& front = settings_ && settingsInFront_ ? *settings_ : *home_;
+        return answerJson(front.request("dump accessibility"), front.name())["accessibility"];
+    }
     if (!settings_) {
         if (name == "settings") return Json{{"running", false}, {"pid", nullptr}};
         fail("unknown name " + shown(name) +

@@ -24,6 +24,7 @@ struct ProcessesOptions {
     std::string outDir;           // where relative snapshot names land
     std::string simulator;        // this program (started again as the home screen)
     std::string settingsApp;      // the settings-app program
+    std::string software;         // named in every picture written ("" → none)
     std::ostream* out = nullptr;  // dumps; standard output when none
 };
 
@@ -47,7 +48,7 @@ public:
     bool launched() const { return launched_; }
     bool settingsInFront() const { return settingsInFront_; }
     const std::string& profile() const { return profile_; }
-    render::Frame frontFrame();  // the screen of the app in front
+    render::Frame frontFrame(double scale = 0);  // the screen of the app in front (0: the profile's scale)
     Json dump(const std::vector<std::string>& names, bool presentation = false);
 
     pid_t homeScreenPid() const;

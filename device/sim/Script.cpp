@@ -4,6 +4,8 @@
 #include <cmath>
 #include <sstream>
 
+#include "device/installer/Package.h"
+
 namespace sim {
 
 std::string Target::text() const {
@@ -12,6 +14,8 @@ std::string Target::text() const {
             return "icon:" + name;
         case View:
             return "view:" + name;
+        case Label:
+            return "label:\"" + name + "\"";
         default: {
             std::ostringstream o;
             o << at.x << "," << at.y;
@@ -20,28 +24,8 @@ std::string Target::text() const {
     }
 }
 
-std::string shown(std::string_view word, size_t most) {
-    std::string out = "\"";
-    size_t n = 0;
-    for (unsigned char c : word) {
-        if (n++ == most) {
-            out += "\" (cut; " + std::to_string(word.size()) + " bytes)";
-            return out;
-        }
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += char(c);
-        } else if (c < 0x20 || c == 0x7f) {
-            static const char hex[] = "0123456789abcdef";
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += char(c);
-        }
-    }
-    return out + "\"";
-}
+// The installer's form: one way to show an untrusted text everywhere.
+std::string shown(std::string_view word, size_t most) { return installer::shown(word, most); }
 
 std::string scriptNumber(double v) {
     char buf[32];
@@ -201,6 +185,11 @@ Target LineReader::target(const char* what) {
     } else if (s.rfind("view:", 0) == 0) {
         tg.kind = Target::View;
         tg.name = s.substr(5);
+    } else if (s.rfind("label:", 0) == 0) {
+        tg.kind = Target::Label;
+        tg.name = s.substr(6);
+        if (tg.name.size() >= 2 && tg.name.front() == '"' && tg.name.back() == '"')
+            tg.name = tg.name.substr(1, tg.name.size() - 2);
     } else {
         tg.at = pointOf(s, what);
         return tg;

@@ -47,9 +47,10 @@ struct Point {
     double x = 0, y = 0;
 };
 
-// Where a finger goes: screen points, the centre of an icon, or of a view the system names.
+// Where a finger goes: screen points, the centre of an icon, of a view the system names, or
+// of the first element on screen with an accessibility label.
 struct Target {
-    enum Kind { At, Icon, View } kind = At;
+    enum Kind { At, Icon, View, Label } kind = At;
     Point at;
     std::string name;
     std::string text() const;

@@ -21,6 +21,7 @@
 #include "device/springboard/Library.h"
 #include "device/springboard/MediaController.h"
 #include "device/springboard/Scanner.h"
+#include "device/supervisor/Accessibility.h"
 #include "platform/activator/libactivator.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/device/DeviceRoot.h"
@@ -76,7 +77,7 @@ const std::vector<std::string>& hostNames() {
     static const std::vector<std::string> names = {
         "frontApp", "controlCenter", "notificationCenter", "locked", "systemBanner", "nowPlaying",
         "player",   "prefsFile",     "activator",          "genie",  "dismissed",    "log",
-        "icons",    "screen"};
+        "icons",    "screen",        "accessibility"};
     return names;
 }
 
@@ -182,7 +183,11 @@ void Session::prepareRoot() {
     device::setRoot(root_);
     if (!opt_.installed) {
         try {
-            installer::installPackage(opt_.package.empty() ? MELODECK_PACKAGE : opt_.package, root_);
+            // The simulator boots what was built, an older version than the root has included.
+            installer::Options o;
+            o.force = true;
+            o.say = [](const std::string& line) { std::cerr << "melodeck-sim: " << line << "\n"; };
+            installer::installPackage(opt_.package.empty() ? MELODECK_PACKAGE : opt_.package, root_, o);
         } catch (const installer::PackageError& e) {
             fail(std::string(e.what()) + (e.incomplete ? "" : "; nothing was installed"));
         }
@@ -347,6 +352,7 @@ CGPoint onScreen(CGPoint p, const std::string& profileName) {
 
 CGPoint Session::resolve(const Target& t) {
     if (t.kind == Target::At) return {t.at.x, t.at.y};
+    if (t.kind == Target::Label) return hosts::labelledPoint(hosts::accessibilityJson(), t.name);
     UIView* v = nullptr;
     if (t.kind == Target::Icon) {
         v = springboard::Host::shared().iconViewFor(t.name);
@@ -541,6 +547,8 @@ std::optional<Json> Session::hostValues(const DumpRequest& r) {
             out[name] = plistValue(host.iconState());
         else if (name == "screen")
             out[name] = screenValue();
+        else if (name == "accessibility")
+            out[name] = hosts::accessibilityJson();
     }
     return out;
 }

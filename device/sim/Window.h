@@ -28,10 +28,21 @@ struct WindowState {
     bool locked = false, notificationCentre = false, controlCentre = false, editing = false;
     bool playing = false, hasItem = false;
     int snapshots = 0;  // taken so far
+    // The screen in window pixels (0: unbounded): the finger stays on it, as a real one
+    // stops at the glass's edge, so a drag that leaves the window goes on along its border.
+    int width = 0, height = 0;
 };
 
-// The script line an input of the window stands for ("" for none; Esc is not a line).
-std::string inputLine(const SDL_Event& e, const WindowState& s, int zoom);
+// The script line an input of the window stands for ("" for none; Esc is not a line), the
+// window showing `zoom` pixels a point.
+std::string inputLine(const SDL_Event& e, const WindowState& s, double zoom);
+
+// The points a wheel notch drags the content under the pointer.
+constexpr double kWheelPoints = 40;
+
+// Whether a window can open: SDL_VIDEODRIVER asks for one, or there is a display to show it
+// on. Otherwise `why` says what to do instead.
+bool haveDisplay(std::string& why);
 
 // The longest a window stays open by --seconds: a day.
 constexpr double kMaxWindowSeconds = 24 * 3600;

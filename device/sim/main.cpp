@@ -23,9 +23,11 @@
 #include "device/sim/Window.h"
 #include "device/springboard/Host.h"
 #include "device/springboard/Scanner.h"
+#include "device/supervisor/CrashReport.h"
 #include "device/supervisor/Hosts.h"
 #include "device/supervisor/Supervisor.h"
 #include "platform/device/DeviceRoot.h"
+#include "platform/foundation/Shell.h"
 #include "platform/mediaplayer/MediaPlayer.h"
 #include "platform/render/Render.h"
 
@@ -40,7 +42,9 @@ namespace {
 struct Args {
     std::string script;   // run, window
     std::string folder;   // scan
-    std::string package;  // install
+    std::string package;  // install, remove
+    bool force = false;   // install: a downgrade
+    bool purge = false;   // remove: the configuration too
     std::string deviceRoot, out, gif, record;
     bool keepRoot = false;
     bool verbose = false;
@@ -113,6 +117,7 @@ sim::SessionOptions sessionOptions(const Args& a, const std::string& outDir) {
     sim::SessionOptions o;
     o.deviceRoot = a.deviceRoot;
     o.keepRoot = a.keepRoot;
+    o.package = a.package;
     o.outDir = outDir;
     return o;
 }
@@ -122,7 +127,10 @@ sim::ProcessesOptions processesOptions(const sim::Session& root, const std::stri
     p.deviceRoot = root.root();
     p.outDir = outDir;
     p.simulator = fs::read_symlink("/proc/self/exe").string();
-    p.settingsApp = SETTINGS_APP_PATH;
+    // The Settings app lies where the build put it relative to this program, so the device's
+    // programs keep working when their folders are moved together.
+    p.settingsApp = (fs::path(p.simulator).parent_path() / SETTINGS_APP_PATH).lexically_normal().string();
+    p.software = "melodeck-sim " MELODECK_VERSION;
     return p;
 }
 
@@ -202,6 +210,26 @@ int serveHomeScreen(const Args& a) {
 // The device root of the commands that work on a lasting one.
 std::string lastingRoot(const Args& a) { return device::useRoot(a.deviceRoot); }
 
+// What the installer says and what the package's scripts ask, for the person at the terminal;
+// "killall SpringBoard" goes to the device's shell, which asks the root's supervisor.
+installer::Options installerOptions(const Args& a, const std::string& root) {
+    installer::Options o;
+    o.force = a.force;
+    o.say = [](const std::string& line) { std::cout << "melodeck-sim: " << line << std::endl; };
+    o.run = [root](const std::string& command) {
+        std::string absolute = fs::absolute(root).lexically_normal().string();
+        bool running = supervisor::liveHomeScreen(absolute) != 0;
+        if (running) device::setRoot(absolute);
+        bool restarted = running && shell::run(command.c_str()) == 0;
+        std::cout << "melodeck-sim: \"" << command << "\": "
+                  << (restarted ? "the home screen restarts"
+                      : running ? "the home screen could not be restarted (see the device's log)"
+                                : "no home screen runs on this device root")
+                  << std::endl;
+    };
+    return o;
+}
+
 int install(const Args& a) {
     std::string root = lastingRoot(a);
     if (std::string what = notAFile(a.package); !what.empty()) {
@@ -210,14 +238,44 @@ int install(const Args& a) {
         return 1;
     }
     try {
-        installer::Package p = installer::installPackage(a.package, root);
-        std::cout << "melodeck-sim: installed " << p.control["Package"] << " " << p.control["Version"] << " ("
-                  << p.entries.size() << " pieces) into " << fs::absolute(root).lexically_normal().string()
-                  << std::endl;
+        installer::Package p = installer::installPackage(a.package, root, installerOptions(a, root));
+        std::cout << "melodeck-sim: installed " << p.name() << " " << p.version() << " (" << p.entries.size()
+                  << " pieces) into " << fs::absolute(root).lexically_normal().string() << std::endl;
         return 0;
     } catch (const installer::PackageError& e) {
         std::cerr << "melodeck-sim: " << e.what()
                   << (e.incomplete ? "; the installation is incomplete\n" : "; nothing was installed\n");
+        return 1;
+    }
+}
+
+int removeCommand(const Args& a) {
+    std::string root = lastingRoot(a);
+    try {
+        installer::removePackage(a.package, root, a.purge, installerOptions(a, root));
+        std::cout << "melodeck-sim: " << (a.purge ? "purged " : "removed ") << a.package << " from "
+                  << fs::absolute(root).lexically_normal().string() << std::endl;
+        return 0;
+    } catch (const installer::PackageError& e) {
+        std::cerr << "melodeck-sim: " << e.what()
+                  << (e.incomplete ? "; the removal is incomplete\n" : "; nothing was removed\n");
+        return 1;
+    }
+}
+
+int listCommand(const Args& a) {
+    std::string root = lastingRoot(a);
+    try {
+        auto packages = installer::listPackages(root);
+        if (packages.empty()) std::cout << "melodeck-sim: no packages are installed in " << root << std::endl;
+        for (const auto& p : packages)
+            std::cout << p.name << " "
+                      << (installer::isVersion(p.version) ? p.version : installer::shown(p.version, 40))
+                      << " " << p.kib << " KiB, " << p.files << (p.files == 1 ? " file" : " files")
+                      << (p.configOnly ? " (removed; its configuration kept)" : "") << "\n";
+        return 0;
+    } catch (const installer::PackageError& e) {
+        std::cerr << "melodeck-sim: " << e.what() << "\n";
         return 1;
     }
 }
@@ -248,6 +306,12 @@ int scan(const Args& a) {
 }
 
 int runWindow(const Args& a) {
+    // Before anything boots: without a display there is nothing to wait for.
+    std::string why;
+    if (!sim::haveDisplay(why)) {
+        std::cerr << "melodeck-sim: " << why << "\n";
+        return 2;
+    }
     std::vector<sim::Command> script;
     std::string label = "window";
     if (!a.script.empty()) {
@@ -290,6 +354,8 @@ void describe(CLI::App& app, Args& a) {
     auto session = [&](CLI::App* c, const char* outHelp) {
         root(c);
         c->add_flag("--keep-root", a.keepRoot, "keep the temporary device root and print where it is");
+        c->add_option("--package", a.package,
+                      "the .deb installed into the device root (default: the one built)");
         c->add_flag("--verbose", a.verbose,
                     "also print the system log's debug lines (a class defined twice, ...); dump log has "
                     "them always");
@@ -335,9 +401,18 @@ void describe(CLI::App& app, Args& a) {
                                        "package that is damaged or would write outside the root "
                                        "writes nothing");
     install->add_option("PACKAGE", a.package, "the .deb file")->required();
-    root(install);
-    install->get_option("--device-root")
-        ->description("the device's folder (default: $MELODECK_DEVICE_ROOT, else the per-user one)");
+    install->add_flag("--force", a.force, "install an older version over a newer one");
+    auto* remove = app.add_subcommand("remove",
+                                      "removes an installed package's files; files changed since are "
+                                      "kept aside, its configuration stays unless --purge");
+    remove->add_option("PACKAGE", a.package, "the package's name")->required();
+    remove->add_flag("--purge", a.purge, "remove its configuration too (the preferences it wrote)");
+    auto* list = app.add_subcommand("list", "lists the installed packages, their versions and sizes");
+    for (CLI::App* c : {install, remove, list}) {
+        root(c);
+        c->get_option("--device-root")
+            ->description("the device's folder (default: $MELODECK_DEVICE_ROOT, else the per-user one)");
+    }
 }
 
 // What the parser left over, in the order it was written.
@@ -357,6 +432,7 @@ std::string unexpected(const CLI::App& app, int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) try {
+    supervisor::reportCrashes();
     Args a;
     CLI::App app("melodeck-sim: the simulated phone with Melodeck installed", "melodeck-sim");
     describe(app, a);
@@ -365,7 +441,7 @@ int main(int argc, char** argv) try {
         auto all = app.get_subcommands([](CLI::App*) { return true; });
         if (std::any_of(all.begin(), all.end(), [&](CLI::App* c) { return c->check_name(argv[i]); })) break;
         std::cerr << "melodeck-sim: unknown command \"" << argv[i]
-                  << "\" (run, tour, window, scan or install)\n";
+                  << "\" (run, tour, window, scan, install, remove or list)\n";
         return 2;
     }
     try {
@@ -410,6 +486,8 @@ int main(int argc, char** argv) try {
         }
         if (command == "window") return runWindow(a);
         if (command == "install") return install(a);
+        if (command == "remove") return removeCommand(a);
+        if (command == "list") return listCommand(a);
         if (command == "serve") return serveHomeScreen(a);
         return scan(a);
     } catch (const hosts::Interrupted& e) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "device/springboard/Host.h"
+#include "device/supervisor/CrashReport.h"
 #include "device/supervisor/Supervisor.h"
 #include "platform/device/DeviceRoot.h"
 
@@ -26,6 +27,7 @@ int usage(const char* self) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    supervisor::reportCrashes();
     springboard::Options o;
     o.virtualClock = false;
     for (int i = 1; i < argc; ++i) {

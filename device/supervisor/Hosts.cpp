@@ -107,7 +107,7 @@ std::string Served::answerOf(const std::string& request,
                              const std::function<std::string(const std::string&)>& handle) {
     std::string verb = verbOf(request);
     if (verb == "step") return step(request);
-    if (verb == "frame") return screenMessage();
+    if (verb == "frame") return screenMessage(std::strtod(restOf(request).c_str(), nullptr));
     return handle ? handle(request) : "error busy passing time";
 }
 
@@ -206,7 +206,9 @@ std::string HostProcess::request(const std::string& message) {
     }
 }
 
-render::Frame HostProcess::frame() { return frameFromMessage(request("frame")); }
+render::Frame HostProcess::frame(double scale) {
+    return frameFromMessage(request(scale > 0 ? "frame " + timeText(scale) : "frame"));
+}
 
 double HostProcess::step(double masterTime) {
     std::string answer = request("step " + timeText(masterTime));

@@ -5,10 +5,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/foundation/NSRunLoop.h"
+
 namespace hosts {
 
-std::string screenMessage() {
-    render::Frame f = render::Renderer::shared().renderScreen();
+std::string screenMessage(double scale) {
+    render::Renderer& r = render::Renderer::shared();
+    render::Frame f = scale > 0 ? r.renderScreen(NSRunLoop::mainRunLoop()->now(), scale) : r.renderScreen();
     char head[96];
     int n = snprintf(head, sizeof head, "%d %d %d %.17g\n", f.width(), f.height(), f.stride(), f.scale());
     std::string m(head, size_t(n));

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,9 @@ pid_t startHomeScreen(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     std::string root;
-    std::vector<std::string> args = {SPRINGBOARD_PATH};
+    // The home screen lies where the build put it relative to this program.
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+    std::vector<std::string> args = {(self.parent_path() / SPRINGBOARD_PATH).lexically_normal().string()};
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--device-root" && i + 1 < argc) {

@@ -1,6 +1,7 @@
 // Geometry values as on the platform: 64-bit floats.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -56,6 +57,19 @@ inline bool CGRectContainsPoint(CGRect r, CGPoint p) {
 inline bool CGRectIntersectsRect(CGRect a, CGRect b) {
     return CGRectGetMinX(a) < CGRectGetMaxX(b) && CGRectGetMinX(b) < CGRectGetMaxX(a) &&
            CGRectGetMinY(a) < CGRectGetMaxY(b) && CGRectGetMinY(b) < CGRectGetMaxY(a);
+}
+// The area both share; a zero rectangle when they share none.
+inline CGRect CGRectIntersection(CGRect a, CGRect b) {
+    if (!CGRectIntersectsRect(a, b)) return {{0, 0}, {0, 0}};
+    CGFloat x = std::max(CGRectGetMinX(a), CGRectGetMinX(b)),
+            y = std::max(CGRectGetMinY(a), CGRectGetMinY(b));
+    return {
+        {x, y},
+        {std::min(CGRectGetMaxX(a), CGRectGetMaxX(b)) - x, std::min(CGRectGetMaxY(a), CGRectGetMaxY(b)) - y}};
+}
+inline bool CGRectContainsRect(CGRect outer, CGRect inner) {
+    return CGRectGetMinX(inner) >= CGRectGetMinX(outer) && CGRectGetMaxX(inner) <= CGRectGetMaxX(outer) &&
+           CGRectGetMinY(inner) >= CGRectGetMinY(outer) && CGRectGetMaxY(inner) <= CGRectGetMaxY(outer);
 }
 inline CGRect CGRectInset(CGRect r, CGFloat dx, CGFloat dy) {
     return {{r.origin.x + dx, r.origin.y + dy}, {r.size.width - 2 * dx, r.size.height - 2 * dy}};

@@ -18,6 +18,3 @@
 // no well-formed sequence are kept as they stand.
 std::string lowercaseUTF8(std::string_view s);
 std::string uppercaseUTF8(std::string_view s);
-
-// JSON text of a string, for the inspection entry and the simulator's dumps.
-std::string jsonQuote(std::string_view s);

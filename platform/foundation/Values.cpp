@@ -5,7 +5,6 @@
 
 #include "platform/device/DeviceRoot.h"
 #include "platform/foundation/Foundation.h"
-#include "platform/foundation/Utf8.h"
 
 // ---- runtime classes: the value types answer no selectors of their own ----
 void NSString::objcMethods(Class c) {
@@ -325,49 +324,4 @@ bool plistEqual(const NSObject* a, const NSObject* b) {
         return true;
     }
     return false;
-}
-
-// Text that is not UTF-8 still makes valid JSON: each broken sequence becomes U+FFFD.
-std::string jsonQuote(std::string_view s) {
-    std::string out = "\"";
-    for (size_t i = 0; i < s.size();) {
-        const unsigned char c = s[i];
-        size_t bad = 0, n = utf8SequenceLength(s, i, bad);
-        if (n == 0) {
-            out += "\xEF\xBF\xBD";
-            i += bad;
-            continue;
-        }
-        i += n;
-        if (n > 1) {
-            out.append(s.data() + i - n, n);
-            continue;
-        }
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20) {
-                    char buf[8];
-                    snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out += char(c);
-                }
-        }
-    }
-    return out + "\"";
 }

@@ -52,6 +52,8 @@ public:
     // (the main run loop's now() when none is given).
     Frame renderScreen();
     Frame renderScreen(double t);
+    // ... at another scale (device pixels a point): a window showing the screen smaller.
+    Frame renderScreen(double t, double scale);
     // One view and its subviews alone, on transparency, at its own bounds.
     Frame renderView(UIView* view, double t, double scale);
 

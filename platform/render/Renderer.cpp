@@ -125,9 +125,18 @@ private:
     std::unordered_map<const ImagePixels*, Entry> map_;
 };
 
+// A picture of w × h pixels scaled to dw × dh.
+cairo_surface_t* scaledCopy(cairo_surface_t* source, int w, int h, int dw, int dh) {
+    bool opaque = cairo_image_surface_get_format(source) == CAIRO_FORMAT_RGB24;
+    cairo_surface_t* s =
+        cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, dw, dh);
+    copyScaled(s, source, double(dw) / w, double(dh) / h, CAIRO_FILTER_GOOD);
+    return s;
+}
+
 // Images at the device size they are drawn at, so that a picture that stays put is copied
 // rather than filtered every frame. An entry is made the second time the same size is asked
-// for, so that a picture whose size animates costs nothing extra.
+// for, so that a picture whose size animates is not kept.
 class ScaledCache {
 public:
     ~ScaledCache() { clear(); }
@@ -148,10 +157,7 @@ public:
         if (asked_.size() > 4096) asked_.clear();
         if (asked_.insert(key).second) return nullptr;  // the first time: draw it directly
         if (bytes_ > (size_t(96) << 20)) clear();
-        bool opaque = cairo_image_surface_get_format(source) == CAIRO_FORMAT_RGB24;
-        cairo_surface_t* s =
-            cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, w, h);
-        copyScaled(s, source, double(w) / px->width, double(h) / px->height, CAIRO_FILTER_GOOD);
+        cairo_surface_t* s = scaledCopy(source, px->width, px->height, w, h);
         map_[key] = {px, s};
         bytes_ += size_t(cairo_image_surface_get_stride(s)) * size_t(h);
         return s;
@@ -651,6 +657,7 @@ struct Renderer::Impl {
         Rect d = placeImage(size, bounds, mode);
         const auto& px = image->pixels();
         int pw = px->width, ph = px->height;
+        cairo_surface_t* once = nullptr;
         cairo_save(cr);
         // Upright: draw on whole device pixels, from a copy at the device size when the
         // picture is scaled, so that a still picture is copied rather than filtered.
@@ -663,7 +670,12 @@ struct Renderer::Impl {
             int dx = int(std::lround(x0)), dy = int(std::lround(y0));
             int dw = int(std::lround(x1)) - dx, dh = int(std::lround(y1)) - dy;
             cairo_surface_t* scaled = nullptr;
-            if (dw > 0 && dh > 0 && (dw != pw || dh != ph)) scaled = scaledImages.find(px, s, dw, dh);
+            if (dw > 0 && dh > 0 && (dw != pw || dh != ph)) {
+                scaled = scaledImages.find(px, s, dw, dh);
+                // Not kept yet: a copy for this frame, made as the kept one is, so that a
+                // picture does not depend on how often it was drawn before.
+                if (!scaled) scaled = once = scaledCopy(s, pw, ph, dw, dh);
+            }
             if (scaled || (dw == pw && dh == ph)) {
                 if (scaled) s = scaled, pw = dw, ph = dh;
                 cairo_identity_matrix(cr);
@@ -688,6 +700,7 @@ struct Renderer::Impl {
         }
         cairo_pattern_destroy(p);
         cairo_restore(cr);
+        if (once) cairo_surface_destroy(once);
     }
 
     // ---- text ----
@@ -1079,7 +1092,11 @@ Frame Renderer::renderScreen() { return renderScreen(NSRunLoop::mainRunLoop()->n
 
 Frame Renderer::renderScreen(double t) {
     const device::Profile& p = device::profile();
-    double scale = p.scale > 0 ? p.scale : 1;
+    return renderScreen(t, p.scale > 0 ? p.scale : 1);
+}
+
+Frame Renderer::renderScreen(double t, double scale) {
+    const device::Profile& p = device::profile();
     int w = int(std::lround(p.width * scale)), h = int(std::lround(p.height * scale));
     Impl& d = *impl_;
     // The last picture again when nobody holds it any more: a new one costs a clear.

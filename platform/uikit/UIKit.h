@@ -3,6 +3,7 @@
 
 #include "platform/foundation/Foundation.h"
 #include "platform/quartz/QuartzCore.h"
+#include "platform/uikit/Accessibility.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIColor.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/uikit/Accessibility.h"
 #include "platform/uikit/Animation.h"
 #include "platform/uikit/UIGestureRecognizer.h"
 
@@ -422,6 +423,7 @@ NSArray* arrayOf(const auto& v) {
 
 void UIView::objcMethods(Class c) {
     using objc::addMethod;
+    uikit::addAccessibilityMethods(c);
     addMethod(c, "initWithFrame:", [](UIView* self, SEL, CGRect f) -> UIView* {
         self->setFrame(f);
         return self;

@@ -133,6 +133,19 @@ public:
 
     std::string description() const override;
 
+    // Accessibility as set; what is not set, the kind of view answers (Accessibility.h).
+    void setAccessibilityLabel(NSString* s) { a11yLabel_ = s; }
+    void setAccessibilityValue(NSString* s) { a11yValue_ = s; }
+    void setAccessibilityTraits(unsigned long t) {
+        a11yTraits_ = t;
+        a11yTraitsSet_ = true;
+    }
+    void setIsAccessibilityElement(bool e) { a11yElement_ = e ? 1 : 0; }
+    NSString* ownAccessibilityLabel() const { return a11yLabel_; }
+    NSString* ownAccessibilityValue() const { return a11yValue_; }
+    const unsigned long* ownAccessibilityTraits() const { return a11yTraitsSet_ ? &a11yTraits_ : nullptr; }
+    int ownIsAccessibilityElement() const { return a11yElement_; }  // -1: not set
+
 protected:
     struct PropertyAnimation {
         double start = 0, duration = 0;
@@ -153,6 +166,10 @@ protected:
     mutable Strong<CALayer> layer_;
     std::vector<UIGestureRecognizer*> recognizers_;  // held: a view owns its recognisers
     std::vector<PropertyAnimation> animations_;
+    Strong<NSString> a11yLabel_, a11yValue_;
+    unsigned long a11yTraits_ = 0;
+    bool a11yTraitsSet_ = false;
+    int a11yElement_ = -1;
     friend class UIWindow;
     void recordAnimation(bool frame, CGRect toFrame, bool alpha, double toAlpha);
     void detachFromSuperview();  // out of the superview's list; the caller releases

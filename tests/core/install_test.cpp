@@ -181,21 +181,27 @@ TEST_F(Install, DeviceNumberReadsTheLastThreeCharacters) {
     }
 }
 
-// Only the entry points leave the library; the standard library's own shared definitions
-// (templates, type descriptions) are the toolchain's and stay as it makes them.
+// Only the entry points leave the deliverables: every dynamic symbol they define, the
+// standard library's templates included, is one the loader or the simulator asks for.
 TEST(Library, ExportsOnlyItsEntryPoints) {
-    FILE* nm = popen("nm -D --defined-only --demangle " MELODECK_DYLIB, "r");
-    ASSERT_NE(nm, nullptr);
-    std::set<std::string> exported;
-    char line[4096];
-    while (fgets(line, sizeof line, nm)) {
-        std::string s(line);
-        s = s.substr(s.find(' ', s.find(' ') + 1) + 1);  // past the address and the kind
-        s.pop_back();
-        if (s.find("std::") != std::string::npos || s.rfind("typeinfo", 0) == 0) continue;
-        exported.insert(s);
+    const std::pair<const char*, std::set<std::string>> cases[] = {
+        {MELODECK_DYLIB,
+         {"melodeck_function", "melodeck_global", "melodeck_inspect", "melodeck_preferences_domain",
+          "melodeck_view"}},
+        {MELODECK_BUNDLE, {"OBJC_CLASS_$_MelodeckSettingsController"}},
+    };
+    for (const auto& [file, entries] : cases) {
+        FILE* nm = popen((std::string("nm -D --defined-only '") + file + "'").c_str(), "r");
+        ASSERT_NE(nm, nullptr);
+        std::set<std::string> exported;
+        char line[4096];
+        while (fgets(line, sizeof line, nm)) {
+            std::string s(line);
+            s = s.substr(s.find(' ', s.find(' ') + 1) + 1);  // past the address and the kind
+            s.pop_back();
+            exported.insert(s);
+        }
+        ASSERT_EQ(pclose(nm), 0) << file;
+        EXPECT_EQ(exported, entries) << file;
     }
-    ASSERT_EQ(pclose(nm), 0);
-    EXPECT_EQ(exported, (std::set<std::string>{"melodeck_function", "melodeck_global", "melodeck_inspect",
-                                               "melodeck_preferences_domain", "melodeck_view"}));
 }

@@ -229,21 +229,28 @@ TEST(Preferences, ApexLeavesTheIconAndEnabledAlone) {
     EXPECT_TRUE(md_global<bool>("added")) << "applying the preferences never changes added";
 }
 
+namespace {
+// Two and Four are in the cloud.
+const std::vector<springboard::LibraryEntry> kPartlyCloud = {{"One", "A", "X", 100, false, ""},
+                                                             {"Two", "A", "X", 100, true, ""},
+                                                             {"Three", "B", "Y", 100, false, ""},
+                                                             {"Four", "B", "Y", 100, true, ""},
+                                                             {"Five", "C", "Z", 100, false, ""}};
+
+std::vector<std::string> songListTitles() {
+    std::vector<std::string> t;
+    for (id item : *md_global<NSMutableArray*>("songList"))
+        t.push_back(static_cast<MPMediaItem*>(item)->title->str());
+    return t;
+}
+}  // namespace
+
 TEST(Preferences, CloudRefillsInPlaceWhenOffAndReplacesWhenOn) {
     FixtureOptions o = withPrefs({{"enable", yes()}});
-    o.library = std::vector<springboard::LibraryEntry>{{"One", "A", "X", 100, false, ""},
-                                                       {"Two", "A", "X", 100, true, ""},
-                                                       {"Three", "B", "Y", 100, false, ""},
-                                                       {"Four", "B", "Y", 100, true, ""},
-                                                       {"Five", "C", "Z", 100, false, ""}};
+    o.library = kPartlyCloud;
     Fixture f(o);
     f.advance(0.05);
-    auto titles = [] {
-        std::vector<std::string> t;
-        for (id item : *md_global<NSMutableArray*>("songList"))
-            t.push_back(static_cast<MPMediaItem*>(item)->title->str());
-        return t;
-    };
+    auto titles = songListTitles;
     const std::vector<std::string> local = {"One", "Three", "Five"};
     const std::vector<std::string> all = {"One", "Two", "Three", "Four", "Five"};
     EXPECT_EQ(titles(), local);
@@ -260,6 +267,19 @@ TEST(Preferences, CloudRefillsInPlaceWhenOffAndReplacesWhenOn) {
     f.advance(0.1);
     EXPECT_EQ(md_global<NSMutableArray*>("songList"), on) << "off keeps the list object";
     EXPECT_EQ(titles(), local);
+}
+
+// With no preferences file the cloud's songs stay out, as when "cloud" is off. (The poll
+// writes the file before it applies anything; here its folder is a file, so none can be made.)
+TEST(Preferences, CloudIsOffWithoutAFile) {
+    FixtureOptions o;
+    o.library = kPartlyCloud;
+    o.files.push_back({"/var/mobile/Library/Preferences", "a file where the folder would be"});
+    Fixture f(o);
+    f.advance(0.25);
+    ASSERT_EQ(md_test_readPrefs(), nullptr);
+    EXPECT_FALSE(getPrefBool("cloud", false));
+    EXPECT_EQ(songListTitles(), (std::vector<std::string>{"One", "Three", "Five"}));
 }
 
 struct BadFile {

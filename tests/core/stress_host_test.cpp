@@ -1,6 +1,8 @@
 // Two processes on one preferences file for a long run: settings writers in other processes
 // while the home screen polls. No write is lost and the file is always readable.
+#include <sched.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,11 +23,15 @@ struct Writer {
     int count;
 };
 
-// Writes in total; MELODECK_STRESS_WRITES asks for a longer run (the file grows by one key a
-// write and each write reads it whole, so the run grows with the square of it).
+// Writes in total: 250 for each core the run may use, from 500 to 2,000 (the file grows by one
+// key a write and each write reads it whole, so the run grows with the square of it: two cores
+// run a quarter of the writes in a sixteenth of the time); MELODECK_STRESS_WRITES asks for more.
 int totalWrites() {
     const char* e = getenv("MELODECK_STRESS_WRITES");
-    return e && atoi(e) > 0 ? atoi(e) : 2000;
+    if (e && atoi(e) > 0) return atoi(e);
+    cpu_set_t cores;
+    const int n = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 2;
+    return std::clamp(250 * n, 500, 2000);
 }
 
 // Ticks the home screen until every writer has exited (each must exit 0), checking after
@@ -63,6 +69,14 @@ int missingKeys(const std::vector<Writer>& writers) {
     return missing;
 }
 
+long residentMB() {
+    long pages = 0, resident = 0;
+    FILE* f = fopen("/proc/self/statm", "r");
+    if (f && fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    if (f) fclose(f);
+    return resident * sysconf(_SC_PAGESIZE) / (1024 * 1024);
+}
+
 double cpuSeconds() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -78,6 +92,7 @@ TEST(PreferencesStress, TwoSettingsWritersAndThePollOnTheRealClock) {
     std::vector<Writer> writers = {{spawnWriter(f.root(), {"many", "a", std::to_string(kEach)}), "a", kEach},
                                    {spawnWriter(f.root(), {"many", "b", std::to_string(kEach)}), "b", kEach}};
     double homeCpu = 0;  // the home screen's turns only, not the checks between them
+    const long startMB = residentMB();
     const auto start = Clock::now();
     auto last = start;
     int unreadable = 0;
@@ -101,8 +116,16 @@ TEST(PreferencesStress, TwoSettingsWritersAndThePollOnTheRealClock) {
     EXPECT_EQ(d ? d->objectForKey("checked")->description() : "", "1") << "the last write applied";
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    printf("home screen over %.1f s: %.0f %% of a core, %ld MB at most\n", wall, 100 * homeCpu / wall,
-           u.ru_maxrss / 1024);
+    const long peakMB = u.ru_maxrss / 1024;
+    printf("home screen over %.1f s: %.0f %% of a core, %ld MB at most (%ld MB at the start)\n", wall,
+           100 * homeCpu / wall, peakMB, startMB);
+    // A poll that spun, or read the file at every tick rather than every 0.1 s, would take a
+    // whole core; it takes a few per cent.
+    EXPECT_LT(homeCpu / wall, 0.5);
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer's quarantine holds freed memory on purpose
+    // What each poll reads goes with its turn: a leak of it would hold every version of the file.
+    EXPECT_LT(peakMB - startMB, 64);
+#endif
 }
 
 TEST(PreferencesStress, ThePollAgainstAWriterThatTakesNoLock) {

@@ -14,6 +14,7 @@
 
 #include "device/installer/Package.h"
 #include "settings/Credits.h"
+#include "tests/installer/Debs.h"
 #include "tests/support/SimRun.h"
 #include "tests/support/TempDir.h"
 
@@ -44,94 +45,22 @@ Shell run(const std::string& command) {
     return r;
 }
 
-// Every file below a host folder, as paths relative to it.
+// Every file below a host folder, as paths relative to it; the package database aside.
 std::set<std::string> filesUnder(const fs::path& folder) {
     std::set<std::string> out;
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) return out;
     for (auto& e : fs::recursive_directory_iterator(folder))
         if (!e.is_directory()) out.insert("/" + fs::relative(e.path(), folder).string());
+    std::erase_if(out, [](const std::string& f) { return f.rfind("/var/lib/dpkg/", 0) == 0; });
     return out;
 }
 
-// ---- packages made by hand, as a tampered download would be ---------------------------
-
-struct Piece {
-    char kind;  // 'f' file, 'd' folder, 'l' link, 'h' hard link, 'p' pipe
-    std::string name;
-    std::string data = {};  // a file's bytes, a link's target
-};
-
-la_ssize_t appendTo(archive*, void* out, const void* buf, size_t n) {
-    static_cast<std::string*>(out)->append(static_cast<const char*>(buf), n);
-    return la_ssize_t(n);
-}
-
-std::string tarOf(const std::vector<Piece>& pieces) {
-    std::string out;
-    archive* a = archive_write_new();
-    archive_write_set_format_pax_restricted(a);
-    archive_write_add_filter_gzip(a);
-    archive_write_set_bytes_in_last_block(a, 1);
-    archive_write_open(a, &out, nullptr, appendTo, nullptr);
-    for (const Piece& p : pieces) {
-        archive_entry* e = archive_entry_new();
-        archive_entry_set_pathname(e, p.name.c_str());
-        archive_entry_set_perm(e, p.kind == 'd' ? 0755 : 0644);
-        switch (p.kind) {
-            case 'd':
-                archive_entry_set_filetype(e, AE_IFDIR);
-                break;
-            case 'l':
-                archive_entry_set_filetype(e, AE_IFLNK);
-                archive_entry_set_symlink(e, p.data.c_str());
-                break;
-            case 'h':
-                archive_entry_set_filetype(e, AE_IFREG);
-                archive_entry_set_hardlink(e, p.data.c_str());
-                break;
-            case 'p':
-                archive_entry_set_filetype(e, AE_IFIFO);
-                break;
-            default:
-                archive_entry_set_filetype(e, AE_IFREG);
-                archive_entry_set_size(e, la_int64_t(p.data.size()));
-        }
-        archive_write_header(a, e);
-        if (p.kind == 'f') archive_write_data(a, p.data.data(), p.data.size());
-        archive_entry_free(e);
-    }
-    archive_write_close(a);
-    archive_write_free(a);
-    return out;
-}
-
-// An ar archive of the given members, in order.
-void writeAr(const fs::path& to, const std::vector<std::pair<std::string, std::string>>& members) {
-    archive* a = archive_write_new();
-    archive_write_set_format_ar_svr4(a);
-    archive_write_open_filename(a, to.c_str());
-    for (const auto& [name, bytes] : members) {
-        archive_entry* e = archive_entry_new();
-        archive_entry_set_pathname(e, name.c_str());
-        archive_entry_set_filetype(e, AE_IFREG);
-        archive_entry_set_perm(e, 0644);
-        archive_entry_set_size(e, la_int64_t(bytes.size()));
-        archive_write_header(a, e);
-        archive_write_data(a, bytes.data(), bytes.size());
-        archive_entry_free(e);
-    }
-    archive_write_close(a);
-    archive_write_free(a);
-}
-
-const std::string kControl = "Package: com.example.tampered\nVersion: 1.0\nArchitecture: iphoneos-arm\n";
-
-void writeDeb(const fs::path& to, const std::vector<Piece>& data) {
-    writeAr(to, {{"debian-binary", "2.0\n"},
-                 {"control.tar.gz", tarOf({{'f', "./control", kControl}})},
-                 {"data.tar.gz", tarOf(data)}});
-}
+using debs::Piece;
+using debs::tarOf;
+using debs::writeAr;
+using debs::writeDeb;
+const std::string& kControl = debs::kControl;
 
 class InstallerTest : public ::testing::Test {
 protected:
@@ -154,6 +83,9 @@ TEST_F(InstallerTest, TheBuiltPackageListsEveryFileOfTheLayoutRootOwnedWithSensi
         {"/Library/PreferenceBundles/MelodeckSettings.bundle/MelodeckSettings.plist", "-rw-r--r--"},
         {"/Library/PreferenceBundles/MelodeckSettings.bundle/MelodeckSettingsIcon@2x.png", "-rw-r--r--"},
         {"/Library/Application Support/Melodeck/Languages/en.plist", "-rw-r--r--"},
+        {"/usr/share/doc/" + std::string(md::PackageId) + "/copyright", "-rw-r--r--"},
+        {"/usr/share/doc/" + std::string(md::PackageId) + "/changelog.gz", "-rw-r--r--"},
+        {"/usr/share/lintian/overrides/" + std::string(md::PackageId), "-rw-r--r--"},
     };
     for (const std::string& f : filesUnder(MELODECK_SUPPORT_DIR))
         expected["/Library/Application Support/Melodeck" + f] = "-rw-r--r--";
@@ -189,10 +121,13 @@ TEST_F(InstallerTest, TheBuiltPackageListsEveryFileOfTheLayoutRootOwnedWithSensi
 TEST_F(InstallerTest, TheBuiltPackageSaysWhatItIsAndWhatItNeeds) {
     const std::string developer = std::string(md::DeveloperName) + " <" + md::DeveloperMailAddress + ">";
     const std::map<std::string, std::string> fields = {
-        {"Package", md::PackageId},       {"Name", "Melodeck"},
-        {"Version", MELODECK_VERSION},    {"Section", "Tweaks"},
-        {"Architecture", "iphoneos-arm"}, {"Depends", "mobilesubstrate, preferenceloader, libactivator"},
-        {"Maintainer", developer},        {"Author", developer},
+        {"Package", md::PackageId},
+        {"Name", "Melodeck"},
+        {"Version", MELODECK_VERSION},
+        {"Section", "Tweaks"},
+        {"Architecture", MELODECK_ARCHITECTURE},
+        {"Maintainer", developer},
+        {"Author", developer},
         {"Homepage", md::WebSiteURL},
     };
     for (const auto& [field, value] : fields) {
@@ -202,6 +137,11 @@ TEST_F(InstallerTest, TheBuiltPackageSaysWhatItIsAndWhatItNeeds) {
     }
     EXPECT_NE(run(std::string("dpkg-deb --info '") + MELODECK_PACKAGE + "'").out.find("Installed-Size:"),
               std::string::npos);
+    // The device's packages, then the system's libraries the binaries link (as dpkg-shlibdeps
+    // names them).
+    std::string depends = run(std::string("dpkg-deb --field '") + MELODECK_PACKAGE + "' Depends").out;
+    EXPECT_EQ(depends.rfind("mobilesubstrate, preferenceloader, libactivator, ", 0), 0u) << depends;
+    EXPECT_NE(depends.find("libc6 (>= "), std::string::npos) << depends;
 }
 
 TEST_F(InstallerTest, InstallingPutsTheDataIntoAnEmptyRootByteForByteAndAgainOverIt) {
@@ -258,10 +198,11 @@ TEST_F(InstallerTest, ATamperedPackageIsRefusedWithAClearMessageAndNothingWritte
         {"link to an absolute place",
          {kGood, {'l', "./Library/out", "/etc"}},
          "\"/Library/out\" → \"/etc\", which leads outside"},
-        {"link climbing out", {kGood, {'l', "./Library/out", "../../x"}}, "leads outside the device root"},
+        // The package's own check names the link (the writer's later check words it otherwise).
+        {"link climbing out", {kGood, {'l', "./Library/out", "../../x"}}, "\"../../x\", which leads outside"},
         {"link climbing after a name",
          {kGood, {'l', "./Library/out", "x/../../.."}},
-         "leads outside the device root"},
+         "\"x/../../..\", which leads outside"},
         {"a file through the package's link",
          {kGood, {'l', "./Library/in", "good.txt"}, {'f', "./Library/in/x", "x"}},
          "\"/Library/in/x\" under the link \"/Library/in\""},

@@ -153,11 +153,15 @@ TEST_F(NowPlaying, DuringASearchTheHighlightIsTheRowOfTheResults) {
     field->becomeFirstResponder();
     field->insertText("love");
     field->resignFirstResponder();
-    ASSERT_GE(result()->count(), 2u);
-    const long inResults = songIndex(result()->objectAtIndex(1));
-    playSong(inResults);
+    ASSERT_GE(result()->count(), 3u);
+    // The first, a middle and the last of the results: each is its own row.
+    for (long row : {0L, 1L, long(result()->count()) - 1}) {
+        playSong(songIndex(result()->objectAtIndex(row)));
+        refresh();
+        EXPECT_EQ(selectedRow(), row);
+    }
+    playSong(songIndex(result()->objectAtIndex(1)));
     refresh();
-    EXPECT_EQ(selectedRow(), 1);
     // A song outside the results whose place in the song list is a row the results table has.
     const long rows = songTable()->numberOfRowsInSection(0);
     const long outside = findSong([&](MPMediaItem* m) {
@@ -180,17 +184,29 @@ TEST_F(NowPlaying, ControlsMoveBetweenTheLayoutsOnlyWhenPlaybackChanges) {
     view<UIWindow>("window")->setFrame(md_global<CGRect>("rect"));
     const double play0 = y("play"), back0 = y("back"), next0 = y("next");
     ASSERT_TRUE(md_global<bool>("hide"));
+    // Each move takes 0.3 s: half-way through the curve at 0.15 s, done at 0.3 s.
+    auto expectOnScreen = [&](double at, double playY, double alpha) {
+        EXPECT_NEAR(view<UIView>("play")->presentationFrame(at).origin.y, playY, 1e-6) << at;
+        EXPECT_NEAR(view<UIView>("container1")->presentationAlpha(at), alpha, 1e-6) << at;
+    };
+    double t0 = NSRunLoop::mainRunLoop()->now();
     playSong(0);
     refresh();
     refresh();
+    expectOnScreen(t0 + 0.15, play0 + 22.5, 0.5);
+    expectOnScreen(t0 + 0.3, play0 + 45, 1);
     EXPECT_FALSE(md_global<bool>("hide"));
     EXPECT_EQ(y("play"), play0 + 45);
     EXPECT_EQ(y("back"), back0 + 45);
     EXPECT_EQ(y("next"), next0 + 45);
     EXPECT_EQ(view<UIView>("container1")->alpha(), 1.0);
+    advance(0.5);
+    t0 = NSRunLoop::mainRunLoop()->now();
     player()->pause();
     refresh();
     refresh();
+    expectOnScreen(t0 + 0.15, play0 + 22.5, 0.5);
+    expectOnScreen(t0 + 0.3, play0, 0);
     EXPECT_TRUE(md_global<bool>("hide"));
     EXPECT_EQ(y("play"), play0);
     EXPECT_EQ(view<UIView>("container1")->alpha(), 0.0);

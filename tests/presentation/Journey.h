@@ -7,6 +7,7 @@
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "core/Identifiers.h"
 #include "device/springboard/Host.h"
@@ -130,6 +131,7 @@ inline void swipeLeftOnPanel() {
 // A fresh device with the library loaded and launched; each test runs in its own process.
 class PanelJourney : public ::testing::Test {
 protected:
+    explicit PanelJourney(springboard::FixtureOptions o = options()) : fixture_(std::move(o)) {}
     void SetUp() override {
         ASSERT_TRUE(mdtest::libraryLoaded());
         ASSERT_NE(icon(), nullptr);
@@ -145,7 +147,7 @@ protected:
              "  <key>enable</key>\n  <true/>\n  <key>checked</key>\n  <false/>\n</dict>\n</plist>\n"});
         return o;
     }
-    springboard::Fixture fixture_{options()};
+    springboard::Fixture fixture_;
 };
 
 }  // namespace journey

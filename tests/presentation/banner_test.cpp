@@ -264,3 +264,38 @@ TEST_F(PanelJourney, BannerShownWhileTheLastOneLeavesStaysUp) {
 }
 
 }  // namespace
+
+namespace {
+
+// Apex on: the Music icon takes no drag, but the gesture's banner still carries its copy.
+class ApexBanner : public ::testing::Test {
+protected:
+    static springboard::FixtureOptions options() {
+        springboard::FixtureOptions o;
+        o.files.push_back({md_test_preferencesPath(),
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                           "  <key>enable</key>\n  <true/>\n  <key>apex</key>\n  <true/>\n"
+                           "  <key>checked</key>\n  <false/>\n</dict>\n</plist>\n"});
+        return o;
+    }
+    springboard::Fixture fixture_{options()};
+};
+
+TEST_F(ApexBanner, TheBannerCarriesACopyOfTheMusicIcon) {
+    ASSERT_TRUE(mdtest::libraryLoaded());
+    wait(0.2);
+    ASSERT_NE(icon(), nullptr);
+    EXPECT_FALSE(md_global<bool>("added")) << "no drag on the icon under Apex";
+    showBanner();
+    ASSERT_TRUE(md_global<bool>("isBanner"));
+    UIView* copy = view("music");
+    EXPECT_FALSE(copy->isHidden());
+    EXPECT_EQ(copy->frame().size, iconFrame().size);
+    ASSERT_EQ(copy->subviews().size(), 1u);
+    auto* image = dynamic_cast<UIImageView*>(copy->subviews()[0]);
+    ASSERT_NE(image, nullptr);
+    EXPECT_GT(image->frame().size.width, 0);
+    EXPECT_NE(image->image(), nullptr);
+}
+
+}  // namespace

@@ -256,6 +256,38 @@ TEST_F(RenderTest, FrameIsAtTheProfileScaleAndWritesPNG) {
     EXPECT_FALSE(f.writePNG("/nonexistent-folder/x.png"));
 }
 
+// A window showing the screen smaller asks for it at its own scale; a frame drawn so, in
+// between, leaves no trace in the next one at the profile's scale (a replay's snapshots are
+// the window's).
+TEST_F(RenderTest, AtAnotherScaleTheSameScreenAndNoTraceAfterwards) {
+    add(CGRectMake(0, 0, 160, 568), UIColor::redColor());
+    add(CGRectMake(160, 0, 160, 568), UIColor::blueColor());
+    auto* image = UIImageView::initWithFrame(CGRectMake(20.3, 40.7, 41, 41));  // scaled, off the pixel grid
+    image->setImage(halves(30, 30, 0xff00ff00, 0xff000000));
+    window->addSubview(image);
+    auto* settings =
+        _UIBackdropViewSettings::settingsForStyle(_UIBackdropViewSettingsAdaptiveLight::class_(), 2060);
+    auto* blur = _UIBackdropView::initWithFrame(CGRectMake(60, 300, 200, 200), false, settings);
+    blur->applySettings(settings);
+    window->addSubview(blur);
+    auto bytes = [](const render::Frame& f) {
+        return std::string(reinterpret_cast<const char*>(f.data()), size_t(f.stride()) * f.height());
+    };
+    const double t = NSRunLoop::mainRunLoop()->now();
+    render::Frame fresh = render::Renderer().renderScreen(t);
+    render::Frame before = draw();
+    render::Frame small = renderer.renderScreen(t, 1);
+    EXPECT_EQ(small.width(), 320);
+    EXPECT_EQ(small.height(), 568);
+    EXPECT_EQ(small.scale(), 1);
+    for (auto [x, y] : {std::pair{80.0, 100.0}, {240.0, 100.0}, {30.0, 50.0}, {160.0, 400.0}})
+        EXPECT_TRUE(near(at(small, x, y), at(before, x, y), 24))
+            << x << "," << y << ": " << str(at(small, x, y)) << " against " << str(at(before, x, y));
+    render::Frame after = draw();
+    EXPECT_TRUE(bytes(after) == bytes(before)) << "the frame at scale 1 changed the next one";
+    EXPECT_TRUE(bytes(after) == bytes(fresh)) << "a renderer's first frame is as its later ones";
+}
+
 TEST_F(RenderTest, ImagesByContentModeAndTemplateTint) {
     UIImage* img = halves(40, 20, 0xffff0000, 0xff0000ff);  // 40 × 20 points
     auto* fill = UIImageView::initWithFrame(CGRectMake(0, 0, 100, 100));

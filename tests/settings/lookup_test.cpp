@@ -67,6 +67,10 @@ protected:
     }
 
     static std::string text(const char* key) { return md::Translator(NSSTR(key))->str(); }
+    size_t englishKeys() {
+        auto* en = dynamic_cast<NSDictionary*>(plist::readHostFile(hostPath(kLanguageFile)));
+        return en ? en->count() : 0;
+    }
     static std::string keyOf(const std::string& shown) {
         return md::getNotTranslated(NSString::with(shown))->str();
     }
@@ -74,33 +78,59 @@ protected:
     TempDir root_{"melodeck-settings"};
 };
 
-TEST_F(LookupTest, ShippedFileHasEveryKeyAndKeepsTheReverseLookupSound) {
-    auto* file = dynamic_cast<NSDictionary*>(plist::readHostFile(hostPath(kLanguageFile)));
-    ASSERT_NE(file, nullptr) << "the installed language file";
-    std::vector<std::string> all(std::begin(kPreferenceKeys), std::end(kPreferenceKeys));
-    all.insert(all.end(), std::begin(kOtherKeys), std::end(kOtherKeys));
-    for (const std::string& key : all) {
-        auto* s = dynamic_cast<NSString*>(file->objectForKey(key));
-        ASSERT_TRUE(s && s->length() > 0) << key << " has a text";
+// The languages we ship, by the code the device stores.
+const char* const kShippedLanguages[] = {"en", "it", "de", "fr", "es", "pt-BR", "ja", "zh-Hans"};
+
+std::string languageFile(const std::string& code) {
+    return "/Library/Application Support/Melodeck/Languages/" + code + ".plist";
+}
+
+TEST_F(LookupTest, EveryShippedFileHasEveryKeyAndKeepsTheReverseLookupSound) {
+    for (const char* code : kShippedLanguages) {
+        SCOPED_TRACE(code);
+        setLanguages({NSString::with(code)});
+        ASSERT_EQ(md::lang()->str(), code) << "a language we ship is looked up in its own file";
+        auto* file = dynamic_cast<NSDictionary*>(plist::readHostFile(hostPath(languageFile(code))));
+        ASSERT_NE(file, nullptr) << "the installed language file";
+        std::vector<std::string> all(std::begin(kPreferenceKeys), std::end(kPreferenceKeys));
+        all.insert(all.end(), std::begin(kOtherKeys), std::end(kOtherKeys));
+        for (const std::string& key : all) {
+            auto* s = dynamic_cast<NSString*>(file->objectForKey(key));
+            ASSERT_TRUE(s && s->length() > 0) << key << " has a text";
+        }
+        // Preference texts: pairwise different, and no other key of the file shares one.
+        std::set<std::string> preferenceTexts;
+        for (const char* key : kPreferenceKeys)
+            EXPECT_TRUE(preferenceTexts.insert(text(key)).second) << key << " shares its text";
+        for (const std::string& key : file->keys()) {
+            bool isPreference = std::find(std::begin(kPreferenceKeys), std::end(kPreferenceKeys), key) !=
+                                std::end(kPreferenceKeys);
+            if (isPreference) continue;
+            EXPECT_EQ(preferenceTexts.count(dynamic_cast<NSString*>(file->objectForKey(key))->str()), 0u)
+                << key << " has the text of a preference key";
+        }
+        for (const char* key : kPreferenceKeys) EXPECT_EQ(keyOf(text(key)), key);
+        // The list values are found back from their titles too; no two texts of a file are one.
+        std::set<std::string> texts;
+        for (const std::string& key : file->keys()) {
+            const std::string shown = dynamic_cast<NSString*>(file->objectForKey(key))->str();
+            EXPECT_TRUE(texts.insert(shown).second) << key << " shares its text \"" << shown << "\"";
+            EXPECT_EQ(keyOf(shown), key);
+        }
+        EXPECT_EQ(file->count(), englishKeys()) << "no key the English file lacks";
     }
-    // Preference texts: pairwise different, and no other key of the file shares one.
-    std::set<std::string> preferenceTexts;
-    for (const char* key : kPreferenceKeys)
-        EXPECT_TRUE(preferenceTexts.insert(text(key)).second) << key << " shares its text";
-    for (const std::string& key : file->keys()) {
-        bool isPreference = std::find(std::begin(kPreferenceKeys), std::end(kPreferenceKeys), key) !=
-                            std::end(kPreferenceKeys);
-        if (isPreference) continue;
-        EXPECT_EQ(preferenceTexts.count(dynamic_cast<NSString*>(file->objectForKey(key))->str()), 0u)
-            << key << " has the text of a preference key";
-    }
-    for (const char* key : kPreferenceKeys) EXPECT_EQ(keyOf(text(key)), key);
 }
 
 TEST_F(LookupTest, UnsupportedOrMissingLanguagesReadTheEnglishFile) {
     writeLanguageFile({{"blur", NSSTR("Blur, in English")}});
-    const std::vector<std::vector<id>> cases = {
-        {NSSTR("de")}, {NSSTR("de"), NSSTR("en")}, {NSSTR("en")}, {}, {NSNumber::numberWithInt(7)}};
+    // Only the first preferred language counts, and only by its exact code.
+    const std::vector<std::vector<id>> cases = {{NSSTR("ko")},
+                                                {NSSTR("ko"), NSSTR("de")},
+                                                {NSSTR("de-DE")},
+                                                {NSSTR("pt")},
+                                                {NSSTR("en")},
+                                                {},
+                                                {NSNumber::numberWithInt(7)}};
     for (const auto& languages : cases) {
         setLanguages(languages);
         EXPECT_EQ(md::lang()->str(), "en");

@@ -368,6 +368,12 @@ TEST_F(WizardTest, PickersStoreTheUntranslatedKeyOfTheRowChosen) {
         EXPECT_EQ(prefText(c.key), "clear");
         msg<void>(tint, "pickerView:didSelectRow:inComponent:", colours, 3L, 0L);
         EXPECT_EQ(prefText(c.key), "red");
+        // A row just outside the list stores nothing.
+        const long count = msg<long>(tint, "pickerView:numberOfRowsInComponent:", colours, 0L);
+        for (long outside : {count, -1L}) {
+            msg<void>(tint, "pickerView:didSelectRow:inComponent:", colours, outside, 0L);
+            EXPECT_EQ(prefText(c.key), "red") << outside;
+        }
     }
 }
 

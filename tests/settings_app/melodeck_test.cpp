@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "platform/device/DeviceRoot.h"
@@ -21,10 +22,10 @@ using mdtest::simulate;
 namespace {
 
 // The installed language file's text of a key.
-std::string text(const std::string& root, const char* key) {
+std::string text(const std::string& root, const char* key, const std::string& language = "en") {
     device::setRoot(root);
     NSDictionary* d = NSDictionary::dictionaryWithContentsOfFile(
-        NSSTR("/Library/Application Support/Melodeck/Languages/en.plist"));
+        NSString::with("/Library/Application Support/Melodeck/Languages/" + language + ".plist"));
     auto* s = d ? dynamic_cast<NSString*>(d->objectForKey(key)) : nullptr;
     return s ? s->str() : "(null)";
 }
@@ -310,6 +311,64 @@ TEST(MelodeckSettingsProcess, ThePollAndTheSettingsAppWritingAtOnceLoseNoSetting
     EXPECT_NE(d->objectForKey("firstBoot"), nullptr);
     auto* checked = dynamic_cast<NSNumber*>(d->objectForKey("checked"));
     EXPECT_TRUE(checked && checked->boolValue());
+}
+
+// The pages in each language we ship, through both processes: the rows read the language's
+// texts, and what a row stores is the key, whatever the title it shows.
+class PagesInALanguage : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PagesInALanguage, ShowItsTextsAndStoreTheKeys) {
+    const std::string code = GetParam();
+    TempDir root("melodeck-language");
+    springboard::installBuiltPackage(root.path());
+    auto row = [&](const char* key) { return "tap row:\"" + text(root.path(), key, code) + "\"\n"; };
+    SimRun r = simulate(root.path(), "languages " + code +
+                                         "\npref firstBoot true\nlaunch\nopen com.apple.Preferences\n"
+                                         "tap row:\"Melodeck\"\nwait 0.5\ndump settings\n" +
+                                         row("enable") + "wait 0.5\n" + row("configuration") +
+                                         "wait 0.5\ndump settings\n" + row("blur") + "wait 0.5\n" +
+                                         row("dark") + "wait 0.5\ndump prefs\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto d = r.dumps();
+    ASSERT_EQ(d.size(), 3u) << r.out;
+    EXPECT_EQ(d[0]["settings"]["rows"][2]["title"], text(root.path(), "enable", code));
+    std::vector<std::string> titles;
+    for (const auto& shown : d[1]["settings"]["rows"])
+        if (shown["title"].is_string()) titles.push_back(shown["title"]);
+    for (const char* key :
+         {"setup", "apex", "cover", "square", "cloud", "activator", "blur", "tint", "font_tint"})
+        EXPECT_NE(std::find(titles.begin(), titles.end(), text(root.path(), key, code)), titles.end())
+            << key << " in " << d[1]["settings"];
+    EXPECT_EQ(d[2]["prefs"]["enable"], true);
+    EXPECT_EQ(d[2]["prefs"]["blur"], "dark");
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, PagesInALanguage,
+                         ::testing::Values("it", "de", "fr", "es", "pt-BR", "ja", "zh-Hans"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+// The style page in German, and a language we do not ship reads English.
+TEST(MelodeckSettingsProcess, GermanStylePageStoresDarkForDunkelAndAnUnshippedLanguageReadsEnglish) {
+    TempDir root("melodeck-language");
+    springboard::installBuiltPackage(root.path());
+    SimRun de = simulate(root.path(),
+                         "languages de\npref firstBoot true\nlaunch\nopen com.apple.Preferences\n"
+                         "tap row:\"Melodeck\"\nwait 0.5\ntap row:\"Konfiguration\"\nwait 0.5\n"
+                         "tap row:\"Unschärfestil\"\nwait 0.5\ntap row:\"Dunkel\"\nwait 0.5\n"
+                         "dump prefs\n");
+    ASSERT_EQ(de.status, 0) << de.err;
+    ASSERT_EQ(de.dumps().size(), 1u) << de.out;
+    EXPECT_EQ(de.dumps()[0]["prefs"]["blur"], "dark");
+    SimRun ko = simulate(root.path(),
+                         "languages ko\npref firstBoot true\nlaunch\nopen com.apple.Preferences\n"
+                         "tap row:\"Melodeck\"\nwait 0.5\ndump settings\n");
+    ASSERT_EQ(ko.status, 0) << ko.err;
+    ASSERT_EQ(ko.dumps().size(), 1u) << ko.out;
+    EXPECT_EQ(ko.dumps()[0]["settings"]["rows"][2]["title"], "Enable Melodeck");
 }
 
 }  // namespace

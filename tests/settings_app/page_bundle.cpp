@@ -1,5 +1,6 @@
 // A settings bundle's executable: its principal class has the same name as the library's
 // root page, and its own page.
+#include "platform/runtime/ClassEntry.h"
 #include "tests/settings_app/pages.h"
 
 class OBJC_IMAGE_LOCAL MelodeckSettingsController : public PSListController {
@@ -14,3 +15,4 @@ public:
 void MelodeckSettingsController::objcMethods(Class) {}
 
 __attribute__((constructor)) static void registerClasses() { MelodeckSettingsController::class_(); }
+OBJC_EXPORT_CLASS(MelodeckSettingsController)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -71,6 +72,31 @@ void installTestPages(const fs::path& root, const char* libraryPage = "MelodeckS
 void pass(double seconds) { NSRunLoop::mainRunLoop()->advance(seconds); }
 
 std::string firstGroup(const Json& settings) { return settings["rows"][0]["title"].get<std::string>(); }
+
+// The principal class is the one the bundle's executable exports an entry for: an executable
+// that defines a class of that name but no entry for it opens no page.
+TEST(SettingsApp, ABundleWithoutTheEntryOfItsPrincipalClassOpensNoPage) {
+    TempDir root("melodeck-settings");
+    installTestPages(root.path());
+    fs::path bundle = fs::path(root.path()) / "Library/PreferenceBundles/NoEntry.bundle";
+    fs::create_directories(bundle);
+    fs::copy_file(PAGE_LIBRARY_PATH, bundle / "NoEntry");
+    writeFile(bundle / "Info.plist",
+              plist("<dict><key>CFBundleExecutable</key><string>NoEntry</string><key>NSPrincipalClass</key>"
+                    "<string>MelodeckSettingsController</string></dict>"));
+    writeFile(fs::path(root.path()) / "Library/PreferenceLoader/Preferences/NoEntry.plist",
+              entry("NoEntry", "bundle", "NoEntry"));
+    settingsapp::App::shared().launch({root.path()});
+    settingsapp::execute("tap row:\"NoEntry\"", [](double s) { pass(s); });
+    pass(0.5);
+    EXPECT_EQ(settingsapp::settingsDump()["stack"].size(), 1u) << "no page opened";
+    std::string log = readFile(fs::path(root.path()) / "var/log/syslog");
+    EXPECT_NE(
+        log.find("cannot load the bundle /Library/PreferenceBundles/NoEntry.bundle: the bundle's executable "
+                 "has no entry for its principal class MelodeckSettingsController"),
+        std::string::npos)
+        << log;
+}
 
 TEST(SettingsApp, ListsItsRowsLeavesBadEntriesOutAndOpensBothControllersOfOneName) {
     TempDir root("melodeck-settings");
@@ -365,16 +391,26 @@ std::string expanded(const std::string& script) {
     return out;
 }
 
-TEST(SettingsScripts, EachRunsThroughBothProcessesAndItsExpectationsHold) {
-    for (const ScriptCase& c : kSettingsScripts) {
-        SCOPED_TRACE(c.name);
-        TempDir root("melodeck-scripts");
-        springboard::installBuiltPackage(root.path());
-        installTestPages(root.path(), "PageLibraryController");
-        SimRun r = simulate(root.path(), expanded(c.script));
-        EXPECT_EQ(r.status, 0) << r.err;
-    }
+// A case's name as a test name: its words joined.
+std::string testName(std::string name) {
+    for (char& c : name)
+        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
 }
+
+// Two processes for each case: one test each, so that the cases spread over the cores.
+class SettingsScripts : public ::testing::TestWithParam<ScriptCase> {};
+
+TEST_P(SettingsScripts, RunThroughBothProcessesAndTheirExpectationsHold) {
+    TempDir root("melodeck-scripts");
+    springboard::installBuiltPackage(root.path());
+    installTestPages(root.path(), "PageLibraryController");
+    SimRun r = simulate(root.path(), expanded(GetParam().script));
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, SettingsScripts, ::testing::ValuesIn(kSettingsScripts),
+                         [](const auto& info) { return testName(info.param.name); });
 
 // What is not there fails the run at its line, naming it.
 const std::pair<const char*, const char*> kFailingScripts[] = {
@@ -398,17 +434,25 @@ const std::pair<const char*, const char*> kFailingScripts[] = {
     {"support remove ../x\nlaunch\n", "line 1: support: bad name \"../x\""},
 };
 
-TEST(SettingsScripts, WhatIsNotThereFailsTheRunNamingItsLine) {
-    for (auto [script, message] : kFailingScripts) {
-        SCOPED_TRACE(script);
-        TempDir root("melodeck-scripts");
-        springboard::installBuiltPackage(root.path());
-        installTestPages(root.path(), "PageLibraryController");
-        SimRun r = simulate(root.path(), expanded(script));
-        EXPECT_EQ(WEXITSTATUS(r.status), 1);
-        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
-    }
+class FailingScripts : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
+
+TEST_P(FailingScripts, WhatIsNotThereFailsTheRunNamingItsLine) {
+    auto [script, message] = GetParam();
+    SCOPED_TRACE(script);
+    TempDir root("melodeck-scripts");
+    springboard::installBuiltPackage(root.path());
+    installTestPages(root.path(), "PageLibraryController");
+    SimRun r = simulate(root.path(), expanded(script));
+    EXPECT_EQ(WEXITSTATUS(r.status), 1);
+    EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
 }
+
+// Named by what the run must say, up to where it names the thing.
+INSTANTIATE_TEST_SUITE_P(Settings, FailingScripts, ::testing::ValuesIn(kFailingScripts),
+                         [](const auto& info) {
+                             return std::to_string(info.index) + "_" +
+                                    testName(std::string(info.param.second).substr(0, 40));
+                         });
 
 }  // namespace
 

@@ -15,10 +15,12 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "device/sim/PngText.h"
 #include "tests/support/JpegBytes.h"
 
 namespace fs = std::filesystem;
@@ -483,6 +485,9 @@ TEST_F(SimTest, TourWritesDistinctPicturesShowingThePanel) {
     std::sort(pictures.begin(), pictures.end());
     ASSERT_GE(pictures.size(), 10u);
     EXPECT_TRUE(fs::file_size(out / "tour.gif") > 10000);
+    for (const fs::path& p : pictures)
+        EXPECT_EQ(sim::pngText(p.string(), "Software"), "melodeck-sim " MELODECK_VERSION)
+            << p << " names its maker";
     for (size_t i = 1; i < pictures.size(); ++i) {
         Picture a(pictures[i - 1]), b(pictures[i]);
         ASSERT_TRUE(a.ok() && b.ok());
@@ -499,6 +504,19 @@ TEST_F(SimTest, TourWritesDistinctPicturesShowingThePanel) {
     ASSERT_TRUE(home.ok() && panel.ok());
     EXPECT_GT(panel.difference(home, 2 * 60, 2 * 160, 2 * 260, 2 * 360), 20);
     EXPECT_GT(panel.difference(home, 0, 2 * 450, 640, 2 * 560), 10) << "the backdrop covers the dock too";
+}
+
+// The README's pictures are the tour's: each names the version that made it, and the README
+// says the same.
+TEST(Docs, TheReadmePicturesNameTheVersionThatMadeThem) {
+    std::ifstream in(SOURCE_DIR "/README.md");
+    std::stringstream readme;
+    readme << in.rdbuf();
+    for (const char* name : {"tour-04-panel.png", "tour-10-banner.png", "tour-20-style.png"}) {
+        std::optional<std::string> made = sim::pngText(std::string(SOURCE_DIR "/docs/") + name, "Software");
+        ASSERT_TRUE(made) << name << " names no version";
+        EXPECT_NE(readme.str().find("made by `" + *made + "`"), std::string::npos) << name << ": " << *made;
+    }
 }
 
 // The tour's Settings side: each step shows what its name says, in the place it is drawn.
@@ -590,6 +608,50 @@ TEST_F(SimTest, WindowRunsWithoutADisplayAndTakesADrag) {
     EXPECT_LT(took, 30);
     Picture after(dir / "after-drag.png");
     EXPECT_TRUE(after.ok());
+}
+
+// Without a display the window says so at once, before a device boots, and fails with the
+// status scripts/run.sh falls back to the tour on.
+TEST_F(SimTest, WindowWithoutADisplayFailsAtOnce) {
+    // putenv of a bare name takes the variable away.
+    const std::vector<std::vector<std::string>> envs{
+        {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
+        {"DISPLAY=:65000", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}};
+    for (const auto& env : envs) {
+        auto start = std::chrono::steady_clock::now();
+        Result r = sim({"window", "--device-root", (dir / "device").string()}, "", env);
+        double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(r.status, 2) << env[0] << ": " << r.err;
+        EXPECT_LT(took, 5) << env[0];
+        EXPECT_NE(r.err.find("no display: set DISPLAY, or run the tour"), std::string::npos)
+            << env[0] << ": " << r.err;
+        EXPECT_FALSE(fs::exists(dir / "device")) << env[0] << ": nothing boots";
+        EXPECT_TRUE(r.groupGone) << r.leftOver;
+    }
+}
+
+// Snapshots of a recorded window session are the replay's, byte for byte: what the window
+// drew in between leaves no trace in the pictures.
+TEST_F(SimTest, WindowSnapshotsReplayByteIdentical) {
+    fs::path s = dir / "session.txt", rec = dir / "recorded.txt";
+    std::ofstream(s)
+        << "pref enable true\nplay 0\nlaunch\nwait 0.5\ndrag icon:com.apple.Music by 0,-250 over 0.4\n"
+           "wait 2\nsnapshot one.png\ntap view:next\nwait 0.6\nsnapshot two.png\n"
+           "swipe 260,330 by -200,0 over 0.3\nwait 1\nsnapshot three.png\n";
+    fs::create_directories(dir / "window-out");
+    fs::create_directories(dir / "replay-out");
+    Result window = sim({"window", s.string(), "--seconds", "20", "--record", rec.string(), "--out",
+                         (dir / "window-out").string(), "--device-root", (dir / "window").string()},
+                        "", {"SDL_VIDEODRIVER=dummy", "DISPLAY="});
+    ASSERT_EQ(window.status, 0) << window.err;
+    Result replay = sim({"run", rec.string(), "--out", (dir / "replay-out").string(), "--device-root",
+                         (dir / "replay").string()});
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    for (const char* name : {"one.png", "two.png", "three.png"}) {
+        std::string a = slurp(dir / "window-out" / name), b = slurp(dir / "replay-out" / name);
+        ASSERT_FALSE(a.empty()) << name;
+        EXPECT_TRUE(a == b) << name << " differs from the replay's";
+    }
 }
 
 // In the window a tap on the Settings icon opens the Settings app, home brings the home

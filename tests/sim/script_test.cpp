@@ -240,54 +240,16 @@ TEST(ScriptTest, JsonRefusesWhatIsNotJson) {
         EXPECT_FALSE(sim::parseJson(bad)) << bad;
 }
 
-// The inspection entry quotes its texts itself: whatever the bytes, the simulator's strict
-// parser reads them, as the same text its own dumps make of them (broken UTF-8 as U+FFFD).
-TEST(ScriptTest, InspectionQuotingIsValidJsonForAnyBytes) {
-    auto reference = [](const std::string& s) { return sim::parseJson(sim::dumpJson(s)); };
-    const std::string cases[] = {
-        "plain",
-        "",
-        "quote \" back \\ nl \n tab \t nul " + std::string(1, '\0') + " bell \x07",
-        "\xc3\xa8 \xe2\x82\xac \xf0\x9f\x8e\xb5",  // two, three and four bytes
-        "\xff",
-        "\xc0\xaf",
-        "\xe0\x80\xaf",
-        "\xed\xa0\x80",
-        "\xf4\x90\x80\x80",
-        "\xf8\x88\x80\x80\x80",
-        "cut \xe2\x82",
-        "cut \xf0\x9f\x8e",
-        "\x80 lone",
-        "\xc3\xa8\xa8",
-        "\xe2\x82\xc3\xa8",
-        "end \xc3",
-    };
-    for (const std::string& s : cases) {
-        auto ours = sim::parseJson(jsonQuote(s));
-        ASSERT_TRUE(ours) << jsonQuote(s);
-        EXPECT_EQ(*ours, *reference(s)) << jsonQuote(s);
-    }
-    std::mt19937 rng(19);
-    const char alphabet[] = "a\"\\\n\x01\x7f\x80\xbf\xc2\xc3\xdf\xe0\xed\xef\xf0\xf4\xf5\xff\xa0\x90";
-    for (int round = 0; round < 2000; ++round) {
-        std::string s(rng() % 12, ' ');
-        for (char& c : s) c = alphabet[rng() % (sizeof alphabet - 1)];
-        auto ours = sim::parseJson(jsonQuote(s));
-        ASSERT_TRUE(ours) << jsonQuote(s);
-        EXPECT_EQ(*ours, *reference(s)) << jsonQuote(s);
-    }
-}
-
 // Every input of the window is the script line a replay runs; the line reads back as a
 // command of the table.
 TEST(ScriptTest, WindowInputsAreScriptLines) {
-    auto mouse = [](Uint32 type, int x, int y) {
+    auto mouse = [](Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT) {
         SDL_Event e{};
         e.type = type;
         if (type == SDL_MOUSEMOTION) {
             e.motion.x = x, e.motion.y = y;
         } else {
-            e.button.button = SDL_BUTTON_LEFT, e.button.x = x, e.button.y = y;
+            e.button.button = button, e.button.x = x, e.button.y = y;
         }
         return e;
     };
@@ -311,10 +273,14 @@ TEST(ScriptTest, WindowInputsAreScriptLines) {
     shown.snapshots = 2;
     sim::WindowState paused;
     paused.hasItem = true;
+    // A 320 × 568 screen at zoom 2, the hint line below it.
+    sim::WindowState onScreen, dragging;
+    onScreen.width = dragging.width = 640, onScreen.height = dragging.height = 1136;
+    dragging.fingerDown = true;
     struct Case {
         SDL_Event e;
         sim::WindowState s;
-        int zoom;
+        double zoom;
         const char* line;
     };
     const Case cases[] = {
@@ -323,6 +289,16 @@ TEST(ScriptTest, WindowInputsAreScriptLines) {
         {mouse(SDL_MOUSEMOTION, 7, 9), down, 1, "finger move 7,9"},
         {mouse(SDL_MOUSEMOTION, 7, 9), up, 1, ""},
         {mouse(SDL_MOUSEBUTTONUP, 7, 9), down, 1, "finger up"},
+        {mouse(SDL_MOUSEBUTTONUP, 7, 9, SDL_BUTTON_RIGHT), down, 1, ""},
+        {mouse(SDL_MOUSEBUTTONDOWN, 7, 9, SDL_BUTTON_RIGHT), up, 1, "home"},
+        {mouse(SDL_MOUSEBUTTONDOWN, 7, 9, SDL_BUTTON_RIGHT), down, 1, ""},
+        {mouse(SDL_MOUSEBUTTONDOWN, 7, 9, SDL_BUTTON_MIDDLE), up, 1, ""},
+        {mouse(SDL_MOUSEBUTTONDOWN, 100, 1140), onScreen, 2, ""},
+        {mouse(SDL_MOUSEBUTTONDOWN, 100, 1135), onScreen, 2, "finger down 50,567.5"},
+        {mouse(SDL_MOUSEMOTION, -30, 1500), dragging, 2, "finger move 0,567.5"},
+        {mouse(SDL_MOUSEMOTION, 900, -4), dragging, 2, "finger move 319.5,0"},
+        {mouse(SDL_MOUSEMOTION, 301, 3), dragging, 1.5, "finger move 200.66666666666666,2"},
+        {mouse(SDL_MOUSEBUTTONUP, 900, 1500), dragging, 2, "finger up"},
         {text("say \"hi\" \\ # now"), field, 1, "type \"say \\\"hi\\\" \\\\ # now\""},
         {text("x"), up, 1, ""},
         {key(SDLK_RETURN), field, 1, "key return"},
@@ -354,7 +330,8 @@ TEST(ScriptTest, WindowInputsAreScriptLines) {
             EXPECT_NO_THROW(parseLine(line, 1)) << line;
         }
     }
-    EXPECT_EQ(parseLine(sim::inputLine(cases[5].e, field, 1), 1).word, "say \"hi\" \\ # now");
+    EXPECT_EQ(parseLine(sim::inputLine(text("say \"hi\" \\ # now"), field, 1), 1).word,
+              "say \"hi\" \\ # now");
 }
 
 // A recorded wait, replayed from the same instant, ends exactly where the session was: it is

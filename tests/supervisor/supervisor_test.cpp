@@ -21,6 +21,7 @@
 #include "device/supervisor/Supervisor.h"
 #include "platform/device/DeviceRoot.h"
 #include "platform/foundation/Shell.h"
+#include "tests/support/Processes.h"
 #include "tests/support/SimRun.h"
 #include "tests/support/TempDir.h"
 
@@ -28,11 +29,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Starts a program, in `folder` when one is given.
+using mdtest::eventually;
+using mdtest::spawn;
+
+// Starts a program in `folder`.
 pid_t spawnIn(const std::string& folder, std::vector<std::string> args) {
     pid_t pid = fork();
     if (pid == 0) {
-        if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
+        if (chdir(folder.c_str()) != 0) _exit(126);
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -42,23 +46,10 @@ pid_t spawnIn(const std::string& folder, std::vector<std::string> args) {
     return pid;
 }
 
-pid_t spawn(std::vector<std::string> args) { return spawnIn("", std::move(args)); }
-
 void stop(pid_t pid) {
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
-}
-
-// Waits (wall time) until `ready` holds; answers whether it did.
-template <class F>
-bool eventually(F ready, double seconds = 15) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (ready()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return ready();
 }
 
 std::string systemLog(const std::string& root) {
