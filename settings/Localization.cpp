@@ -2,6 +2,10 @@
 // replaced while the Settings app runs shows at the next lookup.
 #include "settings/Localization.h"
 
+#include <set>
+#include <string>
+#include <vector>
+
 #include "core/Identifiers.h"
 
 namespace md {
@@ -53,14 +57,42 @@ NSString* Translator(NSString* key) {
     return NSSTR(NotFoundText);
 }
 
+namespace {
+
+// A title that is not looked back to exactly one key is written all the same (under "(null)",
+// or the first key), as the stored file expects; a damaged translation says so, once a title.
+void sayDoubtfulKey(NSString* title, NSString* path, const std::string& why, const std::string& key) {
+    static std::set<std::string> said;
+    if (!said.insert(title->str() + '\n' + why).second) return;
+    NSLog("Melodeck: the row \"%@\" is looked up in %@, which %@; its value is written under \"%@\"", title,
+          path, NSString::with(why), NSString::with(key));
+}
+
+}  // namespace
+
 NSString* getNotTranslated(NSString* text) {
-    NSDictionary* file = readLanguageFile(languageFilePath());
-    if (!file || !text) return NSSTR(NotFoundText);
+    NSString* path = languageFilePath();
+    NSDictionary* file = readLanguageFile(path);
+    if (!text) return NSSTR(NotFoundText);
+    if (!file) {
+        sayDoubtfulKey(text, path, readableFile(path) ? "is damaged" : "is missing", NotFoundText);
+        return NSSTR(NotFoundText);
+    }
+    std::vector<std::string> keys;
     for (const std::string& key : file->keys()) {
         auto* value = dynamic_cast<NSString*>(file->objectForKey(key));
-        if (value && value->isEqualToString(text)) return NSString::with(key);
+        if (value && value->isEqualToString(text)) keys.push_back(key);
     }
-    return NSSTR(NotFoundText);
+    if (keys.empty()) {
+        sayDoubtfulKey(text, path, "has no entry of that text", NotFoundText);
+        return NSSTR(NotFoundText);
+    }
+    if (keys.size() > 1) {
+        std::string all;
+        for (const auto& k : keys) all += (all.empty() ? "\"" : ", \"") + k + "\"";
+        sayDoubtfulKey(text, path, "gives that text to " + all, keys.front());
+    }
+    return NSString::with(keys.front());
 }
 
 UIImage* imageFromFile(NSString* name) {

@@ -2,7 +2,11 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <map>
 
 #include "platform/device/DeviceRoot.h"
@@ -58,9 +62,45 @@ Class classOfImage(void* handle, const std::string& name) {
     return objc::classInImage(imageName(handle), name.c_str());
 }
 
+// Why a device file gives no dictionary, as precisely as can be said.
+std::string whyNoDictionary(const std::string& devicePath) {
+    std::string host;
+    try {
+        host = device::hostPath(devicePath);
+    } catch (const device::PathError&) {
+        return "it is a link leading outside the device root";
+    }
+    struct stat st {};
+    if (lstat(host.c_str(), &st) != 0) return std::string("it cannot be read (") + std::strerror(errno) + ")";
+    if (S_ISLNK(st.st_mode) && stat(host.c_str(), &st) != 0) return "it is a link to nothing";
+    if (S_ISDIR(st.st_mode)) return "it is a folder, not a file";
+    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+    if (size_t(st.st_size) > plist::kMaxFileBytes)
+        return "it is larger than " + std::to_string(plist::kMaxFileBytes >> 20) + " MB";
+    auto bytes = device::readHostFile(host);
+    if (!bytes) return std::string("it cannot be read (") + std::strerror(errno) + ")";
+    if (id value = plist::parse(*bytes))
+        return std::string("it holds a property list of another kind (") +
+               class_getName(object_getClass(value)) + "), not a dictionary";
+    return "not a property list";
+}
+
+// A class of the device itself (its frameworks, the Settings app) rather than of a page:
+// opening it shows nothing.
+bool isPlatformClass(Class c) {
+    static const std::vector<std::string> platform = [] {
+        std::vector<std::string> images;
+        for (const char* anchor : {"NSObject", "NSString", "UIView", "UIViewController", "PSListController"})
+            if (Class a = objc_getClass(anchor)) images.push_back(objc::imageOf(a));
+        return images;
+    }();
+    const std::string image = objc::imageOf(c);
+    return std::find(platform.begin(), platform.end(), image) != platform.end();
+}
+
 Entry entryFrom(const std::string& path, const std::vector<std::string>& libraries) {
     NSDictionary* file = dictionaryAt(path);
-    if (!file) throw Bad{"not a property list"};
+    if (!file) throw Bad{whyNoDictionary(path)};
     auto* entry = dynamic_cast<NSDictionary*>(file->objectForKey("entry"));
     if (!entry) throw Bad{"no \"entry\" dictionary"};
     Entry e{path, text(entry, "label"), text(entry, "icon"), "", ""};
@@ -71,8 +111,10 @@ Entry entryFrom(const std::string& path, const std::vector<std::string>& librari
         bundleInfo(e.bundle);
         if (!e.icon.empty() && e.icon[0] != '/') e.icon = e.bundle + "/" + e.icon;
     } else if (!detail.empty()) {
-        if (!libraryClass(detail, libraries))
-            throw Bad{"class " + detail + " not found in the loaded libraries"};
+        Class c = libraryClass(detail, libraries);
+        if (!c) throw Bad{"class " + detail + " not found in the loaded libraries"};
+        if (isPlatformClass(c))
+            throw Bad{"class " + detail + " is the device's own, not a page of a library"};
         e.className = detail;
     } else {
         throw Bad{"the entry names neither a bundle nor a detail class"};

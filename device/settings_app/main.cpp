@@ -73,7 +73,9 @@ int main(int argc, char** argv) {
             return usage(argv[0]);
         }
     }
-    if (o.deviceRoot.empty()) o.deviceRoot = device::root();
+    auto root = device::startProgram("settings-app", o.deviceRoot);
+    if (!root) return 1;
+    o.deviceRoot = *root;
     o.virtualClock = serve;
 
     auto& app = settingsapp::App::shared();

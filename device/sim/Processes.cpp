@@ -75,8 +75,8 @@ bool isSimulatorName(const std::string& name) {
 
 Processes::Processes(ProcessesOptions o) : opt_(std::move(o)) {
     device::setRoot(opt_.deviceRoot);
-    if (!requests_.listen(opt_.deviceRoot))
-        fail("another supervisor runs for the device root " + opt_.deviceRoot);
+    std::string why;
+    if (!requests_.listen(opt_.deviceRoot, &why)) fail(why);
     home_ = startHomeScreen();
 }
 
@@ -291,7 +291,10 @@ void Processes::execute(const Command& c) {
         }
     } catch (const ScriptError&) {
         throw;
+    } catch (const hosts::Interrupted&) {
+        throw;
     } catch (const hosts::HostEnded& e) {
+        hosts::throwIfInterrupted();  // the same signal ended the host
         if (settings_ && settings_->pid() <= 0) {
             settings_.reset();
             settingsInFront_ = false;

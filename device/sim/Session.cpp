@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include "platform/activator/libactivator.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/device/DeviceRoot.h"
+#include "platform/device/TemporaryFile.h"
 #include "platform/foundation/FileLock.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/genie/Genie.h"
@@ -37,6 +40,8 @@ namespace sim {
 
 namespace {
 constexpr size_t kShownPath = 1024;
+constexpr const char* kTemporaryRootPrefix = "melodeck-sim-";
+constexpr const char* kRunLock = ".melodeck-sim-run";
 constexpr const char* kPreferencesPath = MELODECK_PREFERENCES_FOLDER MELODECK_PREFERENCES_DOMAIN ".plist";
 }  // namespace
 
@@ -57,6 +62,16 @@ UIView* libraryView(const char* name) {
 namespace {
 
 [[noreturn]] void fail(const std::string& why) { throw std::runtime_error(why); }
+
+// A host file's bytes put at a host path of the device through a temporary file beside it.
+void copyInto(const fs::path& from, const std::string& to) {
+    auto bytes = device::readHostFile(from.string());
+    std::string why;
+    if (!bytes) fail(from.string() + " is not a readable file");
+    if (!device::writeFileAtomically(to, {reinterpret_cast<const char*>(bytes->data()), bytes->size()},
+                                     device::root(), &why))
+        fail(why);
+}
 
 const std::vector<std::string>& hostNames() {
     static const std::vector<std::string> names = {
@@ -107,26 +122,63 @@ Session::~Session() {
     if (temporary_ && !opt_.keepRoot) {
         std::error_code ec;
         fs::remove_all(root_, ec);
+    } else if (temporary_) {
+        unlink((root_ + "/" + kRunLock).c_str());  // kept: no later run takes it for a left-over
+    }
+    if (runLock_ >= 0) close(runLock_);
+}
+
+namespace {
+
+// The temporary roots of runs that were killed (SIGKILL, a crash): a root whose lock file
+// nobody holds. Only this user's folders of the simulator's own names are looked at.
+void removeLeftOverRoots(const fs::path& folder) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) {
+        const std::string name = e.path().filename().string();
+        struct stat st {};
+        if (name.size() != std::strlen(kTemporaryRootPrefix) + 6 ||
+            name.rfind(kTemporaryRootPrefix, 0) != 0 || lstat(e.path().c_str(), &st) != 0 ||
+            !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+            continue;
+        int fd = open((e.path() / kRunLock).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;  // a kept root, or one still being made
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) fs::remove_all(e.path(), ec);
+        close(fd);
     }
 }
 
+// The lock file of a new temporary root, locked before it has its name, so that no other
+// run's sweep finds it unheld.
+int lockRun(const std::string& root) {
+    const std::string made = root + "/" + kRunLock + ".new";
+    int fd = open(made.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 || flock(fd, LOCK_EX) != 0 || rename(made.c_str(), (root + "/" + kRunLock).c_str()) != 0)
+        fail("cannot lock the temporary device root " + root + ": " + std::strerror(errno));
+    return fd;
+}
+
+}  // namespace
+
 void Session::prepareRoot() {
     if (opt_.deviceRoot.empty()) {
-        std::string tmpl = (fs::temp_directory_path() / "melodeck-sim-XXXXXX").string();
+        const fs::path folder = fs::temp_directory_path();
+        removeLeftOverRoots(folder);
+        std::string tmpl = (folder / (std::string(kTemporaryRootPrefix) + "XXXXXX")).string();
         std::vector<char> buf(tmpl.begin(), tmpl.end());
         buf.push_back(0);
         if (!mkdtemp(buf.data()))
             fail("cannot make a temporary device root: " + std::string(std::strerror(errno)));
-        root_ = buf.data();
+        root_ = device::canonicalRoot(buf.data());
         temporary_ = true;
+        runLock_ = lockRun(root_);
         if (opt_.keepRoot) std::cerr << "melodeck-sim: device root " << root_ << "\n";
     } else {
         std::error_code ec;
         fs::create_directories(opt_.deviceRoot, ec);
         if (!fs::is_directory(opt_.deviceRoot))
             fail("the device root " + opt_.deviceRoot + " is not a folder");
-        root_ = fs::absolute(opt_.deviceRoot).lexically_normal().string();
-        if (root_.size() > 1 && root_.back() == '/') root_.pop_back();
+        root_ = device::canonicalRoot(opt_.deviceRoot);
     }
     device::setRoot(root_);
     if (!opt_.installed) {
@@ -186,7 +238,7 @@ void Session::setLibrary(const std::string& kind, const std::string& path) {
         // A library property list, with the artwork files it names beside it.
         fs::path src = fs::absolute(path);
         if (!fs::is_regular_file(src)) fail(shown(path, kShownPath) + " is not a file");
-        fs::copy_file(src, target, fs::copy_options::overwrite_existing);
+        copyInto(src, target);
         NSDictionary* lib = NSDictionary::dictionaryWithContentsOfFile(NSSTR(medialibrary::kLibraryPath));
         auto* items = lib ? dynamic_cast<NSArray*>(lib->objectForKey("items")) : nullptr;
         if (!items) {
@@ -202,7 +254,7 @@ void Session::setLibrary(const std::string& kind, const std::string& path) {
             fs::path from = src.parent_path() / art->str(), to = dir / art->str();
             if (!fs::is_regular_file(from)) continue;
             fs::create_directories(to.parent_path());
-            fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+            copyInto(from, to.string());
         }
         medialibrary::useLibraryFile(lib);  // read once: the home screen takes this parse
         return;
@@ -630,8 +682,7 @@ void Session::changeSupportFile(const std::string& name, const std::string& host
     }
     if (!fs::is_regular_file(hostFile)) fail(shown(hostFile, kShownPath) + " is not a file");
     fs::create_directories(fs::path(target).parent_path());
-    fs::copy_file(hostFile, target, fs::copy_options::overwrite_existing, ec);
-    if (ec) fail("cannot write " + shown(name, kShownPath) + " in the support folder: " + ec.message());
+    copyInto(hostFile, target);
 }
 
 void Session::writeRawPref(const std::string& key, const Json& value) {
@@ -648,9 +699,10 @@ void Session::writeRawPrefsFile(const std::string& hostFile) {
     if (!bytes) fail(shown(hostFile, kShownPath) + " is not a readable file");
     std::string target = device::hostPath(kPreferencesPath);
     fs::create_directories(fs::path(target).parent_path());
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
-    if (!out.flush()) fail("cannot write " + std::string(kPreferencesPath));
+    // In place, as a plain program writes, but never through a link.
+    int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    bool ok = fd >= 0 && write(fd, bytes->data(), bytes->size()) == ssize_t(bytes->size());
+    if (fd < 0 || close(fd) != 0 || !ok) fail("cannot write " + std::string(kPreferencesPath));
 }
 
 void Session::setPrefsReadOnly(bool on) {

@@ -119,6 +119,7 @@ private:
     SessionOptions opt_;
     std::string root_;
     bool temporary_ = false;
+    int runLock_ = -1;  // held in a temporary root while the run lasts
     bool launched_ = false;
     bool booted_ = false;
     bool prefsReadOnly_ = false;

@@ -1,5 +1,6 @@
 // melodeck-sim: the simulated phone with Melodeck installed, run by scripts, toured, or
 // played with in a window.
+#include <signal.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -64,6 +65,26 @@ std::string readAll(std::istream& in) {
     return s.str();
 }
 
+// What a path names when it is no regular file ("a folder", "a character device", ...);
+// "" for a file, and for what is not there (whose own message says so).
+std::string notAFile(const std::string& path) {
+    std::error_code ec;
+    switch (fs::status(path, ec).type()) {
+        case fs::file_type::directory:
+            return "a folder";
+        case fs::file_type::character:
+            return "a character device";
+        case fs::file_type::block:
+            return "a block device";
+        case fs::file_type::fifo:
+            return "a pipe";
+        case fs::file_type::socket:
+            return "a socket";
+        default:
+            return "";
+    }
+}
+
 // Reads and checks a script; prints the failing line and answers nothing when it is bad.
 std::optional<std::vector<sim::Command>> loadScript(const std::string& name, std::string* label) {
     std::string text;
@@ -71,6 +92,10 @@ std::optional<std::vector<sim::Command>> loadScript(const std::string& name, std
         text = readAll(std::cin);
         *label = "standard input";
     } else {
+        if (std::string what = notAFile(name); !what.empty() && what != "a pipe") {
+            std::cerr << "melodeck-sim: the script " << name << " is " << what << ", not a file\n";
+            return std::nullopt;
+        }
         std::ifstream in(name, std::ios::binary);
         if (!in) {
             std::cerr << "melodeck-sim: cannot read the script " << name << "\n";
@@ -218,7 +243,7 @@ int serveHomeScreen(const Args& a) {
 }
 
 // The device root of the commands that work on a lasting one.
-std::string lastingRoot(const Args& a) { return a.deviceRoot.empty() ? device::root() : a.deviceRoot; }
+std::string lastingRoot(const Args& a) { return device::useRoot(a.deviceRoot); }
 
 // What the installer says and what the package's scripts ask, for the person at the terminal;
 // "killall SpringBoard" goes to the device's shell, which asks the root's supervisor.
@@ -242,6 +267,11 @@ installer::Options installerOptions(const Args& a, const std::string& root) {
 
 int install(const Args& a) {
     std::string root = lastingRoot(a);
+    if (std::string what = notAFile(a.package); !what.empty()) {
+        std::cerr << "melodeck-sim: " << a.package << " is " << what
+                  << ", not a package file; nothing was installed\n";
+        return 1;
+    }
     try {
         installer::Package p = installer::installPackage(a.package, root, installerOptions(a, root));
         std::cout << "melodeck-sim: installed " << p.name() << " " << p.version() << " (" << p.entries.size()
@@ -486,6 +516,10 @@ int main(int argc, char** argv) try {
         return 2;
     }
     const std::string command = app.get_subcommands().front()->get_name();
+    // One name for the root in every process of the run, whatever their folders.
+    if (!a.deviceRoot.empty()) a.deviceRoot = device::canonicalRoot(a.deviceRoot);
+    signal(SIGPIPE, SIG_IGN);  // a peer that has gone is an error to handle, not an end
+    if (command != "serve") hosts::endOnSignals();
     if (a.verbose) setenv("MELODECK_VERBOSE", "1", 1);  // the hosts this run starts say them too
     try {
         if (command == "run") {
@@ -506,6 +540,12 @@ int main(int argc, char** argv) try {
         if (command == "list") return listCommand(a);
         if (command == "serve") return serveHomeScreen(a);
         return scan(a);
+    } catch (const hosts::Interrupted& e) {
+        // Everything the run made is undone by now; the run ends as the signal ends it.
+        std::cerr << "melodeck-sim: " << e.what() << "\n";
+        signal(e.signal, SIG_DFL);
+        raise(e.signal);
+        return 128 + e.signal;
     } catch (const sim::ScriptError& e) {
         std::cerr << "melodeck-sim: line " << e.line << ": " << e.what() << "\n";
         return 1;

@@ -1,12 +1,20 @@
 #include "device/springboard/Art.h"
 
 #include <cairo.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <optional>
+
+#include "platform/device/DeviceRoot.h"
+#include "platform/device/TemporaryFile.h"
+#include "platform/foundation/NSLog.h"
 
 namespace springboard::art {
 namespace {
@@ -37,31 +45,77 @@ void centredText(cairo_t* cr, const std::string& text, double cx, double cy, dou
 // Written beside, then renamed, so that a reader never sees half a file: `write` fills the
 // temporary file it is given.
 bool replaceAtomically(const std::string& hostPath,
-                       const std::function<bool(const std::string& tmp)>& write) {
-    namespace fs = std::filesystem;
+                       const std::function<bool(device::TemporaryFile&)>& write) {
     std::error_code ec;
-    fs::create_directories(fs::path(hostPath).parent_path(), ec);
-    std::string tmp = hostPath + "." + std::to_string(getpid()) + ".tmp";
-    bool ok = write(tmp);
-    if (ok) fs::rename(tmp, hostPath, ec);
-    if (!ok || ec) fs::remove(tmp, ec);
-    return ok && !ec;
+    std::filesystem::create_directories(std::filesystem::path(hostPath).parent_path(), ec);
+    auto tmp = device::TemporaryFile::beside(hostPath);
+    return tmp && write(*tmp) && tmp->commit();
+}
+
+cairo_status_t toTemporaryFile(void* closure, const unsigned char* data, unsigned int length) {
+    auto* tmp = static_cast<device::TemporaryFile*>(closure);
+    return tmp->write({reinterpret_cast<const char*>(data), length}) ? CAIRO_STATUS_SUCCESS
+                                                                     : CAIRO_STATUS_WRITE_ERROR;
 }
 
 bool writePNG(cairo_surface_t* s, const std::string& hostPath) {
-    return replaceAtomically(hostPath, [&](const std::string& tmp) {
-        return cairo_surface_write_to_png(s, tmp.c_str()) == CAIRO_STATUS_SUCCESS;
+    return replaceAtomically(hostPath, [&](device::TemporaryFile& tmp) {
+        return cairo_surface_write_to_png_stream(s, toTemporaryFile, &tmp) == CAIRO_STATUS_SUCCESS;
     });
 }
 
 // Bump when the drawing itself changes, so that no machine keeps old pictures.
 constexpr const char* kArtVersion = "art-1";
 
-std::filesystem::path cacheFolder() {
+// Why a folder of the cache is not ours alone; empty when it is.
+std::string notPrivate(const std::string& folder) {
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0) {
+        bool link = lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+        return link ? "it is a link" : std::string("it cannot be opened (") + std::strerror(errno) + ")";
+    }
+    bool ok = fstat(fd, &st) == 0;
+    close(fd);
+    if (!ok) return "it cannot be read";
+    if (st.st_uid != geteuid()) return "it belongs to uid " + std::to_string(st.st_uid);
+    if (st.st_mode & (S_IWGRP | S_IWOTH)) return "others can write in it";
+    return "";
+}
+
+// The user's own cache of drawn pictures ($XDG_CACHE_HOME, else ~/.cache), shared by the
+// device roots of the user; "" when there is none.
+std::string cacheBase() {
+    if (const char* x = getenv("XDG_CACHE_HOME"); x && x[0] == '/') return x;
+    if (const char* h = getenv("HOME"); h && h[0] == '/') return std::string(h) + "/.cache";
+    return "";
+}
+
+// The cache's folder in it, made 0700, and used only while each of our folders is ours alone
+// (a folder another user made or can write in could hand us links).
+std::optional<std::string> makeCacheFolder(const std::string& base) {
+    if (base.empty()) return std::nullopt;  // nowhere of our own: every picture is drawn in place
     std::error_code ec;
-    auto base = std::filesystem::temp_directory_path(ec);
-    if (ec) base = "/tmp";
-    return base / ("melodeck-" + std::to_string(getuid())) / kArtVersion;
+    std::filesystem::create_directories(base, ec);
+    std::string folder = base;
+    for (const char* part : {"melodeck", kArtVersion}) {
+        folder += std::string("/") + part;
+        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+        if (std::string why = notPrivate(folder); !why.empty()) {
+            NSLog("SpringBoard: the picture cache %s is not private (%s); pictures are drawn without it",
+                  folder.c_str(), why.c_str());
+            return std::nullopt;
+        }
+    }
+    return folder;
+}
+
+const std::optional<std::string>& cacheFolder() {
+    static std::map<std::string, std::optional<std::string>> made;  // judged once for each place
+    const std::string base = cacheBase();
+    auto it = made.find(base);
+    if (it == made.end()) it = made.emplace(base, makeCacheFolder(base)).first;
+    return it->second;
 }
 
 std::string safeName(const std::string& key) {
@@ -86,35 +140,25 @@ bool decodes(const std::string& path) {
 }
 
 // A copy, not a link: a device may change its pictures, the cache must not change.
-bool copyAtomically(const std::filesystem::path& from, const std::string& to) {
-    return replaceAtomically(to, [&](const std::string& tmp) {
-        std::error_code ec;
-        std::filesystem::copy_file(from, tmp, std::filesystem::copy_options::overwrite_existing, ec);
-        return !ec;
-    });
+bool copyAtomically(const std::string& from, const std::string& to) {
+    auto bytes = device::readHostFile(from);
+    return bytes && writeFile(to, {reinterpret_cast<const char*>(bytes->data()), bytes->size()});
 }
 
 }  // namespace
 
 bool placeCached(const std::string& key, const std::string& hostPath,
                  const std::function<bool(const std::string&)>& draw) {
-    namespace fs = std::filesystem;
+    if (!cacheFolder()) return draw(hostPath);
+    std::string cached = *cacheFolder() + "/" + safeName(key);
     std::error_code ec;
-    fs::path cached = cacheFolder() / safeName(key);
-    if (!fs::is_regular_file(cached, ec) || !decodes(cached.string())) {
-        fs::create_directories(cached.parent_path(), ec);
-        if (ec || !draw(cached.string())) return draw(hostPath);  // no cache: draw in place
-    }
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(cached, ec)) || !decodes(cached))
+        if (!draw(cached)) return draw(hostPath);  // no cache: draw in place
     return copyAtomically(cached, hostPath) || draw(hostPath);
 }
 
 bool writeFile(const std::string& hostPath, std::string_view bytes) {
-    return replaceAtomically(hostPath, [&](const std::string& tmp) {
-        FILE* f = fopen(tmp.c_str(), "wb");
-        if (!f) return false;
-        bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-        return (fclose(f) == 0) && ok;
-    });
+    return replaceAtomically(hostPath, [&](device::TemporaryFile& tmp) { return tmp.write(bytes); });
 }
 
 std::shared_ptr<const ImagePixels> folderIcon(const std::vector<RGB>& contents, int px) {

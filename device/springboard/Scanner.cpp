@@ -20,6 +20,7 @@
 #include <set>
 
 #include "device/springboard/Library.h"
+#include "platform/device/TemporaryFile.h"
 
 namespace fs = std::filesystem;
 
@@ -120,12 +121,12 @@ std::string writeCover(const TagLib::ByteVector& bytes, const fs::path& libraryF
                                                             std::max(1, int(h * k)), GDK_INTERP_BILINEAR)
                                   : GDK_PIXBUF(g_object_ref(pb));
         fs::create_directories(out.parent_path(), ec);
-        fs::path tmp = out;
-        tmp += ".tmp";
-        if (gdk_pixbuf_save(scaled, tmp.c_str(), "png", &err, nullptr)) {
-            fs::rename(tmp, out, ec);
-            if (!ec) result = rel;
-        }
+        gchar* png = nullptr;
+        gsize size = 0;
+        if (gdk_pixbuf_save_to_buffer(scaled, &png, &size, "png", &err, nullptr) &&
+            device::writeFileAtomically(out.string(), {png, size}))
+            result = rel;
+        g_free(png);
         if (err) g_clear_error(&err);
         g_object_unref(scaled);
     }

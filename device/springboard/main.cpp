@@ -51,7 +51,9 @@ int main(int argc, char** argv) {
             return usage(argv[0]);
         }
     }
-    if (o.deviceRoot.empty()) o.deviceRoot = device::root();
+    auto root = device::startProgram("springboard", o.deviceRoot);
+    if (!root) return 1;
+    o.deviceRoot = *root;
     if (const char* p = getenv("MELODECK_PROFILE"); p && o.profile == "iphone5s") o.profile = p;
 
     struct sigaction sa {};

@@ -55,7 +55,9 @@ int main(int argc, char** argv) {
         }
     }
     if (folder.empty()) return usage(argv[0]);
-    if (root.empty()) root = device::root();
+    auto used = device::startProgram("melodeck-scan", root);
+    if (!used) return 1;
+    root = *used;
 
     std::string library = springboard::pathInRoot(root, medialibrary::kLibraryPath);
     springboard::ScanProgress progress(std::cerr, isatty(STDERR_FILENO), "melodeck-scan: ");

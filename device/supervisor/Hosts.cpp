@@ -32,10 +32,16 @@ bool writeAll(int fd, const char* p, size_t n) {
     return true;
 }
 
+volatile sig_atomic_t endingSignal = 0;
+void onEndingSignal(int s) { endingSignal = s; }
+
 bool readAll(int fd, char* p, size_t n) {
     while (n) {
         ssize_t r = read(fd, p, n);
-        if (r < 0 && errno == EINTR) continue;
+        if (r < 0 && errno == EINTR) {
+            throwIfInterrupted();
+            continue;
+        }
         if (r <= 0) return false;
         p += r;
         n -= size_t(r);
@@ -141,6 +147,20 @@ std::string describeStatus(int status) {
     return "status " + std::to_string(status);
 }
 
+Interrupted::Interrupted(int s)
+    : std::runtime_error(std::string("interrupted by ") + sigabbrev_np(s)), signal(s) {}
+
+void endOnSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = onEndingSignal;  // no SA_RESTART: a wait ends with EINTR
+    sigemptyset(&sa.sa_mask);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &sa, nullptr);
+}
+
+void throwIfInterrupted() {
+    if (int s = endingSignal) throw Interrupted(s);
+}
+
 HostProcess::HostProcess(std::string name, std::vector<std::string> argv) : name_(std::move(name)) {
     int fds[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
@@ -182,7 +202,10 @@ std::string HostProcess::request(const std::string& message) {
     for (;;) {
         pollfd p[2] = {{fd_, POLLIN, 0}, {idleFd, POLLIN, 0}};
         int n = poll(p, idleFd >= 0 ? 2 : 1, -1);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR) {
+            throwIfInterrupted();
+            continue;
+        }
         if (idleFd >= 0 && (p[1].revents & POLLIN) && idle) idle();
         if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
         auto answer = receive(fd_);

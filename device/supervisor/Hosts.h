@@ -100,6 +100,16 @@ private:
 // What ended a process, as a person reads it ("signal 11 (Segmentation fault)").
 std::string describeStatus(int waitStatus);
 
+// SIGINT, SIGTERM or SIGHUP asked the master to end. After endOnSignals(), each wait of the
+// master for a host ends with this, so that what the run made is undone on the way out.
+class Interrupted : public std::runtime_error {
+public:
+    explicit Interrupted(int signal);
+    int signal;
+};
+void endOnSignals();
+void throwIfInterrupted();
+
 }  // namespace hosts
 
 namespace hosts {

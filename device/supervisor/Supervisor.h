@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace supervisor {
 
@@ -35,18 +36,37 @@ bool stopProcess(pid_t pid, double graceSeconds = 5);
 std::string answer(const std::string& request, const std::string& deviceRoot,
                    const std::function<pid_t()>& start);
 
-// The supervisor's end of the root's socket.
+// The supervisor's end of the root's socket. Only this user's processes are answered; each
+// connection has a second to send its whole request, and a slow one keeps no other waiting:
+// nothing here waits for a client.
 class Requests {
 public:
+    static constexpr double kRequestSeconds = 1.0;
+    static constexpr size_t kMaxRequest = 4096;
+
+    Requests() = default;
     ~Requests();
-    // Answers whether the socket could be taken (another supervisor of the root holds it).
-    bool listen(const std::string& deviceRoot);
-    int fd() const { return fd_; }
-    // Answers every request waiting now, each with `handle`'s one-line answer.
+    Requests(const Requests&) = delete;
+    Requests& operator=(const Requests&) = delete;
+    // Takes the socket. False, with `why` naming who holds it (another supervisor of the
+    // root, or another user's process), when it cannot.
+    bool listen(const std::string& deviceRoot, std::string* why = nullptr);
+    // Readable whenever there is something to do: poll it, then call serve().
+    int fd() const { return events_; }
+    // Takes new connections, reads what has come, answers each whole request with `handle`'s
+    // one-line answer, and drops what has run out of time.
     void serve(const std::function<std::string(const std::string& request)>& handle);
 
 private:
-    int fd_ = -1;
+    struct Connection {
+        int fd;
+        std::string request;
+        double deadline;
+    };
+    void accept(double now);
+    void armTimer();
+    int listening_ = -1, events_ = -1, timer_ = -1;
+    std::vector<Connection> open_;
 };
 
 }  // namespace supervisor

@@ -44,8 +44,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> args = {(self.parent_path() / SPRINGBOARD_PATH).lexically_normal().string()};
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if ((a == "--device-root" || a == "--profile") && i + 1 < argc) {
-            if (a == "--device-root") root = argv[i + 1];
+        if (a == "--device-root" && i + 1 < argc) {
+            root = argv[++i];
+        } else if (a == "--profile" && i + 1 < argc) {
             args.push_back(a);
             args.push_back(argv[++i]);
         } else {
@@ -56,17 +57,18 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (root.empty()) {
-        root = device::root();
-        args.push_back("--device-root");
-        args.push_back(root);
-    }
-    device::setRoot(root);
+    auto used = device::startProgram("melodeck-supervisor", root);
+    if (!used) return 1;
+    root = *used;
+    // The home screen is told the root as this process resolved it, whatever its folder.
+    args.push_back("--device-root");
+    args.push_back(root);
     device::setProcessName("supervisor");
 
     supervisor::Requests requests;
-    if (!requests.listen(root)) {
-        fprintf(stderr, "melodeck-supervisor: another supervisor runs for %s\n", root.c_str());
+    std::string why;
+    if (!requests.listen(root, &why)) {
+        fprintf(stderr, "melodeck-supervisor: %s\n", why.c_str());
         return 1;
     }
     struct sigaction sa {};

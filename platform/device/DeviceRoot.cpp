@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <linux/openat2.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -58,7 +59,7 @@ bool within(const fs::path& base, const fs::path& p) {
     return s == b || (s.size() > b.size() && s.compare(0, b.size(), b) == 0 && s[b.size()] == '/');
 }
 // The root as the file system resolves it, kept while the root stays the same.
-fs::path canonicalRoot(const fs::path& base) {
+fs::path realRootOf(const fs::path& base) {
     static fs::path lastBase, lastReal;
     if (base != lastBase) {
         std::error_code ec;
@@ -156,18 +157,50 @@ const std::string& absoluteRoot(const std::string& rootFolder) {
 std::string defaultRoot() {
     if (const char* x = getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/melodeck/device";
     if (const char* h = getenv("HOME"); h && *h) return std::string(h) + "/.local/share/melodeck/device";
-    return "/tmp/melodeck-device-" + std::to_string(getuid());
+    // A shared folder's name that anyone could take first would do harm; a fresh one would
+    // be another device at each start.
+    throw PathError("no device root: give --device-root, or set MELODECK_DEVICE_ROOT, XDG_DATA_HOME or HOME");
+}
+
+std::string canonicalRoot(const std::string& hostFolder) {
+    std::error_code ec;
+    fs::path absolute = fs::absolute(hostFolder, ec).lexically_normal();
+    fs::path real = fs::weakly_canonical(absolute, ec);
+    std::string s = (ec ? absolute : real).string();
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return s;
+}
+
+std::optional<std::string> startProgram(const char* program, const std::string& namedRoot) {
+    signal(SIGPIPE, SIG_IGN);
+    try {
+        return useRoot(namedRoot);
+    } catch (const PathError& e) {
+        fprintf(stderr, "%s: %s\n", program, e.what());
+        return std::nullopt;
+    }
 }
 
 std::string root() {
     if (!explicitRoot().empty()) return explicitRoot();
-    if (const char* e = getenv("MELODECK_DEVICE_ROOT"); e && *e) return e;
-    return defaultRoot();
+    // Resolved once for each value seen, not at every path mapped.
+    static std::string lastNamed, lastRoot;
+    const char* e = getenv("MELODECK_DEVICE_ROOT");
+    std::string named = e && *e ? e : defaultRoot();
+    if (named != lastNamed || lastRoot.empty()) {
+        lastRoot = canonicalRoot(named);
+        lastNamed = named;
+    }
+    return lastRoot;
 }
 
 void setRoot(const std::string& hostFolder) {
-    explicitRoot() =
-        hostFolder.empty() ? std::string() : fs::absolute(hostFolder).lexically_normal().string();
+    explicitRoot() = hostFolder.empty() ? std::string() : canonicalRoot(hostFolder);
+}
+
+std::string useRoot(const std::string& hostFolder) {
+    setRoot(hostFolder.empty() ? root() : hostFolder);
+    return root();
 }
 
 std::string hostPath(const std::string& devicePath) { return hostPathIn(root(), devicePath); }
@@ -221,7 +254,7 @@ std::string hostPathIn(const std::string& rootFolder, const std::string& deviceP
     if (w == Walk::Link) {
         std::error_code ec;
         fs::path realHost = fs::weakly_canonical(m.host, ec);
-        if (ec || !within(canonicalRoot(base), realHost))
+        if (ec || !within(realRootOf(base), realHost))
             throw PathError("device path \"" + devicePath + "\" leads outside the device root");
     }
     return m.host;

@@ -15,10 +15,23 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The root folder: set explicitly, else $MELODECK_DEVICE_ROOT, else a per-user default.
+// The root folder: set explicitly, else $MELODECK_DEVICE_ROOT, else a per-user default;
+// always in its canonical form. Every program sets it once at its start (useRoot), so that
+// each process of a device names it alike whatever its working folder.
 std::string root();
 void setRoot(const std::string& hostFolder);
+// Sets the root named on the command line ("" for the usual one) and answers it.
+std::string useRoot(const std::string& hostFolder);
+// The start of each program of the device: SIGPIPE ignored (a peer that has gone is an error
+// to handle, not an end) and the root named on its command line used (useRoot). Nothing,
+// after a line on standard error naming `program`, when there is no root to use.
+std::optional<std::string> startProgram(const char* program, const std::string& namedRoot);
+// $XDG_DATA_HOME/melodeck/device, else ~/.local/share/melodeck/device; throws PathError when
+// neither is set.
 std::string defaultRoot();
+// A folder's absolute form with every link resolved (as far as it exists) and no trailing
+// slash: the one name of a device root that every process compares and hashes.
+std::string canonicalRoot(const std::string& hostFolder);
 
 // Maps a device path to a host path under the root. Throws PathError naming the path when
 // it would leave the root (through "..", or a link that leads outside).

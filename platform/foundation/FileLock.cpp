@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/device/DeviceRoot.h"
+#include "platform/device/TemporaryFile.h"
 #include "platform/foundation/Foundation.h"
 
 namespace {
@@ -238,8 +239,16 @@ bool stillChecked(const std::string& host, const struct stat& checked) {
            st.st_mtim.tv_nsec == checked.st_mtim.tv_nsec;
 }
 
-bool exchange(const std::string& a, const std::string& b) {
-    return renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+// The temporary file and the file swap names, in the temporary file's folder.
+bool exchange(const device::TemporaryFile& tmp) {
+    const int dir = tmp.folder().fd();
+    return renameat2(dir, tmp.name().c_str(), dir, tmp.targetName().c_str(), RENAME_EXCHANGE) == 0;
+}
+bool renameOver(device::TemporaryFile& tmp) {
+    const int dir = tmp.folder().fd();
+    if (renameat(dir, tmp.name().c_str(), dir, tmp.targetName().c_str()) != 0) return false;
+    tmp.release();
+    return true;
 }
 
 // Until no other writer is in the middle of a write of the file, for `patience` (50 ms) at most.
@@ -250,13 +259,17 @@ void waitForOtherWriters(const std::string& host, double patience) {
 }
 
 // Puts `tmp` where no file was, unless one has come meanwhile.
-bool placeNew(const std::string& tmp, const std::string& host, bool& raced) {
-    if (renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, host.c_str(), RENAME_NOREPLACE) == 0) return true;
+bool placeNew(device::TemporaryFile& tmp, bool& raced) {
+    const int dir = tmp.folder().fd();
+    if (renameat2(dir, tmp.name().c_str(), dir, tmp.targetName().c_str(), RENAME_NOREPLACE) == 0) {
+        tmp.release();
+        return true;
+    }
     if (errno == EEXIST) {
         raced = true;
         return false;
     }
-    return rename(tmp.c_str(), host.c_str()) == 0;  // no such rename here
+    return renameOver(tmp);  // no such rename here
 }
 
 // Moves `tmp` over the file only while it still holds what was read. The check and the
@@ -268,22 +281,22 @@ bool placeNew(const std::string& tmp, const std::string& host, bool& raced) {
 // and the slow check of the contents is followed, just before the exchange, by a look at the
 // name alone; what is left is a whole write, temporary file to rename, within those calls.
 // Answers whether the new contents are in place.
-bool replaceIfUnchanged(const std::string& tmp, const std::string& host, const Reading& read, double patience,
-                        bool& raced) {
+bool replaceIfUnchanged(device::TemporaryFile& tmp, const std::string& host, const Reading& read,
+                        double patience, bool& raced) {
     waitForOtherWriters(host, patience);
     struct stat checked {};
     raced =
         !sameBytes(host, read, &checked) || (read.found != Found::Missing && !stillChecked(host, checked));
     if (raced) return false;
-    if (read.found == Found::Missing) return placeNew(tmp, host, raced);
-    if (!exchange(tmp, host)) return rename(tmp.c_str(), host.c_str()) == 0;  // no exchange here
+    if (read.found == Found::Missing) return placeNew(tmp, raced);
+    if (!exchange(tmp)) return renameOver(tmp);  // no exchange here
+    // What the exchange put under the temporary name goes with it, whichever file it is.
     struct stat st;
-    if (lstat(tmp.c_str(), &st) == 0 && st.st_dev == checked.st_dev && st.st_ino == checked.st_ino) {
-        unlink(tmp.c_str());
+    if (fstatat(tmp.folder().fd(), tmp.name().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        st.st_dev == checked.st_dev && st.st_ino == checked.st_ino)
         return true;
-    }
     raced = true;
-    exchange(tmp, host);  // the other writer's file back in place; ours goes with the temporary
+    exchange(tmp);  // the other writer's file back in place; ours goes with the temporary
     return false;
 }
 
@@ -315,10 +328,13 @@ Update updateDictionaryFile(const std::string& devicePath,
         NSMutableDictionary* d = read.dictionary ? read.dictionary : NSMutableDictionary::dictionary();
         change(d);
         bool raced = false, tried = false;
-        bool written = writeHostFileAtomically(*host, d, [&](const std::string& tmp) {
-            tried = true;
-            return replaceIfUnchanged(tmp, *host, read, patience, raced);
-        });
+        bool written = writeHostFileAtomically(
+            *host, d,
+            [&](device::TemporaryFile& tmp) {
+                tried = true;
+                return replaceIfUnchanged(tmp, *host, read, patience, raced);
+            },
+            device::root());
         if (written) return Update::Written;
         if (raced || !sameBytes(*host, read)) continue;  // another writer came between: read again
         return fail(why, errnoText((tried ? "cannot replace " : "cannot write beside ") + *host));

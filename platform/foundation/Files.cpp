@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/time.h>
 #include <unistd.h>
 #include <cstdlib>
@@ -73,8 +74,13 @@ void logLine(const std::string& text, bool debug) {
     if (auto h = device::tryHostPath(kSystemLogPath)) {
         std::error_code ec;
         fs::create_directories(fs::path(*h).parent_path(), ec);
-        std::ofstream f(*h, std::ios::app);
-        f << line;
+        // Appended whole, never through a link.
+        int fd = open(h->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ssize_t n = write(fd, line.data(), line.size());
+            (void)n;
+            close(fd);
+        }
     }
 }
 

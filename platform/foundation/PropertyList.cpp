@@ -2,10 +2,12 @@
 
 #include <plist/plist.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,7 @@
 
 #include "platform/device/DeviceRoot.h"
 #include "platform/foundation/FileIdentity.h"
+#include "platform/device/TemporaryFile.h"
 #include "platform/foundation/Foundation.h"
 
 namespace plist {
@@ -216,6 +219,56 @@ bool screen(std::vector<uint8_t>& b) {
     return xmlDepthWithin(b);
 }
 
+// ---- dates ---------------------------------------------------------------------------
+// libplist hands a date out, and takes one in, as whole 32-bit seconds, converting in its own
+// code: a NaN date came out as 1932-12-13, and any date past 2069 as well. A date's seconds
+// travel here through the binary encoding instead, which holds them exactly as a double.
+
+// What a file can hold for every reader: a number of seconds whose date has a year of four
+// digits. A date that is no number is written as the reference date; one outside the range
+// as its nearer end.
+constexpr double kEarliestDate = -31588531200.0;  // 1000-01-01T00:00:00Z
+constexpr double kLatestDate = 252423993599.0;    // 9999-12-31T23:59:59Z
+
+double writableDate(double t) {
+    if (std::isnan(t)) {
+        NSLog("Foundation: a date that is no number is written as the reference date (2001-01-01)");
+        return 0;
+    }
+    return std::clamp(t, kEarliestDate, kLatestDate);
+}
+
+double dateOf(plist_t n) {
+    char* bin = nullptr;
+    uint32_t len = 0;
+    plist_to_bin(n, &bin, &len);
+    double t = 0;
+    // "bplist00", then the one object: the marker 0x33 and the seconds, big-endian.
+    if (bin && len >= 17 && uint8_t(bin[8]) == 0x33) {
+        uint64_t bits = readBE(reinterpret_cast<const uint8_t*>(bin) + 9, 8);
+        std::memcpy(&t, &bits, sizeof t);
+    }
+    free(bin);
+    return t;
+}
+
+plist_t dateNode(double t) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &t, sizeof bits);
+    uint8_t b[8 + 9 + 1 + 32] = {'b', 'p', 'l', 'i', 's', 't', '0', '0', 0x33};
+    writeBE(b + 9, 8, bits);
+    b[17] = 8;  // the offset table: the one object at 8
+    uint8_t* trailer = b + 18;
+    trailer[6] = 1;                // offsets of one byte
+    trailer[7] = 1;                // references of one byte
+    writeBE(trailer + 8, 8, 1);    // one object
+    writeBE(trailer + 16, 8, 0);   // the top one
+    writeBE(trailer + 24, 8, 17);  // where the offset table is
+    plist_t n = nullptr;
+    plist_from_bin(reinterpret_cast<const char*>(b), sizeof b, &n);
+    return n;
+}
+
 // ---- from libplist's nodes to objects, and back ----------------------------------------
 
 id fromNode(plist_t n, int depth) {
@@ -250,11 +303,8 @@ id fromNode(plist_t n, int depth) {
             free(d);
             return data;
         }
-        case PLIST_DATE: {
-            int32_t sec = 0, usec = 0;
-            plist_get_date_val(n, &sec, &usec);
-            return NSDate::dateWithTimeIntervalSinceReferenceDate(sec + usec / 1e6);
-        }
+        case PLIST_DATE:
+            return NSDate::dateWithTimeIntervalSinceReferenceDate(dateOf(n));
         case PLIST_ARRAY: {
             auto* a = NSMutableArray::array();
             uint32_t count = plist_array_get_size(n);
@@ -309,11 +359,8 @@ plist_t toNode(const NSObject* v, int depth) {
     }
     if (auto* d = dynamic_cast<const NSData*>(v))
         return plist_new_data(reinterpret_cast<const char*>(d->bytes().data()), d->length());
-    if (auto* d = dynamic_cast<const NSDate*>(v)) {
-        double t = d->timeIntervalSinceReferenceDate();
-        double sec = std::floor(t);
-        return plist_new_date(static_cast<int32_t>(sec), static_cast<int32_t>((t - sec) * 1e6));
-    }
+    if (auto* d = dynamic_cast<const NSDate*>(v))
+        return dateNode(writableDate(d->timeIntervalSinceReferenceDate()));
     if (auto* o = dynamic_cast<const PLOpaqueValue*>(v)) return plist_copy(const_cast<void*>(o->node()));
     if (auto* a = dynamic_cast<const NSArray*>(v)) {
         plist_t arr = plist_new_array();
@@ -344,7 +391,8 @@ plist_t toNode(const NSObject* v, int depth) {
 
 std::string temporaryPrefix(const std::string& hostPath) { return hostPath + ".tmp."; }
 
-// The process of each temporary file beside the file, as its name gives it (not ours).
+// The process of each temporary file beside the file, as its name gives it ("NAME.tmp.PID", or
+// "NAME.tmp.PID.XXXXXX" when the first name was taken), not ours.
 template <class F>
 void forEachTemporary(const std::string& hostPath, F&& f) {
     namespace fs = std::filesystem;
@@ -354,7 +402,10 @@ void forEachTemporary(const std::string& hostPath, F&& f) {
         std::string name = e.path().filename().string();
         if (name.compare(0, prefix.size(), prefix) != 0 || name.size() == prefix.size()) continue;
         std::string digits = name.substr(prefix.size());
-        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        digits = digits.substr(0, digits.find('.'));
+        if (digits.empty() || digits.size() > 9 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
         pid_t pid = static_cast<pid_t>(std::stol(digits));
         if (pid != getpid() && f(e.path(), pid)) return;
     }
@@ -425,22 +476,14 @@ bool otherWriterActive(const std::string& hostPath) {
 }
 
 bool writeHostFileAtomically(const std::string& hostPath, const NSObject* value,
-                             const std::function<bool(const std::string&)>& replace) {
+                             const std::function<bool(device::TemporaryFile&)>& replace,
+                             const std::string& beneath) {
     std::string xml = toXML(value);
     if (xml.empty()) return false;
     removeStaleTemporaries(hostPath);
-    std::string tmp = temporaryPrefix(hostPath) + std::to_string(getpid());
-    FILE* f = fopen(tmp.c_str(), "wb");
-    if (!f) return false;
-    bool ok = fwrite(xml.data(), 1, xml.size(), f) == xml.size();
-    ok = (fflush(f) == 0) && ok;
-    ok = (fsync(fileno(f)) == 0) && ok;
-    ok = (fclose(f) == 0) && ok;
-    if (!ok || !(replace ? replace(tmp) : rename(tmp.c_str(), hostPath.c_str()) == 0)) {
-        unlink(tmp.c_str());
-        return false;
-    }
-    return true;
+    auto tmp = device::TemporaryFile::beside(hostPath, beneath);
+    if (!tmp || !tmp->write(xml) || !tmp->finish()) return false;
+    return replace ? replace(*tmp) : tmp->commit();
 }
 
 id currentValueOfFile(const NSString* devicePath, bool* exists) {
@@ -492,10 +535,12 @@ bool NSDictionary::writeToFile(const NSString* devicePath, bool atomically) cons
     if (!devicePath) return false;
     auto host = device::tryHostPath(devicePath->str());
     if (!host) return false;
-    if (atomically) return plist::writeHostFileAtomically(*host, this);
+    if (atomically) return plist::writeHostFileAtomically(*host, this, {}, device::root());
     std::string xml = plist::toXML(this);
     if (xml.empty()) return false;
-    std::ofstream f(*host, std::ios::binary | std::ios::trunc);
-    f << xml;
-    return static_cast<bool>(f.flush());
+    // In place, but never through a link.
+    int fd = open(host->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    bool ok = ::write(fd, xml.data(), xml.size()) == ssize_t(xml.size());
+    return (close(fd) == 0) && ok;
 }

@@ -9,6 +9,9 @@
 
 class NSData;
 class NSString;
+namespace device {
+class TemporaryFile;
+}
 
 namespace plist {
 
@@ -28,11 +31,13 @@ id readHostFile(const std::string& hostPath);
 // XML text of a value; empty when the value cannot be a property list.
 std::string toXML(const NSObject* value);
 std::vector<uint8_t> toBinary(const NSObject* value);
-// Writes XML to a host file through a temporary file in the same folder and a rename.
-// `replace`, when given, moves the written temporary file (its argument) over the file in
-// place of the plain rename, and answers whether it did; NO abandons the write.
+// Writes XML to a host file through a temporary file in the same folder (device::TemporaryFile,
+// its folder resolved beneath `beneath` when given) and a rename. `replace`, when given, moves
+// the written temporary file (its argument) over the file in place of the plain rename, and
+// answers whether it did; NO abandons the write.
 bool writeHostFileAtomically(const std::string& hostPath, const NSObject* value,
-                             const std::function<bool(const std::string&)>& replace = {});
+                             const std::function<bool(device::TemporaryFile&)>& replace = {},
+                             const std::string& beneath = "");
 // The property list in the file at a device path as the file is now: what the last parse
 // made is answered again while one stat shows the same file with the same contents (device,
 // inode, size, modification and change times), so a file polled ten times a second costs a

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "platform/device/DeviceRoot.h"
 #include "platform/foundation/Foundation.h"
@@ -181,4 +183,48 @@ TEST(PropertyListInput, FilesPastTheSizeBoundAreNotParsed) {
     EXPECT_NE(NSDictionary::dictionaryWithContentsOfFile(NSSTR("/small.plist")), nullptr);
     EXPECT_EQ(NSDictionary::dictionaryWithContentsOfFile(NSSTR("/large.plist")), nullptr);
     device::setRoot("");
+}
+
+// A date a file holds is read exactly, and written back as a date every reader takes: a year
+// of four digits. One that is no number, or beyond those years, cannot be written as it is.
+TEST(PropertyListInput, DatesAreWrittenBackAsDatesEveryReaderTakes) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        double read, written;
+        const char* xml;
+    } cases[] = {
+        {"an ordinary date", 600000000.5, 600000000.5, "2020-01-06T10:40:00Z"},
+        {"after 2038", 3000000000.0, 3000000000.0, "2096-01-25T05:20:00Z"},
+        {"before 1932", -3000000000.0, -3000000000.0, "1905-12-08T18:40:00Z"},
+        {"no number", std::nan(""), 0, "2001-01-01T00:00:00Z"},
+        {"for ever", inf, 252423993599.0, "9999-12-31T23:59:59Z"},
+        {"before all time", -inf, -31588531200.0, "1000-01-01T00:00:00Z"},
+        {"past year 9999", 1e300, 252423993599.0, "9999-12-31T23:59:59Z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bplist::Builder b;
+        int k = b.ascii("when"), d = b.date(c.read);
+        auto* dict = dynamic_cast<NSDictionary*>(parse(b.bytes(b.dict({{k, d}}))));
+        ASSERT_TRUE(dict);
+        auto* date = dynamic_cast<NSDate*>(dict->objectForKey("when"));
+        ASSERT_TRUE(date);
+        if (std::isnan(c.read))
+            EXPECT_TRUE(std::isnan(date->timeIntervalSinceReferenceDate()));
+        else
+            EXPECT_EQ(date->timeIntervalSinceReferenceDate(), c.read);
+        const std::string xml = plist::toXML(dict);
+        EXPECT_NE(xml.find(std::string("<date>") + c.xml + "</date>"), std::string::npos) << xml;
+        auto* again = dynamic_cast<NSDictionary*>(parse(xml));
+        ASSERT_TRUE(again);
+        auto* back = dynamic_cast<NSDate*>(again->objectForKey("when"));
+        ASSERT_TRUE(back);
+        EXPECT_NEAR(back->timeIntervalSinceReferenceDate(), c.written, 1.0);
+        // A date made in code takes the same way out.
+        auto* made = NSMutableDictionary::dictionary();
+        made->setObject(NSDate::dateWithTimeIntervalSinceReferenceDate(c.read), "when");
+        EXPECT_EQ(plist::toXML(made), xml);
+        EXPECT_FALSE(date->description().empty());
+    }
 }

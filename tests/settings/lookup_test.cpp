@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -164,6 +165,55 @@ TEST_F(LookupTest, NoUsableLanguageFileMakesEveryTitleAndKeyTheSentinel) {
     std::filesystem::remove(hostPath(kLanguageFile));
     for (const char* key : kOtherKeys) EXPECT_EQ(text(key), "(null)");
     EXPECT_EQ(keyOf(text("enable")), "(null)");
+}
+
+// A title that is not looked back to exactly one key says so in one log line naming the
+// title and the key written, and the lookup answers as before.
+TEST_F(LookupTest, ATitleWithoutItsOneKeyIsLogged) {
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        const char* title;
+        const char* key;
+        const char* why;
+    } cases[] = {
+        {"missing file", [&] { std::filesystem::remove(hostPath(kLanguageFile)); }, "Blur", "(null)",
+         "is missing"},
+        {"damaged file", [&] { writeFile(kLanguageFile, "not a property list"); }, "Backdrop", "(null)",
+         "is damaged"},
+        {"missing entry",
+         [&] {
+             writeLanguageFile({{"blur", NSSTR("Blur")}});
+         },
+         "Tint", "(null)", "has no entry of that text"},
+        {"two entries",
+         [&] {
+             writeLanguageFile({{"square", NSSTR("Same")}, {"cover", NSSTR("Same")}});
+         },
+         "Same", "square", "gives that text to \"square\", \"cover\""},
+    };
+    const std::string log = (std::filesystem::path(root_.path()) / "var/log/syslog").string();
+    auto readLog = [&] {
+        std::ifstream in(log, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.prepare();
+        const size_t before = readLog().size();
+        EXPECT_EQ(keyOf(c.title), c.key);
+        EXPECT_EQ(keyOf(c.title), c.key);
+        const std::string said = readLog().substr(before);
+        const std::string line = std::string("Melodeck: the row \"") + c.title + "\" is looked up in " +
+                                 kLanguageFile + ", which " + c.why + "; its value is written under \"" +
+                                 c.key + "\"";
+        EXPECT_NE(said.find(line), std::string::npos) << said;
+        EXPECT_EQ(said.find(line), said.rfind("Melodeck: the row")) << "one line, not one a lookup: " << said;
+    }
+    writeLanguageFile({{"blur", NSSTR("Blur")}});
+    const size_t before = readLog().size();
+    EXPECT_EQ(keyOf("Blur"), "blur");
+    EXPECT_EQ(readLog().substr(before).find("Melodeck: the row"), std::string::npos);
 }
 
 TEST_F(LookupTest, ImagesReadTheDoubleScaleFileWhateverTheNameGiven) {

@@ -62,6 +62,11 @@ void installTestPages(const fs::path& root, const char* libraryPage = "MelodeckS
     writeFile(entries / "NoClass.plist", entry("NoClass", "detail", "NoSuchController"));
     writeFile(entries / "Garbage.plist", "this is no property list");
     writeFile(entries / "NoLabel.plist", plist("<dict><key>entry</key><dict/></dict>"));
+    fs::create_symlink("/etc/passwd", entries / "Outside.plist");
+    fs::create_directories(entries / "Folder.plist");
+    writeFile(entries / "List.plist", plist("<array/>"));
+    writeFile(entries / "Platform.plist", entry("Platform", "detail", "NSObject"));
+    writeFile(entries / "View.plist", entry("View", "detail", "UIView"));
 }
 
 void pass(double seconds) { NSRunLoop::mainRunLoop()->advance(seconds); }
@@ -110,7 +115,13 @@ TEST(SettingsApp, ListsItsRowsLeavesBadEntriesOutAndOpensBothControllersOfOneNam
           "Missing.plist is left out: the bundle /Library/PreferenceBundles/Nowhere.bundle has no readable "
           "Info.plist",
           "NoClass.plist is left out: class NoSuchController not found in the loaded libraries",
-          "NoLabel.plist is left out: the entry has no label"})
+          "NoLabel.plist is left out: the entry has no label",
+          "Outside.plist is left out: it is a link leading outside the device root",
+          "Folder.plist is left out: it is a folder, not a file",
+          "List.plist is left out: it holds a property list of another kind (NSMutableArray), not a "
+          "dictionary",
+          "Platform.plist is left out: class NSObject is the device's own, not a page of a library",
+          "View.plist is left out: class UIView is the device's own, not a page of a library"})
         EXPECT_NE(log.find(bad), std::string::npos) << bad << "\n" << log;
 
     auto noTime = [](double s) { pass(s); };

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -62,8 +64,8 @@ std::string slurp(const fs::path& p) {
 class SimTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/melodeck-sim-test-XXXXXX";
-        ASSERT_TRUE(mkdtemp(tmpl));
+        std::string tmpl = (fs::temp_directory_path() / "melodeck-sim-test-XXXXXX").string();
+        ASSERT_TRUE(mkdtemp(tmpl.data()));
         dir = tmpl;
     }
     void TearDown() override {
@@ -847,3 +849,104 @@ TEST_F(SimTest, LibraryFileAndScan) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the runs left in a temporary folder: the simulator's own roots.
+std::vector<std::string> simulatorRoots(const fs::path& folder) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec))
+        if (e.path().filename().string().rfind("melodeck-sim-", 0) == 0)
+            out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
+
+TEST_F(SimTest, WhatIsNoFileIsRefusedAsAScriptOrAPackage) {
+    fs::create_directories(dir / "scripts");
+    Result r = sim({"run", (dir / "scripts").string()});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("the script " + (dir / "scripts").string() + " is a folder, not a file"),
+              std::string::npos)
+        << r.err;
+    r = sim({"install", "/dev/zero", "--device-root", (dir / "device").string()});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("/dev/zero is a character device, not a package file; nothing was installed"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(dir / "device/Library"));
+}
+
+// With no home of the user to keep a device in, a lasting root is refused rather than
+// placed where any user could have made it first.
+TEST_F(SimTest, NoHomeNoLastingRoot) {
+    fs::create_directories(dir / "music");
+    Result r = sim({"scan", (dir / "music").string()}, "", {"HOME", "XDG_DATA_HOME", "MELODECK_DEVICE_ROOT"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(
+        r.err.find("no device root: give --device-root, or set MELODECK_DEVICE_ROOT, XDG_DATA_HOME or HOME"),
+        std::string::npos)
+        << r.err;
+}
+
+// A run stopped by a signal removes its temporary root on the way out; the roots of runs that
+// could not (SIGKILL) are removed by the next run, and no other run's root is.
+TEST_F(SimTest, InterruptedRunsLeaveNoTemporaryRoot) {
+    const fs::path tmp = dir / "tmp";
+    fs::create_directories(tmp);
+    std::string longScript = "launch\n";
+    for (int i = 0; i < 30; ++i) longScript += "wait 3600\n";
+    std::ofstream(dir / "long") << longScript;
+    struct Case {
+        const char* what;
+        int signal;
+        bool wholeGroup;  // Ctrl-C reaches every process of the terminal's group
+    } cases[] = {{"SIGTERM to the simulator", SIGTERM, false},
+                 {"Ctrl-C", SIGINT, true},
+                 {"SIGHUP to the simulator", SIGHUP, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pid_t pid = fork();
+        if (pid == 0) {
+            setpgid(0, 0);
+            setenv("TMPDIR", tmp.c_str(), 1);
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1), dup2(null, 2);
+            execl(MELODECK_SIM, MELODECK_SIM, "run", (dir / "long").c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Until the run's root is there and it has launched.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline &&
+               (simulatorRoots(tmp).empty() ||
+                !fs::exists(tmp / simulatorRoots(tmp).front() / "var/mobile/Library/SpringBoard")))
+            usleep(20000);
+        ASSERT_EQ(simulatorRoots(tmp).size(), 1u);
+        usleep(300000);
+        kill(c.wholeGroup ? -pid : pid, c.signal);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+        EXPECT_TRUE(simulatorRoots(tmp).empty()) << simulatorRoots(tmp).front();
+        usleep(100000);
+        EXPECT_TRUE(kill(-pid, 0) != 0 && errno == ESRCH) << groupMembers(pid);
+    }
+
+    // A killed run's root, a kept one and a running one's, as the next run finds them.
+    auto makeRoot = [&](const char* name, bool lockFile) {
+        fs::create_directories(tmp / name / "var");
+        if (lockFile) std::ofstream(tmp / name / ".melodeck-sim-run");
+    };
+    makeRoot("melodeck-sim-killed", true);
+    makeRoot("melodeck-sim-kept00", false);
+    makeRoot("melodeck-sim-runnin", true);
+    int held = open((tmp / "melodeck-sim-runnin/.melodeck-sim-run").c_str(), O_RDWR);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    Result r = sim({"run", "-"}, "launch\n", {"TMPDIR=" + tmp.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(simulatorRoots(tmp), (std::vector<std::string>{"melodeck-sim-kept00", "melodeck-sim-runnin"}));
+    close(held);
+}

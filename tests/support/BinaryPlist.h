@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,11 @@ public:
     int boolean(bool v) { return add(v ? "\x09" : "\x08"); }
     int null() { return add(std::string(1, '\0')); }
     int uid(uint8_t v) { return add(std::string{'\x80', char(v)}); }
+    int date(double secondsSince2001) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &secondsSince2001, sizeof bits);
+        return add("\x33" + be(bits, 8));
+    }
     int array(const std::vector<int>& refs) { return add(counted(0xA, refs.size()) + refList(refs)); }
     int dict(const std::vector<std::pair<int, int>>& entries) {
         std::vector<int> keys, values;

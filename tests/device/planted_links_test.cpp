@@ -1,0 +1,228 @@
+// Another user of the machine who can write in a folder where a root run writes plants links
+// at the temporary names of each writer, leading to a file of root's: the writes never go
+// through them.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <sstream>
+
+#include "device/installer/Package.h"
+#include "device/springboard/Art.h"
+#include "device/springboard/Library.h"
+#include "device/supervisor/Supervisor.h"
+#include "platform/device/DeviceRoot.h"
+#include "platform/foundation/FileLock.h"
+#include "platform/foundation/Foundation.h"
+#include "platform/mediaplayer/MediaPlayer.h"
+#include "tests/support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool have(const char* program) {
+    return system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A command run as the unprivileged user "nobody", or "" when this machine cannot.
+std::string asNobody() {
+    if (geteuid() != 0) return "";
+    if (have("runuser")) return "runuser -u nobody -- ";
+    if (have("setpriv")) return "setpriv --reuid=65534 --regid=65534 --clear-groups -- ";
+    return "";
+}
+
+std::string quoted(const std::string& s) { return "'" + s + "'"; }
+
+struct Writer {
+    const char* what;
+    std::string devicePath;  // the file written
+    // Its temporary names, as they are and as they were, in the file's folder.
+    std::function<std::vector<std::string>(const std::string& name)> temporaryNames;
+    std::function<bool()> write;
+};
+
+std::vector<std::string> tmpDotPid(const std::string& name) {
+    return {name + ".tmp." + std::to_string(getpid())};
+}
+
+TEST(PlantedLinks, NoWriterWritesThroughALinkAtItsTemporaryName) {
+    const std::string nobody = asNobody();
+    if (nobody.empty()) GTEST_SKIP() << "planting links as another user needs root and runuser or setpriv";
+    const std::string pid = std::to_string(getpid());
+    const std::string kOutside = "root's own file\n";
+    auto* values = NSMutableDictionary::dictionary();
+    values->setObject(NSNumber::numberWithBool(true), "enabled");
+
+    const Writer writers[] = {
+        {"the preferences writer", "/var/mobile/Library/Preferences/com.melodeck.prefs.plist", tmpDotPid,
+         [&] {
+             return plist::updateDictionaryFile("/var/mobile/Library/Preferences/com.melodeck.prefs.plist",
+                                                [](NSMutableDictionary* d) {
+                                                    d->setObject(NSNumber::numberWithBool(true), "enabled");
+                                                }) == plist::Update::Written;
+         }},
+        {"a settings page's file", "/var/mobile/Library/Preferences/com.melodeck.page.plist", tmpDotPid,
+         [&] {
+             return values->writeToFile(NSSTR("/var/mobile/Library/Preferences/com.melodeck.page.plist"),
+                                        true);
+         }},
+        {"the pid file", supervisor::kHomeScreenPidFile,
+         [&](const std::string& n) {
+             return std::vector<std::string>{n + ".tmp" + pid, n + ".tmp." + pid};
+         },
+         [] {
+             supervisor::writePidFile(supervisor::kHomeScreenPidFile);
+             return true;
+         }},
+        {"the library copy", medialibrary::kLibraryPath, tmpDotPid,
+         [] {
+             springboard::LibraryEntry song;
+             song.title = "Song";
+             return springboard::writeLibrary(device::hostPath(medialibrary::kLibraryPath), {song});
+         }},
+        {"a picture", "/var/mobile/Library/SpringBoard/HomeBackground.png",
+         [&](const std::string& n) {
+             return std::vector<std::string>{n + "." + pid + ".tmp", n + ".tmp." + pid};
+         },
+         [] {
+             return springboard::art::writeWallpaper(
+                 device::hostPath("/var/mobile/Library/SpringBoard/HomeBackground.png"), 16, 16);
+         }},
+        {"the installer", "/Library/MobileSubstrate/DynamicLibraries/Melodeck.dylib",
+         [](const std::string& n) { return std::vector<std::string>{n + ".dpkg-new"}; },
+         [] {
+             installer::installPackage(MELODECK_PACKAGE, device::root());
+             return true;
+         }},
+    };
+    for (const Writer& w : writers) {
+        SCOPED_TRACE(w.what);
+        TempDir rootDir("melodeck-links"), elsewhere("melodeck-links-outside");
+        device::setRoot(rootDir.path());
+        if (std::string(w.what) == "the installer")
+            installer::installPackage(MELODECK_PACKAGE, rootDir.path());
+        const fs::path target = device::hostPath(w.devicePath);
+        fs::create_directories(target.parent_path());
+        // The other user can reach the folder and write in it (no sticky bit: the kernel's own
+        // guard for links in shared folders would hide a write through one).
+        for (fs::path p = target.parent_path(); p.string().size() >= rootDir.path().size();
+             p = p.parent_path())
+            fs::permissions(p, fs::perms(0755), fs::perm_options::add);
+        fs::permissions(target.parent_path(), fs::perms(0777));
+        const fs::path outside = fs::path(elsewhere.path()) / "secret";
+        std::ofstream(outside) << kOutside;
+        const std::string name = target.filename().string();
+        for (const std::string& n : w.temporaryNames(name)) {
+            const fs::path at = target.parent_path() / n;
+            ASSERT_EQ(
+                system((nobody + "ln -s " + quoted(outside.string()) + " " + quoted(at.string())).c_str()), 0)
+                << at;
+            ASSERT_TRUE(fs::is_symlink(fs::symlink_status(at)));
+        }
+
+        EXPECT_TRUE(w.write());
+        EXPECT_EQ(readAll(outside), kOutside) << "written through a planted link";
+        struct stat st {};
+        ASSERT_EQ(lstat(target.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << target << " is no regular file";
+        EXPECT_NE(readAll(target), kOutside);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The cache of drawn pictures is used only when its folders are this user's alone; one whose
+// folder is a link another user planted, that others can write in, or that another user owns
+// is left alone with one log line, and the picture is drawn in place.
+TEST(PictureCache, IsUsedOnlyWhenItsFoldersAreOursAlone) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& cache, const fs::path& elsewhere)> plant;
+        const char* why;  // "" when the cache is used
+    } cases[] = {
+        {"a fresh cache", [](const fs::path&, const fs::path&) {}, ""},
+        {"a link to another folder",
+         [](const fs::path& cache, const fs::path& elsewhere) {
+             fs::create_directory_symlink(elsewhere, cache / "melodeck");
+             // Where the cache used to be, whoever had made it.
+             fs::create_directory_symlink(elsewhere, cache / ("melodeck-" + std::to_string(geteuid())));
+         },
+         "it is a link"},
+        {"a folder others can write in",
+         [](const fs::path& cache, const fs::path&) {
+             fs::create_directories(cache / "melodeck/art-1");
+             fs::permissions(cache / "melodeck/art-1", fs::perms(0777));
+             fs::create_directories(cache / ("melodeck-" + std::to_string(geteuid())) / "art-1");
+             fs::permissions(cache / ("melodeck-" + std::to_string(geteuid())), fs::perms(0777));
+         },
+         "others can write in it"},
+        {"a folder of another user",
+         [](const fs::path& cache, const fs::path&) {
+             fs::create_directories(cache / "melodeck");
+             fs::permissions(cache / "melodeck", fs::perms(0700));
+             if (chown((cache / "melodeck").c_str(), 65534, 65534) != 0) fs::remove(cache / "melodeck");
+         },
+         "it belongs to uid 65534"},
+    };
+    const char* given = getenv("TMPDIR");
+    const std::optional<std::string> tmpdir = given ? std::optional<std::string>(given) : std::nullopt;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string(c.why).find("uid") != std::string::npos && geteuid() != 0) {
+            std::cout << "[ SKIPPED  ] " << c.what << ": needs root to give a folder to another user\n";
+            continue;
+        }
+        if (tmpdir)
+            setenv("TMPDIR", tmpdir->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+        TempDir cache("melodeck-cache"), elsewhere("melodeck-cache-elsewhere"),
+            rootDir("melodeck-cache-root");
+        setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
+        setenv("TMPDIR", cache.path().c_str(), 1);
+        device::setRoot(rootDir.path());
+        c.plant(cache.path(), elsewhere.path());
+
+        const std::string picture = device::hostPath("/var/mobile/Library/SpringBoard/HomeBackground.png");
+        fs::create_directories(fs::path(picture).parent_path());
+        EXPECT_TRUE(springboard::art::placeCached("wallpaper-test", picture, [](const std::string& p) {
+            return springboard::art::writeWallpaper(p, 16, 16);
+        }));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(picture)));
+        EXPECT_TRUE(fs::is_empty(elsewhere.path())) << "the cache was used through a planted link";
+        const std::string log = readAll(fs::path(rootDir.path()) / "var/log/syslog");
+        const fs::path folder = fs::path(cache.path()) / "melodeck/art-1";
+        if (*c.why) {
+            EXPECT_NE(log.find("is not private (" + std::string(c.why) + ")"), std::string::npos) << log;
+        } else {
+            EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+            std::error_code ec;
+            EXPECT_FALSE(fs::is_empty(folder, ec) || ec) << "the picture was not cached";
+            EXPECT_EQ(log.find("picture cache"), std::string::npos) << log;
+        }
+    }
+    unsetenv("XDG_CACHE_HOME");
+    if (tmpdir)
+        setenv("TMPDIR", tmpdir->c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+}
+
+}  // namespace
