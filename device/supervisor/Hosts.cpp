@@ -117,7 +117,7 @@ std::string Served::answerOf(const std::string& request,
     objc::AutoreleasePool pool;
     std::string verb = verbOf(request);
     if (verb == "step") return step(request);
-    if (verb == "frame") return screenMessage(std::strtod(restOf(request).c_str(), nullptr));
+    if (verb == "frame") return screenMessage(timeOf(restOf(request)));
     return handle ? handle(request) : "error busy passing time";
 }
 

@@ -21,6 +21,18 @@ using mdtest::Xvfb;
 
 namespace {
 
+// What the simulator said that is not one of the window's notices about sound and the
+// desktop (no audio device, no session bus on a bare X server): a failed input, say.
+std::string errorLines(const std::string& err) {
+    std::istringstream lines(err);
+    std::string line, out;
+    while (std::getline(lines, line))
+        if (line.rfind("melodeck-sim: ", 0) == 0 && line.find("null sink") == std::string::npos &&
+            line.find("no session bus") == std::string::npos)
+            out += line + "\n";
+    return out;
+}
+
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> v;
     std::istringstream in(text);
@@ -171,7 +183,7 @@ TEST_F(WindowX, EveryMotionOfADragAndTheClickAfterItAreRecorded) {
         "finger down 250,430", "finger move 300,430", "finger move 319,430", "finger move 319,430",
         "finger move 319,430", "finger up",           "finger down 240,420", "finger up"};
     EXPECT_EQ(std::vector<std::string>(in.begin() + 24, in.end()), outside);
-    EXPECT_EQ(mdtest::readFile(err()).find("melodeck-sim: "), std::string::npos) << mdtest::readFile(err());
+    EXPECT_EQ(errorLines(mdtest::readFile(err())), "") << mdtest::readFile(err());
 }
 
 // A zoom the X screen has no room for is reduced to what fits, and said; the window is on it.
@@ -353,7 +365,7 @@ TEST_F(WindowX, ANewcomerReachesThePanelByMouseAndKeys) {
     // Next changed the song.
     EXPECT_NE(dumps[11]["nowPlaying"]["title"], dumps[8]["nowPlaying"]["title"])
         << "step \"click next\" did not happen";
-    EXPECT_EQ(mdtest::readFile(err()).find("melodeck-sim: "), std::string::npos) << mdtest::readFile(err());
+    EXPECT_EQ(errorLines(mdtest::readFile(err())), "") << mdtest::readFile(err());
 }
 
 }  // namespace
