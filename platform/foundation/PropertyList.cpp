@@ -18,8 +18,8 @@
 #include <unordered_map>
 
 #include "platform/device/DeviceRoot.h"
-#include "platform/foundation/FileIdentity.h"
 #include "platform/device/TemporaryFile.h"
+#include "platform/foundation/FileIdentity.h"
 #include "platform/foundation/Foundation.h"
 
 namespace plist {
