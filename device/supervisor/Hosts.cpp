@@ -236,6 +236,7 @@ void Lockstep::advance(double seconds, const std::vector<HostProcess*>& hosts) {
         return next_.emplace_back(h, now_).second;  // unknown: step it now to learn
     };
     for (;;) {
+        throwIfInterrupted();  // a long passing of time ends at a signal, between steps
         double t = end;
         for (HostProcess* h : hosts) t = std::min(t, nextOf(h));
         t = std::max(t, now_);

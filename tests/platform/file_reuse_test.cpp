@@ -122,7 +122,7 @@ TEST_F(FileReuse, EveryChangeIsSeenAtTheNextLookupAndNothingElseIsRead) {
         ASSERT_EQ(fast(), reference()) << "before: " << name;
         bool reused = false;
         fast(&reused);
-        EXPECT_TRUE(reused || reference().rfind("(", 0) == 0)
+        EXPECT_TRUE(reused || reference().rfind('(', 0) == 0)
             << "a still file is parsed again, before: " << name;
         apply();
         EXPECT_EQ(fast(), reference()) << name;

@@ -249,7 +249,9 @@ TEST(MelodeckSettingsProcess, AScriptReadsTheWizardByItsNamesAndOnScreenValues) 
     EXPECT_GT(s["alpha"].get<double>(), 0) << s;
     EXPECT_LT(s["alpha"].get<double>(), 1) << s;
     // x of the knob, width of the fill: before the move, in the middle of it, after it.
-    for (auto [part, field] : {std::pair{"knob", 0}, {"fill", 2}}) {
+    for (auto [partName, fieldIndex] : {std::pair{"knob", 0}, {"fill", 2}}) {
+        const char* part = partName;
+        const int field = fieldIndex;
         auto at = [&](size_t k) { return d[k]["wizard.page"]["rows"][0][part][field].get<double>(); };
         ASSERT_LT(at(1), at(3)) << part << d[1] << d[3];
         EXPECT_GT(at(2), at(1)) << part << " " << d[2]["wizard.page"]["rows"][0];

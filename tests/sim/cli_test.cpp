@@ -897,7 +897,8 @@ TEST_F(SimTest, NoHomeNoLastingRoot) {
 TEST_F(SimTest, InterruptedRunsLeaveNoTemporaryRoot) {
     const fs::path tmp = dir / "tmp";
     fs::create_directories(tmp);
-    std::string longScript = "launch\n";
+    // Melodeck on: its timers keep the hosts stepping through every simulated second.
+    std::string longScript = "pref enable true\nlaunch\n";
     for (int i = 0; i < 30; ++i) longScript += "wait 3600\n";
     std::ofstream(dir / "long") << longScript;
     struct Case {
