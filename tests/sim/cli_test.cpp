@@ -599,7 +599,7 @@ TEST_F(SimTest, WindowRunsWithoutADisplayAndTakesADrag) {
     // frame holds back: the bound leaves the 1.5 s script room on a loaded or sanitized build.
     Result r = sim({"window", s.string(), "--seconds", "6", "--out", dir.string(), "--device-root",
                     (dir / "device").string()},
-                   "", {"SDL_VIDEODRIVER=dummy", "DISPLAY="});
+                   "", {"SDL_VIDEODRIVER=dummy", "DISPLAY=", "MELODECK_AUDIO=off"});  // sound: tests/audio
     double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("F1"), std::string::npos) << "the key map is printed";
