@@ -59,13 +59,16 @@ void label(UIView* v, const char* text, unsigned long traits) {
 void labelPanelControls() {
     label(back, "Previous track", UIAccessibilityTraitButton);
     label(next, "Next track", UIAccessibilityTraitButton);
-    labelPlayButton(false);
+    label(play, "Play", UIAccessibilityTraitButton);
     label(ring, "Song position", UIAccessibilityTraitAdjustable | UIAccessibilityTraitUpdatesFrequently);
     label(searchBar, "Search", UIAccessibilityTraitSearchField);
     label(grabs, "Grab handle", UIAccessibilityTraitNone);
 }
 
-void labelPlayButton(bool playing) { label(play, playing ? "Pause" : "Play", UIAccessibilityTraitButton); }
+// On every refresh: the two texts are made once.
+void labelPlayButton(bool playing) {
+    if (play) play->setAccessibilityLabel(playing ? NSSTR("Pause") : NSSTR("Play"));
+}
 
 void installRingAccessibility(Class ringClass) {
     if (!ringClass) return;

@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -13,38 +10,17 @@
 
 #include "device/sim/Json.h"
 #include "device/sim/Tour.h"
+#include "tests/support/SimRun.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using sim::Json;
 
-struct Outcome {
-    int status = -1;
-    std::vector<Json> dumps;
-    std::string err;
-};
-
-Outcome runScript(const std::string& script) {
-    TempDir dir("melodeck-accessibility");
-    const fs::path file = fs::path(dir.path()) / "script.txt", err = fs::path(dir.path()) / "err.txt";
-    std::ofstream(file) << script;
-    const std::string command = std::string(MELODECK_SIM) + " run '" + file.string() + "' --device-root '" +
-                                (fs::path(dir.path()) / "device").string() + "' 2>'" + err.string() + "'";
-    Outcome r;
-    FILE* out = popen(command.c_str(), "r");
-    std::string text;
-    char buf[4096];
-    while (size_t n = fread(buf, 1, sizeof buf, out)) text.append(buf, n);
-    r.status = pclose(out);
-    std::ifstream e(err);
-    r.err.assign(std::istreambuf_iterator<char>(e), {});
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line))
-        if (!line.empty() && line[0] == '{') r.dumps.push_back(Json::parse(line));
-    return r;
+// A run on a fresh device root of its own.
+mdtest::SimRun runScript(const std::string& script) {
+    TempDir root("melodeck-accessibility");
+    return mdtest::simulate(root.path(), script);
 }
 
 bool has(const Json& element, const char* trait) {
@@ -71,12 +47,13 @@ std::string tourReadAtEveryStep() {
 }
 
 TEST(Accessibility, EveryElementOfEveryTourScreenHasALabel) {
-    Outcome r = runScript(tourReadAtEveryStep());
+    mdtest::SimRun r = runScript(tourReadAtEveryStep());
     ASSERT_EQ(WEXITSTATUS(r.status), 0) << r.err;
-    ASSERT_GE(r.dumps.size(), 25u);
+    const std::vector<Json> dumps = r.dumps();
+    ASSERT_GE(dumps.size(), 25u);
     std::set<std::string> read;
-    for (size_t step = 0; step < r.dumps.size(); ++step) {
-        const Json& elements = r.dumps[step]["accessibility"];
+    for (size_t step = 0; step < dumps.size(); ++step) {
+        const Json& elements = dumps[step]["accessibility"];
         ASSERT_TRUE(elements.is_array()) << step;
         EXPECT_FALSE(elements.empty()) << "step " << step << " reads nothing";
         for (const auto& e : elements) {
@@ -91,47 +68,49 @@ TEST(Accessibility, EveryElementOfEveryTourScreenHasALabel) {
 }
 
 TEST(Accessibility, ThePanelReadsItsControlsAndTheyAnswerTheirLabels) {
-    Outcome r = runScript(
+    mdtest::SimRun r = runScript(
         "pref enable true\nplay 0\nlaunch\nwait 0.5\ndrag icon:com.apple.Music by 0,-300 over 0.5\nwait 2\n"
         "dump accessibility player\ntap label:\"Next track\"\nwait 0.5\ndump player\n"
         "accessibility increment label:\"Song position\"\nwait 0.1\ndump player accessibility\n"
         "accessibility decrement label:\"Song position\"\nwait 0.1\ndump player\n"
         "tap label:\"Pause\"\nwait 0.5\ndump player accessibility\n");
     ASSERT_EQ(WEXITSTATUS(r.status), 0) << r.err;
-    ASSERT_EQ(r.dumps.size(), 5u);
-    const Json& panel = r.dumps[0]["accessibility"];
+    const std::vector<Json> dumps = r.dumps();
+    ASSERT_EQ(dumps.size(), 5u);
+    const Json& panel = dumps[0]["accessibility"];
     for (const char* control : {"Previous track", "Pause", "Next track"})
         EXPECT_NE(labelled(panel, control), nullptr) << control << " in " << panel;
     const Json* ring = labelled(panel, "Song position");
     ASSERT_NE(ring, nullptr) << panel;
     EXPECT_TRUE(has(*ring, "adjustable"));
     EXPECT_NE((*ring)["value"].get<std::string>().find(" seconds of "), std::string::npos) << *ring;
-    const std::string first = r.dumps[0]["player"]["nowPlayingItem"];
-    EXPECT_NE(r.dumps[1]["player"]["nowPlayingItem"], first) << "the next song plays";
-    const double at = r.dumps[1]["player"]["currentPlaybackTime"];
-    EXPECT_NEAR(r.dumps[2]["player"]["currentPlaybackTime"].get<double>(), at + 15.1, 0.2);
-    EXPECT_NEAR(r.dumps[3]["player"]["currentPlaybackTime"].get<double>(), at + 0.2, 0.2);
-    EXPECT_EQ(r.dumps[4]["player"]["playbackState"], 2);
-    EXPECT_NE(labelled(r.dumps[4]["accessibility"], "Play"), nullptr) << "the button reads what it does now";
+    const std::string first = dumps[0]["player"]["nowPlayingItem"];
+    EXPECT_NE(dumps[1]["player"]["nowPlayingItem"], first) << "the next song plays";
+    const double at = dumps[1]["player"]["currentPlaybackTime"];
+    EXPECT_NEAR(dumps[2]["player"]["currentPlaybackTime"].get<double>(), at + 15.1, 0.2);
+    EXPECT_NEAR(dumps[3]["player"]["currentPlaybackTime"].get<double>(), at + 0.2, 0.2);
+    EXPECT_EQ(dumps[4]["player"]["playbackState"], 2);
+    EXPECT_NE(labelled(dumps[4]["accessibility"], "Play"), nullptr) << "the button reads what it does now";
 }
 
 TEST(Accessibility, TheSettingsPagesReadRowsAndSwitchesAndALabelNotOnScreenFails) {
-    Outcome r = runScript(
+    mdtest::SimRun r = runScript(
         "pref firstBoot true\npref enable true\nlaunch\nopen com.apple.Preferences\ntap label:\"Melodeck\"\n"
         "wait 0.5\ndump accessibility settings\n");
     ASSERT_EQ(WEXITSTATUS(r.status), 0) << r.err;
-    ASSERT_EQ(r.dumps.size(), 1u);
-    EXPECT_EQ(r.dumps[0]["settings"]["page"], "MelodeckSettingsController");
-    const Json* enable = labelled(r.dumps[0]["accessibility"], "Enable Melodeck");
-    ASSERT_NE(enable, nullptr) << r.dumps[0]["accessibility"];
+    const std::vector<Json> dumps = r.dumps();
+    ASSERT_EQ(dumps.size(), 1u);
+    EXPECT_EQ(dumps[0]["settings"]["page"], "MelodeckSettingsController");
+    const Json* enable = labelled(dumps[0]["accessibility"], "Enable Melodeck");
+    ASSERT_NE(enable, nullptr) << dumps[0]["accessibility"];
     EXPECT_TRUE(has(*enable, "switch"));
     EXPECT_EQ((*enable)["value"], "on");
 
-    Outcome missing = runScript("launch\ntap label:\"Nowhere\"\n");
+    mdtest::SimRun missing = runScript("launch\ntap label:\"Nowhere\"\n");
     EXPECT_EQ(WEXITSTATUS(missing.status), 1);
     EXPECT_NE(missing.err.find("no element labelled \"Nowhere\" on screen"), std::string::npos)
         << missing.err;
-    Outcome notLabel = runScript("launch\naccessibility increment view:ring\n");
+    mdtest::SimRun notLabel = runScript("launch\naccessibility increment view:ring\n");
     EXPECT_EQ(WEXITSTATUS(notLabel.status), 1);
     EXPECT_NE(notLabel.err.find("name the element by its label"), std::string::npos) << notLabel.err;
 }

@@ -32,20 +32,6 @@ namespace {
 using mdtest::eventually;
 using mdtest::spawn;
 
-// Starts a program in `folder`.
-pid_t spawnIn(const std::string& folder, std::vector<std::string> args) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(folder.c_str()) != 0) _exit(126);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
 void stop(pid_t pid) {
     kill(pid, SIGTERM);
     int status = 0;
@@ -366,7 +352,7 @@ namespace {
 TEST(SupervisorRoot, ARelativeRootIsTheFolderOfItsOwnProcess) {
     TempDir here("melodeck-rel-a"), there("melodeck-rel-b");
     const std::string root = here.path() + "/dev", otherRoot = there.path() + "/dev";
-    pid_t sv = spawnIn(here.path(), {SUPERVISOR_PATH, "--device-root", "dev"});
+    pid_t sv = spawn({SUPERVISOR_PATH, "--device-root", "dev"}, here.path());
     pid_t first = 0;
     ASSERT_TRUE(eventually([&] { return (first = supervisor::liveHomeScreen(root)) != 0; }));
     ASSERT_TRUE(eventually([&] { return count(systemLog(root), "SpringBoard: finished launching") >= 1; }))
@@ -380,7 +366,7 @@ TEST(SupervisorRoot, ARelativeRootIsTheFolderOfItsOwnProcess) {
 
     // A home screen of the other folder's "dev", named by this root's pid file, is not this
     // root's, even to a process whose working folder makes "dev" this root.
-    pid_t foreign = spawnIn(there.path(), {SPRINGBOARD_PATH, "--device-root", "dev"});
+    pid_t foreign = spawn({SPRINGBOARD_PATH, "--device-root", "dev"}, there.path());
     ASSERT_TRUE(eventually([&] { return supervisor::liveHomeScreen(otherRoot) == foreign; }));
     const fs::path kept = fs::current_path();
     fs::current_path(here.path());

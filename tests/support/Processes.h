@@ -10,10 +10,11 @@
 
 namespace mdtest {
 
-// Starts the program (a path) with its arguments; answers its pid.
-inline pid_t spawn(std::vector<std::string> args) {
+// Starts the program (a path) with its arguments, in `folder` when one is given; answers its pid.
+inline pid_t spawn(std::vector<std::string> args, const std::string& folder = "") {
     pid_t pid = fork();
     if (pid == 0) {
+        if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
