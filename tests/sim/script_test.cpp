@@ -125,6 +125,10 @@ TEST(ScriptTest, BadLinesNameTheirProblem) {
         {"languages en_GB", "bad language code \"en_GB\""},
         {"languages en-gb", "bad language code"},
         {"languages x", "bad language code"},
+        {"languages en-", "bad language code"},
+        {"languages zh-hans", "bad language code"},
+        {"languages zh-Hans-", "bad language code"},
+        {"languages es-4190", "bad language code"},
         {"prefs-file write /nonexistent", "\"/nonexistent\" is not a readable file"},
     };
     for (const Case& c : cases) {
@@ -157,7 +161,8 @@ TEST(ScriptTest, ThePreferencesValueFormsAreOneList) {
 
 // Language codes have the shape the phone stores; one ISO does not know is taken with a note.
 TEST(ScriptTest, LanguageCodesAreCheckedAndAnUnknownOneNoted) {
-    for (const char* line : {"languages en", "languages en-GB zh-Hans es-419", "languages pt-BR it"})
+    for (const char* line :
+         {"languages en", "languages en-GB zh-Hans es-419 zh-Hant-TW", "languages pt-BR it"})
         EXPECT_TRUE(parseLine(line, 1).note.empty()) << line;
     Command c = parseLine("languages xx en", 1);
     EXPECT_EQ(c.words, (std::vector<std::string>{"xx", "en"}));
