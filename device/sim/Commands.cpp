@@ -1,6 +1,7 @@
 // The command table: every script command with its arguments, what it does and its help
 // line. A command is one row; --help and the parser read the same rows.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -152,9 +153,26 @@ void runSkip(Session&, const Command& c) {
         player()->skipToPreviousItem();
 }
 
+// A level, or a press of one of the device's volume buttons.
 void parseVolume(LineReader& in, Command& c) {
+    for (const char* w : {"up", "down"})
+        if (in.accept(w)) {
+            c.word = w;
+            return;
+        }
+    LineReader probe = in;
+    std::string word = probe.next("up, down or the level");
+    if (!word.empty() && std::isalpha(static_cast<unsigned char>(word[0])))
+        in.fail("expected up, down or a level from 0 to 1, not " + shown(word));
     c.number = in.number("the level");
     if (!(c.number >= 0 && c.number <= 1)) in.fail("the volume is a level from 0 to 1");
+}
+
+void runVolume(Session&, const Command& c) {
+    if (c.word.empty())
+        player()->setVolume(float(c.number));
+    else
+        host().pressVolume(c.word == "up");
 }
 
 void runSeek(Session&, const Command& c) {
@@ -537,8 +555,10 @@ const std::vector<CommandEntry>& commandTable() {
         {"skip", "next | previous",
          "the system player moves on to the next or back to the previous item of its queue", W::Anytime,
          parseSkip, runSkip},
-        {"volume", "LEVEL", "the system player's volume, 0 to 1", W::Anytime, parseVolume,
-         [](Session&, const Command& c) { player()->setVolume(float(c.number)); }},
+        {"volume", "LEVEL | up | down",
+         "the system player's volume, 0 to 1; up or down: the device's volume button, a sixteenth up or "
+         "down, shown in the volume HUD (in the panel while it is up)",
+         W::Anytime, parseVolume, runVolume},
         {"stop", "", "stops the system player and the other app", W::Anytime, none,
          [](Session&, const Command&) {
              player()->stop();
