@@ -36,6 +36,7 @@ void sposta(id self, SEL cmd, UIPanGestureRecognizer* g);                     //
 void sposta1(id self, SEL cmd, UIPanGestureRecognizer* g);                    // presentation
 void dismis(id self, SEL cmd, Block completion);                              // presentation
 void present(id self, SEL cmd);                                               // presentation
+void hideVolumeBar(id self, SEL cmd);                                         // panel
 
 // ---- replacements; each slot keeps the home screen's own implementation ----
 void applicationDidFinishLaunching(id self, SEL cmd, id application);  // core
@@ -56,6 +57,8 @@ void hostWillPresent(id self, SEL cmd);  // presentation
 extern Slot<void(NSObject*, SEL)> orig_hostWillPresent;
 void controlCenterWillPresent(id self, SEL cmd);  // presentation
 extern Slot<void(NSObject*, SEL)> orig_controlCenterWillPresent;
+void presentVolumeHUDWithVolume(id self, SEL cmd, float level);  // panel
+extern Slot<void(NSObject*, SEL, float)> orig_presentVolumeHUDWithVolume;
 
 }  // namespace md
 
