@@ -97,6 +97,7 @@ void installHooks() {
                     &presentVolumeHUDWithVolume, &orig_presentVolumeHUDWithVolume);
     installScrubbing(objc_getClass("ProgressRingView"));
     installRingAccessibility(objc_getClass("ProgressRingView"));
+    installHandleAccessibility(objc_getClass("UIImageView"));
 }
 
 void initialiseStatics() {

@@ -155,4 +155,16 @@ TEST(Accessibility, ExpectationsOnALabelledElement) {
     EXPECT_NE(gone.err.find("no element labelled \"Next track\""), std::string::npos) << gone.err;
 }
 
+// The banner reads as the panel does, and its handle says which way it moves the banner.
+TEST(Accessibility, TheBannerReadsItsControlsAndWhichWayItsHandleMoves) {
+    mdtest::SimRun r = runScript(
+        "pref enable true\nplay 0\nlaunch\nwait 0.5\ngesture\nwait 1\n"
+        "expect label:\"Grab handle\".value == \"pull down to open\"\n"
+        "expect label:\"Next track\".traits ~= \"button\"\nexpect label:\"Song position\".traits ~= "
+        "\"adjustable\"\n"
+        "drag view:grabs by 0,400 over 0.5\nwait 1\nexpect isBanner == true\n"
+        "expect label:\"Grab handle\".value == \"pull up to close\"\n");
+    EXPECT_EQ(WEXITSTATUS(r.status), 0) << r.err;
+}
+
 }  // namespace
