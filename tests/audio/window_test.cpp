@@ -38,7 +38,8 @@ TEST(MusicWindow, ThePanelShowsWhatPlaysAndTheDesktopDrivesIt) {
         {{"a.flac", "Song A", "flac"}, {"b.ogg", "Song B", "libvorbis"}, {"c.mp3", "Song C", "libmp3lame"}});
     std::ofstream(dir.path() + "/script.txt")
         << "pref enable true\nlaunch\nwait 0.5\ndrag icon:com.apple.Music by 0,-250 over 0.4\nwait 1\n"
-           "play 0\nwait 1.5\ndump title nowPlaying\ntap view:next\nwait 1.5\ndump title nowPlaying\n";
+           "play 0\nwait 1.5\ndump title nowPlaying\nvolume 0.5\nvolume up\ntap view:next\nwait 1.5\n"
+           "dump title nowPlaying\n";
     pid_t window = fork();
     if (window == 0) {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -55,6 +56,7 @@ TEST(MusicWindow, ThePanelShowsWhatPlaysAndTheDesktopDrivesIt) {
     ASSERT_EQ(soon("metadata title", "Song B"), "Song B") << mdtest::readFile(dir.path() + "/err.txt");
     EXPECT_EQ(playerctl("metadata artist"), "Tone Maker");
     EXPECT_EQ(playerctl("metadata album"), "Test Tones");
+    EXPECT_EQ(playerctl("volume"), "0.562500") << "the volume button's step reaches the desktop";
     EXPECT_EQ(soon("status", "Playing"), "Playing");
     playerctl("next");
     EXPECT_EQ(soon("metadata title", "Song C"), "Song C");

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -282,8 +283,23 @@ TEST_F(WindowX, ANewcomerReachesThePanelByMouseAndKeys) {
              return d["player"]["playbackState"] == 1 ? "" : "player: " + d["player"].dump();
          },
          false},
+        {"F10 is the volume button down: the phone's HUD", [&] { key("F10"); }, 0.3, "volume",
+         [](const Json& d) {
+             return d["volume"]["level"] == 0.9375 && d["volume"]["hud"] == true
+                        ? ""
+                        : "volume: " + d["volume"].dump();
+         }},
         {"drag the Music icon up: the panel unfolds", [&] { drag(musicX, musicY, 0, -250, 24); }, 2.2,
          "isShow", is("isShow", true)},
+        {"Ctrl+U is the volume button up: the panel's own bar, no HUD", [&] { key("ctrl+u"); }, 0.3,
+         "volume volumeBar",
+         [](const Json& d) {
+             return d["volume"]["level"] == 1 && d["volume"]["hud"] == false &&
+                            d["volumeBar"]["hidden"] == false
+                        ? ""
+                        : "volume: " + d["volume"].dump() + ", bar: " + d["volumeBar"].dump();
+         },
+         false},
         {"swipe across the panel: the song table", [&] { swipeAcrossPanel(); }, 1.2, "tabled nowPlaying",
          is("tabled", true)},
         {"the wheel scrolls the song table",
@@ -363,7 +379,13 @@ TEST_F(WindowX, ANewcomerReachesThePanelByMouseAndKeys) {
             EXPECT_EQ(why, "") << "step \"" << journey[i].name << "\" did not happen";
         }
     // Next changed the song.
-    EXPECT_NE(dumps[11]["nowPlaying"]["title"], dumps[8]["nowPlaying"]["title"])
+    auto dumpOf = [&](const std::string& name) -> const Json& {
+        for (size_t i = 0; i < journey.size(); ++i)
+            if (journey[i].name == name) return dumps[i];
+        throw std::logic_error("no step " + name);
+    };
+    EXPECT_NE(dumpOf("click next")["nowPlaying"]["title"],
+              dumpOf("swipe across the panel: the song table")["nowPlaying"]["title"])
         << "step \"click next\" did not happen";
     EXPECT_EQ(errorLines(mdtest::readFile(err())), "") << mdtest::readFile(err());
 }
