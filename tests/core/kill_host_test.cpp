@@ -22,7 +22,7 @@ namespace {
 // Settings enough that a whole write takes a while. The home screen reads the whole file at
 // each lookup while it applies settings, hundreds of times; under the sanitizers a quarter of
 // them still makes a write last, and lets the home screen come back to its poll in time.
-#ifdef __SANITIZE_ADDRESS__
+#ifdef MELODECK_ASAN
 constexpr int kSettings = 1000;
 #else
 constexpr int kSettings = 4000;
