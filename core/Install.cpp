@@ -73,7 +73,6 @@ void installHooks() {
     add(springBoard, "sposta1:", &sposta1, "v@:@");
     add(springBoard, "dismis:", &dismis, "v@:@?");
     add(springBoard, "present", &present, "v@:");
-    add(springBoard, "hideVolumeBar", &hideVolumeBar, "v@:");
 
     MSHookMessageEx(objc_getClass("SBIconView"), sel_registerName("touchesBegan:withEvent:"), &touchesBegan,
                     &orig_touchesBegan);

@@ -36,7 +36,6 @@ void sposta(id self, SEL cmd, UIPanGestureRecognizer* g);                     //
 void sposta1(id self, SEL cmd, UIPanGestureRecognizer* g);                    // presentation
 void dismis(id self, SEL cmd, Block completion);                              // presentation
 void present(id self, SEL cmd);                                               // presentation
-void hideVolumeBar(id self, SEL cmd);                                         // panel
 
 // ---- replacements; each slot keeps the home screen's own implementation ----
 void applicationDidFinishLaunching(id self, SEL cmd, id application);  // core

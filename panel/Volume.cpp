@@ -6,6 +6,13 @@
 #include "core/Preferences.h"
 #include "core/State.h"
 
+// The target of the bar's fade timer; made once.
+class VolumeBarFade : public NSObject {
+    OBJC_CLASS(VolumeBarFade, NSObject)
+public:
+    VolumeBarFade() = default;
+};
+
 namespace md {
 
 Strong<UIView> volumeBar;
@@ -16,6 +23,7 @@ namespace {
 constexpr double kShownFor = 1.0, kFade = 0.3, kThickness = 3;
 
 Strong<NSTimer> fadeTimer;
+Strong<VolumeBarFade> fader;
 
 // Where it covers no other view and is on screen: in the gap above the artwork, left of the
 // song table in the table layout, and under the play button while only the banner's strip
@@ -53,7 +61,8 @@ void showBar(double level) {
     volumeBar->setHidden(NO);
     volumeBar->setAlpha(1.0);
     if (fadeTimer) fadeTimer->invalidate();
-    fadeTimer = NSTimer::scheduledTimerWithTimeInterval(kShownFor, Spring, "hideVolumeBar", nil, NO);
+    if (!fader) fader = new VolumeBarFade();
+    fadeTimer = NSTimer::scheduledTimerWithTimeInterval(kShownFor, fader, "fade:", nil, NO);
 }
 
 }  // namespace
@@ -64,7 +73,7 @@ void presentVolumeHUDWithVolume(id self, SEL cmd, float level) {
     showBar(level);
 }
 
-void hideVolumeBar(id self, SEL cmd) {
+void fadeVolumeBar() {
     fadeTimer = nullptr;
     UIView::animateWithDuration(
         kFade, [] { volumeBar->setAlpha(0.0); },
@@ -74,3 +83,7 @@ void hideVolumeBar(id self, SEL cmd) {
 }
 
 }  // namespace md
+
+void VolumeBarFade::objcMethods(Class c) {
+    objc::addMethod(c, "fade:", [](VolumeBarFade*, SEL, NSTimer*) { md::fadeVolumeBar(); });
+}

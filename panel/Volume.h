@@ -11,4 +11,7 @@ namespace md {
 extern Strong<UIView> volumeBar;
 extern Strong<UIView> volumeLevel;
 
+// A second after the last press: the bar fades out and hides.
+void fadeVolumeBar();
+
 }  // namespace md
