@@ -74,7 +74,9 @@ protected:
             "--device-root", (std::filesystem::path(files.path()) / "device").string(),
             "--seconds",     "170"};
         argv.insert(argv.end(), extra.begin(), extra.end());
-        window = spawn(argv, {x->env()}, out(), err());
+        std::vector<std::string> env{x->env()};
+        env.insert(env.end(), environment.begin(), environment.end());
+        window = spawn(argv, env, out(), err());
         place = findWindow(*x, "Melodeck", 60);
         return place;
     }
@@ -147,6 +149,7 @@ protected:
         std::string name, names;
         size_t lines;
     };
+    std::vector<std::string> environment;  // for the window, beside the display ("NAME=value")
     std::unique_ptr<Xvfb> x;
     TempDir files{"melodeck-window-x"};
     pid_t window = 0;
