@@ -254,3 +254,32 @@ TEST(ShortFile, TheItemPlaysOnToItsLengthInSilence) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where no audio device answers (no sound server, no sound card, as on a server), the music
+// plays on into a null sink at the pace of its clock, and one line says so.
+TEST(NoAudioDevice, TheMusicPlaysIntoANullSinkAndOneLineSaysSo) {
+    TempDir dir("melodeck-nodevice");
+    mdtest::makeTones(dir.path(), 3, {{"tone.flac", "Tone", "flac"}});
+    setenv("PULSE_SERVER", ("unix:" + dir.path() + "/no-server").c_str(), 1);
+    std::ofstream(dir.path() + "/alsa.conf") << "# no cards, no default device\n";
+    setenv("ALSA_CONFIG_PATH", (dir.path() + "/alsa.conf").c_str(), 1);
+    std::vector<std::string> said;
+    audio::GstOptions o;
+    o.say = [&](const std::string& line) { said.push_back(line); };
+    std::string why;
+    auto out = audio::GstOutput::create(o, &why);
+    ASSERT_TRUE(out) << why;
+    out->load(dir.path() + "/tone.flac");
+    out->play();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(out->intoNullSink());
+    EXPECT_EQ(said, std::vector<std::string>{"no audio device answered: the music plays into a null sink"});
+    // At the pace of a clock: well on, and not through the file at once.
+    EXPECT_GT(out->position(), 0.5);
+    EXPECT_LT(out->position(), 2.0);
+    EXPECT_TRUE(out->events().empty());
+}
+
+}  // namespace
