@@ -5,7 +5,8 @@ endif()
 
 # An hour of playing through a folder of 1,000 files, sped up: the memory it keeps.
 if(TARGET melodeck-audio)
-  md_bench(bench_music_memory SOURCES music_memory_bench.cpp LIBS melodeck-audio springboard-host ${CMAKE_DL_LIBS})
+  md_bench(bench_music_memory SOURCES music_memory_bench.cpp
+    LIBS melodeck-audio springboard-host ${CMAKE_DL_LIBS})
   md_uses_package(bench_music_memory)
 endif()
 

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <thread>
 
+#include <gst/gst.h>
+
 #include "device/audio/GstOutput.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/MelodeckTest.h"
@@ -129,6 +131,43 @@ void BM_PlayingThroughAThousandFiles(benchmark::State& state) {
     state.counters["waiting_on_sound_s"] = waitedReal;
     player->setAudioOutput(nullptr, false);
 }
+// The same 1,000 files through a bare playbin into the same sink, one after the other: what
+// GStreamer itself keeps per file played, for the figure above to be read against.
+void BM_BarePlaybinThroughAThousandFiles(benchmark::State& state) {
+    TempDir dir("melodeck-bench-playbin");
+    const std::vector<springboard::LibraryEntry> files = folder(dir.path());
+    gst_init(nullptr, nullptr);
+    GstElement* playbin = gst_element_factory_make("playbin", nullptr);
+    GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+    if (!playbin || !sink) {
+        state.SkipWithError("no playbin");
+        return;
+    }
+    g_object_set(sink, "sync", FALSE, nullptr);
+    g_object_set(playbin, "audio-sink", sink, "flags", 0x2 | 0x10, nullptr);
+    GstBus* bus = gst_element_get_bus(playbin);
+    Usage warm{};
+    for (auto _ : state)
+        for (size_t i = 0; i < files.size(); ++i) {
+            if (i == kWarmUp) warm = usage();
+            gst_element_set_state(playbin, GST_STATE_NULL);
+            gchar* uri = gst_filename_to_uri(files[i].file.c_str(), nullptr);
+            g_object_set(playbin, "uri", uri, nullptr);
+            g_free(uri);
+            gst_element_set_state(playbin, GST_STATE_PLAYING);
+            GstMessage* m = gst_bus_timed_pop_filtered(bus, 10 * GST_SECOND,
+                                                       GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+            if (m) gst_message_unref(m);
+        }
+    const Usage end = usage();
+    state.counters["heap_growth_bytes"] = end.heap - warm.heap;
+    state.counters["resident_growth_bytes"] = end.resident - warm.resident;
+    gst_element_set_state(playbin, GST_STATE_NULL);
+    gst_object_unref(bus);
+    gst_object_unref(playbin);
+}
+BENCHMARK(BM_BarePlaybinThroughAThousandFiles)->Iterations(1)->Unit(benchmark::kSecond);
+
 BENCHMARK(BM_PlayingThroughAThousandFiles)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
