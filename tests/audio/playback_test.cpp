@@ -276,12 +276,16 @@ TEST(NoAudioDevice, TheMusicPlaysIntoANullSinkAndOneLineSaysSo) {
     ASSERT_TRUE(out) << why;
     out->load(dir.path() + "/tone.flac");
     out->play();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // However late the sound begins on a busy machine.
+    for (const double end = wall() + 10; out->startLatency() < 0 && wall() < end;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(out->startLatency(), 0) << "no sound came out";
     EXPECT_TRUE(out->intoNullSink());
     EXPECT_EQ(said, std::vector<std::string>{"no audio device answered: the music plays into a null sink"});
-    // At the pace of a clock: well on, and not through the file at once.
-    EXPECT_GT(out->position(), 0.5);
-    EXPECT_LT(out->position(), 2.0);
+    // At the pace of a clock: a second on in a second, not through the file at once.
+    const double from = out->position();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_NEAR(out->position() - from, 1.0, 0.4);
     EXPECT_TRUE(out->events().empty());
 }
 
