@@ -32,7 +32,7 @@ TEST(Decodable, EveryFormatThePlayerPlaysPassesAndWhatItCannotDecodeSaysWhy) {
                               .c_str()),
               0);
     std::ofstream(dir.path() + "/text.flac") << "fLa, then words of a text that is not audio at all\n";
-    std::ofstream(dir.path() + "/empty.opus");
+    std::ofstream(dir.path() + "/empty.opus").flush();
     {
         std::ofstream tag(dir.path() + "/tag only.mp3", std::ios::binary);
         const char header[10] = {'I', 'D', '3', 3, 0, 0, 0, 0, 0x40, 0};  // 8,192 bytes of tag
