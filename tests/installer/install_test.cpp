@@ -36,7 +36,7 @@ struct Outcome {
 // sanitizer's shadow memory and tables), and it keeps freed memory in quarantine: there the
 // quarantine is off, and the bound is on what the installation adds to a run that installs
 // nothing.
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef MELODECK_ASAN
 constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;
