@@ -3,13 +3,15 @@
 # stripped and their debug information in a debug package of its own, found by build id as
 # Debian's -dbgsym packages are (/usr/lib/debug/.build-id/xx/yyyy.debug).
 # Usage: build-package.sh LAYOUT CONTROL STAGE FRAMEWORKS OUTPUT DEBUG_OUTPUT LINK
-#   LAYOUT: one line a piece, "file|gzip|folder <TAB> built path <TAB> device path"
-#     (gzip: the file compressed as Debian's documentation is)
+#   LAYOUT: one line a piece, "file|gzip|folder|script <TAB> built path <TAB> device path"
+#     (gzip: the file compressed as Debian's documentation is; script: a maintainer script,
+#     its name in the control archive in place of the device path)
 #   CONTROL: the control file, its @INSTALLED_SIZE@ and @DEPENDS@ filled in here
 #   FRAMEWORKS: the device's frameworks, which the objects link but no package provides
 #   LINK: made a link to OUTPUT, a name that stays across versions; older versions' packages
 #     beside OUTPUT go
-# Executables are 0755, other files 0644, folders 0755; every file is owned by root.
+# Executables and maintainer scripts are 0755, other files 0644, folders 0755; every file is
+# owned by root.
 set -eu
 layout=$1 control=$2 stage=$3 frameworks=$4 output=$5 debug_output=$6 link=$7
 tab=$(printf '\t')
@@ -30,11 +32,12 @@ while IFS="$tab" read -r kind from to; do
     [ -n "$kind" ] || continue
     dest="$data$to"
     case $kind in
-        file | gzip) [ -f "$from" ] || fail "$from is missing (for $to)" ;;
+        file | gzip | script) [ -f "$from" ] || fail "$from is missing (for $to)" ;;
         folder) [ -d "$from" ] || fail "$from is missing (for $to)" ;;
     esac
     case $kind in
         file) put "$from" "$dest" ;;
+        script) install -m 0755 "$from" "$data/DEBIAN/$to" ;;
         gzip)
             mkdir -p "$(dirname "$dest")"
             gzip -9nc "$from" > "$dest"

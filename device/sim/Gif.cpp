@@ -3,10 +3,11 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 
+#include "platform/device/TemporaryFile.h"
 #include "platform/render/Render.h"
 
 namespace sim {
@@ -50,8 +51,15 @@ bool GifRecorder::write(const std::string& path, std::string* error) const {
         return false;
     };
     if (frames_.empty()) return failWith("no frames were recorded");
+    std::string why;
+    auto file = device::TemporaryFile::beside(path, "", &why);
+    if (!file) return failWith(why);
+    auto toFile = [](GifFileType* g, const GifByteType* bytes, int n) {
+        auto* f = static_cast<device::TemporaryFile*>(g->UserData);
+        return f->write({reinterpret_cast<const char*>(bytes), size_t(n)}) ? n : 0;
+    };
     int err = 0;
-    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &err);
+    GifFileType* gif = EGifOpen(&*file, toFile, &err);
     if (!gif) return failWith(std::string("cannot write ") + path + ": " + GifErrorString(err));
     int w = frames_[0].w, h = frames_[0].h;
     bool ok = EGifPutScreenDesc(gif, w, h, 8, 0, nullptr) == GIF_OK;
@@ -101,9 +109,7 @@ bool GifRecorder::write(const std::string& path, std::string* error) const {
         return failWith("cannot write " + path + ": " +
                         (writeErr ? GifErrorString(writeErr) : "a frame could not be encoded"));
     if (!closed) return failWith("cannot write " + path + ": " + GifErrorString(closeErr));
-    // giflib makes the file private; a picture is for sharing.
-    std::error_code ec;
-    std::filesystem::permissions(path, std::filesystem::perms(0644), ec);
+    if (!file->commit()) return failWith("cannot write " + path + ": " + std::strerror(errno));
     return true;
 }
 

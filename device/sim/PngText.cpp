@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/device/TemporaryFile.h"
+
 namespace sim {
 namespace {
 
@@ -40,8 +42,7 @@ bool addPngText(const std::string& path, const std::string& key, const std::stri
     std::string body = "tEXt" + key + '\0' + text;
     uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()));
     bytes.insert(kHeaderEnd, bigEndian(uint32_t(body.size() - 4)) + body + bigEndian(crc));
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    return bool(out << bytes);
+    return device::writeFileAtomically(path, bytes);
 }
 
 std::optional<std::string> pngText(const std::string& path, const std::string& key) {

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "device/sim/Processes.h"
+#include "device/sim/Recorder.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/render/Render.h"
 
@@ -67,34 +68,6 @@ std::string keyLine(const SDL_Keysym& k, const WindowState& s) {
     if (s.textField && k.sym == SDLK_BACKSPACE) return "key backspace";
     return "";
 }
-
-// Writes the session down as a script: each line as it ran, the time before it as a wait.
-class Recorder {
-public:
-    explicit Recorder(const std::string& path) : out_(path, std::ios::binary | std::ios::trunc) {
-        out_ << "# recorded by melodeck-sim window; replay it with: melodeck-sim run FILE\n";
-    }
-    bool ok() const { return bool(out_); }
-    void line(const std::string& text, double at) {
-        waitUntil(at);
-        out_ << text << "\n" << std::flush;
-    }
-    void ranTo(double now) { last_ = now; }
-    void waitUntil(double now) {
-        // Each wait within a script's bound, written to read back as the same number: replayed
-        // from the same instant, it ends at the same instant.
-        while (now > last_) {
-            double to = std::min(now, last_ + kMaxWaitSeconds / 2);
-            out_ << "wait " << scriptNumber(to - last_) << "\n";
-            last_ = to;
-        }
-        out_.flush();
-    }
-
-private:
-    std::ofstream out_;
-    double last_ = 0;
-};
 
 // The window's own line below the phone: what to do next, for someone who reads nothing else.
 std::string hintText(bool settingsInFront, bool enabled) {
@@ -551,6 +524,10 @@ int runWindow(Processes& run, const std::vector<Command>& script, const WindowOp
     }
     run.setAdvance(nullptr);
     screen.finish();
+    if (recorder && !recorder->close()) {
+        std::cerr << "melodeck-sim: cannot write " << o.record << "\n";
+        return 1;
+    }
     return 0;
 }
 

@@ -82,6 +82,10 @@ public:
     static NSDate* dateWithTimeIntervalSinceReferenceDate(double s);
     static NSDate* date();  // the wall clock now
     double timeIntervalSinceReferenceDate() const { return t_; }
+    // The dates whose year has four digits: what every reader of a file takes, and what a
+    // description names as a date.
+    static constexpr double kEarliest = -31588531200.0;  // 1000-01-01T00:00:00Z
+    static constexpr double kLatest = 252423993599.0;    // 9999-12-31T23:59:59Z
     std::string description() const override;
 
 private:

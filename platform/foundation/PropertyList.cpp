@@ -227,15 +227,12 @@ bool screen(std::vector<uint8_t>& b) {
 // What a file can hold for every reader: a number of seconds whose date has a year of four
 // digits. A date that is no number is written as the reference date; one outside the range
 // as its nearer end.
-constexpr double kEarliestDate = -31588531200.0;  // 1000-01-01T00:00:00Z
-constexpr double kLatestDate = 252423993599.0;    // 9999-12-31T23:59:59Z
-
 double writableDate(double t) {
     if (std::isnan(t)) {
         NSLog("Foundation: a date that is no number is written as the reference date (2001-01-01)");
         return 0;
     }
-    return std::clamp(t, kEarliestDate, kLatestDate);
+    return std::clamp(t, NSDate::kEarliest, NSDate::kLatest);
 }
 
 double dateOf(plist_t n) {

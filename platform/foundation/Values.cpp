@@ -194,12 +194,15 @@ NSDate* NSDate::date() {
     return dateWithTimeIntervalSinceReferenceDate(double(ts.tv_sec) + ts.tv_nsec / 1e9 - 978307200.0);
 }
 std::string NSDate::description() const {
-    // Only seconds a time_t holds are converted (a NaN or a huge date would not be).
-    if (!(std::fabs(t_) < 1e17)) return "<no date: " + std::to_string(t_) + " s>";
+    char b[64];
+    // Beyond those years the calendar's conversion overflows (and a NaN is no time at all).
+    if (!(t_ >= kEarliest && t_ <= kLatest)) {
+        snprintf(b, sizeof b, "<no date: %g s>", t_);
+        return b;
+    }
     time_t t = static_cast<time_t>(std::floor(t_ + 978307200.0));
     tm g{};
     gmtime_r(&t, &g);
-    char b[64];
     strftime(b, sizeof b, "%Y-%m-%d %H:%M:%S +0000", &g);
     return b;
 }

@@ -28,7 +28,7 @@ public:
     uint32_t pixel(int x, int y) const;
     // The pixel under a point given in screen points.
     uint32_t pixelAtPoint(double x, double y) const { return pixel(int(x * scale_), int(y * scale_)); }
-    // NO when the file cannot be written.
+    // As a PNG file, through writePNG(surface, path) below; NO when it cannot be written.
     bool writePNG(const std::string& hostPath) const;
 
 private:
@@ -70,5 +70,9 @@ private:
 Frame renderScreen();
 // Renders the screen now and writes it as a PNG file; NO when it cannot be written.
 bool writePNG(const std::string& hostPath);
+// A picture as a PNG file at a host path: written into a temporary file made new beside it
+// (never through a link found there), renamed over the path once whole. NO, and nothing left
+// behind, when it cannot be written.
+bool writePNG(cairo_surface_t* surface, const std::string& hostPath);
 
 }  // namespace render

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "platform/device/DeviceProfile.h"
+#include "platform/device/TemporaryFile.h"
 #include "platform/render/RendererImpl.h"
 
 namespace render {
@@ -27,7 +28,18 @@ uint32_t Frame::pixel(int x, int y) const {
 }
 
 bool Frame::writePNG(const std::string& hostPath) const {
-    return surface_ && cairo_surface_write_to_png(surface_.get(), hostPath.c_str()) == CAIRO_STATUS_SUCCESS;
+    return surface_ && render::writePNG(surface_.get(), hostPath);
+}
+
+bool writePNG(cairo_surface_t* surface, const std::string& hostPath) {
+    auto tmp = device::TemporaryFile::beside(hostPath);
+    auto toFile = [](void* file, const unsigned char* data, unsigned int length) {
+        return static_cast<device::TemporaryFile*>(file)->write({reinterpret_cast<const char*>(data), length})
+                   ? CAIRO_STATUS_SUCCESS
+                   : CAIRO_STATUS_WRITE_ERROR;
+    };
+    return tmp && cairo_surface_write_to_png_stream(surface, toFile, &*tmp) == CAIRO_STATUS_SUCCESS &&
+           tmp->commit();
 }
 
 // ---- the renderer -------------------------------------------------------------

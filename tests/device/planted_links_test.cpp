@@ -1,6 +1,6 @@
 // Another user of the machine who can write in a folder where a root run writes plants links
-// at the temporary names of each writer, leading to a file of root's: the writes never go
-// through them.
+// at the temporary names of each writer (and, for a file at a path the person names, at that
+// path), leading to a file of root's: the writes never go through them.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,13 +14,19 @@
 #include <sstream>
 
 #include "device/installer/Package.h"
+#include "device/sim/Gif.h"
+#include "device/sim/PngText.h"
+#include "device/sim/Recorder.h"
 #include "device/springboard/Art.h"
 #include "device/springboard/Library.h"
+#include "device/springboard/Scanner.h"
 #include "device/supervisor/Supervisor.h"
 #include "platform/device/DeviceRoot.h"
 #include "platform/foundation/FileLock.h"
 #include "platform/foundation/Foundation.h"
 #include "platform/mediaplayer/MediaPlayer.h"
+#include "platform/render/Render.h"
+#include "tests/support/JpegBytes.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -54,10 +60,47 @@ struct Writer {
     // Its temporary names, as they are and as they were, in the file's folder.
     std::function<std::vector<std::string>(const std::string& name)> temporaryNames;
     std::function<bool()> write;
+    // A file at a path the person names: a link planted at that path itself is replaced, not
+    // written through.
+    bool atPersonsPath = false;
+    std::function<void()> prepare = [] {};  // what is there before the write
 };
 
 std::vector<std::string> tmpDotPid(const std::string& name) {
     return {name + ".tmp." + std::to_string(getpid())};
+}
+
+// The host path of a file at a path the person names: its folder mapped, the name as it is
+// (which may be a link by now).
+std::string personsPath(const std::string& devicePath) {
+    const fs::path p(devicePath);
+    return device::hostPath(p.parent_path().string()) + "/" + p.filename().string();
+}
+
+// A song with an embedded cover, for the scanner.
+std::string songWithCover(const std::string& folder) {
+    std::ofstream(folder + "/cover.jpg", std::ios::binary)
+        << mdtest::jpegBytes(24, 24, {200, 40, 40}, mdtest::Jpeg::Baseline);
+    const std::string song = folder + "/music/song.mp3";
+    fs::create_directories(folder + "/music");
+    const std::string ffmpeg =
+        "ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=frequency=440:duration=1 -i '" + folder +
+        "/cover.jpg' -map 0:a -map 1:v -c:v copy -id3v2_version 3 "
+        "-disposition:v attached_pic -metadata title=Song '" +
+        song + "'";
+    return system(ffmpeg.c_str()) == 0 ? folder + "/music" : "";
+}
+
+// The device path of the cover the scanner writes for the music: found by a scan elsewhere.
+std::string coverPathOf(const std::string& music) {
+    TempDir scratch("melodeck-links-scan");
+    device::setRoot(scratch.path());
+    springboard::scanFolder(music, device::hostPath(medialibrary::kLibraryPath));
+    const fs::path artwork = fs::path(medialibrary::kLibraryPath).parent_path() / "Artwork";
+    std::error_code ec;
+    for (const auto& f : fs::directory_iterator(device::hostPath(artwork.string()), ec))
+        return (artwork / f.path().filename()).string();
+    return "";
 }
 
 TEST(PlantedLinks, NoWriterWritesThroughALinkAtItsTemporaryName) {
@@ -67,6 +110,14 @@ TEST(PlantedLinks, NoWriterWritesThroughALinkAtItsTemporaryName) {
     const std::string kOutside = "root's own file\n";
     auto* values = NSMutableDictionary::dictionary();
     values->setObject(NSNumber::numberWithBool(true), "enabled");
+    TempDir media("melodeck-links-media"), cache("melodeck-links-cache");
+    const std::string music = songWithCover(media.path());
+    ASSERT_FALSE(music.empty()) << "ffmpeg could not make a song with a cover";
+    const std::string cover = coverPathOf(music);
+    ASSERT_FALSE(cover.empty()) << "the scanner wrote no cover";
+    setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
+    const render::Frame picture(8, 8, 1);
+    const std::string kSnapshot = "/var/mobile/Media/Pictures/snapshot.png";
 
     const Writer writers[] = {
         {"the preferences writer", "/var/mobile/Library/Preferences/com.melodeck.prefs.plist", tmpDotPid,
@@ -108,16 +159,43 @@ TEST(PlantedLinks, NoWriterWritesThroughALinkAtItsTemporaryName) {
          [] {
              installer::installPackage(MELODECK_PACKAGE, device::root());
              return true;
+         },
+         false, [] { installer::installPackage(MELODECK_PACKAGE, device::root()); }},
+        {"a cover the scanner writes", cover, tmpDotPid,
+         [&] { return springboard::scanFolder(music, device::hostPath(medialibrary::kLibraryPath)).ok; }},
+        {"a cached picture put in place", "/var/mobile/Library/SpringBoard/LockBackground.png", tmpDotPid,
+         [] {
+             return springboard::art::placeCached(
+                 "wallpaper-links", device::hostPath("/var/mobile/Library/SpringBoard/LockBackground.png"),
+                 [](const std::string& p) { return springboard::art::writeWallpaper(p, 16, 16); });
          }},
+        {"the simulator's snapshot", kSnapshot, tmpDotPid,
+         [&] { return picture.writePNG(personsPath(kSnapshot)); }, true},
+        {"the simulator's name in a snapshot", kSnapshot, tmpDotPid,
+         [&] { return sim::addPngText(device::hostPath(kSnapshot), "Software", "melodeck-sim"); }, false,
+         [&] { picture.writePNG(device::hostPath(kSnapshot)); }},
+        {"the simulator's animation", "/var/mobile/Media/Pictures/run.gif", tmpDotPid,
+         [&] {
+             sim::GifRecorder gif;
+             gif.add(picture, 0.5);
+             return gif.write(personsPath("/var/mobile/Media/Pictures/run.gif"), nullptr);
+         },
+         true},
+        {"a window's recording", "/var/mobile/Media/session.txt", tmpDotPid,
+         [] {
+             sim::Recorder recording(personsPath("/var/mobile/Media/session.txt"));
+             recording.line("home", 1.5);
+             return recording.close();
+         },
+         true},
     };
     for (const Writer& w : writers) {
         SCOPED_TRACE(w.what);
         TempDir rootDir("melodeck-links"), elsewhere("melodeck-links-outside");
         device::setRoot(rootDir.path());
-        if (std::string(w.what) == "the installer")
-            installer::installPackage(MELODECK_PACKAGE, rootDir.path());
         const fs::path target = device::hostPath(w.devicePath);
         fs::create_directories(target.parent_path());
+        w.prepare();
         // The other user can reach the folder and write in it (no sticky bit: the kernel's own
         // guard for links in shared folders would hide a write through one).
         for (fs::path p = target.parent_path(); p.string().size() >= rootDir.path().size();
@@ -127,7 +205,9 @@ TEST(PlantedLinks, NoWriterWritesThroughALinkAtItsTemporaryName) {
         const fs::path outside = fs::path(elsewhere.path()) / "secret";
         std::ofstream(outside) << kOutside;
         const std::string name = target.filename().string();
-        for (const std::string& n : w.temporaryNames(name)) {
+        std::vector<std::string> planted = w.temporaryNames(name);
+        if (w.atPersonsPath) planted.push_back(name);
+        for (const std::string& n : planted) {
             const fs::path at = target.parent_path() / n;
             ASSERT_EQ(
                 system((nobody + "ln -s " + quoted(outside.string()) + " " + quoted(at.string())).c_str()), 0)

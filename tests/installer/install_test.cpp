@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
-#include <limits>
 #include <random>
 
 #include "device/installer/Package.h"
@@ -26,26 +25,32 @@ using debs::Piece;
 
 namespace {
 
-// Under the address sanitizer its shadow memory and red zones, not the installer's, set the peak.
-#ifdef MELODECK_ASAN
-constexpr long kMostKiB = std::numeric_limits<long>::max();
-#else
-constexpr long kMostKiB = 100 * 1024;
-#endif
-
 struct Outcome {
     int status = -1;      // the simulator's exit status
     std::string message;  // what it said on standard error
     long peakKiB = 0;     // the child's peak resident memory
 };
 
-// Installs through the simulator's front door, in a process of its own, so that its peak
-// memory is the installation's.
-Outcome installInChild(const fs::path& deb, const fs::path& root) {
+// Under the address sanitizer a run takes tens of MB before it installs anything (the
+// sanitizer's shadow memory and tables), and it keeps freed memory in quarantine: there the
+// quarantine is off, and the bound is on what the installation adds to a run that installs
+// nothing.
+#ifdef MELODECK_ASAN
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+constexpr long kMostKiB = 100 * 1024;
+
+// Runs the simulator with the arguments in a process of its own, so that its peak memory is
+// the command's.
+Outcome simInChild(const std::string& arguments, const fs::path& root) {
     fs::path peak = root.parent_path() / "peak", err = root.parent_path() / "err";
-    std::string command = std::string(PEAK_MEMORY_PATH) + " '" + peak.string() + "' " + SIM_PATH +
-                          " install '" + deb.string() + "' --device-root '" + root.string() +
-                          "' >/dev/null 2>'" + err.string() + "'";
+    const char* asan = getenv("ASAN_OPTIONS");
+    std::string env =
+        kSanitized ? "ASAN_OPTIONS='" + std::string(asan ? asan : "") + ":quarantine_size_mb=0' " : "";
+    std::string command = env + PEAK_MEMORY_PATH + " '" + peak.string() + "' " + SIM_PATH + " " + arguments +
+                          " --device-root '" + root.string() + "' >/dev/null 2>'" + err.string() + "'";
     Outcome out;
     int status = system(command.c_str());
     out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -54,6 +59,18 @@ Outcome installInChild(const fs::path& deb, const fs::path& root) {
     fs::remove(peak);
     fs::remove(err);
     return out;
+}
+
+// Installs through the simulator's front door.
+Outcome installInChild(const fs::path& deb, const fs::path& root) {
+    return simInChild("install '" + deb.string() + "'", root);
+}
+
+// The most an installation may take: 100 MB, beside what the sanitizer takes of any run.
+long mostKiB(const fs::path& root) {
+    if (!kSanitized) return kMostKiB;
+    Outcome idle = simInChild("list", root);
+    return idle.peakKiB + kMostKiB;
 }
 
 const Piece kGood = {'f', "./Library/good.txt", "good"};
@@ -186,13 +203,14 @@ TEST_F(Installation, ABadPackageLeavesTheRootByteForByteAsItWasInLittleMemory) {
     };
     prepareRoot();
     const debs::Tree before = debs::treeOf(root);
+    const long most = mostKiB(root);
     for (const Bad& c : cases) {
         c.make(deb, root);
         Outcome r = installInChild(deb, root);
         EXPECT_EQ(r.status, 1) << c.what << ": " << r.message;
         EXPECT_NE(r.message.find(c.message), std::string::npos) << c.what << ": " << r.message.substr(0, 300);
         EXPECT_LT(r.message.size(), 1000u) << c.what << ": the message shows the package's texts cut";
-        EXPECT_LT(r.peakKiB, kMostKiB) << c.what;
+        EXPECT_LT(r.peakKiB, most) << c.what;
         std::cout << c.what << ": refused at a peak of " << r.peakKiB / 1024 << " MB\n";
         debs::Tree after = debs::treeOf(root);
         EXPECT_TRUE(after == before) << c.what << ":\n" << debs::differences(before, after);
@@ -274,7 +292,7 @@ TEST_F(Installation, AFullDiskLeavesTheRootAsItWas) {
     EXPECT_EQ(r.status, 1) << r.message;
     EXPECT_NE(r.message.find("No space left on device"), std::string::npos) << r.message;
     EXPECT_NE(r.message.find("; nothing was installed"), std::string::npos) << r.message;
-    EXPECT_LT(r.peakKiB, kMostKiB);
+    EXPECT_LT(r.peakKiB, mostKiB(small));
     debs::Tree after = debs::treeOf(small);
     EXPECT_TRUE(after == before) << debs::differences(before, after);
 }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include "core/Identifiers.h"
@@ -30,9 +31,9 @@ struct Shell {
     int status;
     std::string out;
 };
-Shell sim(const std::string& args) {
+Shell shell(const std::string& command) {
     Shell r{-1, {}};
-    FILE* f = popen((std::string(SIM_PATH) + " " + args + " 2>&1").c_str(), "r");
+    FILE* f = popen((command + " 2>&1").c_str(), "r");
     if (!f) return r;
     char buf[4096];
     for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) r.out.append(buf, n);
@@ -40,9 +41,13 @@ Shell sim(const std::string& args) {
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
 }
+Shell sim(const std::string& args) { return shell(std::string(SIM_PATH) + " " + args); }
 
-const std::string kRestartScript =
-    "#!/bin/sh\n# the home screen loads the tweak anew\nkillall SpringBoard\nexit 0\n";
+// A member of the built package's control archive, as dpkg-deb shows it.
+std::string controlMember(const std::string& name) {
+    return shell("dpkg-deb --info '" + std::string(MELODECK_PACKAGE) + "' " + name).out;
+}
+
 const std::string kDropped = "/Library/Application Support/Melodeck/Languages/en.plist";
 const std::string kAdded = "/Library/Application Support/Melodeck/Added.txt";
 
@@ -68,8 +73,8 @@ void writeVersion(const fs::path& to, const installer::Package& built, const std
     if (second) data.push_back({'f', "." + kAdded, "new in " + version});
     debs::writeDeb(to, data,
                    {{'f', "./control", debs::controlOf(md::PackageId, version)},
-                    {'f', "./postinst", kRestartScript, 0755},
-                    {'f', "./postrm", kRestartScript, 0755}});
+                    {'f', "./postinst", controlMember("postinst"), 0755},
+                    {'f', "./postrm", controlMember("postrm"), 0755}});
 }
 
 // A device as it is before Melodeck: its preferences folder, another package installed.
@@ -382,19 +387,33 @@ size_t launches(const fs::path& root) {
     return n;
 }
 
-// After the installation and after the removal, the package's scripts ask for
-// "killall SpringBoard": the device's shell passes it to the root's supervisor, which
-// restarts the running home screen, once each time.
-TEST_F(Lifecycle, TheHomeScreenIsRestartedByTheSupervisorAfterInstallAndAfterRemoval) {
-    fs::path deb = work / "one.deb";
-    writeVersion(deb, installer::readPackage(MELODECK_PACKAGE), "0.1.0", false);
+// The built package's maintainer scripts, as dpkg-deb shows them: after the installation and
+// after the removal they ask for "killall SpringBoard", which the device's shell passes to the
+// root's supervisor; it restarts the running home screen, once each time.
+TEST_F(Lifecycle, TheBuiltPackageRestartsARunningHomeScreenAfterInstallAndAfterRemoval) {
+    Shell info = shell("dpkg-deb --info '" + std::string(MELODECK_PACKAGE) + "'");
+    Shell members = shell("dpkg-deb --ctrl-tarfile '" + std::string(MELODECK_PACKAGE) + "' | tar -tv");
+    ASSERT_EQ(info.status, 0) << info.out;
+    ASSERT_EQ(members.status, 0) << members.out;
+    for (const std::string script : {"postinst", "postrm"}) {
+        SCOPED_TRACE(script);
+        EXPECT_NE(info.out.find("*  " + script + " "), std::string::npos) << "not executable:\n" << info.out;
+        std::istringstream lines(members.out);
+        std::string line, mode;
+        while (std::getline(lines, line))
+            if (line.ends_with(" ./" + script)) mode = line.substr(0, line.find(' '));
+        EXPECT_EQ(mode, "-rwxr-xr-x") << members.out;
+        EXPECT_EQ(installer::scriptCommands(controlMember(script), script, "the built package"),
+                  std::vector<std::string>{"killall SpringBoard"});
+    }
+
     fs::create_directories(root);
     pid_t supervisor = spawn({SUPERVISOR_PATH, "--device-root", root.string()});
     pid_t first = 0;
     ASSERT_TRUE(eventually([&] { return (first = supervisor::liveHomeScreen(root.string())) != 0; }, 30));
     ASSERT_TRUE(eventually([&] { return launches(root) == 1; }, 30));
 
-    Shell r = sim("install '" + deb.string() + "'" + at(root));
+    Shell r = sim(std::string("install '") + MELODECK_PACKAGE + "'" + at(root));
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("\"killall SpringBoard\": the home screen restarts"), std::string::npos) << r.out;
     pid_t second = 0;

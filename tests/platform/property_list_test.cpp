@@ -185,22 +185,26 @@ TEST(PropertyListInput, FilesPastTheSizeBoundAreNotParsed) {
     device::setRoot("");
 }
 
-// A date a file holds is read exactly, and written back as a date every reader takes: a year
-// of four digits. One that is no number, or beyond those years, cannot be written as it is.
+// A date a file holds is read exactly, shown as a date where a calendar can name it, and
+// written back as a date every reader takes: a year of four digits. One that is no number, or
+// beyond those years, cannot be written as it is.
 TEST(PropertyListInput, DatesAreWrittenBackAsDatesEveryReaderTakes) {
     const double inf = std::numeric_limits<double>::infinity();
     struct Case {
         const char* what;
         double read, written;
         const char* xml;
+        const char* shown;  // in a log line, a dump
     } cases[] = {
-        {"an ordinary date", 600000000.5, 600000000.5, "2020-01-06T10:40:00Z"},
-        {"after 2038", 3000000000.0, 3000000000.0, "2096-01-25T05:20:00Z"},
-        {"before 1932", -3000000000.0, -3000000000.0, "1905-12-08T18:40:00Z"},
-        {"no number", std::nan(""), 0, "2001-01-01T00:00:00Z"},
-        {"for ever", inf, 252423993599.0, "9999-12-31T23:59:59Z"},
-        {"before all time", -inf, -31588531200.0, "1000-01-01T00:00:00Z"},
-        {"past year 9999", 1e300, 252423993599.0, "9999-12-31T23:59:59Z"},
+        {"an ordinary date", 600000000.5, 600000000.5, "2020-01-06T10:40:00Z", "2020-01-06 10:40:00 +0000"},
+        {"after 2038", 3000000000.0, 3000000000.0, "2096-01-25T05:20:00Z", "2096-01-25 05:20:00 +0000"},
+        {"before 1932", -3000000000.0, -3000000000.0, "1905-12-08T18:40:00Z", "1905-12-08 18:40:00 +0000"},
+        {"no number", std::nan(""), 0, "2001-01-01T00:00:00Z", "<no date: nan s>"},
+        {"for ever", inf, 252423993599.0, "9999-12-31T23:59:59Z", "<no date: inf s>"},
+        {"before all time", -inf, -31588531200.0, "1000-01-01T00:00:00Z", "<no date: -inf s>"},
+        {"past year 9999", 1e300, 252423993599.0, "9999-12-31T23:59:59Z", "<no date: 1e+300 s>"},
+        {"past the calendar's years", 9e16, 252423993599.0, "9999-12-31T23:59:59Z", "<no date: 9e+16 s>"},
+        {"long before them", -9e16, -31588531200.0, "1000-01-01T00:00:00Z", "<no date: -9e+16 s>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -225,6 +229,6 @@ TEST(PropertyListInput, DatesAreWrittenBackAsDatesEveryReaderTakes) {
         auto* made = NSMutableDictionary::dictionary();
         made->setObject(NSDate::dateWithTimeIntervalSinceReferenceDate(c.read), "when");
         EXPECT_EQ(plist::toXML(made), xml);
-        EXPECT_FALSE(date->description().empty());
+        EXPECT_EQ(date->description(), c.shown);
     }
 }
