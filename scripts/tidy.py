@@ -18,6 +18,7 @@ from concurrent.futures import ThreadPoolExecutor
 HERE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 FOLDERS = ("core", "panel", "presentation", "settings", "settings_bundle", "platform", "device", "tests", "bench")
 RECORD = os.path.join(HERE, "scripts", "tidy-clean.txt")
+VERSION = re.compile(r'-DMELODECK_VERSION="*([^"]+)"*$')
 
 
 def sources(build):
@@ -61,9 +62,14 @@ def key(source, salt):
                          cwd=directory, capture_output=True)
     if pre.returncode != 0:
         return None  # let clang-tidy say what is wrong
+    # The version named by `git describe` changes at every commit, and no check looks into it.
+    version = next((m.group(1) for m in map(VERSION.match, flags) if m), None)
+    text, out = " ".join(flags).replace(HERE, "@"), pre.stdout.replace(HERE.encode(), b"@")
+    if version:
+        text, out = text.replace(version, "@version"), out.replace(version.encode(), b"@version")
     h = hashlib.sha256(salt)
-    h.update(" ".join(flags).replace(HERE, "@").encode())
-    h.update(pre.stdout.replace(HERE.encode(), b"@"))
+    h.update(text.encode())
+    h.update(out)
     return h.hexdigest()
 
 
