@@ -108,7 +108,7 @@ id initSwitcher(Switcher* self, SEL, CGRect frame, NSString* name, UIImage* imag
     return self;
 }
 
-id switcherValue(Switcher* self, SEL) {
+id switcherStoredValue(Switcher* self, SEL) {
     NSDictionary* prefs = NSDictionary::dictionaryWithContentsOfFile(preferencesPath());
     return prefs ? prefs->objectForKey(switcherKey(self)) : nil;
 }
@@ -198,7 +198,7 @@ Switcher* Switcher::initWithFrame(CGRect frame, NSString* name, UIImage* image, 
 void Switcher::objcMethods(Class c) {
     objc::addMethod(c, "initWithFrame:name:image:border:", &md::initSwitcher);
     objc::addMethod(c, "inizialize:image:border:", &md::inizializeSwitcher);
-    objc::addMethod(c, "getValue", &md::switcherValue);
+    objc::addMethod(c, "getValue", &md::switcherStoredValue);
     objc::addMethod(c, "setValue", &md::storeSwitcherValue);
     objc::addMethod(c, "animate", &md::animate);
 }
