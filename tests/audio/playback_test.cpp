@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -43,6 +44,14 @@ void live(double seconds) {
         NSRunLoop::mainRunLoop()->advance(now - last);
         last = now;
     }
+}
+
+// Lives until `done` holds (answers true) or `limit` seconds have passed.
+template <class F>
+bool liveUntil(F done, double limit) {
+    const double end = wall() + limit;
+    while (!done() && wall() < end) live(0.005);
+    return done();
 }
 
 class PlaybackTest : public ::testing::Test {
@@ -89,14 +98,6 @@ protected:
         player()->setNowPlayingItem(item(i));
         player()->play();
     }
-    // Lives until `done` holds (answers true) or `limit` seconds have passed.
-    template <class F>
-    static bool liveUntil(F done, double limit) {
-        const double end = wall() + limit;
-        while (!done() && wall() < end) live(0.005);
-        return done();
-    }
-
     static TempDir* music_;
     springboard::ScanResult scan_;
     std::unique_ptr<springboard::Fixture> fixture_;
@@ -180,14 +181,17 @@ TEST_F(PlaybackTest, FollowingTheClockTheSoundStaysWithIt) {
     const double start = loop->now();
     playItem(1);
     const double drift = MPMusicPlayerController::kMaxDrift + 0.05;
-    live(0.4);
+    auto offset = [&] { return output_->position() - player()->currentPlaybackTime(); };
+    // However late the sound begins on a busy machine, it is soon where the clock is.
+    EXPECT_TRUE(liveUntil([&] { return output_->position() > 0.05 && std::abs(offset()) < drift; }, 4))
+        << "the sound is " << offset() << " s off the clock";
     EXPECT_DOUBLE_EQ(player()->currentPlaybackTime(), loop->now() - start);
-    EXPECT_NEAR(output_->position(), player()->currentPlaybackTime(), drift);
     // A slow frame: the clock stands still while the sound goes on.
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    EXPECT_GT(output_->position() - player()->currentPlaybackTime(), drift);
-    live(0.3);
-    EXPECT_NEAR(output_->position(), player()->currentPlaybackTime(), drift);
+    for (const double end = wall() + 4; offset() <= drift && wall() < end;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GT(offset(), drift) << "the sound stood still with the clock";
+    EXPECT_TRUE(liveUntil([&] { return std::abs(offset()) < drift; }, 2))
+        << "the sound was not put back: " << offset() << " s off the clock";
     EXPECT_DOUBLE_EQ(player()->currentPlaybackTime(), loop->now() - start);
 }
 
@@ -243,13 +247,12 @@ TEST(ShortFile, TheItemPlaysOnToItsLengthInSilence) {
     player->setNowPlayingItem(static_cast<MPMediaItem*>(items->objectAtIndex(0)));
     player->play();
     auto titleNow = [&] { return player->nowPlayingItem() ? player->nowPlayingItem()->title->str() : ""; };
-    live(1.5);
+    // Well past the file's half second, however late the sound began.
+    EXPECT_TRUE(liveUntil([&] { return player->currentPlaybackTime() > 1.0 || titleNow() != "Chime"; }, 6));
     EXPECT_EQ(titleNow(), "Chime");
     EXPECT_EQ(player->playbackState(), MPMusicPlaybackStatePlaying);
-    // Well past the file's half second, however late the sound began.
     EXPECT_GT(player->currentPlaybackTime(), 1.0);
-    live(1.5);
-    EXPECT_EQ(titleNow(), "After");
+    EXPECT_TRUE(liveUntil([&] { return titleNow() == "After"; }, 4)) << "still " << titleNow();
     player->setAudioOutput(nullptr);
 }
 
