@@ -257,3 +257,36 @@ TEST(ShortFile, TheItemPlaysOnToItsLengthInSilence) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where no audio device answers (no sound server, no sound card, as on a server), the music
+// plays on into a null sink at the pace of its clock, and one line says so.
+TEST(NoAudioDevice, TheMusicPlaysIntoANullSinkAndOneLineSaysSo) {
+    TempDir dir("melodeck-nodevice");
+    mdtest::makeTones(dir.path(), 3, {{"tone.flac", "Tone", "flac"}});
+    setenv("PULSE_SERVER", ("unix:" + dir.path() + "/no-server").c_str(), 1);
+    std::ofstream(dir.path() + "/alsa.conf") << "# no cards, no default device\n";
+    setenv("ALSA_CONFIG_PATH", (dir.path() + "/alsa.conf").c_str(), 1);
+    std::vector<std::string> said;
+    audio::GstOptions o;
+    o.say = [&](const std::string& line) { said.push_back(line); };
+    std::string why;
+    auto out = audio::GstOutput::create(o, &why);
+    ASSERT_TRUE(out) << why;
+    out->load(dir.path() + "/tone.flac");
+    out->play();
+    // However late the sound begins on a busy machine.
+    for (const double end = wall() + 10; out->startLatency() < 0 && wall() < end;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(out->startLatency(), 0) << "no sound came out";
+    EXPECT_TRUE(out->intoNullSink());
+    EXPECT_EQ(said, std::vector<std::string>{"no audio device answered: the music plays into a null sink"});
+    // At the pace of a clock: a second on in a second, not through the file at once.
+    const double from = out->position();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_NEAR(out->position() - from, 1.0, 0.4);
+    EXPECT_TRUE(out->events().empty());
+}
+
+}  // namespace
