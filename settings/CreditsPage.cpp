@@ -259,7 +259,7 @@ void openWork(PSTableCell* self, const char* action) {
     }
 }
 
-void follow(PSTableCell* self, SEL) {
+void followPerson(PSTableCell* self, SEL) {
     const Person& p = *fieldsOf(self)->person;
     NSString* url =
         NSString::stringWithFormat("http://%s/intent/follow?screen_name=%s", FollowWebHost, p.handle);
@@ -311,7 +311,7 @@ void addPersonMethods(Class c) {
     addMethod(c, "dismissViewController", &closeCard);
     addMethod(c, "message", &message);
     addMethod(c, "email", &email);
-    addMethod(c, Cell::kPerson.followAction, &follow);
+    addMethod(c, Cell::kPerson.followAction, &followPerson);
     for (const Work& w : Cell::kPerson.works) {
         const char* action = w.action;
         class_addMethod(c, sel_registerName(action),
