@@ -90,11 +90,11 @@ bool begins(UIView* self, UITouch* t) {
 
 void up(UIView* self, SEL cmd, NSSet* touches, UIEvent* e) { msg<void>(self->superview(), cmd, touches, e); }
 
-void touchesBegan(UIView* self, SEL cmd, NSSet* touches, UIEvent* e) {
+void ringTouchesBegan(UIView* self, SEL cmd, NSSet* touches, UIEvent* e) {
     if (!begins(self, touchOf(touches))) up(self, cmd, touches, e);
 }
 
-void touchesMoved(UIView* self, SEL cmd, NSSet* touches, UIEvent* e) {
+void ringTouchesMoved(UIView* self, SEL cmd, NSSet* touches, UIEvent* e) {
     UITouch* t = touchOf(touches);
     if (!scrub.armed || self != ring.get() || !t) return up(self, cmd, touches, e);
     double next = progressAt(t->locationInView(self), self->bounds().size);
@@ -104,21 +104,21 @@ void touchesMoved(UIView* self, SEL cmd, NSSet* touches, UIEvent* e) {
     showTimes();
 }
 
-void touchesEnded(UIView* self, SEL cmd, NSSet* touches, UIEvent* e) {
+void ringTouchesEnded(UIView* self, SEL cmd, NSSet* touches, UIEvent* e) {
     if (!scrub.armed || self != ring.get()) return up(self, cmd, touches, e);
     if (scrub.moved && musicPlayer) musicPlayer->setCurrentPlaybackTime(scrub.progress * scrub.duration);
     finish();
 }
 
 // A touch taken away (the ring's own tap recognised it) seeks nowhere.
-void touchesCancelled(UIView* self, SEL cmd, NSSet* touches, UIEvent* e) {
+void ringTouchesCancelled(UIView* self, SEL cmd, NSSet* touches, UIEvent* e) {
     if (!scrub.armed || self != ring.get()) return up(self, cmd, touches, e);
     if (scrub.moved) ring->setProgress(scrub.before, NO);
     finish();
 }
 
 template <class F>
-void add(Class cls, const char* sel, F f) {
+void addTouchMethod(Class cls, const char* sel, F f) {
     class_addMethod(cls, sel_registerName(sel), objc::makeIMP(f), "v@:@@");
 }
 
@@ -126,10 +126,10 @@ void add(Class cls, const char* sel, F f) {
 
 void installScrubbing(Class ringClass) {
     if (!ringClass) return;
-    add(ringClass, "touchesBegan:withEvent:", &touchesBegan);
-    add(ringClass, "touchesMoved:withEvent:", &touchesMoved);
-    add(ringClass, "touchesEnded:withEvent:", &touchesEnded);
-    add(ringClass, "touchesCancelled:withEvent:", &touchesCancelled);
+    addTouchMethod(ringClass, "touchesBegan:withEvent:", &ringTouchesBegan);
+    addTouchMethod(ringClass, "touchesMoved:withEvent:", &ringTouchesMoved);
+    addTouchMethod(ringClass, "touchesEnded:withEvent:", &ringTouchesEnded);
+    addTouchMethod(ringClass, "touchesCancelled:withEvent:", &ringTouchesCancelled);
 }
 
 bool ringFollowsFinger() { return scrub.armed && scrub.moved; }

@@ -9,7 +9,7 @@ packages=(build-essential cmake pkg-config git
   libplist-dev libplist++-dev libplist-utils libutf8proc-dev
   libcairo2-dev libpango1.0-dev libsdl2-dev libtag1-dev libgif-dev librsvg2-dev librsvg2-bin
   libgdk-pixbuf-2.0-dev libjpeg-dev libarchive-dev libssl-dev nlohmann-json3-dev libcli11-dev
-  googletest libgtest-dev libbenchmark-dev valgrind clang-format clang-tidy
+  googletest libgtest-dev libbenchmark-dev valgrind clang-format clang-tidy python3
   clang libclang-rt-dev zlib1g-dev
   ffmpeg fonts-dejavu-core fonts-roboto-unhinted fonts-noto-color-emoji fonts-wqy-microhei iso-codes
   xvfb xdotool libx11-dev lintian gdb
@@ -31,5 +31,8 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# A whole build from nothing: unity batches parse each header once for up to 16 sources, which
+# halves the compile time (scripts/check-tidy.sh still checks every source on its own).
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON \
+  -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 >/dev/null
 cmake --build "$build" -j "$jobs"

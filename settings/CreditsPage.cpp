@@ -88,8 +88,6 @@ PersonCell* fieldsOf(PSTableCell* cell) { return dynamic_cast<PersonCell*>(cell)
 
 UIApplication* app() { return UIApplication::sharedApplication(); }
 
-double screenWidth() { return UIScreen::mainScreen()->bounds().size.width; }
-
 Strong<UILabel> label(CGRect frame, NSString* text, UIFont* font) {
     auto l = objc::adopt(UILabel::initWithFrame(frame));
     l->setText(text);
@@ -123,8 +121,8 @@ void buildRow(PSTableCell* self, PersonCell* f) {
     f->_desc->setFrame(CGRectMake(CGRectGetMaxX(image) + 10, CGRectGetMaxY(f->_name->frame()) + 10, 0, 0));
     f->_desc->sizeToFit();
 
-    f->_dir = objc::adopt(
-        UIImageView::initWithFrame(CGRectMake(screenWidth() - 12, (kRowHeight - 15) * 0.5, 8, 15)));
+    f->_dir = objc::adopt(UIImageView::initWithFrame(
+        CGRectMake(UIScreen::mainScreen()->bounds().size.width - 12, (kRowHeight - 15) * 0.5, 8, 15)));
     f->_dir->setImage(imageFromFile(NSSTR("dir")));
 
     for (UIView* v : {static_cast<UIView*>(f->_image), static_cast<UIView*>(f->_name),
@@ -261,7 +259,7 @@ void openWork(PSTableCell* self, const char* action) {
     }
 }
 
-void follow(PSTableCell* self, SEL) {
+void followPerson(PSTableCell* self, SEL) {
     const Person& p = *fieldsOf(self)->person;
     NSString* url =
         NSString::stringWithFormat("http://%s/intent/follow?screen_name=%s", FollowWebHost, p.handle);
@@ -313,7 +311,7 @@ void addPersonMethods(Class c) {
     addMethod(c, "dismissViewController", &closeCard);
     addMethod(c, "message", &message);
     addMethod(c, "email", &email);
-    addMethod(c, Cell::kPerson.followAction, &follow);
+    addMethod(c, Cell::kPerson.followAction, &followPerson);
     for (const Work& w : Cell::kPerson.works) {
         const char* action = w.action;
         class_addMethod(c, sel_registerName(action),

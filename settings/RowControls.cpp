@@ -108,12 +108,14 @@ id initSwitcher(Switcher* self, SEL, CGRect frame, NSString* name, UIImage* imag
     return self;
 }
 
-id getValue(Switcher* self, SEL) {
+id switcherStoredValue(Switcher* self, SEL) {
     NSDictionary* prefs = NSDictionary::dictionaryWithContentsOfFile(preferencesPath());
     return prefs ? prefs->objectForKey(switcherKey(self)) : nil;
 }
 
-void setValue(Switcher* self, SEL) { writePreference(switcherKey(self), NSNumber::numberWithBool(self->on)); }
+void storeSwitcherValue(Switcher* self, SEL) {
+    writePreference(switcherKey(self), NSNumber::numberWithBool(self->on));
+}
 
 // The state flips only when the move ends: a tap during it sees the old state.
 void animate(Switcher* self, SEL) {
@@ -196,8 +198,8 @@ Switcher* Switcher::initWithFrame(CGRect frame, NSString* name, UIImage* image, 
 void Switcher::objcMethods(Class c) {
     objc::addMethod(c, "initWithFrame:name:image:border:", &md::initSwitcher);
     objc::addMethod(c, "inizialize:image:border:", &md::inizializeSwitcher);
-    objc::addMethod(c, "getValue", &md::getValue);
-    objc::addMethod(c, "setValue", &md::setValue);
+    objc::addMethod(c, "getValue", &md::switcherStoredValue);
+    objc::addMethod(c, "setValue", &md::storeSwitcherValue);
     objc::addMethod(c, "animate", &md::animate);
 }
 

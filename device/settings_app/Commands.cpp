@@ -10,9 +10,10 @@
 #include "platform/render/Render.h"
 
 namespace settingsapp {
-namespace {
 
-[[noreturn]] void fail(const std::string& why) { throw std::runtime_error(why); }
+void fail(const std::string& why) { throw std::runtime_error(why); }
+
+namespace {
 
 using PassTime = std::function<void(double)>;
 

@@ -29,4 +29,7 @@ Json settingsDump();
 // Settings-side names (through its inspection entry). Throws naming an unknown one.
 Json dumpNames(const std::vector<std::string>& names, bool presentation = false);
 
+// A command's refusal: thrown as the error the host answers with.
+[[noreturn]] void fail(const std::string& why);
+
 }  // namespace settingsapp

@@ -17,8 +17,6 @@
 namespace settingsapp {
 namespace {
 
-[[noreturn]] void fail(const std::string& why) { throw std::runtime_error(why); }
-
 const char* kindOf(PSSpecifier* s) {
     if (s->cellType() == PSGroupCell) return s->propertyForKey("headerCellClass") ? "header" : "group";
     switch (s->cellType()) {

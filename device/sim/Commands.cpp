@@ -20,8 +20,6 @@ namespace sim {
 
 namespace {
 
-[[noreturn]] void fail(const std::string& why) { throw std::runtime_error(why); }
-
 springboard::Host& host() { return springboard::Host::shared(); }
 MPMusicPlayerController* player() { return MPMusicPlayerController::iPodMusicPlayer(); }
 

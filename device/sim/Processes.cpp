@@ -17,8 +17,6 @@ namespace fs = std::filesystem;
 namespace sim {
 namespace {
 
-[[noreturn]] void fail(const std::string& why) { throw std::runtime_error(why); }
-
 const char* const kSettingsId = "com.apple.Preferences";
 
 // The library's own names that only mean something in the Settings app.

@@ -59,9 +59,9 @@ UIView* libraryView(const char* name) {
     return fn ? fn(name) : nullptr;
 }
 
-namespace {
+void fail(const std::string& why) { throw std::runtime_error(why); }
 
-[[noreturn]] void fail(const std::string& why) { throw std::runtime_error(why); }
+namespace {
 
 // A host file's bytes put at a host path of the device through a temporary file beside it.
 void copyInto(const fs::path& from, const std::string& to) {

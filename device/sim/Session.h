@@ -137,4 +137,7 @@ private:
 const char* inspectLibrary(const char* names);  // nil when the library is not loaded
 UIView* libraryView(const char* name);
 
+// A command's refusal: thrown as the error the run reports.
+[[noreturn]] void fail(const std::string& why);
+
 }  // namespace sim

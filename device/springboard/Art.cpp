@@ -42,6 +42,49 @@ void centredText(cairo_t* cr, const std::string& text, double cx, double cy, dou
     cairo_show_text(cr, text.c_str());
 }
 
+// The cover's figure, one of the built pictures (covers/*.svg): rings, a sun over stripes, a
+// mountain line, or a grid of dots whose sizes take turns from the seed.
+std::string figureName(int seed) {
+    switch (seed % 4) {
+        case 0:
+            return "rings";
+        case 1:
+            return "sun";
+        case 2:
+            return "mountain";
+        default:
+            return "dots-" + std::to_string(seed % 3);
+    }
+}
+
+struct Bytes {
+    std::string_view rest;
+};
+
+cairo_status_t fromBytes(void* closure, unsigned char* data, unsigned int length) {
+    auto* b = static_cast<Bytes*>(closure);
+    if (b->rest.size() < length) return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(data, b->rest.data(), length);
+    b->rest.remove_prefix(length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// Painted over the whole cover of `px` pixels, scaled only when it was built at another size.
+void paintFigure(cairo_t* cr, const std::string& name, int px) {
+    Bytes png{coverFigurePNG(name)};
+    cairo_surface_t* figure = cairo_image_surface_create_from_png_stream(fromBytes, &png);
+    const int side = cairo_image_surface_get_width(figure);
+    if (cairo_surface_status(figure) == CAIRO_STATUS_SUCCESS && side > 0) {
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        if (side != px) cairo_scale(cr, double(px) / side, double(px) / side);
+        cairo_set_source_surface(cr, figure, 0, 0);
+        cairo_paint(cr);
+        cairo_restore(cr);
+    }
+    cairo_surface_destroy(figure);
+}
+
 // Written beside, then renamed, so that a reader never sees half a file: `write` fills the
 // temporary file it is given.
 bool replaceAtomically(const std::string& hostPath,
@@ -65,7 +108,7 @@ bool writePNG(cairo_surface_t* s, const std::string& hostPath) {
 }
 
 // Bump when the drawing itself changes, so that no machine keeps old pictures.
-constexpr const char* kArtVersion = "art-1";
+constexpr const char* kArtVersion = "art-2";
 
 // Why a folder of the cache is not ours alone; empty when it is.
 std::string notPrivate(const std::string& folder) {
@@ -229,41 +272,7 @@ bool writeCover(const std::string& hostPath, int px, RGB a, RGB b, int seed, con
     cairo_set_source(cr, g);
     cairo_paint(cr);
     cairo_pattern_destroy(g);
-    cairo_set_source_rgba(cr, 1, 1, 1, 0.55);
-    cairo_set_line_width(cr, 0.02);
-    switch (seed % 4) {
-        case 0:  // rings
-            for (int i = 1; i <= 5; ++i) {
-                cairo_arc(cr, 0.5, 0.42, 0.06 * i, 0, 2 * kPi);
-                cairo_stroke(cr);
-            }
-            break;
-        case 1:  // a sun over stripes
-            cairo_arc(cr, 0.5, 0.4, 0.2, 0, 2 * kPi);
-            cairo_fill(cr);
-            for (int i = 0; i < 4; ++i) {
-                cairo_rectangle(cr, 0, 0.5 + i * 0.06, 1, 0.025);
-                cairo_fill(cr);
-            }
-            break;
-        case 2:  // a mountain line
-            cairo_move_to(cr, 0, 0.62);
-            cairo_line_to(cr, 0.3, 0.28);
-            cairo_line_to(cr, 0.5, 0.48);
-            cairo_line_to(cr, 0.68, 0.22);
-            cairo_line_to(cr, 1, 0.62);
-            cairo_close_path(cr);
-            cairo_fill(cr);
-            break;
-        default:  // a grid of dots
-            for (int r = 0; r < 5; ++r)
-                for (int c = 0; c < 5; ++c) {
-                    cairo_arc(cr, 0.18 + c * 0.16, 0.12 + r * 0.12, 0.025 + 0.01 * ((r + c + seed) % 3), 0,
-                              2 * kPi);
-                    cairo_fill(cr);
-                }
-            break;
-    }
+    paintFigure(cr, figureName(seed), px);
     cairo_set_source_rgb(cr, 1, 1, 1);
     centredText(cr, album, 0.5, 0.8, album.size() > 18 ? 0.055 : 0.075, true);
     cairo_set_source_rgba(cr, 1, 1, 1, 0.8);

@@ -10,6 +10,13 @@
 
 #include "platform/uikit/UIImage.h"
 
+namespace springboard {
+
+// The built picture of a cover's figure (covers/NAME.svg), as PNG bytes; empty when there is none.
+std::string_view coverFigurePNG(std::string_view name);
+
+}  // namespace springboard
+
 namespace springboard::art {
 
 struct RGB {
@@ -20,7 +27,7 @@ struct RGB {
 std::shared_ptr<const ImagePixels> folderIcon(const std::vector<RGB>& contents, int px);
 // The wallpaper: a soft vertical gradient with blurred light spots.
 bool writeWallpaper(const std::string& hostPath, int widthPx, int heightPx);
-// An album cover: a gradient, a figure chosen by `seed`, the album and artist names.
+// An album cover: a gradient, a figure chosen by `seed` (a built picture), the album and artist names.
 bool writeCover(const std::string& hostPath, int px, RGB a, RGB b, int seed, const std::string& album,
                 const std::string& artist);
 

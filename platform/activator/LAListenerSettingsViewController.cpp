@@ -2,7 +2,7 @@
 
 namespace {
 
-const bool registered = [] {
+const bool settingsControllerRegistered = [] {
     (void)LAListenerSettingsViewController::class_();
     return true;
 }();

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr double kGroupGap = 35, kFooterFont = 13, kMargin = 15;
+constexpr double kGroupGap = 35, kFooterFont = 13, kFooterMargin = 15;
 constexpr const char* kPreferencesFolder = "/var/mobile/Library/Preferences/";
 
 std::unordered_map<Class, Strong<NSString>>& bundleFolders() {
@@ -140,10 +140,10 @@ UITableViewCell* textRow(NSString* text, double width, bool header) {
     label->setFont(UIFont::systemFontOfSize(header ? 14 : kFooterFont));
     label->setTextColor(UIColor::colorWithWhite(0.43, 1));
     label->setNumberOfLines(0);
-    double w = std::max(0.0, width - 2 * kMargin);
+    double w = std::max(0.0, width - 2 * kFooterMargin);
     CGSize s = label->sizeThatFits({w, 0});
     double top = header ? kGroupGap - 8 : 6;
-    label->setFrame({{kMargin, top}, {w, s.height}});
+    label->setFrame({{kFooterMargin, top}, {w, s.height}});
     UITableViewCell* row = plainRow(top + s.height + (header ? 6 : 8));
     row->addSubview(label);
     return row;

@@ -210,7 +210,7 @@ void UIViewController::objcMethods(Class c) {
 
 namespace {
 // Known by name from load time, as every class of the framework.
-const bool registered = [] {
+const bool controllersRegistered = [] {
     for (Class c :
          {UIViewController::class_(), UINavigationController::class_(), UINavigationBar::class_(),
           UINavigationItem::class_(), UIBarButtonItem::class_(), UISwitch::class_(), UIAlertView::class_(),

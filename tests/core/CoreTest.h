@@ -63,6 +63,13 @@ struct Counter {
     }
 };
 
+// Whether the preferences file holds the "checked" flag as a boolean true.
+inline bool checkedInFile() {
+    NSDictionary* d = md_test_readPrefs();
+    auto* n = d ? dynamic_cast<NSNumber*>(d->objectForKey("checked")) : nullptr;
+    return n && n->kind() == NSNumber::Kind::Bool && n->boolValue();
+}
+
 inline std::string readHostFile(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     std::stringstream s;

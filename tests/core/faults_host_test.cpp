@@ -19,12 +19,6 @@ namespace {
 std::string prefsHost(const Fixture& f) { return f.hostPath(md_test_preferencesPath()); }
 std::string syslog(const Fixture& f) { return readHostFile(f.hostPath(kSystemLogPath)); }
 
-bool checkedInFile() {
-    NSDictionary* d = md_test_readPrefs();
-    auto* n = d ? dynamic_cast<NSNumber*>(d->objectForKey("checked")) : nullptr;
-    return n && n->kind() == NSNumber::Kind::Bool && n->boolValue();
-}
-
 // Files beside the preferences file whose name starts with the file's own and then `mark`.
 std::vector<std::string> besideFile(const Fixture& f, const std::string& mark) {
     std::vector<std::string> found;

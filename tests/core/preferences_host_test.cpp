@@ -37,12 +37,6 @@ void expectColor(const CGColor* c, RGBA e, const std::string& what) {
 
 constexpr RGBA kBlack{0, 0, 0, 1};
 
-bool checkedInFile() {
-    NSDictionary* d = md_test_readPrefs();
-    auto* n = d ? dynamic_cast<NSNumber*>(d->objectForKey("checked")) : nullptr;
-    return n && n->kind() == NSNumber::Kind::Bool && n->boolValue();
-}
-
 double artRadius() { return md_view("art")->layer()->cornerRadius(); }
 
 void writeRaw(const Fixture& f, const std::string& contents) {

@@ -247,9 +247,9 @@ TEST(PictureCache, IsUsedOnlyWhenItsFoldersAreOursAlone) {
          "it is a link"},
         {"a folder others can write in",
          [](const fs::path& cache, const fs::path&) {
-             fs::create_directories(cache / "melodeck/art-1");
-             fs::permissions(cache / "melodeck/art-1", fs::perms(0777));
-             fs::create_directories(cache / ("melodeck-" + std::to_string(geteuid())) / "art-1");
+             fs::create_directories(cache / "melodeck/art-2");
+             fs::permissions(cache / "melodeck/art-2", fs::perms(0777));
+             fs::create_directories(cache / ("melodeck-" + std::to_string(geteuid())) / "art-2");
              fs::permissions(cache / ("melodeck-" + std::to_string(geteuid())), fs::perms(0777));
          },
          "others can write in it"},
@@ -288,7 +288,7 @@ TEST(PictureCache, IsUsedOnlyWhenItsFoldersAreOursAlone) {
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(picture)));
         EXPECT_TRUE(fs::is_empty(elsewhere.path())) << "the cache was used through a planted link";
         const std::string log = readAll(fs::path(rootDir.path()) / "var/log/syslog");
-        const fs::path folder = fs::path(cache.path()) / "melodeck/art-1";
+        const fs::path folder = fs::path(cache.path()) / "melodeck/art-2";
         if (*c.why) {
             EXPECT_NE(log.find("is not private (" + std::string(c.why) + ")"), std::string::npos) << log;
         } else {

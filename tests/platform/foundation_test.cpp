@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -311,4 +314,67 @@ TEST_F(TempRoot, ALockTakenInALoopLetsAnotherProcessHaveItsTurn) {
     }
     kill(loop, SIGKILL);
     waitpid(loop, nullptr, 0);
+}
+
+// The hand-over itself, counted rather than timed: a writer that lets the lock go and takes it
+// again at once, while a writer of another process waits for it, takes it only after that
+// writer's turn. Without the turn-giving the waiter is still asleep when the lock is taken
+// back, round after round; with it, a waiter that cannot run within the moment given up (a
+// loaded machine) loses that round only.
+TEST_F(TempRoot, ALockLetGoAndTakenAgainGoesToTheWaitingProcessFirst) {
+    const std::string file = "/var/mobile/Library/Preferences/shared.plist";
+    struct Shared {
+        std::atomic<int> round{0}, turns{0};
+    };
+    void* mem = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mem, MAP_FAILED);
+    auto* shared = new (mem) Shared;
+    constexpr int kRounds = 20;
+    using Clock = std::chrono::steady_clock;
+    auto waitFor = [](const std::function<bool()>& done) {
+        const auto end = Clock::now() + std::chrono::seconds(10);
+        while (!done() && Clock::now() < end) usleep(200);
+        return done();
+    };
+    const pid_t other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        for (int r = 0; r < kRounds; ++r) {
+            while (shared->round.load() <= r) usleep(100);  // until this side holds the lock
+            FileLock mine(file, 10.0);
+            if (!mine.held()) _exit(1);
+            shared->turns.store(r + 1);
+        }
+        _exit(0);
+    }
+    const int lockFile = open(host(file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(lockFile, 0);
+    auto otherWaits = [&] {
+        struct flock probe {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        probe.l_start = 1;  // the mark of a waiting writer
+        probe.l_len = 1;
+        return fcntl(lockFile, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    };
+    int handedOver = 0;
+    for (int r = 0; r < kRounds; ++r) {
+        ASSERT_TRUE(waitFor([&] { return shared->turns.load() == r; })) << "round " << r;
+        {
+            FileLock first(file);
+            ASSERT_TRUE(first.held()) << first.failure();
+            shared->round.store(r + 1);
+            ASSERT_TRUE(waitFor(otherWaits)) << "round " << r << ": the other process never waited";
+        }
+        FileLock again(file);
+        ASSERT_TRUE(again.held()) << again.failure();
+        handedOver += shared->turns.load() == r + 1;
+    }
+    int status = 0;
+    waitpid(other, &status, 0);
+    close(lockFile);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_GE(handedOver, kRounds * 3 / 4)
+        << "the waiting process had its turn first in " << handedOver << " of " << kRounds << " hand-overs";
+    munmap(mem, sizeof(Shared));
 }

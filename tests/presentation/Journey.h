@@ -49,6 +49,7 @@ inline UIView* view(const char* name) {
     if (!v) throw std::runtime_error(std::string("no view named ") + name);
     return v;
 }
+inline double now() { return NSRunLoop::mainRunLoop()->now(); }
 inline UIWindow* window() { return dynamic_cast<UIWindow*>(view("window")); }
 inline UIView* icon() { return md_global<UIView*>("musicIcon"); }
 inline id spring() { return md_global<id>("Spring"); }

@@ -6,7 +6,6 @@ namespace {
 
 using namespace journey;
 
-double now() { return NSRunLoop::mainRunLoop()->now(); }
 double bottomOf(UIView* v) { return v->frame().origin.y + v->frame().size.height; }
 
 void startPlaying() {

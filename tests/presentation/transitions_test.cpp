@@ -7,8 +7,6 @@ namespace {
 
 using namespace journey;
 
-double now() { return NSRunLoop::mainRunLoop()->now(); }
-
 CGRect inset(CGRect f) { return {{f.origin.x + 5, f.origin.y + 5}, {f.size.width - 10, f.size.height - 10}}; }
 
 class PresentFromDock : public PanelJourney, public ::testing::WithParamInterface<bool> {};

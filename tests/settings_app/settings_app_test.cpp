@@ -478,6 +478,8 @@ TEST(SettingsRecording, TheGifShowsTheSettingsAppInFront) {
 }
 
 // The window runs both hosts: a tap on the Settings icon brings the Settings app in front.
+// The window's time is real: 6 s leave the script's second room on a busy two-core machine,
+// where 3 s did not.
 TEST(SettingsWindow, ATapOnTheSettingsIconOpensTheSettingsApp) {
     TempDir dir("melodeck-window");
     fs::path d(dir.path());
@@ -486,7 +488,7 @@ TEST(SettingsWindow, ATapOnTheSettingsIconOpensTheSettingsApp) {
               "snapshot general.png\ndump settings\n");
     std::string out = (d / "out").string();
     int status = system(("SDL_VIDEODRIVER=dummy DISPLAY= " + std::string(SIM_PATH) + " window " +
-                         (d / "w.txt").string() + " --seconds 3 --out " + d.string() + " >" + out + " 2>&1")
+                         (d / "w.txt").string() + " --seconds 6 --out " + d.string() + " >" + out + " 2>&1")
                             .c_str());
     EXPECT_EQ(status, 0) << readFile(out);
     auto d2 = SimRun{0, readFile(out), ""}.dumps();

@@ -8,32 +8,32 @@
 
 namespace {
 
-NSRunLoop* loop() { return NSRunLoop::mainRunLoop(); }
+NSRunLoop* mainLoop() { return NSRunLoop::mainRunLoop(); }
 
 TEST(Ring, ShownProgressAnimatesTowardsTheSetOneAndNonNumbersCountAsNothing) {
     auto* ring = ProgressRingView::initWithFrame(CGRectMake(0, 0, 50, 50));
     ring->setShowPercentage(false);
-    double t0 = loop()->now();
+    double t0 = mainLoop()->now();
     msg<void>(ring, "setProgress:animated:", 0.5, true);
     EXPECT_EQ(ring->progress(), 0.5);
     EXPECT_EQ(ring->presentationProgress(t0), 0);
     EXPECT_NEAR(ring->presentationProgress(t0 + 0.15), 0.25, 1e-9);
     EXPECT_EQ(ring->presentationProgress(t0 + 0.3), 0.5);
-    loop()->advance(0.15);
+    mainLoop()->advance(0.15);
     ring->setProgress(1.0, true);  // from where it shows now
-    EXPECT_NEAR(ring->presentationProgress(loop()->now()), 0.25, 1e-9);
+    EXPECT_NEAR(ring->presentationProgress(mainLoop()->now()), 0.25, 1e-9);
     ring->setProgress(1.7, false);  // kept as given
     EXPECT_EQ(ring->progress(), 1.7);
-    EXPECT_EQ(ring->presentationProgress(loop()->now()), 1.7);
+    EXPECT_EQ(ring->presentationProgress(mainLoop()->now()), 1.7);
 
     for (double bad : {std::numeric_limits<double>::quiet_NaN(), double(INFINITY), -double(INFINITY)}) {
         ring->setProgress(bad, true);
         for (double dt : {0.0, 0.1, 0.3, 1.0}) {
-            double shown = ring->presentationProgress(loop()->now() + dt);
+            double shown = ring->presentationProgress(mainLoop()->now() + dt);
             EXPECT_TRUE(std::isfinite(shown));
         }
         EXPECT_EQ(ring->progress(), 0);
-        EXPECT_EQ(ring->presentationProgress(loop()->now() + 1), 0);
+        EXPECT_EQ(ring->presentationProgress(mainLoop()->now() + 1), 0);
     }
 }
 

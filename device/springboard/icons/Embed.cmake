@@ -1,6 +1,7 @@
 # Writes OUTPUT, a C++ source that carries each PNG of the list PNGS (separated by "|") in
-# the program, looked up by the PNG's name without ".png": springboard::iconPNG.
-# Run as: cmake -DOUTPUT=file.cpp -DPNGS=a.png|b.png -P Embed.cmake
+# the program, looked up by the PNG's name without ".png" through springboard::FUNCTION,
+# declared in HEADER.
+# Run as: cmake -DOUTPUT=file.cpp -DPNGS=a.png|b.png -DFUNCTION=iconPNG -DHEADER=device/springboard/Apps.h -P Embed.cmake
 string(REPLACE "|" ";" pngs "${PNGS}")
 string(REPEAT "." 64 line_of_hex)  # 32 bytes a line
 set(arrays "")
@@ -19,7 +20,7 @@ endforeach()
 file(WRITE ${OUTPUT}.tmp "// Generated at build by device/springboard/icons/Embed.cmake: do not edit.
 #include <utility>
 
-#include \"device/springboard/Apps.h\"
+#include \"${HEADER}\"
 
 namespace springboard {
 namespace {
@@ -30,9 +31,9 @@ ${entries}};
 
 }  // namespace
 
-std::string_view iconPNG(std::string_view identifier) {
-    for (const auto& [name, png] : kIcons)
-        if (name == identifier) return png;
+std::string_view ${FUNCTION}(std::string_view name) {
+    for (const auto& [key, png] : kIcons)
+        if (key == name) return png;
     return {};
 }
 
