@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Configures the sanitizer preset (AddressSanitizer with LeakSanitizer, UndefinedBehaviorSanitizer),
-# builds it (the fuzz targets too, which scripts/fuzz.sh runs) and runs the whole suite under
-# it, bounded in time.
+# builds and runs the whole suite under it, bounded in time.
 # Usage: scripts/ci-asan.sh [seconds]   (default: 1800 for the whole run)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,5 +20,5 @@ if [ "$remaining" -le 0 ]; then
 fi
 # A test that fails is run once more: wall-clock tests of the window can miss their limit on a
 # loaded machine under the sanitizers; a real fault fails twice.
-timeout "$remaining" ctest --preset asan -j "$jobs" --repeat until-pass:2 -LE fuzz
+timeout "$remaining" ctest --preset asan -j "$jobs" --repeat until-pass:2
 echo "ci-asan: $(( $(date +%s) - start )) s"
