@@ -14,11 +14,16 @@
 #include <taglib/wavfile.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <set>
+#include <thread>
+#include <unordered_map>
 
 #include "device/springboard/Library.h"
 #include "platform/device/TemporaryFile.h"
@@ -152,9 +157,78 @@ std::string writeCover(const std::vector<uint8_t>& bytes, const fs::path& librar
     if (!kept && !(png = asPNG(bytes))) return "";
     fs::create_directories(out.parent_path(), ec);
     const std::string_view data =
-        png ? std::string_view(*png) : std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        png ? std::string_view(*png)
+            : std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return device::writeFileAtomically(out.string(), data) ? rel : "";
 }
+
+// Covers are read and written by workers while the scan goes on through the tags: a cover
+// costs as much as the tags of many files. The same picture in several songs is written once.
+class CoverWriter {
+public:
+    explicit CoverWriter(fs::path libraryFolder) : folder_(std::move(libraryFolder)) {}
+    ~CoverWriter() { stop(); }
+
+    void add(size_t entry, const TagLib::ByteVector& cover) {
+        if (cover.isEmpty()) return;
+        std::vector<uint8_t> bytes(cover.begin(), cover.end());
+        const uint64_t hash = fnv1a(bytes);
+        std::lock_guard lock(m_);
+        auto [at, isNew] = byHash_.try_emplace(hash, jobs_.size());
+        uses_.emplace_back(entry, at->second);
+        if (!isNew) return;
+        jobs_.push_back({std::move(bytes), ""});
+        if (workers_.size() < kWorkers) workers_.emplace_back([this] { work(); });
+        ready_.notify_one();
+    }
+
+    // Waits for every cover and names it in the entries that have it.
+    void finish(std::vector<LibraryEntry>& entries) {
+        stop();
+        for (auto [entry, job] : uses_) entries[entry].artwork = jobs_[job].rel;
+    }
+
+private:
+    struct Job {
+        std::vector<uint8_t> bytes;
+        std::string rel;
+    };
+    static inline const size_t kWorkers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+
+    void work() {
+        std::unique_lock lock(m_);
+        for (;;) {
+            ready_.wait(lock, [&] { return next_ < jobs_.size() || closing_; });
+            if (next_ == jobs_.size()) return;
+            Job& job = jobs_[next_++];  // a deque: the job stays where it is while more come
+            lock.unlock();
+            std::string rel = writeCover(job.bytes, folder_);
+            lock.lock();
+            job.rel = std::move(rel);
+            job.bytes = {};
+        }
+    }
+
+    void stop() {
+        {
+            std::lock_guard lock(m_);
+            closing_ = true;
+        }
+        ready_.notify_all();
+        for (auto& t : workers_) t.join();
+        workers_.clear();
+    }
+
+    const fs::path folder_;
+    std::mutex m_;
+    std::condition_variable ready_;
+    std::deque<Job> jobs_;
+    size_t next_ = 0;
+    bool closing_ = false;
+    std::unordered_map<uint64_t, size_t> byHash_;
+    std::vector<std::pair<size_t, size_t>> uses_;  // entry, job
+    std::vector<std::thread> workers_;
+};
 
 // The covers a scan wrote that the library it just wrote names no more: a re-scan takes the
 // old ones away. Only the scan's own names ("0123456789abcdef.png" or ".jpg") are looked at.
@@ -197,6 +271,7 @@ ScanResult scanFolder(const std::string& folder, const std::string& libraryPath,
     TagLib::setDebugListener(&quiet);
     const fs::path libraryFolder = fs::path(libraryPath).parent_path();
     std::vector<LibraryEntry> entries;
+    CoverWriter covers(libraryFolder);
     size_t done = 0;
     for (const fs::path& p : files) {
         ++done;
@@ -221,12 +296,12 @@ ScanResult scanFolder(const std::string& folder, const std::string& libraryPath,
         if (!e.title) e.title = p.stem().string();  // as the phone's library does for an untagged file
         e.duration = ref.audioProperties()->lengthInMilliseconds() / 1000.0;
         e.file = fs::absolute(p).lexically_normal().string();
-        const TagLib::ByteVector cover = coverOf(ref.file());
-        e.artwork = writeCover({cover.begin(), cover.end()}, libraryFolder);
+        covers.add(entries.size(), coverOf(ref.file()));
         entries.push_back(std::move(e));
         if (progress) progress({ScanEvent::Kind::Progress, done, files.size(), p.string(), ""});
     }
     TagLib::setDebugListener(nullptr);
+    covers.finish(entries);
     // Nothing to play is no library: the one there stays.
     if (entries.empty()) {
         r.error = files.empty() ? "no audio files in \"" + folder + "\""

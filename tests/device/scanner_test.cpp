@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "device/springboard/Library.h"
@@ -250,6 +251,48 @@ TEST_F(ScannerTest, CoversAreKeptAsTheyCameWhenTheDeviceShowsThem) {
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->size(), (CGSize{double(c.width), double(c.height)}));
     }
+}
+
+// Covers are written while the scan reads on: every song still names its own picture, the
+// same picture in many songs is one file, and a song whose picture cannot be read has none.
+TEST_F(ScannerTest, EverySongNamesItsOwnCoverThoughTheyAreWrittenAlongside) {
+    std::vector<std::string> pictures;
+    for (unsigned i = 0; i < 5; ++i)
+        pictures.push_back(
+            mdtest::jpegBytes(32 + int(i), 32, {uint8_t(40 * i), 90, 200}, mdtest::Jpeg::Baseline, i + 1));
+    pictures.push_back("not a picture");
+    TempDir folder{"melodeck-covers"};
+    std::vector<int> coverOf;  // by song, in path order: -1 for none
+    for (int i = 0; i < 40; ++i) {
+        char name[32];
+        snprintf(name, sizeof name, "/%02d.mp3", i);
+        const std::string song = folder.path() + name;
+        fs::copy_file(music + "/Test Artist/Test Album/01 First Light.mp3", song);
+        const int cover = i % 7 == 6 ? -1 : (i * 5) % int(pictures.size());
+        coverOf.push_back(cover);
+        if (cover < 0) continue;
+        TagLib::MPEG::File f(song.c_str());
+        auto* pic = new TagLib::ID3v2::AttachedPictureFrame;
+        pic->setPicture(TagLib::ByteVector(pictures[cover].data(), unsigned(pictures[cover].size())));
+        f.ID3v2Tag(true)->addFrame(pic);
+        ASSERT_TRUE(f.save(TagLib::MPEG::File::ID3v2));
+    }
+    ASSERT_TRUE(springboard::scanFolder(folder.path(), library).ok);
+    device::setRoot(root);
+    medialibrary::reload();
+    NSArray* items = medialibrary::allItems();
+    ASSERT_EQ(items->count(), coverOf.size());
+    std::set<std::string> files;
+    for (size_t i = 0; i < coverOf.size(); ++i) {
+        auto* item = static_cast<MPMediaItem*>(items->objectAtIndex(i));
+        const bool readable = coverOf[i] >= 0 && coverOf[i] < 5;
+        ASSERT_EQ(item->artwork != nullptr, readable) << i;
+        if (!readable) continue;
+        const std::string written = device::hostPath(item->artwork->devicePath());
+        EXPECT_EQ(slurp(written), pictures[coverOf[i]]) << i;
+        files.insert(written);
+    }
+    EXPECT_EQ(files.size(), 5u);
 }
 
 }  // namespace
