@@ -2,6 +2,7 @@
 // JPEG, as covers usually come), beside a loop that only reads each file's tags and length
 // with TagLib: the floor a scan can reach. Goal: 10,000 files/s and at least half the floor.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <taglib/attachedpictureframe.h>
 #include <taglib/fileref.h>
 #include <taglib/id3v2tag.h>
@@ -23,6 +24,14 @@ namespace {
 
 constexpr int kFiles = 2000, kCovers = 167, kSide = 500;
 constexpr double kGoalFilesPerSecond = 10000;
+size_t coverBytes = 0;
+
+double cpuSeconds() {  // of every thread of the process
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    auto s = [](timeval t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return s(u.ru_utime) + s(u.ru_stime);
+}
 
 // The music folder, made once: one second of tone copied 2,000 times, each copy tagged.
 const std::string& music() {
@@ -47,7 +56,8 @@ const std::string& music() {
                 pic->setType(TagLib::ID3v2::AttachedPictureFrame::FrontCover);
                 const uint8_t shade = uint8_t(i / 12 * 37);
                 const std::string jpeg = mdtest::jpegBytes(kSide, kSide, {shade, uint8_t(255 - shade), 128},
-                                                           mdtest::Jpeg::Baseline, unsigned(i + 1));
+                                                           mdtest::Jpeg::Baseline, unsigned(i + 1), 3);
+                coverBytes += jpeg.size();
                 pic->setPicture(TagLib::ByteVector(jpeg.data(), unsigned(jpeg.size())));
                 tag->addFrame(pic);
             }
@@ -58,48 +68,60 @@ const std::string& music() {
     return folder->path();
 }
 
-void report(benchmark::State& state, int files) {
-    state.counters["files_per_s"] = benchmark::Counter(double(files), benchmark::Counter::kIsRate);
+// Files a second of the clock, and per second of processor time over all threads (which a
+// shared machine disturbs less).
+void report(benchmark::State& state, int files, double cpu) {
+    state.counters["files_per_s"] =
+        benchmark::Counter(double(files), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["cpu_files_per_s"] = double(files) * double(state.iterations()) / cpu;
     state.counters["goal_files_per_s"] = kGoalFilesPerSecond;
 }
 
 // Every iteration scans into an empty device folder: no cover is there from before.
 void BM_FreshScan(benchmark::State& state) {
     const std::string folder = music() + "/Music";
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         TempDir root("melodeck-bench-scanroot");
         const std::string library = root.path() + "/Library.plist";
+        const double before = cpuSeconds();
         state.ResumeTiming();
         auto r = springboard::scanFolder(folder, library);
+        cpu += cpuSeconds() - before;
         if (!r.ok || r.added != size_t(kFiles)) state.SkipWithError(("scan failed: " + r.error).c_str());
         state.PauseTiming();
         size_t covers = 0;
         for (const auto& f : fs::directory_iterator(root.path() + "/Artwork")) covers += f.is_regular_file();
         state.counters["covers"] = double(covers);
+        state.counters["cover_kb"] = double(coverBytes) / kCovers / 1024;
         state.ResumeTiming();
     }
-    report(state, kFiles);
+    report(state, kFiles, cpu);
 }
-BENCHMARK(BM_FreshScan)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_FreshScan)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 
 // The floor: the same files opened with TagLib, their tags and length read, nothing written.
+// (A function of its own, so that an instruction count can be taken of it alone.)
+[[gnu::noinline]] size_t readTags(const std::vector<fs::path>& files) {
+    size_t seen = 0;
+    for (const auto& p : files) {
+        TagLib::FileRef ref(p.c_str(), true, TagLib::AudioProperties::Average);
+        if (ref.tag() && !ref.tag()->title().isEmpty() && ref.audioProperties() &&
+            ref.audioProperties()->lengthInMilliseconds() > 0)
+            ++seen;
+    }
+    return seen;
+}
+
 void BM_TagLibOnly(benchmark::State& state) {
     std::vector<fs::path> files;
     for (const auto& f : fs::recursive_directory_iterator(music() + "/Music"))
         if (f.is_regular_file()) files.push_back(f.path());
-    for (auto _ : state) {
-        size_t seen = 0;
-        for (const auto& p : files) {
-            TagLib::FileRef ref(p.c_str(), true, TagLib::AudioProperties::Average);
-            if (ref.tag() && !ref.tag()->title().isEmpty() && ref.audioProperties() &&
-                ref.audioProperties()->lengthInMilliseconds() > 0)
-                ++seen;
-        }
-        benchmark::DoNotOptimize(seen);
-    }
-    report(state, int(files.size()));
+    const double before = cpuSeconds();
+    for (auto _ : state) benchmark::DoNotOptimize(readTags(files));
+    report(state, int(files.size()), cpuSeconds() - before);
 }
-BENCHMARK(BM_TagLibOnly)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_TagLibOnly)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 
 }  // namespace

@@ -17,9 +17,10 @@ namespace mdtest {
 enum class Jpeg { Baseline, Progressive, CMYK };
 
 // A w x h JPEG of one colour (a CMYK one with its inks inverted, as Adobe's are); a `grain`
-// seed other than 0 scatters every sample by up to 24 either way, which a photograph's coded
-// data resembles more than one flat colour's.
-inline std::string jpegBytes(int w, int h, std::array<uint8_t, 3> rgb, Jpeg kind, unsigned grain = 0) {
+// seed other than 0 scatters every sample by up to `amount` either way, which a photograph's
+// coded data resembles more than one flat colour's.
+inline std::string jpegBytes(int w, int h, std::array<uint8_t, 3> rgb, Jpeg kind, unsigned grain = 0,
+                             int amount = 24) {
     jpeg_compress_struct c{};
     jpeg_error_mgr err{};
     c.err = jpeg_std_error(&err);
@@ -39,7 +40,7 @@ inline std::string jpegBytes(int w, int h, std::array<uint8_t, 3> rgb, Jpeg kind
     jpeg_start_compress(&c, TRUE);
     std::vector<uint8_t> row, grained;
     std::mt19937 rng(grain);
-    std::uniform_int_distribution<int> scatter(-24, 24);
+    std::uniform_int_distribution<int> scatter(-amount, amount);
     const uint8_t k = uint8_t(255 - std::max({rgb[0], rgb[1], rgb[2]}));
     // Inverted inks: 255 is none of it.
     auto ink = [&](uint8_t v) { return k == 255 ? uint8_t(255) : uint8_t(v * 255 / (255 - k)); };

@@ -260,7 +260,8 @@ TEST_F(ImageFixture, PictureReadableAnswersAsLoadingTheFileDoes) {
         const bool loads = load(name) != nullptr;
         shown += loads;
         const std::vector<uint8_t> bytes(cases[i].begin(), cases[i].end());
-        EXPECT_EQ(uikit::pictureReadable(bytes), loads) << "case " << i << " of " << cases[i].size() << " bytes";
+        EXPECT_EQ(uikit::pictureReadable(bytes), loads)
+            << "case " << i << " of " << cases[i].size() << " bytes";
     }
     EXPECT_GT(shown, 8) << "the eight whole pictures within the size load, and some damaged ones";
     EXPECT_LT(shown, int(cases.size()) / 2);
