@@ -1,6 +1,7 @@
 // A fresh scan of 2,000 tagged MP3s, 167 of them with a cover of their own (a 500 x 500
 // JPEG, as covers usually come), beside a loop that only reads each file's tags and length
-// with TagLib: the floor a scan can reach. Goal: 10,000 files/s and at least half the floor.
+// with TagLib: the floor a scan can reach (goal: 10,000 files/s and at least half the floor);
+// and the check of what GStreamer can decode alone: what that check adds to a scan.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <taglib/attachedpictureframe.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "device/audio/Decodable.h"
 #include "device/springboard/Scanner.h"
 #include "tests/support/JpegBytes.h"
 #include "tests/support/TempDir.h"
@@ -123,5 +125,17 @@ void BM_TagLibOnly(benchmark::State& state) {
     report(state, int(files.size()), cpuSeconds() - before);
 }
 BENCHMARK(BM_TagLibOnly)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+
+void BM_DecodableCheckAlone(benchmark::State& state) {
+    std::vector<fs::path> files;
+    for (const auto& f : fs::recursive_directory_iterator(music() + "/Music"))
+        if (f.is_regular_file()) files.push_back(f.path());
+    audio::whyUndecodable(files[0]);  // GStreamer's start is the process's, not the scan's
+    const double before = cpuSeconds();
+    for (auto _ : state)
+        for (const auto& file : files) benchmark::DoNotOptimize(audio::whyUndecodable(file));
+    report(state, int(files.size()), cpuSeconds() - before);
+}
+BENCHMARK(BM_DecodableCheckAlone)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/Preferences.h"
 #include "core/State.h"
 #include "panel/Scrub.h"
+#include "panel/Volume.h"
 #include "platform/backdrop/UIBackdropView.h"
 #include "platform/mediaplayer/MediaPlayer.h"
 #include "platform/ring/ProgressRingView.h"
@@ -65,6 +66,8 @@ const std::vector<Entry>& entries() {
         {"ring", Kind::View, addr(ring)},
         {"scrubElapsed", Kind::View, addr(scrubElapsed)},
         {"scrubRemaining", Kind::View, addr(scrubRemaining)},
+        {"volumeBar", Kind::View, addr(volumeBar)},
+        {"volumeLevel", Kind::View, addr(volumeLevel)},
         {"tableView", Kind::View, addr(tableView)},
         {"top", Kind::View, addr(top)},
         {"bottom", Kind::View, addr(bottom)},

@@ -23,6 +23,7 @@ Slot<void(NSObject*, SEL)> orig_handleDisplayTurnedOff;
 Slot<void(NSObject*, SEL)> orig_prepareForUIUnlock;
 Slot<void(NSObject*, SEL)> orig_hostWillPresent;
 Slot<void(NSObject*, SEL)> orig_controlCenterWillPresent;
+Slot<void(NSObject*, SEL, float)> orig_presentVolumeHUDWithVolume;
 
 int deviceNumber(id self, SEL cmd) {
     struct utsname u {};
@@ -91,8 +92,11 @@ void installHooks() {
     MSHookMessageEx(objc_getClass("SBControlCenterContainerView"),
                     sel_registerName("controlCenterWillPresent"), &controlCenterWillPresent,
                     &orig_controlCenterWillPresent);
+    MSHookMessageEx(objc_getClass("VolumeControl"), sel_registerName("_presentVolumeHUDWithVolume:"),
+                    &presentVolumeHUDWithVolume, &orig_presentVolumeHUDWithVolume);
     installScrubbing(objc_getClass("ProgressRingView"));
     installRingAccessibility(objc_getClass("ProgressRingView"));
+    installHandleAccessibility(objc_getClass("UIImageView"));
 }
 
 void initialiseStatics() {

@@ -56,6 +56,8 @@ void hostWillPresent(id self, SEL cmd);  // presentation
 extern Slot<void(NSObject*, SEL)> orig_hostWillPresent;
 void controlCenterWillPresent(id self, SEL cmd);  // presentation
 extern Slot<void(NSObject*, SEL)> orig_controlCenterWillPresent;
+void presentVolumeHUDWithVolume(id self, SEL cmd, float level);  // panel
+extern Slot<void(NSObject*, SEL, float)> orig_presentVolumeHUDWithVolume;
 
 }  // namespace md
 

@@ -47,6 +47,13 @@ void seekBy(UIView* self, double seconds) {
 void ringIncrement(UIView* self, SEL) { seekBy(self, kStepSeconds); }
 void ringDecrement(UIView* self, SEL) { seekBy(self, -kStepSeconds); }
 
+// The handle says which way it moves the banner: down out of its strip, up once pulled open.
+NSString* handleValue(UIView* self, SEL) {
+    if (self != grabs.get()) return self->ownAccessibilityValue();
+    if (!isBanner || !window) return nullptr;
+    return window->frame().origin.y < 0 ? NSSTR("pull down to open") : NSSTR("pull up to close");
+}
+
 void label(UIView* v, const char* text, unsigned long traits) {
     if (!v) return;
     v->setIsAccessibilityElement(YES);
@@ -68,6 +75,12 @@ void labelPanelControls() {
 // On every refresh: the two texts are made once.
 void labelPlayButton(bool playing) {
     if (play) play->setAccessibilityLabel(playing ? NSSTR("Pause") : NSSTR("Play"));
+}
+
+void installHandleAccessibility(Class imageViewClass) {
+    if (!imageViewClass) return;
+    class_addMethod(imageViewClass, sel_registerName("accessibilityValue"), objc::makeIMP(&handleValue),
+                    "@@:");
 }
 
 void installRingAccessibility(Class ringClass) {

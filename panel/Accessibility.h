@@ -11,6 +11,8 @@ namespace md {
 void labelPanelControls();
 // The ring's value and its steps of 15 seconds, added to the ring's class.
 void installRingAccessibility(Class ringClass);
+// The grab handle's value in the banner, added to the image views' class (the handle's).
+void installHandleAccessibility(Class imageViewClass);
 // "Title, Artist" of a song row.
 NSString* songRowLabel(MPMediaItem* item);
 // The play button reads what a tap on it does.

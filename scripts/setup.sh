@@ -14,7 +14,8 @@ packages=(build-essential cmake pkg-config git
   ffmpeg fonts-dejavu-core fonts-roboto-unhinted fonts-noto-color-emoji fonts-wqy-microhei iso-codes
   xvfb xdotool libx11-dev lintian gdb
   libgstreamer1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
-  gstreamer1.0-libav gstreamer1.0-alsa gstreamer1.0-pulseaudio libglib2.0-dev
+  libgstreamer-plugins-base1.0-dev gstreamer1.0-libav gstreamer1.0-alsa gstreamer1.0-pulseaudio libglib2.0-dev
+  libglib2.0-bin
   dbus-daemon dbus-bin playerctl)
 
 missing=()

@@ -150,6 +150,7 @@ void MelodeckSettingsController::viewWillAppear(bool animated) {
         happy ? happy->imageWithRenderingMode(UIImageRenderingModeAlwaysTemplate) : nullptr,
         UIBarButtonItemStyleBordered, this, sel_registerName("Tweet")));
     share->setTintColor(patternColor(NSSTR("pattern")));
+    share->setAccessibilityLabel(NSSTR("Share"));
     navigationItem()->setRightBarButtonItem(share);
     startWizardOnFirstBoot(this);
 }

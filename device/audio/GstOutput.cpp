@@ -43,10 +43,11 @@ GstElement* deviceSink() {
     return nullptr;
 }
 
-// A sink that plays nothing at the pace of the clock, so that time passes as with sound.
-GstElement* nullSink() {
+// A sink that plays nothing at the pace of the clock, so that time passes as with sound
+// (unless it is to go as fast as the decoder).
+GstElement* nullSink(bool paced) {
     GstElement* sink = gst_element_factory_make("fakesink", nullptr);
-    if (sink) g_object_set(sink, "sync", TRUE, nullptr);
+    if (sink) g_object_set(sink, "sync", paced ? TRUE : FALSE, nullptr);
     return sink;
 }
 
@@ -102,7 +103,7 @@ struct GstOutput::Impl {
         preload();
         GstElement* sink = options.nullSink ? nullptr : deviceSink();
         if (!sink) {
-            sink = nullSink();
+            sink = nullSink(!options.unpaced);
             if (!options.nullSink && options.say)
                 options.say("no audio device answered: the music plays into a null sink");
             std::lock_guard<std::mutex> g(lock);

@@ -15,6 +15,8 @@ namespace audio {
 
 struct GstOptions {
     bool nullSink = false;  // no audio device even where there is one (tests, benchmarks)
+    bool unpaced =
+        false;  // the null sink takes buffers as fast as they are decoded (long spans in benchmarks)
     // Said once when the null sink is taken because no device answered.
     std::function<void(const std::string& line)> say;
 };

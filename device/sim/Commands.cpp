@@ -1,6 +1,7 @@
 // The command table: every script command with its arguments, what it does and its help
 // line. A command is one row; --help and the parser read the same rows.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -152,9 +153,26 @@ void runSkip(Session&, const Command& c) {
         player()->skipToPreviousItem();
 }
 
+// A level, or a press of one of the device's volume buttons.
 void parseVolume(LineReader& in, Command& c) {
+    for (const char* w : {"up", "down"})
+        if (in.accept(w)) {
+            c.word = w;
+            return;
+        }
+    LineReader probe = in;
+    std::string word = probe.next("up, down or the level");
+    if (!word.empty() && std::isalpha(static_cast<unsigned char>(word[0])))
+        in.fail("expected up, down or a level from 0 to 1, not " + shown(word));
     c.number = in.number("the level");
     if (!(c.number >= 0 && c.number <= 1)) in.fail("the volume is a level from 0 to 1");
+}
+
+void runVolume(Session&, const Command& c) {
+    if (c.word.empty())
+        player()->setVolume(float(c.number));
+    else
+        host().pressVolume(c.word == "up");
 }
 
 void runSeek(Session&, const Command& c) {
@@ -425,9 +443,30 @@ void parseDump(LineReader& in, Command& c) {
     while (in.more()) c.words.push_back(in.next("a name"));
 }
 
+// label:"TEXT" alone: the element is on screen; with .FIELD OP VALUE: a field of it as
+// `dump accessibility` shows it (value, traits, frame).
+void parseLabelledExpect(LineReader& in, Command& c, const std::string& subject) {
+    if (c.flag) in.fail("--presentation does not apply to label: (its frame is the one on screen)");
+    const size_t close = subject.size() > 7 && subject[6] == '"' ? subject.find('"', 7) : std::string::npos;
+    if (close == std::string::npos)
+        in.fail("bad element " + shown(subject) + " (write label:\"TEXT\" or label:\"TEXT\".FIELD)");
+    c.from.kind = Target::Label;
+    c.from.name = subject.substr(7, close - 7);
+    std::string rest = subject.substr(close + 1);
+    if (!rest.empty() && (rest[0] != '.' || rest.size() == 1))
+        in.fail("bad field " + shown(rest) + " after the label (write .value, .traits, .frame.x, ...)");
+    if (!rest.empty()) c.field = rest.substr(1);
+    if (!in.more() && c.field.empty()) return;
+    if (c.field.empty())
+        in.fail("name the field to compare: label:\"" + c.from.name + "\".value, .traits, .frame.x, ...");
+    c.op = in.next("the comparison");
+    c.value = in.value("the value");
+}
+
 void parseExpect(LineReader& in, Command& c) {
     c.flag = in.accept("--presentation");
     std::string subject = in.next("the name");
+    if (subject.rfind("label:", 0) == 0) return parseLabelledExpect(in, c, subject);
     size_t dot = nameLength(subject);
     bool hasField = dot < subject.size();
     c.name = subject.substr(0, dot);
@@ -472,9 +511,20 @@ void checkExpectation(const Command& c, const Json& value) {
              dumpJson(value));
 }
 
+void checkLabelled(const Command& c, const Json& elements) {
+    const Json& element = hosts::labelledElement(elements, c.from.name);
+    if (c.op.empty()) return;
+    Command named = c;
+    named.name = c.from.text();
+    checkExpectation(named, fieldOf(element, named.name, c.field));
+}
+
 namespace {
 
-void runExpect(Session& s, const Command& c) { checkExpectation(c, s.value(c.name, c.field, c.flag)); }
+void runExpect(Session& s, const Command& c) {
+    if (c.from.kind == Target::Label) return checkLabelled(c, hosts::accessibilityJson());
+    checkExpectation(c, s.value(c.name, c.field, c.flag));
+}
 
 void parseSnapshot(LineReader& in, Command& c) {
     c.path = in.next("the file name");
@@ -537,8 +587,10 @@ const std::vector<CommandEntry>& commandTable() {
         {"skip", "next | previous",
          "the system player moves on to the next or back to the previous item of its queue", W::Anytime,
          parseSkip, runSkip},
-        {"volume", "LEVEL", "the system player's volume, 0 to 1", W::Anytime, parseVolume,
-         [](Session&, const Command& c) { player()->setVolume(float(c.number)); }},
+        {"volume", "LEVEL | up | down",
+         "the system player's volume, 0 to 1; up or down: the device's volume button, a sixteenth up or "
+         "down, shown in the volume HUD (in the panel while it is up)",
+         W::Anytime, parseVolume, runVolume},
         {"stop", "", "stops the system player and the other app", W::Anytime, none,
          [](Session&, const Command&) {
              player()->stop();
@@ -629,10 +681,12 @@ const std::vector<CommandEntry>& commandTable() {
          [](Session& s, const Command& c) {
              s.out() << dumpJson(s.dump({c.words, true, c.flag})) << std::endl;
          }},
-        {"expect", "[--presentation] NAME[.FIELD] ==|!=|<|<=|>|>=|~= VALUE",
+        {"expect", "[--presentation] NAME[.FIELD] ==|!=|<|<=|>|>=|~= VALUE | label:\"TEXT\"[.FIELD OP VALUE]",
          "fails the run unless the dumped value holds; FIELD is frame.x, frame.y, frame.w, frame.h, alpha, "
          "hidden, cornerRadius, tint.a, count, a list index, a member, ...; VALUE true, false, null, a "
-         "number or \"text\"; ~= is within 0.01 for numbers and \"contains\" for texts and lists of texts",
+         "number or \"text\"; ~= is within 0.01 for numbers and \"contains\" for texts and lists of texts; "
+         "label: the element with that accessibility label is on screen in the app in front, and its value, "
+         "traits or frame (as dump accessibility shows them) hold",
          W::Launched, parseExpect, runExpect},
         {"snapshot", "FILE.png", "writes a picture of the screen (under --out, if given)", W::Launched,
          parseSnapshot,

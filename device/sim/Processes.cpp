@@ -284,6 +284,8 @@ void Processes::execute(const Command& c) {
             Json d = dump(c.words, c.flag);
             if (progress_) progress_->clear();
             out << dumpJson(d) << std::endl;
+        } else if (c.is("expect") && c.from.kind == Target::Label) {
+            checkLabelled(c, value("accessibility"));
         } else if (c.is("expect") && (isSettingsName(c.name) || isSimulatorName(c.name))) {
             checkExpectation(c, fieldOf(value(c.name, c.flag), c.name, c.field));
         } else {

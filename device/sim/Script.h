@@ -136,6 +136,8 @@ constexpr const char* kSettingsTarget = "settings";
 
 // Whether `value` (of the name `c` expects) holds what `c` says; throws naming both when not.
 void checkExpectation(const Command& c, const Json& value);
+// The same for `expect label:"TEXT"...`, over the front app's accessibility elements.
+void checkLabelled(const Command& c, const Json& elements);
 
 // Every command, in the order --help lists them.
 const std::vector<CommandEntry>& commandTable();

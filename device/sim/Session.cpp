@@ -77,7 +77,7 @@ const std::vector<std::string>& hostNames() {
     static const std::vector<std::string> names = {
         "frontApp", "controlCenter", "notificationCenter", "locked", "systemBanner", "nowPlaying",
         "player",   "prefsFile",     "activator",          "genie",  "dismissed",    "log",
-        "icons",    "screen",        "accessibility"};
+        "icons",    "screen",        "accessibility",      "volume"};
     return names;
 }
 
@@ -556,6 +556,9 @@ std::optional<Json> Session::hostValues(const DumpRequest& r) {
             out[name] = screenValue();
         else if (name == "accessibility")
             out[name] = hosts::accessibilityJson();
+        else if (name == "volume")
+            out[name] = {{"level", jsonNumber(MPMusicPlayerController::iPodMusicPlayer()->volume())},
+                         {"hud", host.volumeHUDShown()}};
     }
     return out;
 }

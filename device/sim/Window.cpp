@@ -33,6 +33,7 @@ const char* const kWindowKeys = R"(Keys (Ctrl with the letter does the same):
   F5  Ctrl+C  control centre         F6  Ctrl+B  an incoming banner
   F7  Ctrl+G  the Activator gesture  F8  Ctrl+P  play / pause the system player
   F9  Ctrl+E  editing mode on / off  F12 Ctrl+S  write a snapshot
+  F10 Ctrl+J  volume down            F11 Ctrl+U  volume up
   Esc Ctrl+Q  quit
   typing, Return, Backspace go to the focused text field
 )";
@@ -59,6 +60,8 @@ std::string keyLine(const SDL_Keysym& k, const WindowState& s) {
     if (is(SDLK_F7, SDLK_g)) return "gesture";
     if (is(SDLK_F8, SDLK_p)) return s.playing ? "pause" : s.hasItem ? "resume" : "play 0";
     if (is(SDLK_F9, SDLK_e)) return s.editing ? "editing off" : "editing on";
+    if (is(SDLK_F10, SDLK_j)) return "volume down";
+    if (is(SDLK_F11, SDLK_u)) return "volume up";
     if (is(SDLK_F12, SDLK_s)) return "snapshot melodeck-" + std::to_string(s.snapshots + 1) + ".png";
     if (s.textField && (k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER)) return "key return";
     if (s.textField && k.sym == SDLK_BACKSPACE) return "key backspace";

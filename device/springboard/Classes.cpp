@@ -2,8 +2,12 @@
 // and the home screen calls it through the runtime.
 #include "device/springboard/Classes.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "device/springboard/Home.h"
 #include "device/springboard/MediaController.h"
+#include "platform/mediaplayer/MediaPlayer.h"
 
 using springboard::home;
 
@@ -283,6 +287,7 @@ void SBLockScreenViewController::objcMethods(Class c) {
         h.showControlCenter(false, false);
         h.showSwitcher(false);
         h.hideBanner();
+        h.hideVolumeHUD();
         h.closeFolderView();
         h.setEditing(false);
         h.setLocked(true);
@@ -367,6 +372,38 @@ void SBControlCenterController::objcMethods(Class c) {
     });
 }
 
+VolumeControl* VolumeControl::shared() {
+    static VolumeControl* c = new VolumeControl();
+    return c;
+}
+
+namespace {
+
+// The buttons move the level by sixteenths, onto the next step when it lies between two.
+float steppedVolume(float level, int direction) {
+    constexpr double kSteps = 16, kSlack = 1e-4;
+    double at = level * kSteps;
+    double step = direction > 0 ? std::floor(at + kSlack) + 1 : std::ceil(at - kSlack) - 1;
+    return float(std::clamp(step / kSteps, 0.0, 1.0));
+}
+
+void pressVolume(VolumeControl* self, int direction) {
+    auto* player = MPMusicPlayerController::iPodMusicPlayer();
+    player->setVolume(steppedVolume(player->volume(), direction));
+    msg<void>(self, "_presentVolumeHUDWithVolume:", player->volume());
+}
+
+}  // namespace
+
+void VolumeControl::objcMethods(Class c) {
+    using C = VolumeControl;
+    objc::addMethod(object_getClass(c), "sharedVolumeControl", [](NSObject*, SEL) { return obj(shared()); });
+    objc::addMethod(c, "increaseVolume", [](C* self, SEL) { pressVolume(self, +1); });
+    objc::addMethod(c, "decreaseVolume", [](C* self, SEL) { pressVolume(self, -1); });
+    objc::addMethod(
+        c, "_presentVolumeHUDWithVolume:", [](C*, SEL, float level) { home().showVolumeHUD(level); });
+}
+
 void registerSpringBoardClasses() {
     for (Class c : {SpringBoard::class_(),
                     SBApplication::class_(),
@@ -389,6 +426,7 @@ void registerSpringBoardClasses() {
                     SBNotificationCenterViewController::class_(),
                     SBControlCenterContainerView::class_(),
                     SBControlCenterController::class_(),
+                    VolumeControl::class_(),
                     SBMediaController::class_()})
         (void)c;
 }

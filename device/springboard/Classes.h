@@ -171,5 +171,12 @@ public:
     static SBControlCenterController* shared();
 };
 
+// The volume buttons: each press moves the system player's volume a step and shows the HUD.
+class VolumeControl : public NSObject {
+    OBJC_CLASS(VolumeControl, NSObject)
+public:
+    static VolumeControl* shared();
+};
+
 // Registers every class above (the runtime knows a class once it is first used).
 void registerSpringBoardClasses();

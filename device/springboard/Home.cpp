@@ -229,6 +229,7 @@ void Home::buildViews() {
     buildNotificationCentre();
     buildControlCentre();
     buildSystemBanner();
+    buildVolumeHUD();
     buildDisplayOff();
     updatePageDots();
 }

@@ -57,6 +57,7 @@ struct Home {
     bool ncOpen = false, ccOpen = false, ccPresenting = false, switcher = false;
     std::string bannerText;
     uint64_t bannerToken = 0;
+    uint64_t volumeToken = 0;                                   // the HUD's fade, pushed back by each press
     std::vector<std::pair<std::string, Dismissal>> dismissals;  // the last of each surface
 
     // Views.
@@ -85,6 +86,8 @@ struct Home {
     UILabel* bannerLabel = nullptr;
     UIWindow* switcherWindow = nullptr;
     UIView* switcherCards = nullptr;
+    UIWindow* volumeWindow = nullptr;
+    std::vector<UIView*> volumeSteps;  // the HUD's sixteen marks, lit up to the level
     UIWindow* offWindow = nullptr;
 
     // ---- operations of the home screen's own methods ----
@@ -103,6 +106,7 @@ struct Home {
     void buildNotificationCentre();
     void buildControlCentre();
     void buildSystemBanner();
+    void buildVolumeHUD();
     void buildDisplayOff();
     void showHomeScreen();  // at the end of launching
     void layoutIcons();     // puts every live icon view in its place
@@ -123,6 +127,8 @@ struct Home {
     void showSwitcher(bool on);
     void presentBanner(const std::string& text);
     void hideBanner();
+    void showVolumeHUD(double level);
+    void hideVolumeHUD();
     void noteDismissed(const std::string& surface, bool animated);
     void setDisplayOff(bool off);
     void setLocked(bool on);

@@ -152,6 +152,7 @@ bool Host::notificationCenterOpen() const { return home().ncOpen; }
 bool Host::systemBannerShown() const { return !home().bannerText.empty(); }
 std::string Host::systemBannerText() const { return home().bannerText; }
 bool Host::switcherOpen() const { return home().switcher; }
+bool Host::volumeHUDShown() const { return home().volumeWindow && !home().volumeWindow->isHidden(); }
 std::vector<std::pair<std::string, Dismissal>> Host::dismissals() const { return home().dismissals; }
 bool Host::editing() const { return SBIconController::shared()->editing; }
 std::string Host::openFolder() const { return home().openFolder ? home().openFolder->folderName : ""; }
@@ -183,6 +184,7 @@ UIWindow* Host::notificationCenterWindow() const { return home().ncWindow; }
 UIWindow* Host::controlCenterWindow() const { return home().ccWindow; }
 UIWindow* Host::bannerWindow() const { return home().bannerWindow; }
 UIWindow* Host::switcherWindow() const { return home().switcherWindow; }
+UIWindow* Host::volumeHUDWindow() const { return home().volumeWindow; }
 UIWindow* Host::displayOffWindow() const { return home().offWindow; }
 UIView* Host::dockView() const { return home().dockView; }
 
@@ -259,6 +261,11 @@ void Host::showSystemBanner(const std::string& text) {
     auto* context = new SBBannerContext();
     context->text = text;
     msg<void>(SBBannerController::shared(), "_presentBannerForContext:reason:", static_cast<id>(context), 0);
+}
+
+void Host::pressVolume(bool up) {
+    ready("pressVolume");
+    msg<void>(VolumeControl::shared(), up ? "increaseVolume" : "decreaseVolume");
 }
 
 bool Host::sendActivatorEvent(const std::string& listenerName, const std::string& mode) {

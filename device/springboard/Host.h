@@ -63,6 +63,7 @@ public:
     bool systemBannerShown() const;
     std::string systemBannerText() const;  // "" when none shows
     bool switcherOpen() const;             // the app switcher of a double press
+    bool volumeHUDShown() const;           // the volume HUD, from a press until it has faded
     bool editing() const;
     std::string openFolder() const;                                    // the open folder's name, "" when none
     std::vector<std::string> folders() const;                          // folder names, in home-screen order
@@ -85,6 +86,7 @@ public:
     UIWindow* controlCenterWindow() const;
     UIWindow* bannerWindow() const;
     UIWindow* switcherWindow() const;
+    UIWindow* volumeHUDWindow() const;
     UIWindow* displayOffWindow() const;  // black, over everything, while the display is off
     UIView* dockView() const;            // its frame height is the dock height
     UIView* pageView(int page) const;    // the icon list of a page; nil past the last
@@ -106,6 +108,8 @@ public:
     void openControlCenter();
     void closeControlCenter();
     void showSystemBanner(const std::string& text = "Messages: Are we still on for tonight?");
+    // A volume button: the system player's volume a sixteenth up or down, and the HUD.
+    void pressVolume(bool up);
     // An Activator event for a listener; the mode defaults to the one the device is in
     // ("lockscreen" while locked, "application" with an app in front, else "springboard").
     // Answers whether a listener took it.

@@ -2,13 +2,16 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <taglib/aifffile.h>
+#include <taglib/asffile.h>
 #include <taglib/attachedpictureframe.h>
 #include <taglib/fileref.h>
 #include <taglib/flacfile.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
+#include <taglib/oggflacfile.h>
 #include <taglib/opusfile.h>
+#include <taglib/speexfile.h>
 #include <taglib/tdebuglistener.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
@@ -25,6 +28,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "device/audio/Decodable.h"
 #include "device/springboard/Library.h"
 #include "platform/device/TemporaryFile.h"
 #include "platform/uikit/Jpeg.h"
@@ -94,6 +98,22 @@ TagLib::ByteVector coverOf(TagLib::File* file) {
     if (auto* f = dynamic_cast<TagLib::RIFF::WAV::File*>(file)) return pictureOf(f->ID3v2Tag());
     if (auto* f = dynamic_cast<TagLib::RIFF::AIFF::File*>(file)) return pictureOf(f->tag());
     return {};
+}
+
+// The caps of the audio stream inside a container, as the tag library read it: what the
+// decoder must take. "" where the container's first bytes tell already (or nobody knows).
+std::string codecOf(TagLib::File* file) {
+    if (dynamic_cast<TagLib::Ogg::Vorbis::File*>(file)) return "audio/x-vorbis";
+    if (dynamic_cast<TagLib::Ogg::Opus::File*>(file)) return "audio/x-opus";
+    if (dynamic_cast<TagLib::Ogg::FLAC::File*>(file)) return "audio/x-flac";
+    if (dynamic_cast<TagLib::Ogg::Speex::File*>(file)) return "audio/x-speex";
+    if (dynamic_cast<TagLib::ASF::File*>(file)) return "audio/x-wma";
+    if (auto* f = dynamic_cast<TagLib::MP4::File*>(file)) {
+        const auto* p = f->audioProperties();
+        if (p && p->codec() == TagLib::MP4::Properties::AAC) return "audio/mpeg, mpegversion=(int)4";
+        if (p && p->codec() == TagLib::MP4::Properties::ALAC) return "audio/x-alac";
+    }
+    return "";
 }
 
 uint64_t fnv1a(const std::vector<uint8_t>& b) {
@@ -281,6 +301,8 @@ ScanResult scanFolder(const std::string& folder, const std::string& libraryPath,
             why = "not a readable audio file";
         } else if (!ref.audioProperties() || ref.audioProperties()->lengthInMilliseconds() <= 0) {
             why = "no audio found in it";
+        } else if (auto undecodable = audio::whyUndecodable(p.string(), codecOf(ref.file()))) {
+            why = *undecodable;
         }
         if (!why.empty()) {
             r.skipped.push_back({p.string(), why});

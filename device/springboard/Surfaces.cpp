@@ -1,6 +1,7 @@
 #include "device/springboard/Home.h"
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 
 #include "device/springboard/HomeViews.h"
@@ -177,6 +178,50 @@ void Home::buildSystemBanner() {
     bannerWindow->addSubview(bannerLabel);
     bannerWindow->addGestureRecognizer(
         new UITapGestureRecognizer(SBBannerController::shared(), "_bannerTapped:"));
+}
+
+// The volume HUD: a light square in the middle of the screen, a speaker over sixteen marks.
+void Home::buildVolumeHUD() {
+    const double W = layout.width, H = layout.height, side = 150;
+    volumeWindow = window(CGRectMake((W - side) / 2, (H - side) / 2, side, side), UIWindowLevelStatusBar + 40,
+                          UIColor::colorWithWhite(0.92, 0.94));
+    volumeWindow->setUserInteractionEnabled(false);
+    volumeWindow->layer()->setCornerRadius(12);
+    volumeWindow->addSubview(
+        label(CGRectMake(0, 24, side, 60), "\u25c2)))", 40, UIColor::colorWithWhite(0.2, 1)));
+    volumeWindow->addSubview(
+        label(CGRectMake(0, 88, side, 20), "Volume", 14, UIColor::colorWithWhite(0.2, 1)));
+    const double markW = 6, gap = 1.5, left = (side - 16 * markW - 15 * gap) / 2;
+    for (int i = 0; i < 16; ++i) {
+        volumeSteps.push_back(plainView(CGRectMake(left + i * (markW + gap), 122, markW, 6), nullptr));
+        volumeWindow->addSubview(volumeSteps.back());
+    }
+}
+
+// Shown for a second after the last press, then faded out.
+void Home::showVolumeHUD(double level) {
+    if (displayOff) return;
+    const long lit = std::lround(level * 16);
+    for (long i = 0; i < long(volumeSteps.size()); ++i)
+        volumeSteps[size_t(i)]->setBackgroundColor(UIColor::colorWithWhite(i < lit ? 0.2 : 0.75, 1));
+    auto* loop = NSRunLoop::mainRunLoop();
+    if (volumeToken) loop->cancel(volumeToken);
+    volumeWindow->setHidden(false);
+    volumeWindow->setAlpha(1);
+    volumeToken = loop->performAfter(1.0, [this] {
+        volumeToken = 0;
+        UIView::animateWithDuration(
+            0.3, [this] { volumeWindow->setAlpha(0); },
+            [this](bool) {
+                if (!volumeToken) hideVolumeHUD();
+            });
+    });
+}
+
+void Home::hideVolumeHUD() {
+    if (volumeToken) NSRunLoop::mainRunLoop()->cancel(volumeToken);
+    volumeToken = 0;
+    volumeWindow->setHidden(true);
 }
 
 // The display turned off: black over everything, touches go nowhere.

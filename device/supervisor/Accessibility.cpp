@@ -33,13 +33,16 @@ nlohmann::ordered_json accessibilityJson() {
     return out;
 }
 
-CGPoint labelledPoint(const nlohmann::ordered_json& elements, const std::string& label) {
+const nlohmann::ordered_json& labelledElement(const nlohmann::ordered_json& elements,
+                                              const std::string& label) {
     for (const auto& e : elements)
-        if (e.value("label", "") == label) {
-            const auto& f = e["frame"];
-            return {f[0].get<double>() + f[2].get<double>() / 2, f[1].get<double>() + f[3].get<double>() / 2};
-        }
+        if (e.value("label", "") == label) return e;
     noSuchLabel(label, elements);
+}
+
+CGPoint labelledPoint(const nlohmann::ordered_json& elements, const std::string& label) {
+    const auto& f = labelledElement(elements, label)["frame"];
+    return {f[0].get<double>() + f[2].get<double>() / 2, f[1].get<double>() + f[3].get<double>() / 2};
 }
 
 UIView* labelledView(const std::string& label) {

@@ -13,6 +13,9 @@ nlohmann::ordered_json accessibilityJson();
 // The centre on screen of the first element of a dump with that label; an error that lists
 // the labels on screen when none has it.
 CGPoint labelledPoint(const nlohmann::ordered_json& elements, const std::string& label);
+// The first element of a dump with that label, or the same error.
+const nlohmann::ordered_json& labelledElement(const nlohmann::ordered_json& elements,
+                                              const std::string& label);
 // This process's first element on screen with that label, or an error as above.
 UIView* labelledView(const std::string& label);
 

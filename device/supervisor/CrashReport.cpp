@@ -64,7 +64,7 @@ void onFatalSignal(int sig) {
 }  // namespace
 
 void reportCrashes() {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef MELODECK_ASAN
     (void)onFatalSignal;  // the sanitizer reports a crash itself, in more detail
 #else
     void* frames[1];

@@ -33,6 +33,9 @@ public:
     void setTintColor(UIColor* c);
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool e) { enabled_ = e; }
+    // What a screen reader says for the bar's button; without one, its title or image name.
+    NSString* accessibilityLabel() const { return accessibilityLabel_; }
+    void setAccessibilityLabel(NSString* s);
 
     void fire();  // what a tap does
     // Whoever shows the item (a navigation bar) is told when it changes.
@@ -49,5 +52,6 @@ private:
     SEL action_ = nullptr;
     Strong<UIColor> tint_;
     bool enabled_ = true;
+    Strong<NSString> accessibilityLabel_;
     std::function<void()> changed_;
 };

@@ -42,6 +42,12 @@ UIColor* UIColor::colorWithRed(double r, double g, double b, double a) {
 }
 UIColor* UIColor::colorWithWhite(double w, double a) { return objc::autoreleased(new UIColor(w, w, w, a)); }
 
+UIColor* UIColor::colorWithAlphaComponent(double alpha) const {
+    auto* c = objc::autoreleased(new UIColor(r_, g_, b_, alpha));
+    c->pattern_ = pattern_;
+    return c;
+}
+
 UIColor* UIColor::colorWithPatternImage(UIImage* image) {
     auto* c = objc::autoreleased(new UIColor(0, 0, 0, 1));
     c->pattern_ = image;

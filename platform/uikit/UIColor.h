@@ -30,6 +30,8 @@ public:
     static UIColor* darkGrayColor();
     static UIColor* yellowColor();
 
+    UIColor* colorWithAlphaComponent(double alpha) const;  // the same colour at that alpha
+
     CGColorRef CGColor() const;
     double red() const { return r_; }
     double green() const { return g_; }

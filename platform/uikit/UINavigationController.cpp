@@ -23,6 +23,7 @@ void UIBarButtonItem::setTitle(NSString* t) { title_ = t, changed(); }
 void UIBarButtonItem::setImage(UIImage* i) { image_ = i, changed(); }
 void UIBarButtonItem::setStyle(long s) { style_ = s, changed(); }
 void UIBarButtonItem::setTintColor(UIColor* c) { tint_ = c, changed(); }
+void UIBarButtonItem::setAccessibilityLabel(NSString* s) { accessibilityLabel_ = s, changed(); }
 
 void UIBarButtonItem::fire() {
     if (enabled_) uikit::detail::sendTargetAction(target_, action_, this);
@@ -54,6 +55,10 @@ void UIBarButtonItem::objcMethods(Class c) {
     addMethod(c, "setTintColor:", [](UIBarButtonItem* self, SEL, UIColor* col) { self->setTintColor(col); });
     addMethod(c, "isEnabled", [](UIBarButtonItem* self, SEL) { return self->isEnabled(); });
     addMethod(c, "setEnabled:", [](UIBarButtonItem* self, SEL, bool e) { self->setEnabled(e); });
+    addMethod(c, "accessibilityLabel", [](UIBarButtonItem* self, SEL) { return self->accessibilityLabel(); });
+    addMethod(c, "setAccessibilityLabel:", [](UIBarButtonItem* self, SEL, NSString* s) {
+        self->setAccessibilityLabel(s);
+    });
     addMethod(c, "_fire:", [](UIBarButtonItem* self, SEL, id) { self->fire(); });
 }
 
@@ -119,6 +124,7 @@ Strong<UIButton> UINavigationBar::buttonFor(UIBarButtonItem* item) {
         CGSize s = b->titleLabel()->sizeThatFits({0, 0});
         b->setFrame({{0, 0}, {s.width + 2 * kButtonPadding, kHeight}});
     }
+    if (item->accessibilityLabel()) b->setAccessibilityLabel(item->accessibilityLabel());
     b->addTarget(item, "_fire:", UIControlEventTouchUpInside);
     Weak<UINavigationBar> bar = this;
     item->setChangeHandler([bar] {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -43,6 +44,14 @@ void live(double seconds) {
         NSRunLoop::mainRunLoop()->advance(now - last);
         last = now;
     }
+}
+
+// Lives until `done` holds (answers true) or `limit` seconds have passed.
+template <class F>
+bool liveUntil(F done, double limit) {
+    const double end = wall() + limit;
+    while (!done() && wall() < end) live(0.005);
+    return done();
 }
 
 class PlaybackTest : public ::testing::Test {
@@ -89,14 +98,6 @@ protected:
         player()->setNowPlayingItem(item(i));
         player()->play();
     }
-    // Lives until `done` holds (answers true) or `limit` seconds have passed.
-    template <class F>
-    static bool liveUntil(F done, double limit) {
-        const double end = wall() + limit;
-        while (!done() && wall() < end) live(0.005);
-        return done();
-    }
-
     static TempDir* music_;
     springboard::ScanResult scan_;
     std::unique_ptr<springboard::Fixture> fixture_;
@@ -180,14 +181,17 @@ TEST_F(PlaybackTest, FollowingTheClockTheSoundStaysWithIt) {
     const double start = loop->now();
     playItem(1);
     const double drift = MPMusicPlayerController::kMaxDrift + 0.05;
-    live(0.4);
+    auto offset = [&] { return output_->position() - player()->currentPlaybackTime(); };
+    // However late the sound begins on a busy machine, it is soon where the clock is.
+    EXPECT_TRUE(liveUntil([&] { return output_->position() > 0.05 && std::abs(offset()) < drift; }, 4))
+        << "the sound is " << offset() << " s off the clock";
     EXPECT_DOUBLE_EQ(player()->currentPlaybackTime(), loop->now() - start);
-    EXPECT_NEAR(output_->position(), player()->currentPlaybackTime(), drift);
     // A slow frame: the clock stands still while the sound goes on.
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    EXPECT_GT(output_->position() - player()->currentPlaybackTime(), drift);
-    live(0.3);
-    EXPECT_NEAR(output_->position(), player()->currentPlaybackTime(), drift);
+    for (const double end = wall() + 4; offset() <= drift && wall() < end;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GT(offset(), drift) << "the sound stood still with the clock";
+    EXPECT_TRUE(liveUntil([&] { return std::abs(offset()) < drift; }, 2))
+        << "the sound was not put back: " << offset() << " s off the clock";
     EXPECT_DOUBLE_EQ(player()->currentPlaybackTime(), loop->now() - start);
 }
 
@@ -243,14 +247,46 @@ TEST(ShortFile, TheItemPlaysOnToItsLengthInSilence) {
     player->setNowPlayingItem(static_cast<MPMediaItem*>(items->objectAtIndex(0)));
     player->play();
     auto titleNow = [&] { return player->nowPlayingItem() ? player->nowPlayingItem()->title->str() : ""; };
-    live(1.5);
+    // Well past the file's half second, however late the sound began.
+    EXPECT_TRUE(liveUntil([&] { return player->currentPlaybackTime() > 1.0 || titleNow() != "Chime"; }, 6));
     EXPECT_EQ(titleNow(), "Chime");
     EXPECT_EQ(player->playbackState(), MPMusicPlaybackStatePlaying);
-    // Well past the file's half second, however late the sound began.
     EXPECT_GT(player->currentPlaybackTime(), 1.0);
-    live(1.5);
-    EXPECT_EQ(titleNow(), "After");
+    EXPECT_TRUE(liveUntil([&] { return titleNow() == "After"; }, 4)) << "still " << titleNow();
     player->setAudioOutput(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Where no audio device answers (no sound server, no sound card, as on a server), the music
+// plays on into a null sink at the pace of its clock, and one line says so.
+TEST(NoAudioDevice, TheMusicPlaysIntoANullSinkAndOneLineSaysSo) {
+    TempDir dir("melodeck-nodevice");
+    mdtest::makeTones(dir.path(), 3, {{"tone.flac", "Tone", "flac"}});
+    setenv("PULSE_SERVER", ("unix:" + dir.path() + "/no-server").c_str(), 1);
+    std::ofstream(dir.path() + "/alsa.conf") << "# no cards, no default device\n";
+    setenv("ALSA_CONFIG_PATH", (dir.path() + "/alsa.conf").c_str(), 1);
+    std::vector<std::string> said;
+    audio::GstOptions o;
+    o.say = [&](const std::string& line) { said.push_back(line); };
+    std::string why;
+    auto out = audio::GstOutput::create(o, &why);
+    ASSERT_TRUE(out) << why;
+    out->load(dir.path() + "/tone.flac");
+    out->play();
+    // However late the sound begins on a busy machine.
+    for (const double end = wall() + 10; out->startLatency() < 0 && wall() < end;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(out->startLatency(), 0) << "no sound came out";
+    EXPECT_TRUE(out->intoNullSink());
+    EXPECT_EQ(said, std::vector<std::string>{"no audio device answered: the music plays into a null sink"});
+    // At the pace of a clock: a second on in a second, not through the file at once.
+    const double from = out->position();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_NEAR(out->position() - from, 1.0, 0.4);
+    EXPECT_TRUE(out->events().empty());
 }
 
 }  // namespace

@@ -1,18 +1,18 @@
-// The window as a person uses it as a music player: a folder of songs, the panel dragged out
-// of the Music icon, the sound into a null sink, and playerctl on a session bus of the test's
-// own as the desktop's remote.
+// The window as a person uses it as a music player, under a real X server with real input: a
+// folder of songs, the panel dragged out of the Music icon with the mouse, play, next and
+// pause clicked on it, the sound into a null sink, and playerctl on a session bus of the
+// test's own as the desktop's remote. What the panel showed is read back from the session's
+// recording, replayed.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
-#include <thread>
+#include <string>
 
 #include "tests/support/SessionBus.h"
-#include "tests/support/SimRun.h"
-#include "tests/support/TempDir.h"
 #include "tests/support/Tones.h"
+#include "tests/support/WindowSession.h"
 
 namespace {
 
@@ -28,56 +28,94 @@ std::string soon(const std::string& args, const std::string& expected) {
     return said;
 }
 
-TEST(MusicWindow, ThePanelShowsWhatPlaysAndTheDesktopDrivesIt) {
-    mdtest::SessionBus bus;
-    TempDir dir("melodeck-music-window");
-    const std::string music = dir.path() + "/music";
+class MusicWindow : public mdtest::WindowSession {
+protected:
+    void SetUp() override {
+        for (const char* p : {"Xvfb", "xdotool", "playerctl", "dbus-daemon", "gdbus"})
+            if (!mdtest::onPath(p)) GTEST_SKIP() << p << " is not installed (scripts/setup.sh installs it)";
+        unsetenv("MELODECK_AUDIO");
+        environment = {"MELODECK_AUDIO_SINK=null"};
+        WindowSession::SetUp();
+    }
+};
+
+TEST_F(MusicWindow, ThePanelShowsWhatPlaysAndTheMouseAndTheDesktopDriveIt) {
+    mdtest::SessionBus bus;  // the window finds it in the environment it inherits
+    const std::string music = files.path() + "/music", script = files.path() + "/start.txt";
     std::filesystem::create_directories(music);
     mdtest::makeTones(
         music, 30,
         {{"a.flac", "Song A", "flac"}, {"b.ogg", "Song B", "libvorbis"}, {"c.mp3", "Song C", "libmp3lame"}});
-    std::ofstream(dir.path() + "/script.txt")
-        << "pref enable true\nlaunch\nwait 0.5\ndrag icon:com.apple.Music by 0,-250 over 0.4\nwait 1\n"
-           "play 0\nwait 1.5\ndump title nowPlaying\ntap view:next\nwait 1.5\ndump title nowPlaying\n";
-    pid_t window = fork();
-    if (window == 0) {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("MELODECK_AUDIO_SINK", "null", 1);
-        unsetenv("DISPLAY");
-        unsetenv("MELODECK_AUDIO");
-        if (!freopen((dir.path() + "/out.txt").c_str(), "w", stdout)) _exit(126);
-        if (!freopen((dir.path() + "/err.txt").c_str(), "w", stderr)) _exit(126);
-        execl(SIM_PATH, SIM_PATH, "window", (dir.path() + "/script.txt").c_str(), "--music", music.c_str(),
-              "--seconds", "18", "--device-root", (dir.path() + "/root").c_str(), nullptr);
-        _exit(127);
-    }
-    // The script's tap on next is what the desktop sees first; then the desktop acts.
-    ASSERT_EQ(soon("metadata title", "Song B"), "Song B") << mdtest::readFile(dir.path() + "/err.txt");
+    std::ofstream(script) << "pref enable true\nvolume 0.5\nlaunch\n";
+    ASSERT_TRUE(open({script, "--music", music}).found) << mdtest::readFile(err());
+    // Where the panel's controls are (iPhone 5s, in points), as its snapshots show them: the
+    // buttons move down once something plays.
+    const double musicX = 274, musicY = 522, playX = 160, nextX = 251, idleY = 411, playingY = 456;
+    settle(1.5);
+    drag(musicX, musicY, 0, -250, 24);
+    settle(2.2);
+    check("the panel is out", "isShow");
+
+    mdtest::Xvfb::Picture before = screen();
+    click(playX, idleY);
+    EXPECT_EQ(soon("status", "Playing"), "Playing") << mdtest::readFile(err());
+    EXPECT_EQ(soon("metadata title", "Song A"), "Song A");
     EXPECT_EQ(playerctl("metadata artist"), "Tone Maker");
     EXPECT_EQ(playerctl("metadata album"), "Test Tones");
+    settle(2.5);  // a refresh of the panel
+    EXPECT_GT(screen().difference(before, 0, 0, 320, 568), 0.05) << "playing showed nothing";
+    check("play", "title nowPlaying player");
+    key("ctrl+u");  // the volume button up
+    EXPECT_EQ(soon("volume", "0.562500"), "0.562500") << "the volume button's step reaches the desktop";
+
+    // What the desktop hears of a change made in the panel: the signal, not only new answers.
+    const std::string signals = files.path() + "/signals";
+    pid_t monitor =
+        mdtest::spawn({"gdbus", "monitor", "--session", "--dest", "org.mpris.MediaPlayer2.melodeck",
+                       "--object-path", "/org/mpris/MediaPlayer2"},
+                      {}, signals);
+    settle(0.5);
+    click(nextX, playingY);
+    EXPECT_EQ(soon("metadata title", "Song B"), "Song B");
+    settle(0.3);
+    mdtest::stop(monitor);
+    const std::string heard = mdtest::readFile(signals);
+    EXPECT_NE(heard.find("PropertiesChanged"), std::string::npos) << heard;
+    EXPECT_NE(heard.find("Song B"), std::string::npos) << heard;
+    settle(2.5);
+    check("next", "title nowPlaying");
+
+    click(playX, playingY);
+    EXPECT_EQ(soon("status", "Paused"), "Paused");
+    settle(0.5);
+    check("pause", "player");
+
+    // The desktop's remote: what it does is what the panel does.
+    playerctl("play-pause");
     EXPECT_EQ(soon("status", "Playing"), "Playing");
     playerctl("next");
     EXPECT_EQ(soon("metadata title", "Song C"), "Song C");
     playerctl("position 20");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    double at = std::stod(playerctl("position"));
+    settle(0.5);
+    const double at = std::atof(playerctl("position").c_str());
     EXPECT_GE(at, 20);
     EXPECT_LT(at, 21.5);
-    playerctl("play-pause");
-    EXPECT_EQ(soon("status", "Paused"), "Paused");
-    int status = 0;
-    waitpid(window, &status, 0);  // at the end of its --seconds
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << mdtest::readFile(dir.path() + "/err.txt");
+    settle(2.5);
+    check("the desktop's next and seek", "title nowPlaying player");
 
-    mdtest::SimRun r;
-    r.out = mdtest::readFile(dir.path() + "/out.txt");
-    auto dumps = r.dumps();
-    ASSERT_EQ(dumps.size(), 2u) << r.out << mdtest::readFile(dir.path() + "/err.txt");
-    EXPECT_EQ(dumps[0]["title"]["text"], "Song A");
-    EXPECT_EQ(dumps[0]["nowPlaying"]["title"], "Song A");
-    EXPECT_GT(dumps[0]["nowPlaying"]["elapsed"].get<double>(), 1.0);  // by the sound's clock
-    EXPECT_EQ(dumps[1]["title"]["text"], "Song B");
-    EXPECT_EQ(dumps[1]["nowPlaying"]["title"], "Song B");
+    std::vector<nlohmann::ordered_json> dumps = replay();
+    ASSERT_EQ(dumps.size(), 5u) << mdtest::readFile(recording());
+    EXPECT_EQ(dumps[0]["isShow"], true);
+    EXPECT_EQ(dumps[1]["title"]["text"], "Song A");
+    EXPECT_EQ(dumps[1]["nowPlaying"]["title"], "Song A");
+    EXPECT_EQ(dumps[1]["player"]["playbackState"], 1);
+    EXPECT_EQ(dumps[2]["title"]["text"], "Song B");
+    EXPECT_EQ(dumps[2]["nowPlaying"]["title"], "Song B");
+    EXPECT_EQ(dumps[3]["player"]["playbackState"], 2);
+    EXPECT_EQ(dumps[4]["title"]["text"], "Song C");
+    EXPECT_EQ(dumps[4]["player"]["playbackState"], 1);
+    EXPECT_GE(dumps[4]["nowPlaying"]["elapsed"].get<double>(), 20);
+    EXPECT_EQ(mdtest::errorLines(mdtest::readFile(err())), "") << mdtest::readFile(err());
 }
 
 }  // namespace

@@ -19,8 +19,14 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// Settings enough that a whole write takes a while.
+// Settings enough that a whole write takes a while. The home screen reads the whole file at
+// each lookup while it applies settings, hundreds of times; under the sanitizers a quarter of
+// them still makes a write last, and lets the home screen come back to its poll in time.
+#ifdef MELODECK_ASAN
+constexpr int kSettings = 1000;
+#else
 constexpr int kSettings = 4000;
+#endif
 constexpr int kRounds = 4;
 
 Prefs manySettings() {

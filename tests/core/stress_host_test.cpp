@@ -127,7 +127,7 @@ TEST(PreferencesStress, TwoSettingsWritersAndThePollOnTheRealClock) {
     // whole core; it takes a few per cent alone, and up to about 70 % of the wall time on a
     // machine busy with a parallel suite.
     EXPECT_LT(homeCpu / wall, 0.9);
-#ifndef __SANITIZE_ADDRESS__  // the sanitizer's quarantine holds freed memory on purpose
+#ifndef MELODECK_ASAN  // the sanitizer's quarantine holds freed memory on purpose
     // What each poll reads goes with its turn: a leak of it would hold every version of the file.
     EXPECT_LT(peakMB - startMB, 64);
 #endif

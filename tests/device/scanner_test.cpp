@@ -77,6 +77,14 @@ protected:
         out += run(ff + tone + "-c:a libvorbis '" + music + "/Loose/untagged.ogg'", &s);
         ASSERT_EQ(s, 0) << out;
         std::ofstream(music + "/Loose/broken.mp3") << "this is not audio at all, only text pretending";
+        std::ofstream(music + "/Loose/words.flac") << "a text file under a FLAC's name";
+        // A download that never finished: the space set aside for it, only its tag and first
+        // frame written. The tag library still finds a stream in it.
+        out += run(ff + tone + "-write_xing 0 '" + music + "/whole.mp3'", &s);
+        ASSERT_EQ(s, 0) << out;
+        std::string head = slurp(music + "/whole.mp3").substr(0, 800);
+        fs::remove(music + "/whole.mp3");
+        std::ofstream(music + "/Loose/truncated.mp3", std::ios::binary) << head << std::string(40000, '\0');
         std::ofstream(music + "/Loose/notes.txt") << "not music";
     }
     static void TearDownTestSuite() { fs::remove_all(music); }
@@ -95,12 +103,19 @@ TEST_F(ScannerTest, TagsDurationsAndCoversBecomeTheDevicesLibrary) {
                                      [&](const springboard::ScanEvent& e) { events.push_back(e); });
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.added, 4u);
-    ASSERT_EQ(r.skipped.size(), 1u);
-    EXPECT_EQ(fs::path(r.skipped[0].first).filename(), "broken.mp3");
-    EXPECT_FALSE(r.skipped[0].second.empty());
-    ASSERT_EQ(events.size(), 5u);  // every audio file, the text file not among them
-    EXPECT_EQ(events.back().done, 5u);
-    EXPECT_EQ(events.back().total, 5u);
+    // What cannot be decoded stays out, each file with its reason, in path order.
+    const std::vector<std::pair<std::string, std::string>> skipped = {
+        {"broken.mp3", "no audio found in it"},
+        {"truncated.mp3", "GStreamer does not recognise what it holds"},
+        {"words.flac", "not a readable audio file"}};
+    ASSERT_EQ(r.skipped.size(), skipped.size());
+    for (size_t i = 0; i < skipped.size(); ++i) {
+        EXPECT_EQ(fs::path(r.skipped[i].first).filename(), skipped[i].first);
+        EXPECT_EQ(r.skipped[i].second, skipped[i].second) << skipped[i].first;
+    }
+    ASSERT_EQ(events.size(), 7u);  // every audio file, the text file not among them
+    EXPECT_EQ(events.back().done, 7u);
+    EXPECT_EQ(events.back().total, 7u);
 
     // Read back the way the home screen reads it.
     device::setRoot(root);
@@ -145,7 +160,7 @@ TEST_F(ScannerTest, TheCommandLineToolReportsWhatItSkipped) {
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("broken.mp3"), std::string::npos) << out;
     EXPECT_NE(out.find("4 songs"), std::string::npos) << out;
-    EXPECT_NE(out.find("1 file skipped"), std::string::npos) << out;
+    EXPECT_NE(out.find("3 files skipped"), std::string::npos) << out;
     EXPECT_TRUE(fs::is_regular_file(library));
 
     out = run(std::string(SCAN_TOOL_PATH) + " '" + music + "/nowhere' --device-root '" + root + "'", &status);

@@ -27,7 +27,7 @@ using debs::Piece;
 namespace {
 
 // Under the address sanitizer its shadow memory and red zones, not the installer's, set the peak.
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef MELODECK_ASAN
 constexpr long kMostKiB = std::numeric_limits<long>::max();
 #else
 constexpr long kMostKiB = 100 * 1024;

@@ -394,6 +394,8 @@ TEST(MelodeckSettingsProcess, OpeningAndLeavingThePage200TimesKeepsMemoryFlat) {
     const Json &warm = d[0]["settingsMemory"], &last = d[1]["settingsMemory"];
     ASSERT_GT(warm["rssKB"].get<long>(), 0) << warm;
     EXPECT_LE(last["objects"].get<long>(), warm["objects"].get<long>() + 50) << warm << " then " << last;
+#ifndef MELODECK_ASAN  // the sanitizer's quarantine holds freed memory on purpose
     // A leak of a page's worth a cycle would be megabytes; the allocator's own slack is not.
     EXPECT_LE(last["rssKB"].get<long>(), warm["rssKB"].get<long>() + 1024) << warm << " then " << last;
+#endif
 }

@@ -115,4 +115,56 @@ TEST(Accessibility, TheSettingsPagesReadRowsAndSwitchesAndALabelNotOnScreenFails
     EXPECT_NE(notLabel.err.find("name the element by its label"), std::string::npos) << notLabel.err;
 }
 
+// expect label:"TEXT" asks the app in front: the element is on screen, and a field of it as
+// dump accessibility shows it holds; each failure says what is there instead.
+TEST(Accessibility, ExpectationsOnALabelledElement) {
+    mdtest::SimRun r = runScript(
+        "pref firstBoot true\npref enable true\nplay 0\nlaunch\nwait 0.5\n"
+        "drag icon:com.apple.Music by 0,-300 over 0.5\nwait 2\n"
+        "expect label:\"Next track\"\nexpect label:\"Pause\".traits ~= \"button\"\n"
+        "expect label:\"Song position\".value ~= \" seconds of \"\n"
+        "expect label:\"Song position\".frame.w > 10\n"
+        "home\nwait 1\nopen com.apple.Preferences\ntap label:\"Melodeck\"\nwait 0.5\n"
+        "expect label:\"Enable Melodeck\".value == \"on\"\nexpect label:\"Share\".traits ~= \"button\"\n");
+    EXPECT_EQ(WEXITSTATUS(r.status), 0) << r.err;
+
+    struct Case {
+        const char* line;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"expect label:\"Pause\".value == \"loud\"",
+         "label:\"Pause\".value == \"loud\" does not hold: label:\"Pause\".value is null"},
+        {"expect label:\"Pause\".traits.0 == \"switch\"", "label:\"Pause\".traits.0 is \"button\""},
+        {"expect label:\"Pause\".colour == 1", "has no field \"colour\""},
+        {"expect label:\"Nowhere\"", "no element labelled \"Nowhere\" on screen (on screen: "},
+    };
+    for (const Case& c : cases) {
+        mdtest::SimRun bad = runScript(
+            "pref enable true\nplay 0\nlaunch\nwait 0.5\n"
+            "drag icon:com.apple.Music by 0,-300 over 0.5\nwait 2\n" +
+            std::string(c.line) + "\n");
+        EXPECT_EQ(WEXITSTATUS(bad.status), 1) << c.line;
+        EXPECT_NE(bad.err.find(c.says), std::string::npos) << c.line << " → " << bad.err;
+    }
+    // A hidden element is not on screen: the panel's controls once it is gone.
+    mdtest::SimRun gone = runScript(
+        "pref enable true\nplay 0\nlaunch\nwait 0.5\ndrag icon:com.apple.Music by 0,-300 over 0.5\nwait 2\n"
+        "home\nwait 2\nexpect label:\"Next track\"\n");
+    EXPECT_EQ(WEXITSTATUS(gone.status), 1);
+    EXPECT_NE(gone.err.find("no element labelled \"Next track\""), std::string::npos) << gone.err;
+}
+
+// The banner reads as the panel does, and its handle says which way it moves the banner.
+TEST(Accessibility, TheBannerReadsItsControlsAndWhichWayItsHandleMoves) {
+    mdtest::SimRun r = runScript(
+        "pref enable true\nplay 0\nlaunch\nwait 0.5\ngesture\nwait 1\n"
+        "expect label:\"Grab handle\".value == \"pull down to open\"\n"
+        "expect label:\"Next track\".traits ~= \"button\"\nexpect label:\"Song position\".traits ~= "
+        "\"adjustable\"\n"
+        "drag view:grabs by 0,400 over 0.5\nwait 1\nexpect isBanner == true\n"
+        "expect label:\"Grab handle\".value == \"pull up to close\"\n");
+    EXPECT_EQ(WEXITSTATUS(r.status), 0) << r.err;
+}
+
 }  // namespace

@@ -74,6 +74,22 @@ TEST(ScriptTest, LinesMeanWhatTheySay) {
     EXPECT_EQ(parseLine("gesture lockscreen", 1).word, "lockscreen");
     EXPECT_EQ(parseLine("dump isShow art", 1).words.size(), 2u);
     EXPECT_TRUE(parseLine("folder com.apple.Music in", 1).flag);
+
+    EXPECT_EQ(parseLine("volume up", 1).word, "up");
+    EXPECT_EQ(parseLine("volume down", 1).word, "down");
+    c = parseLine("volume 0.25", 1);
+    EXPECT_EQ(c.word, "") << "a level is no button";
+    EXPECT_EQ(c.number, 0.25);
+
+    c = parseLine("expect label:\"Jump, Big Band\".traits ~= \"selected\"", 1);
+    EXPECT_EQ(c.from.kind, Target::Label);
+    EXPECT_EQ(c.from.name, "Jump, Big Band");
+    EXPECT_EQ(c.field, "traits");
+    EXPECT_EQ(c.op, "~=");
+    c = parseLine("expect label:\"v1.2 notes\"", 1);
+    EXPECT_EQ(c.from.name, "v1.2 notes") << "a dot inside the label is part of it";
+    EXPECT_EQ(c.field, "");
+    EXPECT_EQ(c.op, "") << "on screen is all it asks";
 }
 
 TEST(ScriptTest, BadLinesNameTheirProblem) {
@@ -130,6 +146,16 @@ TEST(ScriptTest, BadLinesNameTheirProblem) {
         {"languages zh-Hans-", "bad language code"},
         {"languages es-4190", "bad language code"},
         {"prefs-file write /nonexistent", "\"/nonexistent\" is not a readable file"},
+        {"volume loud", "expected up, down or a level from 0 to 1, not \"loud\""},
+        {"volume 1.5", "the volume is a level from 0 to 1"},
+        {"volume -0.1", "the volume is a level from 0 to 1"},
+        {"volume", "up, down or the level is missing"},
+        {"volume up 2", "unexpected \"2\""},
+        {"expect label:Play", "bad element \"label:Play\""},
+        {"expect label:\"Play\"x == 1", "bad field \"x\""},
+        {"expect label:\"Play\" == 1", "name the field to compare"},
+        {"expect label:\"Play\".value ==", "the value is missing"},
+        {"expect --presentation label:\"Play\"", "--presentation does not apply"},
     };
     for (const Case& c : cases) {
         try {
@@ -326,6 +352,11 @@ TEST(ScriptTest, WindowInputsAreScriptLines) {
         {key(SDLK_F9), up, 1, "editing on"},
         {key(SDLK_F9), shown, 1, "editing off"},
         {key(SDLK_F12), shown, 1, "snapshot melodeck-3.png"},
+        {key(SDLK_F10), up, 1, "volume down"},
+        {key(SDLK_j, KMOD_LCTRL), up, 1, "volume down"},
+        {key(SDLK_F11), shown, 1, "volume up"},
+        {key(SDLK_u, KMOD_LCTRL), field, 1, "volume up"},
+        {key(SDLK_u), field, 1, ""},
         {key(SDLK_a), up, 1, ""},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,4 @@
-#include "objc.h"
-
+// Classes and their registry: by name and by image, their methods, the selectors.
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -7,6 +6,8 @@
 #include <cstring>
 #include <map>
 #include <string_view>
+
+#include "objc.h"
 
 namespace {
 
@@ -40,133 +41,9 @@ Class makeClassPair(Class super, const char* name) {
     return cls;
 }
 
-// Every counted object, newest first; zero-initialised, so objects made before main are
-// on it too.
-NSObject* liveHead = nullptr;
-size_t liveCount = 0;
-
-// The autoreleased objects of every pool in place; each pool owns those past its mark.
-std::vector<NSObject*>& pending() {
-    static auto* p = new std::vector<NSObject*>();  // outlives every pool, even static ones
-    return *p;
-}
-size_t poolDepth = 0;
-
 }  // namespace
 
-NSObject::NSObject() noexcept {
-    liveNext_ = liveHead;
-    if (liveHead) liveHead->livePrev_ = this;
-    liveHead = this;
-    ++liveCount;
-}
-
-NSObject::~NSObject() {
-    if (weak_) {
-        weak_->object = nullptr;
-        if (weak_->refs == 0) delete weak_;
-    }
-    if (rc_ == kImmortal) return;
-    if (livePrev_)
-        livePrev_->liveNext_ = liveNext_;
-    else
-        liveHead = liveNext_;
-    if (liveNext_) liveNext_->livePrev_ = livePrev_;
-    --liveCount;
-}
-
-void NSObject::dealloc() {
-    // Weak references read nil before any part of the object is taken apart.
-    if (weak_) {
-        weak_->object = nullptr;
-        if (weak_->refs == 0) delete weak_;
-        weak_ = nullptr;
-    }
-    delete this;
-}
-
-id NSObject::autorelease() {
-    if (poolDepth > 0 && rc_ != kImmortal) pending().push_back(this);
-    return this;
-}
-
-objc::WeakBox* objcWeakBox(NSObject* obj) {
-    if (!obj->weak_) obj->weak_ = new objc::WeakBox{obj};
-    return obj->weak_;
-}
-
-size_t objcWalkLive(void (*visit)(NSObject*, void*), void* ctx) {
-    for (NSObject* o = liveHead; o; o = o->liveNext_) visit(o, ctx);
-    return liveCount;
-}
-
 namespace objc {
-
-AutoreleasePool::AutoreleasePool() : mark_(pending().size()) { ++poolDepth; }
-
-AutoreleasePool::~AutoreleasePool() {
-    // A release may free an object whose teardown autoreleases more: those are this
-    // pool's too.
-    auto& p = pending();
-    while (p.size() > mark_) {
-        NSObject* o = p.back();
-        p.pop_back();
-        o->release();
-    }
-    --poolDepth;
-}
-
-size_t liveObjects() { return liveCount; }
-
-std::unordered_map<std::string, size_t> liveObjectsByClass() {
-    std::unordered_map<std::string, size_t> counts;
-    objcWalkLive(
-        [](NSObject* o, void* ctx) {
-            ++(*static_cast<std::unordered_map<std::string, size_t>*>(
-                ctx))[class_getName(object_getClass(o))];
-        },
-        &counts);
-    return counts;
-}
-
-}  // namespace objc
-
-std::string NSObject::description() const {
-    char buf[64];
-    snprintf(buf, sizeof buf, "%p", static_cast<const void*>(this));
-    return "<" + std::string(class_getName(object_getClass(const_cast<NSObject*>(this)))) + ": " + buf + ">";
-}
-
-Class NSObject::class_() {
-    static Class c = objc::registerCppClass("NSObject", typeid(NSObject), nullptr,
-                                            objc::factoryFor<NSObject>(), &NSObject::objcMethods);
-    return c;
-}
-
-void NSObject::objcMethods(Class c) {
-    objc::addMethod(c, "respondsToSelector:", [](NSObject* self, SEL, SEL s) {
-        return class_respondsToSelector(object_getClass(self), s);
-    });
-    objc::addMethod(
-        c, "isKindOfClass:", [](NSObject* self, SEL, Class k) { return object_isKindOfClass(self, k); });
-    objc::addMethod(c, "class", [](NSObject* self, SEL) { return object_getClass(self); });
-    objc::addMethod(c, "init", [](NSObject* self, SEL) { return self; });
-    objc::addMethod(c, "retain", [](NSObject* self, SEL) { return self->retain(); });
-    objc::addMethod(c, "release", [](NSObject* self, SEL) { self->release(); });
-    objc::addMethod(c, "autorelease", [](NSObject* self, SEL) { return self->autorelease(); });
-    objc::addMethod(c, "retainCount", [](NSObject* self, SEL) { return self->retainCount(); });
-    // Class methods.
-    Class meta = object_getClass(c);
-    objc::addMethod(meta, "alloc",
-                    [](NSObject* self, SEL) { return class_createInstance(static_cast<Class>(self)); });
-    objc::addMethod(meta, "new", [](NSObject* self, SEL) {
-        return msg<id>(class_createInstance(static_cast<Class>(self)), "init");
-    });
-}
-
-namespace objc {
-
-std::string describeClass(id obj) { return obj ? class_getName(object_getClass(obj)) : "nil"; }
 
 namespace {
 
@@ -235,20 +112,6 @@ Class classInImage(const std::string& image, const char* name) {
     return c == it->second.end() ? nullptr : c->second;
 }
 
-void throwMismatch(id self, SEL sel, const std::string& expected, const std::string& called) {
-    Class c = object_getClass(self);
-    const char* sign = c && c->isMeta ? "+" : "-";
-    throw MessageError(std::string(sign) + "[" + describeClass(self) + " " + sel_getName(sel) +
-                       "]: called as \"" + called + "\" but the method is \"" + expected + "\"");
-}
-
-void throwUnknown(id self, SEL sel) {
-    Class c = object_getClass(self);
-    const char* sign = c && c->isMeta ? "+" : "-";
-    throw MessageError(std::string(sign) + "[" + describeClass(self) + " " + sel_getName(sel) +
-                       "]: unrecognized selector sent to instance");
-}
-
 }  // namespace objc
 
 Class objc_getClass(const char* name) {
@@ -295,41 +158,7 @@ Class class_getSuperclass(Class cls) { return cls ? cls->superclass : nullptr; }
 const char* class_getName(Class cls) { return cls ? cls->name.c_str() : "nil"; }
 bool class_isMetaClass(Class cls) { return cls && cls->isMeta; }
 
-namespace {
-uint64_t tablesGeneration = 1;  // bumped by every change of a method table
-}  // namespace
-
-Method class_getInstanceMethod(Class cls, SEL sel) {
-    if (!cls) return nullptr;
-    if (cls->cacheGeneration != tablesGeneration) {
-        cls->cache.clear();
-        for (auto& r : cls->recent) r = {};
-        cls->cacheGeneration = tablesGeneration;
-    }
-    auto& recent = cls->recent[(reinterpret_cast<uintptr_t>(sel) >> 4) & 63];
-    if (sel && recent.sel == sel) return recent.method;
-    auto hit = cls->cache.find(sel);
-    Method found = nullptr;
-    if (hit != cls->cache.end()) {
-        found = hit->second;
-    } else {
-        for (Class c = cls; c && !found; c = c->superclass) {
-            auto it = c->methods.find(sel);
-            if (it != c->methods.end()) found = it->second.get();
-        }
-        cls->cache.emplace(sel, found);
-    }
-    recent = {sel, found};
-    return found;
-}
-
-namespace objc {
-void methodTablesChanged() { ++tablesGeneration; }
-}  // namespace objc
-
 static SEL internSelector(const char* name);
-
-bool class_respondsToSelector(Class cls, SEL sel) { return class_getInstanceMethod(cls, sel) != nullptr; }
 
 bool class_addMethod(Class cls, SEL sel, IMP imp, const char* types) {
     if (!cls || !sel || !imp) return false;
@@ -347,9 +176,6 @@ bool class_addMethod(Class cls, SEL sel, IMP imp, const char* types) {
     objc::methodTablesChanged();
     return true;
 }
-
-IMP method_getImplementation(Method m) { return m ? m->imp : nullptr; }
-const char* method_getTypeEncoding(Method m) { return m ? m->types.c_str() : nullptr; }
 
 SEL sel_registerName(const char* name) {
     // Most names are literals at a call site: a small cache by address, checked by content
