@@ -10,6 +10,8 @@ if(TARGET melodeck-audio)
   md_uses_package(bench_music_memory)
 endif()
 
-# The folder scan beside the tag library alone and the decodability check alone.
+# A fresh scan of tagged MP3s with covers, beside the tag library alone and the
+# decodability check alone.
 pkg_check_modules(BENCH_TAGLIB REQUIRED IMPORTED_TARGET taglib)
-md_bench(bench_scan SOURCES scan_bench.cpp LIBS melodeck-scanner melodeck-decodable PkgConfig::BENCH_TAGLIB)
+md_bench(bench_scan SOURCES scan_bench.cpp LIBS melodeck-scanner melodeck-decodable PkgConfig::BENCH_TAGLIB
+  JPEG::JPEG)

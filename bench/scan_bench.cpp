@@ -1,19 +1,22 @@
-// The folder scan on 2,000 tagged MP3s (one in twelve with its own cover), beside the tag
-// library reading the same files alone and the check of what GStreamer can decode alone:
-// what that check adds to a scan.
+// A fresh scan of 2,000 tagged MP3s, 167 of them with a cover of their own (a 500 x 500
+// JPEG, as covers usually come), beside a loop that only reads each file's tags and length
+// with TagLib: the floor a scan can reach (goal: 10,000 files/s and at least half the floor);
+// and the check of what GStreamer can decode alone: what that check adds to a scan.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <taglib/attachedpictureframe.h>
 #include <taglib/fileref.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "device/audio/Decodable.h"
 #include "device/springboard/Scanner.h"
+#include "tests/support/JpegBytes.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Tones.h"
 
@@ -21,83 +24,118 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kFiles = 2000;
+constexpr int kFiles = 2000, kCovers = 167, kSide = 500;
+constexpr double kGoalFilesPerSecond = 10000;
+size_t coverBytes = 0;
 
-struct Folder {
-    TempDir dir{"melodeck-bench-scan"};
-    std::vector<std::string> files;
-    Folder() {
-        mdtest::makeTones(dir.path(), 3, {{"tone.mp3", "Tone", "libmp3lame"}});
-        if (std::system(("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=s=500x500 -frames:v 1 '" +
-                         dir.path() + "/cover.jpg'")
-                            .c_str()) != 0)
-            throw std::runtime_error("ffmpeg could not make a cover");
-        std::ifstream in(dir.path() + "/cover.jpg", std::ios::binary);
-        const std::string jpeg((std::istreambuf_iterator<char>(in)), {});
-        fs::create_directories(dir.path() + "/music");
+double cpuSeconds() {  // of every thread of the process
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    auto s = [](timeval t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return s(u.ru_utime) + s(u.ru_stime);
+}
+
+// The music folder, made once: one second of tone copied 2,000 times, each copy tagged.
+const std::string& music() {
+    static TempDir* folder = [] {
+        auto* d = new TempDir("melodeck-bench-scan");
+        mdtest::makeTones(d->path(), 1, {{"tone.mp3", "Tone", "libmp3lame"}});
+        const fs::path tone = fs::path(d->path()) / "tone.mp3";
         for (int i = 0; i < kFiles; ++i) {
-            const std::string to = dir.path() + "/music/" + std::to_string(1000 + i) + ".mp3";
-            fs::copy_file(dir.path() + "/tone.mp3", to, fs::copy_options::overwrite_existing);
-            TagLib::MPEG::File f(to.c_str());
+            char name[64];
+            snprintf(name, sizeof name, "Artist %02d/Album %03d/%04d Song.mp3", i % 40, i / 12, i);
+            const fs::path p = fs::path(d->path()) / "Music" / name;
+            fs::create_directories(p.parent_path());
+            fs::copy_file(tone, p);
+            TagLib::MPEG::File f(p.c_str());
             TagLib::ID3v2::Tag* tag = f.ID3v2Tag(true);
             tag->setTitle("Song " + TagLib::String(std::to_string(i)));
-            tag->setArtist("Artist " + TagLib::String(std::to_string(i / 40)));
+            tag->setArtist("Artist " + TagLib::String(std::to_string(i % 40)));
             tag->setAlbum("Album " + TagLib::String(std::to_string(i / 12)));
-            if (i % 12 == 0) {
-                // The same picture with a comment of its own: a cover of its own to the scan.
-                std::string bytes = jpeg.substr(0, 2) + "\xff\xfe" + std::string(1, '\0') + char(2 + 4) +
-                                    std::to_string(1000 + i) + jpeg.substr(2);
-                auto* p = new TagLib::ID3v2::AttachedPictureFrame;
-                p->setMimeType("image/jpeg");
-                p->setType(TagLib::ID3v2::AttachedPictureFrame::FrontCover);
-                p->setPicture(TagLib::ByteVector(bytes.data(), unsigned(bytes.size())));
-                tag->addFrame(p);
+            if (i % 12 == 0 && i / 12 < kCovers) {
+                auto* pic = new TagLib::ID3v2::AttachedPictureFrame;
+                pic->setMimeType("image/jpeg");
+                pic->setType(TagLib::ID3v2::AttachedPictureFrame::FrontCover);
+                const uint8_t shade = uint8_t(i / 12 * 37);
+                const std::string jpeg = mdtest::jpegBytes(kSide, kSide, {shade, uint8_t(255 - shade), 128},
+                                                           mdtest::Jpeg::Baseline, unsigned(i + 1), 3);
+                coverBytes += jpeg.size();
+                pic->setPicture(TagLib::ByteVector(jpeg.data(), unsigned(jpeg.size())));
+                tag->addFrame(pic);
             }
-            f.save();
-            files.push_back(to);
+            f.save(TagLib::MPEG::File::ID3v2);
         }
-    }
-};
-
-Folder& folder() {
-    static Folder* f = new Folder;
-    return *f;
+        return d;
+    }();
+    return folder->path();
 }
 
-void perFile(benchmark::State& state) {
+// Files a second of the clock, and per second of processor time over all threads (which a
+// shared machine disturbs less).
+void report(benchmark::State& state, int files, double cpu) {
     state.counters["files_per_s"] =
-        benchmark::Counter(double(kFiles), benchmark::Counter::kIsIterationInvariantRate);
+        benchmark::Counter(double(files), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["cpu_files_per_s"] = double(files) * double(state.iterations()) / cpu;
+    state.counters["goal_files_per_s"] = kGoalFilesPerSecond;
 }
 
-void BM_ScanFolder(benchmark::State& state) {
-    Folder& f = folder();
+// Every iteration scans into an empty device folder: no cover is there from before.
+void BM_FreshScan(benchmark::State& state) {
+    const std::string folder = music() + "/Music";
+    double cpu = 0;
     for (auto _ : state) {
+        state.PauseTiming();
         TempDir root("melodeck-bench-scanroot");
-        auto r = springboard::scanFolder(f.dir.path() + "/music", root.path() + "/Library.plist");
-        if (!r.ok || r.added != size_t(kFiles)) state.SkipWithError(("the scan failed: " + r.error).c_str());
+        const std::string library = root.path() + "/Library.plist";
+        const double before = cpuSeconds();
+        state.ResumeTiming();
+        auto r = springboard::scanFolder(folder, library);
+        cpu += cpuSeconds() - before;
+        if (!r.ok || r.added != size_t(kFiles)) state.SkipWithError(("scan failed: " + r.error).c_str());
+        state.PauseTiming();
+        size_t covers = 0;
+        for (const auto& f : fs::directory_iterator(root.path() + "/Artwork")) covers += f.is_regular_file();
+        state.counters["covers"] = double(covers);
+        state.counters["cover_kb"] = double(coverBytes) / kCovers / 1024;
+        state.ResumeTiming();
     }
-    perFile(state);
+    report(state, kFiles, cpu);
 }
-BENCHMARK(BM_ScanFolder)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshScan)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 
-void BM_TagLibAlone(benchmark::State& state) {
-    Folder& f = folder();
-    for (auto _ : state)
-        for (const auto& file : f.files) {
-            TagLib::FileRef ref(file.c_str(), true, TagLib::AudioProperties::Average);
-            benchmark::DoNotOptimize(ref.audioProperties()->lengthInMilliseconds());
-        }
-    perFile(state);
+// The floor: the same files opened with TagLib, their tags and length read, nothing written.
+// (A function of its own, so that an instruction count can be taken of it alone.)
+[[gnu::noinline]] size_t readTags(const std::vector<fs::path>& files) {
+    size_t seen = 0;
+    for (const auto& p : files) {
+        TagLib::FileRef ref(p.c_str(), true, TagLib::AudioProperties::Average);
+        if (ref.tag() && !ref.tag()->title().isEmpty() && ref.audioProperties() &&
+            ref.audioProperties()->lengthInMilliseconds() > 0)
+            ++seen;
+    }
+    return seen;
 }
-BENCHMARK(BM_TagLibAlone)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_TagLibOnly(benchmark::State& state) {
+    std::vector<fs::path> files;
+    for (const auto& f : fs::recursive_directory_iterator(music() + "/Music"))
+        if (f.is_regular_file()) files.push_back(f.path());
+    const double before = cpuSeconds();
+    for (auto _ : state) benchmark::DoNotOptimize(readTags(files));
+    report(state, int(files.size()), cpuSeconds() - before);
+}
+BENCHMARK(BM_TagLibOnly)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 
 void BM_DecodableCheckAlone(benchmark::State& state) {
-    Folder& f = folder();
-    audio::whyUndecodable(f.files[0]);  // GStreamer's start is the process's, not the scan's
+    std::vector<fs::path> files;
+    for (const auto& f : fs::recursive_directory_iterator(music() + "/Music"))
+        if (f.is_regular_file()) files.push_back(f.path());
+    audio::whyUndecodable(files[0]);  // GStreamer's start is the process's, not the scan's
+    const double before = cpuSeconds();
     for (auto _ : state)
-        for (const auto& file : f.files) benchmark::DoNotOptimize(audio::whyUndecodable(file));
-    perFile(state);
+        for (const auto& file : files) benchmark::DoNotOptimize(audio::whyUndecodable(file));
+    report(state, int(files.size()), cpuSeconds() - before);
 }
-BENCHMARK(BM_DecodableCheckAlone)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodableCheckAlone)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

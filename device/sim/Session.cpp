@@ -239,7 +239,7 @@ void Session::setLibrary(const std::string& kind, const std::string& path) {
         fs::path src = fs::absolute(path);
         if (!fs::is_regular_file(src)) fail(shown(path, kShownPath) + " is not a file");
         copyInto(src, target);
-        NSDictionary* lib = NSDictionary::dictionaryWithContentsOfFile(NSSTR(medialibrary::kLibraryPath));
+        NSDictionary* lib = medialibrary::readLibraryFile();
         auto* items = lib ? dynamic_cast<NSArray*>(lib->objectForKey("items")) : nullptr;
         if (!items) {
             fs::remove(target);

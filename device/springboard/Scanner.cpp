@@ -17,14 +17,21 @@
 #include <taglib/wavfile.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <ostream>
 #include <set>
+#include <thread>
+#include <unordered_map>
 
 #include "device/audio/Decodable.h"
 #include "device/springboard/Library.h"
 #include "platform/device/TemporaryFile.h"
+#include "platform/uikit/Jpeg.h"
 
 namespace fs = std::filesystem;
 
@@ -109,43 +116,43 @@ std::string codecOf(TagLib::File* file) {
     return "";
 }
 
-uint64_t fnv1a(const TagLib::ByteVector& b) {
+uint64_t fnv1a(const std::vector<uint8_t>& b) {
     uint64_t h = 1469598103934665603ull;
-    for (unsigned i = 0; i < b.size(); ++i) h = (h ^ static_cast<unsigned char>(b[i])) * 1099511628211ull;
+    for (uint8_t c : b) h = (h ^ c) * 1099511628211ull;
     return h;
 }
 
-// Decodes the cover and writes it as a PNG (at most 600 pixels a side) under the artwork
-// folder; answers its path relative to the library file, or "" when it cannot be read.
-std::string writeCover(const TagLib::ByteVector& bytes, const fs::path& libraryFolder) {
-    if (bytes.isEmpty()) return "";
-    char name[32];
-    snprintf(name, sizeof name, "%016llx.png", static_cast<unsigned long long>(fnv1a(bytes)));
-    std::string rel = std::string("Artwork/") + name;
-    fs::path out = libraryFolder / rel;
-    std::error_code ec;
-    if (fs::is_regular_file(out, ec)) return rel;  // the same picture of another song
+constexpr uint32_t kCoverSide = 600;  // the most pixels a side of a written cover has
+
+// A cover the device reads as it is (a PNG or JPEG that decodes whole) and no larger than a
+// written cover: kept in the form it came in, as most are, which spares decoding and encoding.
+const char* keptExtension(const std::vector<uint8_t>& b) {
+    uint32_t w = 0, h = 0;
+    if (!uikit::pictureSize(b, w, h) || std::max(w, h) > kCoverSide || !uikit::pictureReadable(b))
+        return nullptr;
+    return uikit::isJPEG(b) ? ".jpg" : ".png";
+}
+
+// Any other cover decoded and encoded as a PNG, at most kCoverSide pixels a side; nothing when
+// it cannot be read.
+std::optional<std::string> asPNG(const std::vector<uint8_t>& bytes) {
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
     GError* err = nullptr;
-    bool ok =
-        gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &err);
+    bool ok = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), &err);
     if (err) g_clear_error(&err);
     ok = gdk_pixbuf_loader_close(loader, &err) && ok;
     if (err) g_clear_error(&err);
     GdkPixbuf* pb = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-    std::string result;
+    std::optional<std::string> result;
     if (pb) {
         int w = gdk_pixbuf_get_width(pb), h = gdk_pixbuf_get_height(pb);
-        double k = std::min(1.0, 600.0 / std::max(w, h));
+        double k = std::min(1.0, double(kCoverSide) / std::max(w, h));
         GdkPixbuf* scaled = k < 1 ? gdk_pixbuf_scale_simple(pb, std::max(1, int(w * k)),
                                                             std::max(1, int(h * k)), GDK_INTERP_BILINEAR)
                                   : GDK_PIXBUF(g_object_ref(pb));
-        fs::create_directories(out.parent_path(), ec);
         gchar* png = nullptr;
         gsize size = 0;
-        if (gdk_pixbuf_save_to_buffer(scaled, &png, &size, "png", &err, nullptr) &&
-            device::writeFileAtomically(out.string(), {png, size}))
-            result = rel;
+        if (gdk_pixbuf_save_to_buffer(scaled, &png, &size, "png", &err, nullptr)) result.emplace(png, size);
         g_free(png);
         if (err) g_clear_error(&err);
         g_object_unref(scaled);
@@ -154,8 +161,97 @@ std::string writeCover(const TagLib::ByteVector& bytes, const fs::path& libraryF
     return result;
 }
 
+// Writes the cover under the artwork folder, named by its bytes; answers its path relative to
+// the library file, or "" when it cannot be read.
+std::string writeCover(const std::vector<uint8_t>& bytes, const fs::path& libraryFolder) {
+    if (bytes.empty()) return "";
+    const char* kept = keptExtension(bytes);
+    char name[32];
+    snprintf(name, sizeof name, "%016llx%s", static_cast<unsigned long long>(fnv1a(bytes)),
+             kept ? kept : ".png");
+    std::string rel = std::string("Artwork/") + name;
+    fs::path out = libraryFolder / rel;
+    std::error_code ec;
+    if (fs::is_regular_file(out, ec)) return rel;  // the same picture, written before
+    std::optional<std::string> png;
+    if (!kept && !(png = asPNG(bytes))) return "";
+    fs::create_directories(out.parent_path(), ec);
+    const std::string_view data =
+        png ? std::string_view(*png)
+            : std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return device::writeFileAtomically(out.string(), data) ? rel : "";
+}
+
+// Covers are read and written by workers while the scan goes on through the tags: a cover
+// costs as much as the tags of many files. The same picture in several songs is written once.
+class CoverWriter {
+public:
+    explicit CoverWriter(fs::path libraryFolder) : folder_(std::move(libraryFolder)) {}
+    ~CoverWriter() { stop(); }
+
+    void add(size_t entry, const TagLib::ByteVector& cover) {
+        if (cover.isEmpty()) return;
+        std::vector<uint8_t> bytes(cover.begin(), cover.end());
+        const uint64_t hash = fnv1a(bytes);
+        std::lock_guard lock(m_);
+        auto [at, isNew] = byHash_.try_emplace(hash, jobs_.size());
+        uses_.emplace_back(entry, at->second);
+        if (!isNew) return;
+        jobs_.push_back({std::move(bytes), ""});
+        if (workers_.size() < kWorkers) workers_.emplace_back([this] { work(); });
+        ready_.notify_one();
+    }
+
+    // Waits for every cover and names it in the entries that have it.
+    void finish(std::vector<LibraryEntry>& entries) {
+        stop();
+        for (auto [entry, job] : uses_) entries[entry].artwork = jobs_[job].rel;
+    }
+
+private:
+    struct Job {
+        std::vector<uint8_t> bytes;
+        std::string rel;
+    };
+    static inline const size_t kWorkers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+
+    void work() {
+        std::unique_lock lock(m_);
+        for (;;) {
+            ready_.wait(lock, [&] { return next_ < jobs_.size() || closing_; });
+            if (next_ == jobs_.size()) return;
+            Job& job = jobs_[next_++];  // a deque: the job stays where it is while more come
+            lock.unlock();
+            std::string rel = writeCover(job.bytes, folder_);
+            lock.lock();
+            job.rel = std::move(rel);
+            job.bytes = {};
+        }
+    }
+
+    void stop() {
+        {
+            std::lock_guard lock(m_);
+            closing_ = true;
+        }
+        ready_.notify_all();
+        for (auto& t : workers_) t.join();
+        workers_.clear();
+    }
+
+    const fs::path folder_;
+    std::mutex m_;
+    std::condition_variable ready_;
+    std::deque<Job> jobs_;
+    size_t next_ = 0;
+    bool closing_ = false;
+    std::unordered_map<uint64_t, size_t> byHash_;
+    std::vector<std::pair<size_t, size_t>> uses_;  // entry, job
+    std::vector<std::thread> workers_;
+};
+
 // The covers a scan wrote that the library it just wrote names no more: a re-scan takes the
-// old ones away. Only the scan's own names ("0123456789abcdef.png") are looked at.
+// old ones away. Only the scan's own names ("0123456789abcdef.png" or ".jpg") are looked at.
 void removeOldCovers(const fs::path& libraryFolder, const std::vector<LibraryEntry>& entries) {
     std::error_code ec;
     std::set<std::string> kept;
@@ -163,8 +259,8 @@ void removeOldCovers(const fs::path& libraryFolder, const std::vector<LibraryEnt
         if (!e.artwork.empty()) kept.insert(fs::path(e.artwork).filename().string());
     for (const auto& f : fs::directory_iterator(libraryFolder / "Artwork", ec)) {
         const std::string name = f.path().filename().string();
-        const bool ours =
-            name.size() == 20 && name.ends_with(".png") && name.find_first_not_of("0123456789abcdef") == 16;
+        const bool ours = name.size() == 20 && (name.ends_with(".png") || name.ends_with(".jpg")) &&
+                          name.find_first_not_of("0123456789abcdef") == 16;
         if (ours && !kept.count(name)) fs::remove(f.path(), ec);
     }
 }
@@ -195,6 +291,7 @@ ScanResult scanFolder(const std::string& folder, const std::string& libraryPath,
     TagLib::setDebugListener(&quiet);
     const fs::path libraryFolder = fs::path(libraryPath).parent_path();
     std::vector<LibraryEntry> entries;
+    CoverWriter covers(libraryFolder);
     size_t done = 0;
     for (const fs::path& p : files) {
         ++done;
@@ -221,11 +318,12 @@ ScanResult scanFolder(const std::string& folder, const std::string& libraryPath,
         if (!e.title) e.title = p.stem().string();  // as the phone's library does for an untagged file
         e.duration = ref.audioProperties()->lengthInMilliseconds() / 1000.0;
         e.file = fs::absolute(p).lexically_normal().string();
-        e.artwork = writeCover(coverOf(ref.file()), libraryFolder);
+        covers.add(entries.size(), coverOf(ref.file()));
         entries.push_back(std::move(e));
         if (progress) progress({ScanEvent::Kind::Progress, done, files.size(), p.string(), ""});
     }
     TagLib::setDebugListener(nullptr);
+    covers.finish(entries);
     // Nothing to play is no library: the one there stays.
     if (entries.empty()) {
         r.error = files.empty() ? "no audio files in \"" + folder + "\""

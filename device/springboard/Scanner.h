@@ -1,5 +1,6 @@
 // Building the device's music library from a real folder of audio files: tags, durations
-// and embedded cover art (written out beside the library as PNG files).
+// and embedded cover art (written out beside the library: a JPEG or PNG as it came, any
+// other picture, or one over 600 pixels a side, as a PNG).
 #pragma once
 
 #include <cstddef>

@@ -44,7 +44,7 @@ void writeBE(uint8_t* p, unsigned n, uint64_t v) {
 // whose high nibble is its type and whose low nibble is its count (15: an integer follows).
 class BinaryScreen {
 public:
-    explicit BinaryScreen(std::vector<uint8_t>& b) : b_(b) {}
+    BinaryScreen(std::vector<uint8_t>& b, uint64_t maxNodes) : b_(b), maxNodes_(maxNodes) {}
 
     bool run() {
         if (b_.size() < 8 + 32) return false;
@@ -156,7 +156,7 @@ private:
                 d = std::max(d, depth[k]);
                 n += nodes[k];
             }
-            if (d + 1 > kMaxDepth || n > kMaxNodes) return false;
+            if (d + 1 > kMaxDepth || n > maxNodes_) return false;
             depth[f.index] = static_cast<uint16_t>(d + 1);
             nodes[f.index] = n;
             state[f.index] = Done;
@@ -166,6 +166,7 @@ private:
     }
 
     std::vector<uint8_t>& b_;
+    const uint64_t maxNodes_;
     unsigned offsetSize_ = 0, refSize_ = 0;
     uint64_t count_ = 0;
     size_t table_ = 0, end_ = 0;
@@ -212,9 +213,9 @@ bool xmlDepthWithin(const std::vector<uint8_t>& b) {
     return true;
 }
 
-bool screen(std::vector<uint8_t>& b) {
-    if (b.empty() || b.size() > kMaxFileBytes) return false;
-    if (startsWith(b, 0, "bplist00")) return BinaryScreen(b).run();
+bool screen(std::vector<uint8_t>& b, Limits limits) {
+    if (b.empty() || b.size() > limits.bytes) return false;
+    if (startsWith(b, 0, "bplist00")) return BinaryScreen(b, limits.nodes).run();
     cutXMLTextsAtNul(b);
     return xmlDepthWithin(b);
 }
@@ -422,9 +423,11 @@ void removeStaleTemporaries(const std::string& hostPath) {
 
 }  // namespace
 
-id parse(const std::vector<uint8_t>& original) {
-    std::vector<uint8_t> bytes = original;
-    if (!screen(bytes)) return nullptr;
+namespace {
+
+// Screens the bytes (which it may change) and parses them.
+id parseScreened(std::vector<uint8_t>& bytes, Limits limits) {
+    if (!screen(bytes, limits)) return nullptr;
     plist_t root = nullptr;
     plist_from_memory(reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()),
                       &root);
@@ -434,12 +437,19 @@ id parse(const std::vector<uint8_t>& original) {
     return v;
 }
 
-id readHostFile(const std::string& hostPath) {
+}  // namespace
+
+id parse(const std::vector<uint8_t>& original, Limits limits) {
+    std::vector<uint8_t> bytes = original;
+    return parseScreened(bytes, limits);
+}
+
+id readHostFile(const std::string& hostPath, Limits limits) {
     std::error_code ec;
     auto size = std::filesystem::file_size(hostPath, ec);
-    if (ec || size > kMaxFileBytes) return nullptr;
+    if (ec || size > limits.bytes) return nullptr;
     auto bytes = device::readHostFile(hostPath);
-    return bytes ? parse(*bytes) : nullptr;
+    return bytes ? parseScreened(*bytes, limits) : nullptr;  // a library's bytes are not copied again
 }
 
 std::string toXML(const NSObject* value) {

@@ -16,18 +16,27 @@ class TemporaryFile;
 namespace plist {
 
 // What is parsed at all: larger files, and nesting deeper than this, are refused before the
-// parser sees them (it recurses, and a deep binary list costs it quadratic time).
-constexpr size_t kMaxFileBytes = 32u << 20;
-constexpr int kMaxDepth = 512;
-// Objects a binary list may expand to: its objects can be shared, and the parser copies each
+// parser sees them (it recurses, and a deep binary list costs it quadratic time). `nodes`: the
+// objects a binary list may expand to: its objects can be shared, and the parser copies each
 // use, so a small file could otherwise stand for an exponential tree.
-constexpr uint64_t kMaxNodes = 4u << 20;
+struct Limits {
+    size_t bytes;
+    uint64_t nodes;
+};
+// Preferences and every other property list.
+constexpr Limits kFileLimits{32u << 20, 4u << 20};
+// The music library, the one list that grows with what a person has: room for a million songs
+// and some more (a million take 230 to 350 MB of XML, by how long their paths are, and up to
+// 13 million objects), and no more, since a parse holds several times the file's size.
+constexpr Limits kLibraryLimits{size_t(512) << 20, 16u << 20};
+constexpr size_t kMaxFileBytes = kFileLimits.bytes;
+constexpr int kMaxDepth = 512;
 
 // Parses a property list of any encoding; nil when the bytes are not one. A NUL ends a
 // string or a key, in every encoding, as it does when a string is written.
-id parse(const std::vector<uint8_t>& bytes);
+id parse(const std::vector<uint8_t>& bytes, Limits limits = kFileLimits);
 // Reads a host file; nil when it is missing, unreadable, too large or not a property list.
-id readHostFile(const std::string& hostPath);
+id readHostFile(const std::string& hostPath, Limits limits = kFileLimits);
 // XML text of a value; empty when the value cannot be a property list.
 std::string toXML(const NSObject* value);
 std::vector<uint8_t> toBinary(const NSObject* value);

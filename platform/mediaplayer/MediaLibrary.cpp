@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "platform/device/DeviceRoot.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/mediaplayer/MediaPlayer.h"
 
 namespace medialibrary {
@@ -120,11 +121,16 @@ Strong<NSArray> load() {
     if (!NSFileManager::defaultManager()->fileExistsAtPath(path)) return NSArray::array();
     // The parsed file goes with this pool; the items keep only the strings they use.
     objc::AutoreleasePool pool;
-    Strong<NSArray> items = itemsOf(NSDictionary::dictionaryWithContentsOfFile(path));
+    Strong<NSArray> items = itemsOf(readLibraryFile());
     return items;
 }
 
 }  // namespace
+
+NSDictionary* readLibraryFile() {
+    auto host = device::tryHostPath(kLibraryPath);
+    return host ? dynamic_cast<NSDictionary*>(plist::readHostFile(*host, plist::kLibraryLimits)) : nullptr;
+}
 
 NSArray* allItems() {
     Cache& c = cache();

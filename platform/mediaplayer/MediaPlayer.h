@@ -76,6 +76,9 @@ NSArray*
 allItems();     // the items, in order; empty when there is no library (read again for another device root)
 void reload();  // forget what was read (tests and the simulator)
 void useLibraryFile(NSDictionary* root);  // the library file, parsed already by its writer
+// The library file parsed within a library's bounds, larger than other property lists' (a
+// library grows with the songs a person has); nil when it is missing, too large or no list.
+NSDictionary* readLibraryFile();
 }  // namespace medialibrary
 
 enum MPMusicPlaybackState : long {

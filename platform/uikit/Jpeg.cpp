@@ -94,4 +94,28 @@ std::shared_ptr<ImagePixels> decodeJPEG(const std::vector<uint8_t>& bytes) {
     return whole ? px : nullptr;
 }
 
+bool jpegDecodes(const std::vector<uint8_t>& bytes) {
+    jpeg_decompress_struct c{};
+    Errors e{};
+    if (setjmp(e.back)) {
+        jpeg_destroy_decompress(&c);
+        return false;
+    }
+    readHeader(c, e, bytes);
+    c.scale_num = 1;
+    c.scale_denom = 8;
+    c.dct_method = JDCT_IFAST;
+    c.do_fancy_upsampling = FALSE;
+    jpeg_start_decompress(&c);
+    std::vector<uint8_t> row(size_t(c.output_width) * size_t(c.output_components));
+    while (c.output_scanline < c.output_height) {
+        JSAMPROW rows[] = {row.data()};
+        jpeg_read_scanlines(&c, rows, 1);
+    }
+    jpeg_finish_decompress(&c);
+    const bool whole = e.mgr.num_warnings == 0;
+    jpeg_destroy_decompress(&c);
+    return whole;
+}
+
 }  // namespace uikit

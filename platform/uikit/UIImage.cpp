@@ -144,6 +144,21 @@ double scaleFromName(const std::string& name) {
 
 }  // namespace
 
+namespace uikit {
+
+bool pictureSize(const std::vector<uint8_t>& bytes, uint32_t& width, uint32_t& height) {
+    if (isJPEG(bytes)) return jpegSize(bytes, width, height);
+    return isPNG(bytes) && pngSize(bytes, width, height);
+}
+
+bool pictureReadable(const std::vector<uint8_t>& bytes) {
+    uint32_t w = 0, h = 0;
+    if (!pictureSize(bytes, w, h) || w > kMaxSide || h > kMaxSide) return false;
+    return isJPEG(bytes) ? jpegDecodes(bytes) : decode(bytes) != nullptr;
+}
+
+}  // namespace uikit
+
 UIImage* UIImage::imageWithContentsOfFile(const NSString* devicePath) {
     if (!devicePath || devicePath->str().empty()) return nullptr;
     auto host = device::tryHostPath(devicePath->str());

@@ -45,3 +45,13 @@ private:
     long mode_ = UIImageRenderingModeAutomatic;
     std::string file_;
 };
+
+namespace uikit {
+
+// The pixel size in the header of PNG or JPEG bytes; false for bytes that are neither.
+bool pictureSize(const std::vector<uint8_t>& bytes, uint32_t& width, uint32_t& height);
+// Whether imageWithContentsOfFile: shows these bytes as a picture: a PNG or JPEG within the
+// sizes it decodes that decodes whole.
+bool pictureReadable(const std::vector<uint8_t>& bytes);
+
+}  // namespace uikit

@@ -5,6 +5,7 @@
 
 #include "device/springboard/Library.h"
 #include "platform/device/DeviceRoot.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/mediaplayer/MediaPlayer.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/TempDir.h"
@@ -112,6 +113,25 @@ TEST_F(MediaLibraryTest, ABadFileIsAnEmptyLibraryAndIsLogged) {
     }
     fs::remove(device::hostPath(medialibrary::kLibraryPath));
     medialibrary::reload();
+    EXPECT_EQ(medialibrary::allItems()->count(), 0u);
+}
+
+// A library grows with the songs a person has: past the bound of other property lists it is
+// still read, within a bound of its own.
+TEST_F(MediaLibraryTest, ALibraryLargerThanOtherPropertyListsIsReadWithinItsOwnBound) {
+    std::string song = "<dict><key>title</key><string>" + std::string(1000, 'x') + "</string></dict>";
+    std::string items;
+    while (items.size() <= plist::kFileLimits.bytes) items += song;
+    writeLibrary(items);
+    const size_t songs = items.size() / song.size();
+    EXPECT_EQ(NSDictionary::dictionaryWithContentsOfFile(NSSTR(medialibrary::kLibraryPath)), nullptr)
+        << "too large for a property list of another kind";
+    EXPECT_EQ(medialibrary::allItems()->count(), songs);
+
+    // Past the library's own bound nothing is read (a hole after the end, read as NULs).
+    fs::resize_file(device::hostPath(medialibrary::kLibraryPath), plist::kLibraryLimits.bytes + 1);
+    medialibrary::reload();
+    EXPECT_EQ(medialibrary::readLibraryFile(), nullptr);
     EXPECT_EQ(medialibrary::allItems()->count(), 0u);
 }
 

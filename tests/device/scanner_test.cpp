@@ -1,15 +1,21 @@
 #include "device/springboard/Scanner.h"
 
 #include <gtest/gtest.h>
+#include <taglib/attachedpictureframe.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "device/springboard/Library.h"
 #include "platform/device/DeviceRoot.h"
 #include "platform/mediaplayer/MediaPlayer.h"
+#include "platform/uikit/UIKit.h"
+#include "tests/support/JpegBytes.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -208,6 +214,100 @@ TEST_F(ScannerTest, ARescanRemovesTheCoversItNoLongerNames) {
     EXPECT_EQ(covers(), std::vector<std::string>{"mine.png"}) << "only the scan's own cover went";
     ASSERT_TRUE(springboard::scanFolder(music, library).ok);
     EXPECT_EQ(covers().size(), 2u);
+}
+
+// A cover the device shows as it is, and no larger than 600 pixels a side, is written as it
+// came; a larger one, or one in another form, is decoded and written as a PNG.
+TEST_F(ScannerTest, CoversAreKeptAsTheyCameWhenTheDeviceShowsThem) {
+    int s = 0;
+    const std::string ff = "ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=blue:s=40x20 -frames:v 1 ";
+    const std::string out = run(ff + "'" + music + "/blue.png' && " + ff + "'" + music + "/blue.bmp'", &s);
+    ASSERT_EQ(s, 0) << out;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* extension;  // of the written cover
+        bool asItCame;
+        int width, height;  // of the written cover
+    };
+    const Case cases[] = {
+        {"a JPEG", mdtest::jpegBytes(64, 48, {200, 30, 30}, mdtest::Jpeg::Baseline, 3), ".jpg", true, 64, 48},
+        {"a progressive JPEG", mdtest::jpegBytes(600, 90, {9, 9, 9}, mdtest::Jpeg::Progressive), ".jpg", true,
+         600, 90},
+        {"a PNG", slurp(music + "/blue.png"), ".png", true, 40, 20},
+        {"a JPEG over 600 pixels", mdtest::jpegBytes(800, 400, {30, 200, 30}, mdtest::Jpeg::Baseline), ".png",
+         false, 600, 300},
+        {"a BMP", slurp(music + "/blue.bmp"), ".png", false, 40, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir folder{"melodeck-cover"};
+        const std::string song = folder.path() + "/song.mp3";
+        fs::copy_file(music + "/Test Artist/Test Album/01 First Light.mp3", song);
+        {
+            TagLib::MPEG::File f(song.c_str());
+            auto* pic = new TagLib::ID3v2::AttachedPictureFrame;
+            pic->setType(TagLib::ID3v2::AttachedPictureFrame::FrontCover);
+            pic->setPicture(TagLib::ByteVector(c.bytes.data(), unsigned(c.bytes.size())));
+            f.ID3v2Tag(true)->addFrame(pic);
+            ASSERT_TRUE(f.save(TagLib::MPEG::File::ID3v2));
+        }
+        TempDir root{"melodeck-coverroot"};
+        const std::string lib = springboard::pathInRoot(root.path(), medialibrary::kLibraryPath);
+        ASSERT_TRUE(springboard::scanFolder(song, lib).ok);
+        device::setRoot(root.path());
+        medialibrary::reload();
+        auto* item = static_cast<MPMediaItem*>(medialibrary::allItems()->objectAtIndex(0));
+        ASSERT_NE(item->artwork, nullptr);
+        const std::string written = device::hostPath(item->artwork->devicePath());
+        EXPECT_EQ(fs::path(written).extension(), c.extension);
+        EXPECT_EQ(slurp(written) == c.bytes, c.asItCame);
+        UIImage* shown = item->artwork->imageWithSize({0, 0});
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->size(), (CGSize{double(c.width), double(c.height)}));
+    }
+}
+
+// Covers are written while the scan reads on: every song still names its own picture, the
+// same picture in many songs is one file, and a song whose picture cannot be read has none.
+TEST_F(ScannerTest, EverySongNamesItsOwnCoverThoughTheyAreWrittenAlongside) {
+    std::vector<std::string> pictures;
+    for (unsigned i = 0; i < 5; ++i)
+        pictures.push_back(
+            mdtest::jpegBytes(32 + int(i), 32, {uint8_t(40 * i), 90, 200}, mdtest::Jpeg::Baseline, i + 1));
+    pictures.push_back("not a picture");
+    TempDir folder{"melodeck-covers"};
+    std::vector<int> coverOf;  // by song, in path order: -1 for none
+    for (int i = 0; i < 40; ++i) {
+        char name[32];
+        snprintf(name, sizeof name, "/%02d.mp3", i);
+        const std::string song = folder.path() + name;
+        fs::copy_file(music + "/Test Artist/Test Album/01 First Light.mp3", song);
+        const int cover = i % 7 == 6 ? -1 : (i * 5) % int(pictures.size());
+        coverOf.push_back(cover);
+        if (cover < 0) continue;
+        TagLib::MPEG::File f(song.c_str());
+        auto* pic = new TagLib::ID3v2::AttachedPictureFrame;
+        pic->setPicture(TagLib::ByteVector(pictures[cover].data(), unsigned(pictures[cover].size())));
+        f.ID3v2Tag(true)->addFrame(pic);
+        ASSERT_TRUE(f.save(TagLib::MPEG::File::ID3v2));
+    }
+    ASSERT_TRUE(springboard::scanFolder(folder.path(), library).ok);
+    device::setRoot(root);
+    medialibrary::reload();
+    NSArray* items = medialibrary::allItems();
+    ASSERT_EQ(items->count(), coverOf.size());
+    std::set<std::string> files;
+    for (size_t i = 0; i < coverOf.size(); ++i) {
+        auto* item = static_cast<MPMediaItem*>(items->objectAtIndex(i));
+        const bool readable = coverOf[i] >= 0 && coverOf[i] < 5;
+        ASSERT_EQ(item->artwork != nullptr, readable) << i;
+        if (!readable) continue;
+        const std::string written = device::hostPath(item->artwork->devicePath());
+        EXPECT_EQ(slurp(written), pictures[coverOf[i]]) << i;
+        files.insert(written);
+    }
+    EXPECT_EQ(files.size(), 5u);
 }
 
 }  // namespace

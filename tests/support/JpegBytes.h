@@ -1,4 +1,5 @@
-// JPEG files made for a test (libjpeg): one colour, baseline, progressive or CMYK.
+// JPEG files made for a test (libjpeg): one colour, baseline, progressive or CMYK, with or
+// without the fine grain of a photograph.
 #pragma once
 
 #include <jpeglib.h>
@@ -7,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -14,8 +16,11 @@ namespace mdtest {
 
 enum class Jpeg { Baseline, Progressive, CMYK };
 
-// A w x h JPEG of one colour (a CMYK one with its inks inverted, as Adobe's are).
-inline std::string jpegBytes(int w, int h, std::array<uint8_t, 3> rgb, Jpeg kind) {
+// A w x h JPEG of one colour (a CMYK one with its inks inverted, as Adobe's are); a `grain`
+// seed other than 0 scatters every sample by up to `amount` either way, which a photograph's
+// coded data resembles more than one flat colour's.
+inline std::string jpegBytes(int w, int h, std::array<uint8_t, 3> rgb, Jpeg kind, unsigned grain = 0,
+                             int amount = 24) {
     jpeg_compress_struct c{};
     jpeg_error_mgr err{};
     c.err = jpeg_std_error(&err);
@@ -33,7 +38,9 @@ inline std::string jpegBytes(int w, int h, std::array<uint8_t, 3> rgb, Jpeg kind
     if (cmyk) c.write_Adobe_marker = TRUE;
     if (kind == Jpeg::Progressive) jpeg_simple_progression(&c);
     jpeg_start_compress(&c, TRUE);
-    std::vector<uint8_t> row;
+    std::vector<uint8_t> row, grained;
+    std::mt19937 rng(grain);
+    std::uniform_int_distribution<int> scatter(-amount, amount);
     const uint8_t k = uint8_t(255 - std::max({rgb[0], rgb[1], rgb[2]}));
     // Inverted inks: 255 is none of it.
     auto ink = [&](uint8_t v) { return k == 255 ? uint8_t(255) : uint8_t(v * 255 / (255 - k)); };
@@ -44,7 +51,10 @@ inline std::string jpegBytes(int w, int h, std::array<uint8_t, 3> rgb, Jpeg kind
             row.insert(row.end(), rgb.begin(), rgb.end());
     }
     while (c.next_scanline < c.image_height) {
-        JSAMPROW rows[] = {row.data()};
+        grained = row;
+        if (grain)
+            for (uint8_t& v : grained) v = uint8_t(std::clamp(v + scatter(rng), 0, 255));
+        JSAMPROW rows[] = {grained.data()};
         jpeg_write_scanlines(&c, rows, 1);
     }
     jpeg_finish_compress(&c);

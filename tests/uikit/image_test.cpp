@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <thread>
 
 #include "platform/device/DeviceRoot.h"
@@ -223,4 +224,45 @@ TEST_F(ImageFixture, APictureTooLargeToDecodeIsRefusedOnceSaid) {
     size_t first = log.find("bomb.png is 20000 x 20000 pixels");
     ASSERT_NE(first, std::string::npos) << log;
     EXPECT_EQ(log.find("bomb.png is", first + 1), std::string::npos) << "said once";
+}
+
+// The quick check of a picture must answer what loading it answers, whole or damaged: a scan
+// keeps a cover as it came only when the device will show it.
+TEST_F(ImageFixture, PictureReadableAnswersAsLoadingTheFileDoes) {
+    std::vector<std::string> pictures;
+    for (mdtest::Jpeg kind : {mdtest::Jpeg::Baseline, mdtest::Jpeg::Progressive, mdtest::Jpeg::CMYK})
+        for (unsigned grain : {0u, 7u})
+            pictures.push_back(mdtest::jpegBytes(61, 37, {30, 200, 90}, kind, grain));
+    writePNG("picture.png", 40, 20);
+    std::ifstream png(host("picture.png"), std::ios::binary);
+    pictures.emplace_back(std::istreambuf_iterator<char>(png), std::istreambuf_iterator<char>());
+    pictures.push_back(bombPNG(600));
+    pictures.push_back(bombPNG(9000));
+    pictures.push_back(mdtest::jpegBytes(9000, 8, {1, 2, 3}, mdtest::Jpeg::Baseline));
+
+    // Each picture whole, cut short, and with a byte changed, at seeded places.
+    std::mt19937 rng(27);
+    std::vector<std::string> cases = {"", "not a picture", std::string("\xFF\xD8\xFF", 3),
+                                      std::string("\x89PNG\r\n\x1a\n", 8)};
+    for (const std::string& p : pictures) {
+        cases.push_back(p);
+        for (int i = 0; i < 12; ++i) {
+            cases.push_back(p.substr(0, rng() % p.size()));
+            std::string flipped = p;
+            flipped[rng() % p.size()] ^= char(1 << (rng() % 8));
+            cases.push_back(flipped);
+        }
+    }
+    int shown = 0;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string name = "case-" + std::to_string(i);  // a file of its own: nothing reused
+        writeBytes(name, cases[i]);
+        const bool loads = load(name) != nullptr;
+        shown += loads;
+        const std::vector<uint8_t> bytes(cases[i].begin(), cases[i].end());
+        EXPECT_EQ(uikit::pictureReadable(bytes), loads)
+            << "case " << i << " of " << cases[i].size() << " bytes";
+    }
+    EXPECT_GT(shown, 8) << "the eight whole pictures within the size load, and some damaged ones";
+    EXPECT_LT(shown, int(cases.size()) / 2);
 }
