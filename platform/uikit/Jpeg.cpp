@@ -97,6 +97,7 @@ std::shared_ptr<ImagePixels> decodeJPEG(const std::vector<uint8_t>& bytes) {
 bool jpegDecodes(const std::vector<uint8_t>& bytes) {
     jpeg_decompress_struct c{};
     Errors e{};
+    std::vector<uint8_t> row;  // made before the jump back, so that a damaged picture frees it
     if (setjmp(e.back)) {
         jpeg_destroy_decompress(&c);
         return false;
@@ -107,7 +108,7 @@ bool jpegDecodes(const std::vector<uint8_t>& bytes) {
     c.dct_method = JDCT_IFAST;
     c.do_fancy_upsampling = FALSE;
     jpeg_start_decompress(&c);
-    std::vector<uint8_t> row(size_t(c.output_width) * size_t(c.output_components));
+    row.resize(size_t(c.output_width) * size_t(c.output_components));
     while (c.output_scanline < c.output_height) {
         JSAMPROW rows[] = {row.data()};
         jpeg_read_scanlines(&c, rows, 1);
