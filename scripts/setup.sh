@@ -5,7 +5,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$here/build"}
 
-packages=(build-essential cmake pkg-config git
+packages=(build-essential cmake pkg-config git strace
   libplist-dev libplist++-dev libplist-utils libutf8proc-dev
   libcairo2-dev libpango1.0-dev libsdl2-dev libtag1-dev libgif-dev librsvg2-dev librsvg2-bin
   libgdk-pixbuf-2.0-dev libjpeg-dev libarchive-dev libssl-dev nlohmann-json3-dev libcli11-dev
