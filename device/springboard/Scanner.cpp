@@ -453,12 +453,14 @@ std::vector<Slot> readAll(const std::vector<fs::path>& files, const LastScan& la
     return slots;
 }
 
-// The audio files under a folder (or the one file named), in path order.
+// The audio files under a folder (or the one file named), in path order: name by name along
+// the path, which is the order of the paths' texts with each separator below every letter
+// (compared so, they sort many times faster than as paths).
 std::optional<std::vector<fs::path>> audioFilesIn(const std::string& folder) {
     std::error_code ec;
-    std::vector<fs::path> files;
+    std::vector<std::pair<std::string, fs::path>> found;
     if (fs::is_regular_file(folder, ec)) {
-        files.push_back(folder);  // one file, whatever its name
+        return std::vector<fs::path>{folder};  // one file, whatever its name
     } else if (!fs::is_directory(folder, ec)) {
         return std::nullopt;
     }
@@ -466,10 +468,16 @@ std::optional<std::vector<fs::path>> audioFilesIn(const std::string& folder) {
              fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         std::error_code fe;
-        if (it->is_regular_file(fe) && audioExtensions().count(lower(it->path().extension().string())))
-            files.push_back(it->path());
+        if (!it->is_regular_file(fe) || !audioExtensions().count(lower(it->path().extension().string())))
+            continue;
+        std::string key = it->path().string();
+        std::replace(key.begin(), key.end(), '/', '\0');
+        found.emplace_back(std::move(key), it->path());
     }
-    std::sort(files.begin(), files.end());
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<fs::path> files;
+    files.reserve(found.size());
+    for (auto& f : found) files.push_back(std::move(f.second));
     return files;
 }
 

@@ -318,6 +318,27 @@ TEST_F(ScannerTest, EverySongNamesItsOwnCoverThoughTheyAreWrittenAlongside) {
     EXPECT_EQ(files.size(), 5u);
 }
 
+// Songs keep the order of their paths, name by name, whatever the names hold.
+TEST_F(ScannerTest, SongsKeepTheOrderOfTheirPathsNameByName) {
+    TempDir folder{"melodeck-order"};
+    const char* names[] = {"a/x.mp3", "a b/x.mp3", "a-b.mp3",   "ab/x.mp3", "a/b/c.mp3", "a.mp3",
+                           "A/x.mp3", "é/x.mp3",   "a/x y.mp3", "a/xy.mp3", "a!/z.mp3",  "a/x/0.mp3"};
+    std::vector<fs::path> paths;
+    for (const char* n : names) {
+        const fs::path p = fs::path(folder.path()) / n;
+        fs::create_directories(p.parent_path());
+        fs::copy_file(music + "/Test Artist/Test Album/01 First Light.mp3", p);
+        paths.push_back(fs::absolute(p).lexically_normal());
+    }
+    std::sort(paths.begin(), paths.end());
+    ASSERT_TRUE(springboard::scanFolder(folder.path(), library).ok);
+    const auto entries = springboard::readLibrary(library);
+    ASSERT_TRUE(entries);
+    std::vector<fs::path> listed;
+    for (const auto& e : *entries) listed.push_back(e.file);
+    EXPECT_EQ(listed, paths);
+}
+
 // ---- re-scans ------------------------------------------------------------------------------
 
 // A folder of songs made from the fixture's tone, each tagged with its own title and
