@@ -11,10 +11,12 @@
 #include <taglib/mpegfile.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "device/audio/Decodable.h"
@@ -166,5 +168,26 @@ void BM_DecodableCheckAlone(benchmark::State& state) {
     report(state, int(files.size()), cpuSeconds() - before);
 }
 BENCHMARK(BM_DecodableCheckAlone)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same files checked by as many threads as the scan's readers may be: whether the check
+// spreads over them.
+void BM_DecodableCheckOnThreads(benchmark::State& state) {
+    std::vector<fs::path> files;
+    for (const auto& f : fs::recursive_directory_iterator(music() + "/Music"))
+        if (f.is_regular_file()) files.push_back(f.path());
+    audio::whyUndecodable(files[0]);
+    for (auto _ : state) {
+        std::atomic<size_t> next{0};
+        std::vector<std::jthread> threads(size_t(state.range(0)));
+        for (auto& t : threads)
+            t = std::jthread([&] {
+                for (size_t i; (i = next++) < files.size();)
+                    benchmark::DoNotOptimize(audio::whyUndecodable(files[i]));
+            });
+    }
+    state.counters["files_per_s"] =
+        benchmark::Counter(double(files.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_DecodableCheckOnThreads)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
