@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures the sanitizer preset (AddressSanitizer with LeakSanitizer, UndefinedBehaviorSanitizer),
-# builds and runs the whole suite under it, bounded in time.
+# builds it (the fuzz targets too, which scripts/fuzz.sh runs) and runs the whole suite under
+# it, bounded in time.
 # Usage: scripts/ci-asan.sh [seconds]   (default: 1800 for the whole run)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,5 +21,5 @@ if [ "$remaining" -le 0 ]; then
 fi
 # A test that fails is run once more: wall-clock tests of the window can miss their limit on a
 # loaded machine under the sanitizers; a real fault fails twice.
-timeout "$remaining" ctest --preset asan -j "$jobs" --repeat until-pass:2
+timeout "$remaining" ctest --preset asan -j "$jobs" --repeat until-pass:2 -LE fuzz
 echo "ci-asan: $(( $(date +%s) - start )) s"
