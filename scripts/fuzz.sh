@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets in the sanitizer build (the asan preset: clang, libFuzzer's coverage
 # in every library, the address and undefined-behaviour sanitizers), then runs each for as
-# long as asked, from the seeds in tests/fuzz/seeds. scripts/ci-asan.sh builds the same tree.
+# long as asked, from the seeds in tests/fuzz/seeds. scripts/test.sh builds the same tree.
 # Usage: scripts/fuzz.sh [seconds per target, default 60] [build dir, default build-asan]
 # A crash stops the run with the target's report; the input is left in the build dir.
 set -euo pipefail
