@@ -285,7 +285,7 @@ size_t readers() {
 // picture in several songs is one file.
 class CoverStore {
 public:
-    explicit CoverStore(fs::path libraryFolder) : folder_(std::move(libraryFolder) / "Artwork") {}
+    explicit CoverStore(const fs::path& libraryFolder) : folder_(libraryFolder / "Artwork") {}
     ~CoverStore() { finish(); }
 
     // The key of the picture, by which nameOf() names it; the first song with it writes it.
