@@ -560,8 +560,10 @@ TEST_F(ScannerTest, CoversReachTheDiskBeforeTheirNamesAndTheNamesBeforeTheLibrar
     auto traced = [&](const std::string& name) {
         const std::string out = traces.path() + "/" + name;
         int status = -1;
+        // The leak checker cannot run under a tracer; the rest of the sanitizers can.
         const std::string said =
-            run("strace -f -y -qq -e trace=fsync,fdatasync,rename,renameat,renameat2,unlink,unlinkat -o '" +
+            run("ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" "
+                "strace -f -y -qq -e trace=fsync,fdatasync,rename,renameat,renameat2,unlink,unlinkat -o '" +
                     out + "' " + SCAN_TOOL_PATH + " '" + songs.path() + "' --device-root '" + root + "'",
                 &status);
         EXPECT_EQ(status, 0) << said;
