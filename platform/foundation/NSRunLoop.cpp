@@ -82,9 +82,17 @@ void NSRunLoop::advance(double seconds) {
         runFor(seconds);
         return;
     }
-    double target = virtualNow_ + seconds;
-    runUntil(target);
-    virtualNow_ = target;
+    advanceTo(virtualNow_ + seconds);
+}
+
+void NSRunLoop::advanceTo(double t) {
+    if (clock_ == Clock::Real) {
+        runFor(std::max(0.0, t - now()));
+        return;
+    }
+    if (!(t >= virtualNow_)) t = virtualNow_;  // never back, and not to no time
+    runUntil(t);
+    virtualNow_ = t;
 }
 
 int NSRunLoop::runDue() { return runUntil(now()); }

@@ -29,6 +29,8 @@ public:
 
     // Virtual clock: moves time forward by `seconds`, running each due call at its time.
     void advance(double seconds);
+    // Virtual clock: the same up to the time `t` itself, exactly (no sum of a duration).
+    void advanceTo(double t);
     // Runs the calls due by now (both clocks). Answers how many ran.
     int runDue();
     // Real clock: runs for `seconds` of wall time, sleeping between due calls.
