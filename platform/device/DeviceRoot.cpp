@@ -181,9 +181,11 @@ std::optional<std::string> startProgram(const char* program, const std::string& 
     }
 }
 
-std::string root() {
+namespace {
+// The root, not copied: it is asked for at every path mapped.
+const std::string& currentRoot() {
     if (!explicitRoot().empty()) return explicitRoot();
-    // Resolved once for each value seen, not at every path mapped.
+    // Resolved once for each value seen.
     static std::string lastNamed, lastRoot;
     const char* e = getenv("MELODECK_DEVICE_ROOT");
     std::string named = e && *e ? e : defaultRoot();
@@ -193,6 +195,9 @@ std::string root() {
     }
     return lastRoot;
 }
+}  // namespace
+
+std::string root() { return currentRoot(); }
 
 void setRoot(const std::string& hostFolder) {
     explicitRoot() = hostFolder.empty() ? std::string() : canonicalRoot(hostFolder);
@@ -203,7 +208,7 @@ std::string useRoot(const std::string& hostFolder) {
     return root();
 }
 
-std::string hostPath(const std::string& devicePath) { return hostPathIn(root(), devicePath); }
+std::string hostPath(const std::string& devicePath) { return hostPathIn(currentRoot(), devicePath); }
 
 namespace {
 
