@@ -102,9 +102,7 @@ std::optional<std::string> receive(int fd) {
 
 // ---- the host's end ----------------------------------------------------------------
 
-Served::Served(int fd, double clockStart) : fd_(fd) {
-    NSRunLoop::mainRunLoop()->advanceTo(clockStart);
-}
+Served::Served(int fd, double clockStart) : fd_(fd) { NSRunLoop::mainRunLoop()->advanceTo(clockStart); }
 
 std::string Served::step(const std::string& request) {
     NSRunLoop* loop = NSRunLoop::mainRunLoop();

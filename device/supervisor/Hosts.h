@@ -90,7 +90,7 @@ public:
     // host and its signal or status when it ends instead.
     std::string request(const std::string& message);
     double step(double masterTime) override;  // answers the host's next due time
-    render::Frame frame(double scale = 0);  // its screen now (at the profile's scale, or this one)
+    render::Frame frame(double scale = 0);    // its screen now (at the profile's scale, or this one)
     // Called by request() while it waits.
     std::function<void(double seconds)> passTime;
     int idleFd = -1;

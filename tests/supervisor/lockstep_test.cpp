@@ -39,7 +39,8 @@ struct World {
 // A host whose loop holds repeating timers, on the schedule the platform's timers keep.
 class TimerHost : public hosts::Clocked {
 public:
-    TimerHost(int id, std::vector<Timer> timers, World& world) : id_(id), timers_(std::move(timers)), world_(world) {
+    TimerHost(int id, std::vector<Timer> timers, World& world)
+        : id_(id), timers_(std::move(timers)), world_(world) {
         fired_.assign(timers_.size(), 0);
     }
     double step(double to) override {
@@ -109,7 +110,8 @@ template <class Clock>
 World run(const Case& c, std::vector<double>* clocks = nullptr, std::vector<int>* steps = nullptr) {
     World world;
     std::vector<std::unique_ptr<TimerHost>> all;
-    for (size_t i = 0; i < c.hosts.size(); ++i) all.push_back(std::make_unique<TimerHost>(int(i), c.hosts[i], world));
+    for (size_t i = 0; i < c.hosts.size(); ++i)
+        all.push_back(std::make_unique<TimerHost>(int(i), c.hosts[i], world));
     Clock clock;
     double now = 0;
     for (double w : c.waits) {
@@ -173,7 +175,8 @@ TEST(Lockstep, AgreesWithThePlainLockstepOnRandomTimers) {
                 timers.push_back({periods[rng() % 7], (rng() % 4) * 0.05, rng() % 2 == 0});
             c.hosts.push_back(timers);
         }
-        for (int k = 1 + int(rng() % 5); k > 0; --k) c.waits.push_back((rng() % 8) * 0.25 + (rng() % 3) * 0.05);
+        for (int k = 1 + int(rng() % 5); k > 0; --k)
+            c.waits.push_back((rng() % 8) * 0.25 + (rng() % 3) * 0.05);
         c.secondJoinsAt = (rng() % 3) * 0.5;
         SCOPED_TRACE("round " + std::to_string(round));
         expectSame(c);
