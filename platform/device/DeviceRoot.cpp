@@ -236,15 +236,22 @@ Mapping mapLexically(const std::string& base, const std::string& devicePath) {
 // Each mapping worked out once: the same few paths are asked for many times a second. The
 // file system is still asked at every call, since a folder may become a link at any time.
 Mapping& mapped(const std::string& base, const std::string& devicePath) {
-    thread_local std::string lastBase;
-    thread_local std::unordered_map<std::string, Mapping> known;
+    struct Known {
+        std::string base;
+        std::unordered_map<std::string, Mapping> paths;
+        std::pair<const std::string, Mapping>* last = nullptr;  // asked again most often
+    };
+    thread_local Known k;
     constexpr size_t kPaths = 4096;
-    if (base != lastBase || known.size() >= kPaths) {
-        known.clear();
-        lastBase = base;
+    if (base != k.base || k.paths.size() >= kPaths) {
+        k.paths.clear();
+        k.base = base;
+        k.last = nullptr;
     }
-    auto it = known.find(devicePath);
-    if (it == known.end()) it = known.emplace(devicePath, mapLexically(base, devicePath)).first;
+    if (k.last && k.last->first == devicePath) return k.last->second;
+    auto it = k.paths.find(devicePath);
+    if (it == k.paths.end()) it = k.paths.emplace(devicePath, mapLexically(base, devicePath)).first;
+    k.last = &*it;
     return it->second;
 }
 
