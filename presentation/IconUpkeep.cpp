@@ -1,6 +1,8 @@
 // Keeping the drag recogniser on the Music icon: the home screen rebuilds its icon views,
 // moves icons into folders and enters editing mode, so the attachment is checked ten
 // times a second.
+#include <cstring>
+
 #include "core/Host.h"
 #include "core/Methods.h"
 #include "core/Preferences.h"
@@ -46,7 +48,7 @@ void stripIconRecognizers() {
 
 bool musicIconInFolder() {
     UIView* parent = host::superviewOf(musicIcon);
-    return parent && std::string(class_getName(object_getClass(parent))) == "SBFolderIconListView";
+    return parent && std::strcmp(class_getName(object_getClass(parent)), "SBFolderIconListView") == 0;
 }
 
 void Loping1(id self, SEL cmd) {

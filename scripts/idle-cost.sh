@@ -74,7 +74,8 @@ for library in plain covers; do
     [ "$home" -le "$goal_home" ] && [ "$master" -le "$goal_sim" ] || status=1
     if [ -n "${IDLE_COST_PROFILE:-}" ]; then
       for f in "$dir"/long/cg.*; do
-        callgrind_annotate --inclusive=yes "$f" | head -40
+        # head ends the pipe early: not a failure of the run
+        callgrind_annotate --inclusive=yes "$f" | head -40 || true
       done
     fi
   done

@@ -132,8 +132,8 @@ void Processes::bringSettingsToFront() {
     settingsInFront_ = true;
 }
 
-std::vector<hosts::HostProcess*> Processes::running() const {
-    std::vector<hosts::HostProcess*> out;
+std::vector<hosts::Clocked*> Processes::running() const {
+    std::vector<hosts::Clocked*> out;
     if (home_) out.push_back(home_.get());
     if (settings_) out.push_back(settings_.get());
     return out;

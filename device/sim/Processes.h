@@ -61,7 +61,7 @@ private:
     void restartHomeScreen();
     void passTime(double seconds);
     void wait(double seconds);
-    std::vector<hosts::HostProcess*> running() const;
+    std::vector<hosts::Clocked*> running() const;
     Json value(const std::string& name, bool presentation = false);
     std::string forward(hosts::HostProcess& host, const std::string& line);
     void forwardToHome(const std::string& line);

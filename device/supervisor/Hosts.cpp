@@ -7,10 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
-#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <sstream>
 
 #include "device/supervisor/Screens.h"
@@ -49,24 +49,21 @@ bool readAll(int fd, char* p, size_t n) {
     return true;
 }
 
-std::string verbOf(const std::string& m) { return m.substr(0, m.find(' ')); }
-std::string restOf(const std::string& m) {
+std::string_view verbOf(std::string_view m) { return m.substr(0, m.find(' ')); }
+std::string_view restOf(std::string_view m) {
     size_t sp = m.find(' ');
-    return sp == std::string::npos ? "" : m.substr(sp + 1);
+    return sp == std::string_view::npos ? std::string_view() : m.substr(sp + 1);
 }
 
-// A clock value goes as the integer of its bits: exact both ways, and cheap to write and read
-// at every step (infinity, no next due time, included).
-std::string timeText(double t) {
-    char buf[24];
-    auto end = std::to_chars(buf, buf + sizeof buf, std::bit_cast<uint64_t>(t)).ptr;
-    return std::string(buf, end);
-}
+// A clock value goes as its 8 bytes (both ends are processes of one machine): exact both
+// ways, nothing to print or parse at every step, and short enough for a message to need no
+// allocation (infinity, no next due time, included).
+std::string timeText(double t) { return std::string(reinterpret_cast<const char*>(&t), sizeof t); }
 
-double timeOf(const std::string& text) {
-    uint64_t bits = 0;
-    std::from_chars(text.data(), text.data() + text.size(), bits);
-    return std::bit_cast<double>(bits);
+double timeOf(std::string_view bytes) {
+    double t = 0;
+    if (bytes.size() == sizeof t) std::memcpy(&t, bytes.data(), sizeof t);
+    return t;
 }
 
 }  // namespace
@@ -85,6 +82,12 @@ DumpAsk parseDump(const std::string& rest) {
 
 bool send(int fd, const std::string& message) {
     uint32_t n = uint32_t(message.size());
+    char shortOne[64];  // a step and its answer go in one write
+    if (message.size() <= sizeof shortOne - sizeof n) {
+        std::memcpy(shortOne, &n, sizeof n);
+        std::memcpy(shortOne + sizeof n, message.data(), message.size());
+        return writeAll(fd, shortOne, sizeof n + message.size());
+    }
     return writeAll(fd, reinterpret_cast<const char*>(&n), sizeof n) &&
            writeAll(fd, message.data(), message.size());
 }
@@ -99,15 +102,11 @@ std::optional<std::string> receive(int fd) {
 
 // ---- the host's end ----------------------------------------------------------------
 
-Served::Served(int fd, double clockStart) : fd_(fd) {
-    NSRunLoop* loop = NSRunLoop::mainRunLoop();
-    if (clockStart > loop->now()) loop->advance(clockStart - loop->now());
-}
+Served::Served(int fd, double clockStart) : fd_(fd) { NSRunLoop::mainRunLoop()->advanceTo(clockStart); }
 
 std::string Served::step(const std::string& request) {
     NSRunLoop* loop = NSRunLoop::mainRunLoop();
-    double to = timeOf(restOf(request));
-    loop->advance(to > loop->now() ? to - loop->now() : 0);
+    loop->advanceTo(timeOf(restOf(request)));
     return "next " + timeText(loop->nextDueTime());
 }
 
@@ -115,7 +114,7 @@ std::string Served::answerOf(const std::string& request,
                              const std::function<std::string(const std::string&)>& handle) {
     // A request is an event: what it hands out for a moment goes when it is answered.
     objc::AutoreleasePool pool;
-    std::string verb = verbOf(request);
+    std::string_view verb = verbOf(request);
     if (verb == "step") return step(request);
     if (verb == "frame") return screenMessage(timeOf(restOf(request)));
     return handle ? handle(request) : "error busy passing time";
@@ -228,29 +227,59 @@ double HostProcess::step(double masterTime) {
 
 namespace hosts {
 
-void Lockstep::advance(double seconds, const std::vector<HostProcess*>& hosts) {
-    double end = now_ + std::max(0.0, seconds);
-    auto nextOf = [&](const HostProcess* h) -> double& {
-        for (auto& [host, t] : next_)
-            if (host == h) return t;
-        return next_.emplace_back(h, now_).second;  // unknown: step it now to learn
-    };
-    for (;;) {
-        throwIfInterrupted();  // a long passing of time ends at a signal, between steps
-        double t = end;
-        for (HostProcess* h : hosts) t = std::min(t, nextOf(h));
-        t = std::max(t, now_);
-        // A host with nothing due by then runs nothing meanwhile: it is stepped at its own
-        // next time, and every host at the end.
-        for (HostProcess* h : hosts)
-            if (nextOf(h) <= t || t >= end) nextOf(h) = h->step(t);
-        now_ = t;
-        if (t >= end) return;
-    }
+Lockstep::Host& Lockstep::entryOf(const Clocked* h) {
+    for (auto& e : hosts_)
+        if (e.host == h) return e;
+    constexpr double kNever = -std::numeric_limits<double>::infinity();
+    return hosts_.emplace_back(Host{h, now_, kNever});  // unknown: step it now to learn
 }
 
-void Lockstep::forget(const HostProcess* h) {
-    std::erase_if(next_, [h](const auto& e) { return e.first == h; });
+void Lockstep::advance(double seconds, const std::vector<Clocked*>& hosts) {
+    const double end = now_ + std::max(0.0, seconds);
+    for (;;) {
+        throwIfInterrupted();  // a long passing of time ends at a signal, between steps
+        // The first host due earliest, before the end.
+        size_t first = hosts.size();
+        double t = end;
+        for (size_t i = 0; i < hosts.size(); ++i)
+            if (double n = entryOf(hosts[i]).next; n < t) {
+                t = n;
+                first = i;
+            }
+        if (first == hosts.size()) break;
+        t = std::max(t, now_);
+        // It runs on up to the next due time of another host; when a host ahead of it in
+        // order is due then, just short of it, so that that host runs first.
+        double bound = end;
+        bool aheadDue = false;
+        for (size_t i = 0; i < hosts.size(); ++i) {
+            if (i == first) continue;
+            double n = entryOf(hosts[i]).next;
+            if (n < bound) {
+                bound = n;
+                aheadDue = i < first;
+            } else if (n == bound && i < first) {
+                aheadDue = true;
+            }
+        }
+        double to = aheadDue ? std::nextafter(bound, -std::numeric_limits<double>::infinity()) : bound;
+        Host& e = entryOf(hosts[first]);
+        e.next = hosts[first]->step(std::max(to, t));
+        e.at = std::max(to, t);
+        now_ = t;
+    }
+    // Every host at the end, in order, but for one there already with nothing due at it.
+    for (Clocked* h : hosts) {
+        Host& e = entryOf(h);
+        if (e.at == end && e.next > end) continue;
+        e.next = h->step(end);
+        e.at = end;
+    }
+    now_ = end;
+}
+
+void Lockstep::forget(const Clocked* h) {
+    std::erase_if(hosts_, [h](const Host& e) { return e.host == h; });
 }
 
 }  // namespace hosts

@@ -1,6 +1,6 @@
 // The process protocol between the supervisor (the master of the clocks) and its host
 // processes. Each host serves requests on a channel (fd 3 of the host): messages are
-// length-prefixed texts; a time T is the decimal integer of the 64-bit double's bits.
+// length-prefixed texts; a time T is the 8 bytes of its 64-bit double, as the machine holds them.
 //   master → host   "step T"      run the loop up to master time T; answers "next T2" (its
 //                                 next due time, infinity when none)
 //                   "exec LINE"   runs a script line; answers "ok" or "error WHY"
@@ -66,7 +66,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-class HostProcess {
+// What the master of the clocks steps: runs its loop up to a master time and answers its
+// next due time (infinity when none).
+class Clocked {
+public:
+    virtual ~Clocked() = default;
+    virtual double step(double masterTime) = 0;
+};
+
+class HostProcess : public Clocked {
 public:
     // Starts `argv` with the channel on fd 3. `name` names it in errors ("the Settings app").
     HostProcess(std::string name, std::vector<std::string> argv);
@@ -81,8 +89,8 @@ public:
     // `passTime`, and `idle` runs whenever `idleFd` is readable. Throws HostEnded naming the
     // host and its signal or status when it ends instead.
     std::string request(const std::string& message);
-    double step(double masterTime);         // answers the host's next due time
-    render::Frame frame(double scale = 0);  // its screen now (at the profile's scale, or this one)
+    double step(double masterTime) override;  // answers the host's next due time
+    render::Frame frame(double scale = 0);    // its screen now (at the profile's scale, or this one)
     // Called by request() while it waits.
     std::function<void(double seconds)> passTime;
     int idleFd = -1;
@@ -114,19 +122,26 @@ void throwIfInterrupted();
 
 namespace hosts {
 
-// The master of the hosts' clocks: a passing of time goes from one next due time of any
-// host to the next, stepping there (in their order) the hosts that have something due, and
-// every host at its end, so that a file one writes at a time is read by the others from
-// that time on, the same way every run.
+// The master of the hosts' clocks: what the hosts do in a passing of time happens in the
+// order of its times, hosts due at the same time in their order, so that a file one writes
+// at a time is read by the others from that time on, the same way every run. The host due
+// first runs alone up to the next due time of any other, in one step: until then nothing
+// another host does can reach it.
 class Lockstep {
 public:
     double now() const { return now_; }
-    void advance(double seconds, const std::vector<HostProcess*>& hosts);
-    void forget(const HostProcess* h);  // a host that is gone
+    void advance(double seconds, const std::vector<Clocked*>& hosts);
+    void forget(const Clocked* h);  // a host that is gone
 
 private:
+    struct Host {
+        const Clocked* host;
+        double next;  // its next due time
+        double at;    // the master time it was last stepped to
+    };
+    Host& entryOf(const Clocked* h);
     double now_ = 0;
-    std::vector<std::pair<const HostProcess*, double>> next_;
+    std::vector<Host> hosts_;
 };
 
 }  // namespace hosts

@@ -181,9 +181,11 @@ std::optional<std::string> startProgram(const char* program, const std::string& 
     }
 }
 
-std::string root() {
+namespace {
+// The root, not copied: it is asked for at every path mapped.
+const std::string& currentRoot() {
     if (!explicitRoot().empty()) return explicitRoot();
-    // Resolved once for each value seen, not at every path mapped.
+    // Resolved once for each value seen.
     static std::string lastNamed, lastRoot;
     const char* e = getenv("MELODECK_DEVICE_ROOT");
     std::string named = e && *e ? e : defaultRoot();
@@ -193,6 +195,9 @@ std::string root() {
     }
     return lastRoot;
 }
+}  // namespace
+
+std::string root() { return currentRoot(); }
 
 void setRoot(const std::string& hostFolder) {
     explicitRoot() = hostFolder.empty() ? std::string() : canonicalRoot(hostFolder);
@@ -203,7 +208,7 @@ std::string useRoot(const std::string& hostFolder) {
     return root();
 }
 
-std::string hostPath(const std::string& devicePath) { return hostPathIn(root(), devicePath); }
+std::string hostPath(const std::string& devicePath) { return hostPathIn(currentRoot(), devicePath); }
 
 namespace {
 
@@ -231,15 +236,22 @@ Mapping mapLexically(const std::string& base, const std::string& devicePath) {
 // Each mapping worked out once: the same few paths are asked for many times a second. The
 // file system is still asked at every call, since a folder may become a link at any time.
 Mapping& mapped(const std::string& base, const std::string& devicePath) {
-    thread_local std::string lastBase;
-    thread_local std::unordered_map<std::string, Mapping> known;
+    struct Known {
+        std::string base;
+        std::unordered_map<std::string, Mapping> paths;
+        std::pair<const std::string, Mapping>* last = nullptr;  // asked again most often
+    };
+    thread_local Known k;
     constexpr size_t kPaths = 4096;
-    if (base != lastBase || known.size() >= kPaths) {
-        known.clear();
-        lastBase = base;
+    if (base != k.base || k.paths.size() >= kPaths) {
+        k.paths.clear();
+        k.base = base;
+        k.last = nullptr;
     }
-    auto it = known.find(devicePath);
-    if (it == known.end()) it = known.emplace(devicePath, mapLexically(base, devicePath)).first;
+    if (k.last && k.last->first == devicePath) return k.last->second;
+    auto it = k.paths.find(devicePath);
+    if (it == k.paths.end()) it = k.paths.emplace(devicePath, mapLexically(base, devicePath)).first;
+    k.last = &*it;
     return it->second;
 }
 

@@ -36,41 +36,39 @@ double NSRunLoop::now() const { return clock_ == Clock::Virtual ? virtualNow_ : 
 
 uint64_t NSRunLoop::performAfter(double delay, std::function<void()> fn) {
     if (!std::isfinite(delay) || delay < 0) delay = 0;
-    Key k{now() + delay, ++seq_};
-    queue_.emplace(k, std::move(fn));
-    return k.seq;
+    Call c{now() + delay, ++seq_, std::move(fn)};
+    // Before the calls that run after it; a new call runs after those due at the same time.
+    auto at = std::partition_point(queue_.begin(), queue_.end(),
+                                   [&c](const Call& waiting) { return c.runsBefore(waiting); });
+    queue_.insert(at, std::move(c));
+    return seq_;
 }
 
-// A token is looked for along the queue: a few calls are waiting at any time, cancelling is
-// rare, and scheduling, which happens at every timer's fire, keeps no index.
 void NSRunLoop::cancel(uint64_t token) {
-    auto it =
-        std::find_if(queue_.begin(), queue_.end(), [token](const auto& e) { return e.first.seq == token; });
+    auto it = std::find_if(queue_.begin(), queue_.end(), [token](const Call& c) { return c.seq == token; });
     if (it != queue_.end()) queue_.erase(it);
 }
 
 double NSRunLoop::nextDueTime() const {
-    return queue_.empty() ? std::numeric_limits<double>::infinity() : queue_.begin()->first.t;
+    return queue_.empty() ? std::numeric_limits<double>::infinity() : queue_.back().t;
 }
 
 int NSRunLoop::runUntil(double t) {
     int ran = 0, atInstant = 0;
     double lastT = -1;
-    while (!queue_.empty() && queue_.begin()->first.t <= t) {
+    while (!queue_.empty() && queue_.back().t <= t) {
         // Every call is a turn of its own: what it hands out for a moment goes when it ends.
         objc::AutoreleasePool pool;
-        auto it = queue_.begin();
-        Key k = it->first;
-        auto fn = std::move(it->second);
-        queue_.erase(it);
-        if (k.t == lastT) {
+        Call c = std::move(queue_.back());
+        queue_.pop_back();
+        if (c.t == lastT) {
             if (++atInstant > kMaxCallsPerInstant) break;  // a call that keeps rescheduling itself now
         } else {
             atInstant = 0;
-            lastT = k.t;
+            lastT = c.t;
         }
-        if (clock_ == Clock::Virtual && k.t > virtualNow_) virtualNow_ = k.t;
-        fn();
+        if (clock_ == Clock::Virtual && c.t > virtualNow_) virtualNow_ = c.t;
+        c.fn();
         ++ran;
     }
     return ran;
@@ -82,9 +80,17 @@ void NSRunLoop::advance(double seconds) {
         runFor(seconds);
         return;
     }
-    double target = virtualNow_ + seconds;
-    runUntil(target);
-    virtualNow_ = target;
+    advanceTo(virtualNow_ + seconds);
+}
+
+void NSRunLoop::advanceTo(double t) {
+    if (clock_ == Clock::Real) {
+        runFor(std::max(0.0, t - now()));
+        return;
+    }
+    if (!(t >= virtualNow_)) t = virtualNow_;  // never back, and not to no time
+    runUntil(t);
+    virtualNow_ = t;
 }
 
 int NSRunLoop::runDue() { return runUntil(now()); }

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <utility>
+#include <vector>
 
 #include "platform/runtime/objc.h"
 
@@ -29,6 +29,8 @@ public:
 
     // Virtual clock: moves time forward by `seconds`, running each due call at its time.
     void advance(double seconds);
+    // Virtual clock: the same up to the time `t` itself, exactly (no sum of a duration).
+    void advanceTo(double t);
     // Runs the calls due by now (both clocks). Answers how many ran.
     int runDue();
     // Real clock: runs for `seconds` of wall time, sleeping between due calls.
@@ -38,16 +40,20 @@ public:
     static constexpr int kMaxCallsPerInstant = 100000;
 
 private:
-    struct Key {
+    struct Call {
         double t;
         uint64_t seq;
-        bool operator<(const Key& o) const { return t < o.t || (t == o.t && seq < o.seq); }
+        std::function<void()> fn;
+        bool runsBefore(const Call& o) const { return t < o.t || (t == o.t && seq < o.seq); }
     };
     Clock clock_ = Clock::Virtual;
     double virtualNow_ = 0;
     double realStart_ = 0;
     uint64_t seq_ = 0;
-    std::map<Key, std::function<void()>> queue_;
+    // The calls waiting, the next due last: a handful wait at any time, so that taking the
+    // next and scheduling one (every timer's fire does both) move a few entries and, once
+    // the vector has grown, allocate nothing.
+    std::vector<Call> queue_;
     int runUntil(double t);
 };
 

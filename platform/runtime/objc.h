@@ -4,6 +4,7 @@
 #pragma once
 
 #include <any>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -225,6 +226,11 @@ struct objc_imp {
     std::any fn;        // std::function<CR(id, SEL, CA...)> over canonical types
     const void* identity = nullptr;
     const std::string* encoding = nullptr;  // the text `types` was made from, when shared
+    const void* target = nullptr;           // the function held in `fn`
+    // The last way of calling (the encoding text of one instantiation of a call) that passed
+    // both checks: each library has its own copy of that text and of the function's type,
+    // so that across libraries the checks would compare names at every send.
+    mutable std::atomic<const std::string*> checkedCaller{nullptr};
 };
 using IMP = std::shared_ptr<const objc_imp>;
 
@@ -603,6 +609,7 @@ IMP makeIMP(R (*f)(S*, SEL, A...)) {
             return toCanon<R>(f(s, cmd, fromCanon<A>(a, cmd, "an argument")...));
     };
     box->fn = std::move(fn);
+    box->target = std::any_cast<decltype(fn)>(&box->fn);
     return box;
 }
 
@@ -625,6 +632,7 @@ struct LambdaIMP<R(S*, SEL, A...)> {
                 return toCanon<R>(f(s, cmd, fromCanon<A>(a, cmd, "an argument")...));
         };
         box->fn = std::move(fn);
+        box->target = std::any_cast<decltype(fn)>(&box->fn);
         return box;
     }
 };
@@ -640,10 +648,14 @@ IMP makeIMPFrom(F f) {
 template <class R, class... A>
 R callIMP(const IMP& imp, id self, SEL sel, A... args) {
     const std::string& called = encodingOf<R, A...>();
-    if (!imp || (imp->encoding != &called && imp->types != called))
-        throwMismatch(self, sel, imp ? imp->types : "", called);
     using Fn = std::function<canon_t<R>(id, SEL, canon_t<A>...)>;
-    const Fn& fn = std::any_cast<const Fn&>(imp->fn);
+    if (!imp || imp->checkedCaller.load(std::memory_order_acquire) != &called) {
+        if (!imp || (imp->encoding != &called && imp->types != called))
+            throwMismatch(self, sel, imp ? imp->types : "", called);
+        if (std::any_cast<Fn>(&imp->fn) != imp->target) throw std::bad_any_cast();
+        imp->checkedCaller.store(&called, std::memory_order_release);
+    }
+    const Fn& fn = *static_cast<const Fn*>(imp->target);
     if constexpr (std::is_void_v<R>)
         fn(self, sel, toCanon(args)...);
     else

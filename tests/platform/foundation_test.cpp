@@ -149,6 +149,21 @@ TEST_F(DeviceRoot, AFolderThatBecomesALinkOutsideIsRefusedAtTheNextCall) {
     EXPECT_THROW(device::hostPath("/var/mobile/Media/passwd"), device::PathError);
 }
 
+// A path asked again and again, under one root, another and back, maps under the root asked
+// each time, and a path told apart from the last one by a single byte is its own.
+TEST_F(DeviceRoot, APathAskedAgainMapsUnderTheRootOfEachAsk) {
+    const std::string other = dir + "/other";
+    fs::create_directories(other);
+    const struct {
+        const std::string& root;
+        const char* path;
+        const char* mapped;
+    } asks[] = {{dir, "/a/b", "/a/b"},   {other, "/a/b", "/a/b"}, {other, "/a/b", "/a/b"},
+                {other, "/a/c", "/a/c"}, {dir, "/a/./c", "/a/c"}, {dir, "/a/c", "/a/c"},
+                {dir, "/a/b", "/a/b"}};
+    for (const auto& a : asks) EXPECT_EQ(device::hostPathIn(a.root, a.path), a.root + a.mapped) << a.path;
+}
+
 TEST_F(DeviceRoot, LogAndDefaults) {
     device::setProcessName("SpringBoard");
     NSLog("<Melodeck> %@ and %d", NSSTR("text"), 42);

@@ -2,7 +2,11 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <map>
+#include <random>
 #include <thread>
+#include <vector>
 
 #include "platform/foundation/Foundation.h"
 
@@ -104,4 +108,48 @@ TEST(RunLoop, RealClockSkipsFiresMissedDuringAStall) {
     double periods = (next - first) / 0.1;
     EXPECT_NEAR(periods, std::round(periods), 1e-3);
     timer->invalidate();
+}
+
+// Calls scheduled, cancelled (some from inside other calls) and run by random advances run
+// exactly as a plain queue ordered by due time, then scheduling order, runs them.
+TEST(RunLoop, RunsCallsInTheOrderOfAPlainTimeOrderedQueue) {
+    auto* loop = NSRunLoop::mainRunLoop();
+    std::mt19937 rng(31);
+    std::vector<std::pair<int, double>> ran;           // which call, and when
+    std::multimap<std::pair<double, int>, int> plain;  // (due, order) -> call
+    std::vector<std::pair<uint64_t, std::pair<double, int>>> tokens;
+    int made = 0;
+    const double delays[] = {0, 0, 0.1, 0.1, 0.05, 1.0 / 3, 2, 0.25};
+    // Each call may schedule one more, the way a timer schedules its next fire.
+    std::function<void(double)> schedule = [&](double delay) {
+        const int id = made++;
+        const double due = loop->now() + delay;
+        uint64_t token = loop->performAfter(delay, [&, id] {
+            ran.emplace_back(id, loop->now());
+            if (rng() % 3 == 0 && made < 4000) schedule(delays[rng() % 8]);
+        });
+        tokens.push_back({token, {due, id}});
+        plain.emplace(std::make_pair(due, id), id);
+    };
+    for (int round = 0; round < 300; ++round) {
+        for (int k = int(rng() % 4); k > 0; --k) schedule(delays[rng() % 8]);
+        if (!tokens.empty() && rng() % 4 == 0) {  // a cancel, of a call waiting or run already
+            auto [token, key] = tokens[rng() % tokens.size()];
+            loop->cancel(token);
+            plain.erase(key);
+        }
+        const double until = loop->now() + delays[rng() % 8];
+        // The calls made while it runs land in `plain` as they are made, before they are due.
+        ran.clear();
+        loop->advance(until - loop->now());
+        for (auto& [id, at] : ran) {
+            ASSERT_FALSE(plain.empty()) << "round " << round;
+            auto first = plain.begin();
+            ASSERT_EQ(first->second, id) << "round " << round;
+            ASSERT_EQ(first->first.first, at) << "round " << round;
+            plain.erase(first);
+        }
+        ASSERT_TRUE(plain.empty() || plain.begin()->first.first > until) << "round " << round;
+        EXPECT_EQ(loop->nextDueTime(), plain.empty() ? INFINITY : plain.begin()->first.first);
+    }
 }

@@ -19,6 +19,7 @@ void Base::objcMethods(Class c) {
     objc::addMethod(c, "add:to:", [](Base* self, SEL, int a, int b) { return a + b + self->value; });
     objc::addMethod(c, "same:as:", [](Base*, SEL, id a, id b) { return a == b; });
     objc::addMethod(c, "run:", [](Base*, SEL, Block b) { b.call<void>(true); });
+    objc::addMethod(c, "widened:", [](Base*, SEL, long v) { return v * 2; });
 }
 void Derived::objcMethods(Class) {}
 
@@ -81,6 +82,22 @@ TEST(Runtime, BadSendsNameClassAndSelector) {
         EXPECT_NE(w.find("i@:ii"), std::string::npos) << w;
     }
     EXPECT_THROW(msg<double>(&d, "value"), objc::MessageError);  // wrong result type
+}
+
+// A method remembers the last way of calling it that passed its checks: every other way is
+// still checked at every send, however often one passed before, in any order.
+TEST(Runtime, EachWayOfCallingIsCheckedHoweverOftenAnotherPassed) {
+    Derived d;
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(msg<int>(&d, "add:to:", 1, 2), 10);
+        EXPECT_THROW(msg<int>(&d, "add:to:", 1.0, 2), objc::MessageError);
+        EXPECT_THROW(msg<double>(&d, "add:to:", 1, 2), objc::MessageError);
+        EXPECT_EQ(msg<int>(&d, "add:to:", 4, 5), 16);
+        EXPECT_EQ(msg<long>(&d, "widened:", 21L), 42L);
+        // The same encoding but another C++ type than the method's: refused as well.
+        EXPECT_THROW(msg<long>(&d, "widened:", 21LL), std::bad_any_cast);
+        EXPECT_THROW(msg<long long>(&d, "widened:", 21L), std::bad_any_cast);
+    }
 }
 
 TEST(Runtime, NilReceiverAnswersZero) {
