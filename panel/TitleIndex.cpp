@@ -27,12 +27,10 @@ const T* exactly(const NSObject* o) {
 
 // One scan of the joined titles, block by block. Per block the scan hands in where every
 // compared byte of the query matches and where the NULs between titles lie; the walk
-// turns that into items from the masks alone, so that no block waits on a load of where
+// turns that into positions from the masks alone, so that no block waits on a load of where
 // the last matching title ended.
 struct Walk {
-    const std::vector<id>& items;
-    NSMutableArray* out;
-    std::vector<size_t>& matched;  // the positions of the items handed out
+    std::vector<size_t>& matched;  // the positions of the matching items
     const char* s;
     std::string_view q;
     size_t titles = 0;      // the titles wholly before the block
@@ -53,9 +51,7 @@ struct Walk {
                 m &= m - 1;
                 continue;
             }
-            const size_t k = titles + size_t(__builtin_popcountll(z & below(p)));
-            out->addObject(items[k]);
-            matched.push_back(k);
+            matched.push_back(titles + size_t(__builtin_popcountll(z & below(p))));
             // Each item once: on from the end of this title.
             const uint64_t rest = z & ~below(p + 1);
             if (rest)
@@ -157,6 +153,7 @@ void TitleIndex::rebuild(const NSArray* list) {
     }
     textLength_ = text_.size();
     builtFrom_.take(list);
+    held_ = objc::adopt(new NSArray(list->items()));
     lastQuery_.clear();
     lastMatches_.clear();
 }
@@ -167,9 +164,9 @@ std::string_view TitleIndex::title(size_t k) const {
 }
 
 // A query holding a NUL could span two titles in the joined text: check title by title.
-void TitleIndex::scanSegments(const std::vector<id>& items, std::string_view q, NSMutableArray* out) {
-    for (size_t k = 0; k < items.size(); ++k)
-        if (title(k).find(q) != std::string_view::npos) out->addObject(items[k]), lastMatches_.push_back(k);
+void TitleIndex::scanSegments(std::string_view q) {
+    for (size_t k = 0; k < ends_.size(); ++k)
+        if (title(k).find(q) != std::string_view::npos) lastMatches_.push_back(k);
 }
 
 // Every title holding a query holds each part of it: when a keystroke extends the last query
@@ -179,11 +176,19 @@ bool TitleIndex::narrows(std::string_view q) const {
            q.find(lastQuery_) != std::string_view::npos;
 }
 
-void TitleIndex::narrow(const std::vector<id>& items, std::string_view q, NSMutableArray* out) {
+void TitleIndex::narrow(std::string_view q) {
     size_t kept = 0;
     for (size_t k : lastMatches_)
-        if (title(k).find(q) != std::string_view::npos) out->addObject(items[k]), lastMatches_[kept++] = k;
+        if (title(k).find(q) != std::string_view::npos) lastMatches_[kept++] = k;
     lastMatches_.resize(kept);
+}
+
+void TitleIndex::handOut(NSMutableArray* out) const {
+    const std::vector<id>& items = held_->items();
+    std::vector<id> found;
+    found.reserve(lastMatches_.size());
+    for (size_t k : lastMatches_) found.push_back(items[k]);
+    out->addObjectsHeldBy(held_, std::move(found));
 }
 
 void TitleIndex::prepare(const NSArray* list) {
@@ -193,20 +198,26 @@ void TitleIndex::prepare(const NSArray* list) {
 void TitleIndex::search(const NSArray* list, std::string_view q, NSMutableArray* out) {
     if (!list || !out || q.empty()) return;
     prepare(list);
-    const std::vector<id>& items = list->items();
     const bool narrowing = narrows(q);
     lastQuery_ = q;
-    if (narrowing) return narrow(items, q, out);
+    if (narrowing)
+        narrow(q);
+    else
+        find(q);
+    handOut(out);
+}
+
+void TitleIndex::find(std::string_view q) {
     lastMatches_.clear();
     // NULs part the titles in the joined text: a query or a title holding one is matched
     // title by title instead.
-    if (titleHoldsNul_ || q.find('\0') != std::string_view::npos) return scanSegments(items, q, out);
+    if (titleHoldsNul_ || q.find('\0') != std::string_view::npos) return scanSegments(q);
 
     // The block scans read up to a block and the query's length past the text: only NULs
     // lie there, which the query holds none of, so nothing past the text ever matches.
     const size_t n = q.size();
     if (text_.size() < textLength_ + n + 64) text_.resize(textLength_ + n + 64, '\0');
-    Walk walk{items, out, lastMatches_, text_.data(), q};
+    Walk walk{lastMatches_, text_.data(), q};
 #if defined(__x86_64__) && defined(__GNUC__)
     if (__builtin_cpu_supports("popcnt")) {
         if (__builtin_cpu_supports("avx2")) return scanWide(text_.data(), textLength_, walk);
@@ -214,7 +225,7 @@ void TitleIndex::search(const NSArray* list, std::string_view q, NSMutableArray*
     }
 #endif
     (void)walk;
-    scanSegments(items, q, out);
+    scanSegments(q);
 }
 
 }  // namespace md

@@ -1,7 +1,8 @@
 // The lower-cased titles of a list laid end to end, so that one keystroke of the search is
 // one scan of contiguous bytes. Rebuilt whenever the list's items are not those it was
 // built from; an item's title is taken as fixed for the item's life (library items are
-// read once). A keystroke that extends the last query looks only at the last matches.
+// read once). A keystroke that extends the last query looks only at the last matches. The
+// scan touches no item: the matches are handed out held by the index's copy of the list.
 #pragma once
 
 #include <string>
@@ -27,12 +28,15 @@ public:
 
 private:
     void rebuild(const NSArray* list);
-    void scanSegments(const std::vector<id>& items, std::string_view q, NSMutableArray* out);
+    void find(std::string_view q);  // into lastMatches_
+    void scanSegments(std::string_view q);
     bool narrows(std::string_view q) const;
-    void narrow(const std::vector<id>& items, std::string_view q, NSMutableArray* out);
+    void narrow(std::string_view q);
+    void handOut(NSMutableArray* out) const;
     std::string_view title(size_t k) const;  // item k's lower-cased title
 
     IndexedList builtFrom_;
+    Strong<NSArray> held_;      // the items it was built from
     std::vector<size_t> ends_;  // end of each item's title in text_; a NUL follows each
     std::string text_;          // padded with NULs past `textLength_`
     size_t textLength_ = 0;
