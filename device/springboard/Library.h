@@ -16,8 +16,11 @@ struct LibraryEntry {
     std::string file = {};  // the audio: a host path, or relative to the library file; "" for none
 };
 
-// Writes the property list {"items": [...]} atomically at a host path.
-bool writeLibrary(const std::string& hostPath, const std::vector<LibraryEntry>& entries);
+// Writes the property list {"items": [...]} atomically at a host path, as XML unless asked for
+// the binary encoding (which a large library is read from several times faster).
+enum class LibraryEncoding { XML, Binary };
+bool writeLibrary(const std::string& hostPath, const std::vector<LibraryEntry>& entries,
+                  LibraryEncoding encoding = LibraryEncoding::XML);
 
 // The host path of a device path inside a given device root (not necessarily this
 // process's root); refuses a path that climbs out of it.
