@@ -6,7 +6,7 @@
 //   parse  the file read into a buffer of its size and parsed by libplist, the tree kept
 //   home   the home screen in this process: boot, launch and its first frame (timed), then
 //          the search: the first keystroke after launch, warm keystrokes, and the first
-//          keystroke after each of three changes of the song list (the "cloud" switch)
+//          keystroke after each of five changes of the song list (the "cloud" switch)
 //   sim    `melodeck-sim run` on a script: the library, launch, the search typed, a dump
 // Usage: bench_library_peak [--binary] [--runs N] [SONGS ...]   (default 100000; 3 runs, the
 //        parse and the home screen interleaved, medians shown)
@@ -46,11 +46,19 @@ constexpr double kGoal = 1.5;  // the home screen's time and peak at most this m
 using Clock = std::chrono::steady_clock;
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
+// The processor time of this thread so far: what a busy shared machine's waiting leaves out.
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 // A child's figures, one "name value" a line on its standard output.
 void report(const char* name, double value) { printf("%s %.9g\n", name, value); }
 
 int parseOnly(const std::string& file) {
     const auto t0 = Clock::now();
+    const double c0 = threadSeconds();
     int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
     if (fd < 0 || fstat(fd, &st) != 0) return 1;
@@ -64,6 +72,7 @@ int parseOnly(const std::string& file) {
     plist_t root = nullptr;
     plist_from_memory(bytes.data(), uint32_t(bytes.size()), &root);
     report("parse", since(t0));
+    report("parse_cpu", threadSeconds() - c0);
     return root && plist_dict_get_item(root, "items") ? 0 : 1;
 }
 
@@ -91,6 +100,7 @@ int homeScreen(const std::string& file) {
 
     auto& host = springboard::Host::shared();
     const auto t0 = Clock::now();
+    const double c0 = threadSeconds();
     {
         objc::AutoreleasePool pool;
         springboard::Options o;
@@ -98,35 +108,46 @@ int homeScreen(const std::string& file) {
         host.boot(o);
         host.launch();
         report("launch", since(t0));
+        report("launch_cpu", threadSeconds() - c0);
         render::Frame first = render::renderScreen();
         report("frame", since(t0));
+        report("frame_cpu", threadSeconds() - c0);
         if (!first) return 1;
     }
     NSRunLoop::mainRunLoop()->advance(0.5);
 
     auto* field = md_global<UITextField*>("searchBar");
-    auto key = [&](const char* text) {
+    struct Keys {
+        std::vector<double> wall, cpu;
+        void report(const std::string& name) const {
+            ::report(name.c_str(), median(wall));
+            ::report((name + "_cpu").c_str(), median(cpu));
+        }
+    };
+    auto key = [&](const char* text, Keys& into) {
         objc::AutoreleasePool pool;
         field->setText(NSSTR(text));
         const auto t = Clock::now();
+        const double c = threadSeconds();
         msg<void>(host.application(), "textDidChange:", field);
-        return since(t);
+        into.cpu.push_back(threadSeconds() - c);
+        into.wall.push_back(since(t));
     };
-    report("first_key", key("love"));
+    Keys first, warm, changed;
+    key("love", first);
+    first.report("first_key");
     const unsigned long found = md_global<NSMutableArray*>("result")->count();
-    std::vector<double> warm;
-    for (int i = 0; i < 15; ++i) warm.push_back(key(i % 2 ? "love" : "night"));
-    report("warm_key", median(warm));
-    std::vector<double> changed;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 15; ++i) key(i % 2 ? "love" : "night", warm);
+    warm.report("warm_key");
+    for (int i = 0; i < 5; ++i) {
         {
             objc::AutoreleasePool pool;
             md_test_writePref("cloud", i % 2 == 0);
         }
         NSRunLoop::mainRunLoop()->advance(0.3);  // the poll applies it: the list is refilled
-        changed.push_back(key(i % 2 ? "love" : "night"));
+        key(i % 2 ? "love" : "night", changed);
     }
-    report("changed_key", median(changed));
+    changed.report("changed_key");
     report("matches", double(found));
     fs::remove_all(root);
     return found > 0 ? 0 : 1;
@@ -260,22 +281,27 @@ bool measure(size_t songs, bool binary, int runs) {
     auto cpu = [](const Run& r) { return r.cpu; };
     const double parse = medianOf(parses, fig("parse")), parsePeak = medianOf(parses, peak);
     const double launch = medianOf(homes, fig("launch")), frame = medianOf(homes, fig("frame"));
+    const double parseCpu = medianOf(parses, fig("parse_cpu"));
+    const double launchCpu = medianOf(homes, fig("launch_cpu")), frameCpu = medianOf(homes, fig("frame_cpu"));
     const double homePeak = medianOf(homes, peak), simPeak = double(sim.peakKiB) / 1024;
     printf("%zu songs, %s file of %.1f MB, medians of %d runs (goal: at most %.1f x the parse)\n", songs,
            binary ? "binary" : "XML", double(fs::file_size(file)) / 1e6, runs, kGoal);
-    printf("  bare parse      %8.3f s   peak %7.1f MB   (process CPU %.3f s)\n", parse, parsePeak,
-           medianOf(parses, cpu));
-    printf("  launch          %8.3f s = %.2f x\n", launch, launch / parse);
-    printf("  first frame     %8.3f s = %.2f x   (process CPU %.3f s)\n", frame, frame / parse,
-           medianOf(homes, cpu));
+    printf("  bare parse      %8.3f s   peak %7.1f MB   (thread CPU %.3f s, process CPU %.3f s)\n", parse,
+           parsePeak, parseCpu, medianOf(parses, cpu));
+    printf("  launch          %8.3f s = %.2f x   (thread CPU %.3f s = %.2f x)\n", launch, launch / parse,
+           launchCpu, launchCpu / parseCpu);
+    printf(
+        "  first frame     %8.3f s = %.2f x   (thread CPU %.3f s = %.2f x; the process's whole run %.3f s)\n",
+        frame, frame / parse, frameCpu, frameCpu / parseCpu, medianOf(homes, cpu));
     printf("  home peak                    %7.1f MB = %.2f x\n", homePeak, homePeak / parsePeak);
     printf("  sim peak                     %7.1f MB = %.2f x   (the run took %.2f s)\n", simPeak,
            simPeak / parsePeak, sim.wall);
+    auto ms = [&](const char* name) { return medianOf(homes, fig(name)) * 1e3; };
     printf(
         "  keystroke: first after launch %.3f ms, warm %.3f ms, first after a list change %.3f ms (%.0f "
-        "matches)\n",
-        medianOf(homes, fig("first_key")) * 1e3, medianOf(homes, fig("warm_key")) * 1e3,
-        medianOf(homes, fig("changed_key")) * 1e3, medianOf(homes, fig("matches")));
+        "matches)\n             thread CPU: %.3f ms, %.3f ms, %.3f ms\n",
+        ms("first_key"), ms("warm_key"), ms("changed_key"), medianOf(homes, fig("matches")),
+        ms("first_key_cpu"), ms("warm_key_cpu"), ms("changed_key_cpu"));
     fflush(stdout);
     fs::remove_all(tmpl);
     return true;
