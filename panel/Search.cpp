@@ -21,17 +21,7 @@ void showWholeList() {
 
 }  // namespace
 
-void songListChanged() {
-    // Indexed on the run loop's next turn, once for all the changes of this one (a launch
-    // changes the list twice before its first frame); a keystroke before then indexes it.
-    static bool due = false;
-    if (due) return;
-    due = true;
-    NSRunLoop::mainRunLoop()->performAfter(0, [] {
-        due = false;
-        TitleIndex::songs().prepare(songList);
-    });
-}
+void songListChanged() { TitleIndex::songs().prepare(songList); }
 
 void textDidChange(id self, SEL cmd, UITextField* field) {
     if (result) result->removeAllObjects();
