@@ -1,7 +1,8 @@
 // A fresh scan of 2,000 tagged MP3s, 167 of them with a cover of their own (a 500 x 500
-// JPEG, as covers usually come), beside a loop that only reads each file's tags and length
-// with TagLib: the floor a scan can reach (goal: 10,000 files/s and at least half the floor);
-// and the check of what GStreamer can decode alone: what that check adds to a scan.
+// JPEG, as covers usually come), and re-scans of them, beside a loop that only reads each
+// file's tags and length with TagLib on one thread: the floor a scan was measured against
+// (goal: 10,000 files/s and at least half the floor); and the check of what GStreamer can
+// decode alone: what that check adds to a scan.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <taglib/attachedpictureframe.h>
@@ -9,9 +10,13 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "device/audio/Decodable.h"
@@ -79,29 +84,55 @@ void report(benchmark::State& state, int files, double cpu) {
     state.counters["goal_files_per_s"] = kGoalFilesPerSecond;
 }
 
-// Every iteration scans into an empty device folder: no cover is there from before.
-void BM_FreshScan(benchmark::State& state) {
+// Every iteration scans into an empty device folder (no cover is there from before), or, for a
+// re-scan, into the device of a scan just made: of the same files, or with `changed` of them
+// touched (each then read again, its cover written again only if missing). Making and
+// removing the device folder is not timed.
+void scan(benchmark::State& state, bool again, int changed) {
     const std::string folder = music() + "/Music";
+    std::vector<fs::path> files;
+    for (const auto& f : fs::recursive_directory_iterator(folder))
+        if (f.is_regular_file()) files.push_back(f.path());
+    std::sort(files.begin(), files.end());
     double cpu = 0;
+    size_t unchanged = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        TempDir root("melodeck-bench-scanroot");
-        const std::string library = root.path() + "/Library.plist";
+        auto root = std::make_unique<TempDir>("melodeck-bench-scanroot");
+        const std::string library = root->path() + "/Library.plist";
+        if (again) {
+            springboard::scanFolder(folder, library);
+            for (int i = 0; i < changed; ++i)
+                fs::last_write_time(files[size_t(i) * files.size() / size_t(changed)],
+                                    fs::file_time_type::clock::now());
+        }
         const double before = cpuSeconds();
         state.ResumeTiming();
         auto r = springboard::scanFolder(folder, library);
         cpu += cpuSeconds() - before;
-        if (!r.ok || r.added != size_t(kFiles)) state.SkipWithError(("scan failed: " + r.error).c_str());
         state.PauseTiming();
+        if (!r.ok || r.added != size_t(kFiles)) state.SkipWithError(("scan failed: " + r.error).c_str());
+        unchanged = r.unchanged;
         size_t covers = 0;
-        for (const auto& f : fs::directory_iterator(root.path() + "/Artwork")) covers += f.is_regular_file();
+        for (const auto& f : fs::directory_iterator(root->path() + "/Artwork")) covers += f.is_regular_file();
         state.counters["covers"] = double(covers);
         state.counters["cover_kb"] = double(coverBytes) / kCovers / 1024;
+        root.reset();
         state.ResumeTiming();
     }
+    state.counters["read_again"] = double(kFiles - int(unchanged));
     report(state, kFiles, cpu);
 }
+
+void BM_FreshScan(benchmark::State& state) { scan(state, false, 0); }
 BENCHMARK(BM_FreshScan)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+
+void BM_RescanUnchanged(benchmark::State& state) { scan(state, true, 0); }
+BENCHMARK(BM_RescanUnchanged)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+
+// A re-scan after 20 files (1 %) were touched.
+void BM_RescanTwentyTouched(benchmark::State& state) { scan(state, true, 20); }
+BENCHMARK(BM_RescanTwentyTouched)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 
 // The floor: the same files opened with TagLib, their tags and length read, nothing written.
 // (A function of its own, so that an instruction count can be taken of it alone.)
@@ -137,5 +168,26 @@ void BM_DecodableCheckAlone(benchmark::State& state) {
     report(state, int(files.size()), cpuSeconds() - before);
 }
 BENCHMARK(BM_DecodableCheckAlone)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same files checked by as many threads as the scan's readers may be: whether the check
+// spreads over them.
+void BM_DecodableCheckOnThreads(benchmark::State& state) {
+    std::vector<fs::path> files;
+    for (const auto& f : fs::recursive_directory_iterator(music() + "/Music"))
+        if (f.is_regular_file()) files.push_back(f.path());
+    audio::whyUndecodable(files[0]);
+    for (auto _ : state) {
+        std::atomic<size_t> next{0};
+        std::vector<std::jthread> threads(size_t(state.range(0)));
+        for (auto& t : threads)
+            t = std::jthread([&] {
+                for (size_t i; (i = next++) < files.size();)
+                    benchmark::DoNotOptimize(audio::whyUndecodable(files[i]));
+            });
+    }
+    state.counters["files_per_s"] =
+        benchmark::Counter(double(files.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_DecodableCheckOnThreads)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "device/audio/Decodable.h"
 
-#include <gst/base/gsttypefindhelper.h>
 #include <gst/gst.h>
 #include <gst/pbutils/pbutils.h>
 
+#include <atomic>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -86,9 +86,76 @@ std::optional<std::string> verdict(const GstCaps* content, const std::string& co
     return why;
 }
 
-}  // namespace
+// The bytes handed to the type finders, as GStreamer's helper for data hands them: no
+// peeking before the start or past the end, the best guess kept (the first of equals).
+struct Seen {
+    const std::vector<guint8>& bytes;
+    guint best = GST_TYPE_FIND_NONE;
+    GstCaps* caps = nullptr;
+};
 
-std::optional<std::string> whyUndecodable(const std::string& path, const std::string& codec) {
+const guint8* peek(gpointer data, gint64 offset, guint size) {
+    const auto* seen = static_cast<Seen*>(data);
+    if (size == 0 || offset < 0 || uint64_t(offset) + size > seen->bytes.size()) return nullptr;
+    return seen->bytes.data() + offset;
+}
+
+void suggest(gpointer data, guint probability, GstCaps* caps) {
+    auto* seen = static_cast<Seen*>(data);
+    if (probability <= seen->best) return;
+    gst_caps_replace(&seen->caps, caps);
+    seen->best = probability;
+}
+
+guint64 lengthOf(gpointer data) { return static_cast<Seen*>(data)->bytes.size(); }
+
+// The type finders by rank, listed once (a listing locks the registry and walks all of it).
+// Each is called through the feature its plugin made when it loaded: a listed one of a
+// plugin not loaded when the list was made stays unloaded, and would be loaded again, under
+// the registry's lock, at every call.
+class Finders {
+public:
+    Finders() : listed_(gst_type_find_factory_get_list()), loaded_(g_list_length(listed_)) {}
+
+    template <class Each>
+    void forEach(Each&& each) const {
+        size_t i = 0;
+        for (GList* f = listed_; f; f = f->next, ++i)
+            if (auto* found = loaded(i, GST_PLUGIN_FEATURE(f->data));
+                found && !each(GST_TYPE_FIND_FACTORY(found)))
+                return;
+    }
+
+private:
+    GstPluginFeature* loaded(size_t i, GstPluginFeature* listed) const {
+        GstPluginFeature* have = loaded_[i].load(std::memory_order_acquire);
+        if (have) return have;
+        GstPluginFeature* made = gst_plugin_feature_load(listed);
+        if (!made || loaded_[i].compare_exchange_strong(have, made)) return made;
+        gst_object_unref(made);  // another thread's is in place
+        return have;
+    }
+
+    GList* listed_;
+    mutable std::vector<std::atomic<GstPluginFeature*>> loaded_;
+};
+
+GstCaps* typeOf(const std::vector<guint8>& bytes) {
+    static const Finders finders;
+    Seen seen{bytes};
+    GstTypeFind find{};
+    find.peek = peek;
+    find.suggest = suggest;
+    find.data = &seen;
+    find.get_length = lengthOf;
+    finders.forEach([&](GstTypeFindFactory* f) {
+        gst_type_find_factory_call_function(f, &find);
+        return seen.best < GST_TYPE_FIND_MAXIMUM;
+    });
+    return seen.caps;
+}
+
+bool started() {
     static const bool ready = [] {
         GError* err = nullptr;
         const bool ok = gst_init_check(nullptr, nullptr, &err);
@@ -96,11 +163,28 @@ std::optional<std::string> whyUndecodable(const std::string& path, const std::st
         if (ok) gst_pb_utils_init();
         return ok;
     }();
-    if (!ready) return std::nullopt;  // nothing to judge by: the player reports it at play time
+    return ready;
+}
+
+}  // namespace
+
+std::string contentTypeOf(const std::vector<uint8_t>& head) {
+    if (!started()) return "";
+    GstCaps* caps = typeOf(head);
+    if (!caps) return "";
+    gchar* text = gst_caps_to_string(caps);
+    std::string s = text;
+    g_free(text);
+    gst_caps_unref(caps);
+    return s;
+}
+
+std::optional<std::string> whyUndecodable(const std::string& path, const std::string& codec) {
+    if (!started()) return std::nullopt;  // nothing to judge by: the player reports it at play time
     std::vector<guint8> head = headOf(path);
     if (head.empty()) return "no audio after its tags";
     // Any type found, however unsure, is what decodebin would go on with.
-    GstCaps* content = gst_type_find_helper_for_data(nullptr, head.data(), head.size(), nullptr);
+    GstCaps* content = typeOf(head);
     if (!content) return "GStreamer does not recognise what it holds";
     gchar* key = gst_caps_to_string(content);
     const std::string pair = std::string(key) + "|" + codec;

@@ -2,8 +2,10 @@
 // scanned, so that a file the player would fail on never reaches the library.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace audio {
 
@@ -14,5 +16,9 @@ namespace audio {
 // knows them. Nothing is decoded, so that the check stays cheap; a file whose head is sound
 // and whose audio is damaged further on passes. Safe to call from several threads.
 std::optional<std::string> whyUndecodable(const std::string& path, const std::string& codec = "");
+
+// What GStreamer's type finders take the bytes at the start of a file for, as caps, the way
+// its helper for data answers; "" when none knows them. Safe to call from several threads.
+std::string contentTypeOf(const std::vector<uint8_t>& head);
 
 }  // namespace audio

@@ -40,6 +40,30 @@ bool writeLibrary(const std::string& hostPath, const std::vector<LibraryEntry>& 
            device::writeFileAtomically(hostPath, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 
+std::optional<std::vector<LibraryEntry>> readLibrary(const std::string& hostPath) {
+    auto* root = dynamic_cast<NSDictionary*>(plist::readHostFile(hostPath, plist::kLibraryLimits));
+    auto* items = root ? dynamic_cast<NSArray*>(root->objectForKey("items")) : nullptr;
+    if (!items) return std::nullopt;
+    auto textOf = [](NSDictionary* d, const char* key) -> std::optional<std::string> {
+        auto* s = dynamic_cast<NSString*>(d->objectForKey(key));
+        return s ? std::optional(s->str()) : std::nullopt;
+    };
+    std::vector<LibraryEntry> out;
+    for (id item : *items) {
+        auto* d = dynamic_cast<NSDictionary*>(item);
+        if (!d) continue;
+        LibraryEntry& e = out.emplace_back();
+        e.title = textOf(d, "title");
+        e.artist = textOf(d, "artist");
+        e.album = textOf(d, "album");
+        if (auto* n = dynamic_cast<NSNumber*>(d->objectForKey("duration"))) e.duration = n->doubleValue();
+        if (auto* n = dynamic_cast<NSNumber*>(d->objectForKey("cloud"))) e.cloud = n->boolValue();
+        e.artwork = textOf(d, "artwork").value_or("");
+        e.file = textOf(d, "file").value_or("");
+    }
+    return out;
+}
+
 std::string pathInRoot(const std::string& deviceRoot, const std::string& devicePath) {
     return device::hostPathIn(deviceRoot, devicePath);
 }

@@ -14,6 +14,7 @@ struct LibraryEntry {
     bool cloud = false;
     std::string artwork;    // relative to the library file; "" for none
     std::string file = {};  // the audio: a host path, or relative to the library file; "" for none
+    bool operator==(const LibraryEntry&) const = default;
 };
 
 // Writes the property list {"items": [...]} atomically at a host path, as XML unless asked for
@@ -21,6 +22,9 @@ struct LibraryEntry {
 enum class LibraryEncoding { XML, Binary };
 bool writeLibrary(const std::string& hostPath, const std::vector<LibraryEntry>& entries,
                   LibraryEncoding encoding = LibraryEncoding::XML);
+// The entries of the library file at a host path, as writeLibrary takes them; nothing when
+// there is no library file there.
+std::optional<std::vector<LibraryEntry>> readLibrary(const std::string& hostPath);
 
 // The host path of a device path inside a given device root (not necessarily this
 // process's root); refuses a path that climbs out of it.

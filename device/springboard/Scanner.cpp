@@ -1,6 +1,8 @@
 #include "device/springboard/Scanner.h"
 
+#include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <sched.h>
 #include <taglib/aifffile.h>
 #include <taglib/asffile.h>
 #include <taglib/attachedpictureframe.h>
@@ -15,13 +17,16 @@
 #include <taglib/tdebuglistener.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -31,6 +36,8 @@
 #include "device/audio/Decodable.h"
 #include "device/springboard/Library.h"
 #include "platform/device/TemporaryFile.h"
+#include "platform/foundation/FileIdentity.h"
+#include "platform/runtime/objc.h"
 #include "platform/uikit/Jpeg.h"
 
 namespace fs = std::filesystem;
@@ -161,94 +168,318 @@ std::optional<std::string> asPNG(const std::vector<uint8_t>& bytes) {
     return result;
 }
 
-// Writes the cover under the artwork folder, named by its bytes; answers its path relative to
-// the library file, or "" when it cannot be read.
-std::string writeCover(const std::vector<uint8_t>& bytes, const fs::path& libraryFolder) {
-    if (bytes.empty()) return "";
-    const char* kept = keptExtension(bytes);
-    char name[32];
-    snprintf(name, sizeof name, "%016llx%s", static_cast<unsigned long long>(fnv1a(bytes)),
-             kept ? kept : ".png");
-    std::string rel = std::string("Artwork/") + name;
-    fs::path out = libraryFolder / rel;
-    std::error_code ec;
-    if (fs::is_regular_file(out, ec)) return rel;  // the same picture, written before
-    std::optional<std::string> png;
-    if (!kept && !(png = asPNG(bytes))) return "";
-    fs::create_directories(out.parent_path(), ec);
-    const std::string_view data =
-        png ? std::string_view(*png)
-            : std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return device::writeFileAtomically(out.string(), data) ? rel : "";
+// What stands for a file's contents between scans, without reading it: its inode, size,
+// modification and change times (a copy kept with its times is still a new inode; a change
+// with the times set back still moves the change time). Not the device: it may be numbered
+// anew at the next mount.
+bool sameFile(const files::Identity& a, const files::Identity& b) {
+    auto at = [](const timespec& t) { return std::pair(t.tv_sec, t.tv_nsec); };
+    return a.inode == b.inode && a.size == b.size && at(a.modified) == at(b.modified) &&
+           at(a.changed) == at(b.changed);
 }
 
-// Covers are read and written by workers while the scan goes on through the tags: a cover
-// costs as much as the tags of many files. The same picture in several songs is written once.
-class CoverWriter {
-public:
-    explicit CoverWriter(fs::path libraryFolder) : folder_(std::move(libraryFolder)) {}
-    ~CoverWriter() { stop(); }
+nlohmann::json toJSON(const files::Identity& id) {
+    return {uint64_t(id.inode),           int64_t(id.size),           int64_t(id.modified.tv_sec),
+            int64_t(id.modified.tv_nsec), int64_t(id.changed.tv_sec), int64_t(id.changed.tv_nsec)};
+}
 
-    void add(size_t entry, const TagLib::ByteVector& cover) {
-        if (cover.isEmpty()) return;
-        std::vector<uint8_t> bytes(cover.begin(), cover.end());
-        const uint64_t hash = fnv1a(bytes);
-        std::lock_guard lock(m_);
-        auto [at, isNew] = byHash_.try_emplace(hash, jobs_.size());
-        uses_.emplace_back(entry, at->second);
-        if (!isNew) return;
-        jobs_.push_back({std::move(bytes), ""});
-        if (workers_.size() < kWorkers) workers_.emplace_back([this] { work(); });
-        ready_.notify_one();
-    }
+std::optional<files::Identity> identityFrom(const nlohmann::json& j) {
+    if (!j.is_array() || j.size() != 6) return std::nullopt;
+    for (const auto& v : j)
+        if (!v.is_number_integer()) return std::nullopt;
+    files::Identity id;
+    id.inode = j[0].get<uint64_t>();
+    id.size = j[1].get<int64_t>();
+    id.modified = {time_t(j[2].get<int64_t>()), long(j[3].get<int64_t>())};
+    id.changed = {time_t(j[4].get<int64_t>()), long(j[5].get<int64_t>())};
+    id.regular = true;
+    return id;
+}
 
-    // Waits for every cover and names it in the entries that have it.
-    void finish(std::vector<LibraryEntry>& entries) {
-        stop();
-        for (auto [entry, job] : uses_) entries[entry].artwork = jobs_[job].rel;
-    }
+// The record a scan keeps beside the library it wrote (a file of its own, so that the library
+// stays as MediaPlayer reads it): the identity of each song's file when it was read, and of
+// the library file itself, so that a library that anyone else wrote voids the record.
+fs::path recordPath(const std::string& libraryPath) {
+    return fs::path(libraryPath).replace_extension(".scan.json");
+}
 
-private:
-    struct Job {
-        std::vector<uint8_t> bytes;
-        std::string rel;
-    };
-    static inline const size_t kWorkers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+// The library as the last scan left it: its entries, and by file those a re-scan may take
+// as they are while the file's identity is the recorded one.
+struct LastScan {
+    std::vector<LibraryEntry> entries;
+    std::string record;  // as it was read
+    std::unordered_map<std::string, std::pair<const LibraryEntry*, files::Identity>> byFile;
 
-    void work() {
-        std::unique_lock lock(m_);
-        for (;;) {
-            ready_.wait(lock, [&] { return next_ < jobs_.size() || closing_; });
-            if (next_ == jobs_.size()) return;
-            Job& job = jobs_[next_++];  // a deque: the job stays where it is while more come
-            lock.unlock();
-            std::string rel = writeCover(job.bytes, folder_);
-            lock.lock();
-            job.rel = std::move(rel);
-            job.bytes = {};
+    static LastScan of(const std::string& libraryPath) {
+        LastScan last;
+        last.entries = readLibrary(libraryPath).value_or(std::vector<LibraryEntry>{});
+        const auto library = files::identityOf(libraryPath);
+        std::ifstream in(recordPath(libraryPath), std::ios::binary);
+        last.record.assign(std::istreambuf_iterator<char>(in), {});
+        const nlohmann::json record = nlohmann::json::parse(last.record, nullptr, false);
+        if (!library || record.is_discarded() || !record.is_object() || !record.contains("files") ||
+            !record["files"].is_object())
+            return last;
+        const auto recorded = record.contains("library") ? identityFrom(record["library"]) : std::nullopt;
+        if (!recorded || !sameFile(*recorded, *library)) return last;
+        const auto& filesIn = record["files"];
+        for (const LibraryEntry& e : last.entries) {
+            auto it = filesIn.find(e.file);
+            if (it == filesIn.end()) continue;
+            if (auto id = identityFrom(*it)) last.byFile.emplace(e.file, std::pair(&e, *id));
         }
+        return last;
     }
 
-    void stop() {
+    // The entry of the last scan for a file that is as it was then, its cover still in place.
+    const LibraryEntry* unchanged(const std::string& file, const files::Identity& now,
+                                  const fs::path& libraryFolder) const {
+        auto it = byFile.find(file);
+        if (it == byFile.end() || !sameFile(it->second.second, now)) return nullptr;
+        const LibraryEntry* e = it->second.first;
+        std::error_code ec;
+        if (!e->artwork.empty() && !fs::is_regular_file(libraryFolder / e->artwork, ec)) return nullptr;
+        return e;
+    }
+};
+
+// Written without a flush to the disk: a record lost or torn by a crash reads as none (or as
+// one for another library), and the next scan reads every file again.
+void writeRecord(const std::string& libraryPath,
+                 const std::vector<std::pair<std::string, files::Identity>>& ids, const std::string& before) {
+    const auto library = files::identityOf(libraryPath);
+    if (!library) return;
+    nlohmann::json filesIn = nlohmann::json::object();
+    for (const auto& [file, id] : ids) filesIn[file] = toJSON(id);
+    const std::string text = nlohmann::json{{"library", toJSON(*library)}, {"files", filesIn}}.dump();
+    if (text == before) return;
+    auto tmp = device::TemporaryFile::beside(recordPath(libraryPath).string());
+    if (!tmp || !tmp->write(text)) return;
+    if (renameat(tmp->folder().fd(), tmp->name().c_str(), tmp->folder().fd(), tmp->targetName().c_str()) == 0)
+        tmp->release();
+}
+
+// A folder's entries flushed to the disk: the renames made in it last over a crash.
+bool syncFolder(const fs::path& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = fsync(fd) == 0;
+    close(fd);
+    return ok;
+}
+
+// How many files are read at once: the cores this process may run on, up to eight.
+size_t readers() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set)
+                                                                  : int(std::thread::hardware_concurrency());
+    return size_t(std::clamp(cores, 1, 8));
+}
+
+// Covers are written by the readers as they find them, each to a temporary file; a picture
+// reaches its name only once its bytes are on the disk, and the library names it only once
+// the names are, so that a crash leaves neither a torn cover nor a library naming a missing
+// one. Flushers wait for the disk meanwhile, many at once (a flush takes milliseconds of the
+// disk whatever its size, and flushes waited for together are written together). The same
+// picture in several songs is one file.
+class CoverStore {
+public:
+    explicit CoverStore(const fs::path& libraryFolder) : folder_(libraryFolder / "Artwork") {}
+    ~CoverStore() { finish(); }
+
+    // The key of the picture, by which nameOf() names it; the first song with it writes it.
+    uint64_t add(const std::vector<uint8_t>& bytes) {
+        const uint64_t key = fnv1a(bytes);
+        {
+            std::lock_guard lock(m_);
+            if (!names_.try_emplace(key).second) return key;
+        }
+        std::optional<device::TemporaryFile> tmp;
+        std::string rel = stage(bytes, key, tmp);
+        std::unique_lock lock(m_);
+        if (!tmp) {
+            names_[key] = rel;
+            return key;
+        }
+        room_.wait(lock, [&] { return staged_.size() < kHeld; });  // each holds open files
+        staged_.push_back({key, std::move(rel), std::move(*tmp)});
+        if (flushers_.size() < kFlushers) flushers_.emplace_back([this] { flush(); });
+        work_.notify_one();
+        return key;
+    }
+
+    // Waits for every cover to be in place; false when one placed cannot be made to last.
+    bool finish() {
         {
             std::lock_guard lock(m_);
             closing_ = true;
         }
-        ready_.notify_all();
-        for (auto& t : workers_) t.join();
-        workers_.clear();
+        work_.notify_all();
+        flushers_.clear();  // joins them
+        return !placed_ || synced_ || (synced_ = syncFolder(folder_));
+    }
+
+    // The picture's path relative to the library's folder; "" when it could not be written.
+    const std::string& nameOf(uint64_t key) const { return names_.at(key); }
+
+private:
+    struct Staged {
+        uint64_t key;
+        std::string rel;
+        device::TemporaryFile file;
+    };
+    static constexpr size_t kFlushers = 16, kHeld = 256;
+
+    // The picture in the form it is kept in, written to a temporary file beside its name (or
+    // none needed: the same picture is there from before). Its name, or "" when unreadable.
+    std::string stage(const std::vector<uint8_t>& bytes, uint64_t key,
+                      std::optional<device::TemporaryFile>& tmp) {
+        const char* kept = keptExtension(bytes);
+        char name[32];
+        snprintf(name, sizeof name, "%016llx%s", static_cast<unsigned long long>(key), kept ? kept : ".png");
+        std::error_code ec;
+        if (fs::is_regular_file(folder_ / name, ec)) return std::string("Artwork/") + name;
+        std::optional<std::string> png;
+        if (!kept && !(png = asPNG(bytes))) return "";
+        fs::create_directories(folder_, ec);
+        const std::string_view data =
+            png ? std::string_view(*png)
+                : std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (auto t = device::TemporaryFile::beside((folder_ / name).string())) tmp.emplace(std::move(*t));
+        if (!tmp || !tmp->write(data)) {
+            tmp.reset();
+            return "";
+        }
+        return std::string("Artwork/") + name;
+    }
+
+    void flush() {
+        std::unique_lock lock(m_);
+        for (;;) {
+            work_.wait(lock, [&] { return !staged_.empty() || closing_; });
+            if (staged_.empty()) return;
+            Staged s = std::move(staged_.back());
+            staged_.pop_back();
+            room_.notify_one();
+            lock.unlock();
+            const bool ok = s.file.commit();  // flushed, then renamed
+            lock.lock();
+            names_[s.key] = ok ? s.rel : "";
+            placed_ |= ok;
+        }
     }
 
     const fs::path folder_;
     std::mutex m_;
-    std::condition_variable ready_;
-    std::deque<Job> jobs_;
-    size_t next_ = 0;
-    bool closing_ = false;
-    std::unordered_map<uint64_t, size_t> byHash_;
-    std::vector<std::pair<size_t, size_t>> uses_;  // entry, job
-    std::vector<std::thread> workers_;
+    std::condition_variable work_, room_;
+    std::unordered_map<uint64_t, std::string> names_;
+    std::vector<Staged> staged_;
+    bool closing_ = false, placed_ = false, synced_ = false;
+    std::vector<std::jthread> flushers_;  // last: they go first
 };
+
+// One audio file as the scan found it: its entry (none when skipped, with why), the key of
+// its cover, and the identity it was read at (none when it changed too lately to vouch for).
+struct Slot {
+    std::optional<LibraryEntry> entry;
+    std::string why;
+    std::optional<uint64_t> cover;
+    std::optional<files::Identity> identity;
+    bool unchanged = false;
+};
+
+Slot readFile(const fs::path& p, const LastScan& last, const fs::path& libraryFolder, CoverStore& covers) {
+    Slot s;
+    const std::string file = fs::absolute(p).lexically_normal().string();
+    // Taken before the read: a change while it reads shows at the next scan.
+    const auto id = files::identityOf(p.string());
+    if (id && files::settledAtRead(*id)) s.identity = id;
+    if (const LibraryEntry* e = id ? last.unchanged(file, *id, libraryFolder) : nullptr) {
+        s.entry = *e;
+        s.unchanged = true;
+        return s;
+    }
+    TagLib::FileRef ref(p.c_str(), true, TagLib::AudioProperties::Average);
+    if (ref.isNull() || !ref.file() || !ref.file()->isValid()) {
+        s.why = "not a readable audio file";
+    } else if (!ref.audioProperties() || ref.audioProperties()->lengthInMilliseconds() <= 0) {
+        s.why = "no audio found in it";
+    } else if (auto undecodable = audio::whyUndecodable(p.string(), codecOf(ref.file()))) {
+        s.why = *undecodable;
+    }
+    if (!s.why.empty()) return s;
+    LibraryEntry& e = s.entry.emplace();
+    if (TagLib::Tag* tag = ref.tag()) {
+        e.title = text(tag->title());
+        e.artist = text(tag->artist());
+        e.album = text(tag->album());
+    }
+    if (!e.title) e.title = p.stem().string();  // as the phone's library does for an untagged file
+    e.duration = ref.audioProperties()->lengthInMilliseconds() / 1000.0;
+    e.file = file;
+    const TagLib::ByteVector cover = coverOf(ref.file());
+    if (!cover.isEmpty()) s.cover = covers.add(std::vector<uint8_t>(cover.begin(), cover.end()));
+    return s;
+}
+
+// Every file read by as many readers as there are cores; `done` hears of each in path order,
+// on the calling thread, as soon as it and those before it are read.
+std::vector<Slot> readAll(const std::vector<fs::path>& files, const LastScan& last,
+                          const fs::path& libraryFolder, CoverStore& covers,
+                          const std::function<void(size_t, const Slot&)>& done) {
+    std::vector<Slot> slots(files.size());
+    std::vector<char> ready(files.size());
+    std::mutex m;
+    std::condition_variable readyOne;
+    std::atomic<size_t> next{0};
+    std::vector<std::jthread> workers(std::min(readers(), files.size()));
+    for (auto& w : workers)
+        w = std::jthread([&] {
+            for (size_t i; (i = next++) < files.size();) {
+                Slot s = readFile(files[i], last, libraryFolder, covers);
+                std::lock_guard lock(m);
+                slots[i] = std::move(s);
+                ready[i] = true;
+                readyOne.notify_one();
+            }
+        });
+    for (size_t i = 0; i < files.size(); ++i) {
+        std::unique_lock lock(m);
+        readyOne.wait(lock, [&] { return ready[i] != 0; });
+        lock.unlock();
+        done(i, slots[i]);
+    }
+    return slots;
+}
+
+// The audio files under a folder (or the one file named), in path order: name by name along
+// the path, which is the order of the paths' texts with each separator below every letter
+// (compared so, they sort many times faster than as paths).
+std::optional<std::vector<fs::path>> audioFilesIn(const std::string& folder) {
+    std::error_code ec;
+    std::vector<std::pair<std::string, fs::path>> found;
+    if (fs::is_regular_file(folder, ec)) {
+        return std::vector<fs::path>{folder};  // one file, whatever its name
+    } else if (!fs::is_directory(folder, ec)) {
+        return std::nullopt;
+    }
+    for (auto it =
+             fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        std::error_code fe;
+        if (!it->is_regular_file(fe) || !audioExtensions().count(lower(it->path().extension().string())))
+            continue;
+        std::string key = it->path().string();
+        std::replace(key.begin(), key.end(), '/', '\0');
+        found.emplace_back(std::move(key), it->path());
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<fs::path> files;
+    files.reserve(found.size());
+    for (auto& f : found) files.push_back(std::move(f.second));
+    return files;
+}
 
 // The covers a scan wrote that the library it just wrote names no more: a re-scan takes the
 // old ones away. Only the scan's own names ("0123456789abcdef.png" or ".jpg") are looked at.
@@ -270,71 +501,56 @@ void removeOldCovers(const fs::path& libraryFolder, const std::vector<LibraryEnt
 ScanResult scanFolder(const std::string& folder, const std::string& libraryPath,
                       const std::function<void(const ScanEvent&)>& progress) {
     ScanResult r;
-    std::error_code ec;
-    std::vector<fs::path> files;
-    if (fs::is_regular_file(folder, ec)) {
-        files.push_back(folder);  // one file, whatever its name
-    } else if (!fs::is_directory(folder, ec)) {
+    const auto files = audioFilesIn(folder);
+    if (!files) {
         r.error = "\"" + folder + "\" is not a folder or a file";
         return r;
     }
-    for (auto it =
-             fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        std::error_code fe;
-        if (it->is_regular_file(fe) && audioExtensions().count(lower(it->path().extension().string())))
-            files.push_back(it->path());
-    }
-    std::sort(files.begin(), files.end());
-
+    objc::AutoreleasePool pool;
+    const fs::path libraryFolder = fs::path(libraryPath).parent_path();
+    const LastScan last = LastScan::of(libraryPath);
     static Quiet quiet;
     TagLib::setDebugListener(&quiet);
-    const fs::path libraryFolder = fs::path(libraryPath).parent_path();
-    std::vector<LibraryEntry> entries;
-    CoverWriter covers(libraryFolder);
-    size_t done = 0;
-    for (const fs::path& p : files) {
-        ++done;
-        std::string why;
-        TagLib::FileRef ref(p.c_str(), true, TagLib::AudioProperties::Average);
-        if (ref.isNull() || !ref.file() || !ref.file()->isValid()) {
-            why = "not a readable audio file";
-        } else if (!ref.audioProperties() || ref.audioProperties()->lengthInMilliseconds() <= 0) {
-            why = "no audio found in it";
-        } else if (auto undecodable = audio::whyUndecodable(p.string(), codecOf(ref.file()))) {
-            why = *undecodable;
-        }
-        if (!why.empty()) {
-            r.skipped.push_back({p.string(), why});
-            if (progress) progress({ScanEvent::Kind::Skipped, done, files.size(), p.string(), why});
-            continue;
-        }
-        LibraryEntry e;
-        if (TagLib::Tag* tag = ref.tag()) {
-            e.title = text(tag->title());
-            e.artist = text(tag->artist());
-            e.album = text(tag->album());
-        }
-        if (!e.title) e.title = p.stem().string();  // as the phone's library does for an untagged file
-        e.duration = ref.audioProperties()->lengthInMilliseconds() / 1000.0;
-        e.file = fs::absolute(p).lexically_normal().string();
-        covers.add(entries.size(), coverOf(ref.file()));
-        entries.push_back(std::move(e));
-        if (progress) progress({ScanEvent::Kind::Progress, done, files.size(), p.string(), ""});
-    }
+    CoverStore covers(libraryFolder);
+    std::vector<Slot> slots = readAll(*files, last, libraryFolder, covers, [&](size_t i, const Slot& s) {
+        const std::string& p = (*files)[i].string();
+        if (!s.entry) r.skipped.push_back({p, s.why});
+        if (progress)
+            progress({s.entry ? ScanEvent::Kind::Progress : ScanEvent::Kind::Skipped, i + 1, files->size(), p,
+                      s.why});
+    });
     TagLib::setDebugListener(nullptr);
-    covers.finish(entries);
+    const bool coversLast = covers.finish();
+    std::vector<LibraryEntry> entries;
+    std::vector<std::pair<std::string, files::Identity>> ids;
+    for (Slot& s : slots) {
+        if (!s.entry) continue;
+        if (s.cover) s.entry->artwork = covers.nameOf(*s.cover);
+        if (s.identity) ids.emplace_back(s.entry->file, *s.identity);
+        r.unchanged += s.unchanged;
+        entries.push_back(std::move(*s.entry));
+    }
     // Nothing to play is no library: the one there stays.
     if (entries.empty()) {
-        r.error = files.empty() ? "no audio files in \"" + folder + "\""
-                                : "none of the audio files in \"" + folder + "\" could be read";
+        r.error = files->empty() ? "no audio files in \"" + folder + "\""
+                                 : "none of the audio files in \"" + folder + "\" could be read";
+        return r;
+    }
+    if (!coversLast) {
+        r.error = "cannot write the covers beside \"" + libraryPath + "\"";
         return r;
     }
     r.added = entries.size();
+    std::error_code ec;
     fs::create_directories(libraryFolder, ec);
-    r.ok = writeLibrary(libraryPath, entries);
-    if (!r.ok) r.error = "cannot write the library file \"" + libraryPath + "\"";
-    if (r.ok) removeOldCovers(libraryFolder, entries);
+    // The library as it stands is left alone when it already says all this.
+    r.ok = entries == last.entries || (writeLibrary(libraryPath, entries) && syncFolder(libraryFolder));
+    if (!r.ok) {
+        r.error = "cannot write the library file \"" + libraryPath + "\"";
+        return r;
+    }
+    writeRecord(libraryPath, ids, last.record);
+    removeOldCovers(libraryFolder, entries);
     return r;
 }
 

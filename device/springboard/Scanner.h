@@ -22,12 +22,16 @@ struct ScanResult {
     bool ok = false;    // the library file was written
     std::string error;  // why not
     size_t added = 0;
+    size_t unchanged = 0;  // of those added: files as the last scan found them, not read again
     std::vector<std::pair<std::string, std::string>> skipped;  // file, reason
 };
 
 // Audio files (by extension) under `folder`, in path order, become the items of the
 // library file at the host path `libraryPath`; artwork goes to its "Artwork" folder. A file
-// that cannot be read is skipped and reported, never fatal.
+// that cannot be read is skipped and reported, never fatal. A file the last scan into the
+// same library read, and that is the same file still (by its identity, kept in a record
+// beside the library), keeps its entry without being read; what has not changed is not
+// written again.
 ScanResult scanFolder(const std::string& folder, const std::string& libraryPath,
                       const std::function<void(const ScanEvent&)>& progress = {});
 

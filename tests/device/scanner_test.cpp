@@ -5,11 +5,19 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+#include <regex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "device/springboard/Library.h"
 #include "platform/device/DeviceRoot.h"
@@ -308,6 +316,318 @@ TEST_F(ScannerTest, EverySongNamesItsOwnCoverThoughTheyAreWrittenAlongside) {
         files.insert(written);
     }
     EXPECT_EQ(files.size(), 5u);
+}
+
+// Songs keep the order of their paths, name by name, whatever the names hold.
+TEST_F(ScannerTest, SongsKeepTheOrderOfTheirPathsNameByName) {
+    TempDir folder{"melodeck-order"};
+    const char* names[] = {"a/x.mp3", "a b/x.mp3", "a-b.mp3",   "ab/x.mp3", "a/b/c.mp3", "a.mp3",
+                           "A/x.mp3", "é/x.mp3",   "a/x y.mp3", "a/xy.mp3", "a!/z.mp3",  "a/x/0.mp3"};
+    std::vector<fs::path> paths;
+    for (const char* n : names) {
+        const fs::path p = fs::path(folder.path()) / n;
+        fs::create_directories(p.parent_path());
+        fs::copy_file(music + "/Test Artist/Test Album/01 First Light.mp3", p);
+        paths.push_back(fs::absolute(p).lexically_normal());
+    }
+    std::sort(paths.begin(), paths.end());
+    ASSERT_TRUE(springboard::scanFolder(folder.path(), library).ok);
+    const auto entries = springboard::readLibrary(library);
+    ASSERT_TRUE(entries);
+    std::vector<fs::path> listed;
+    for (const auto& e : *entries) listed.push_back(e.file);
+    EXPECT_EQ(listed, paths);
+}
+
+// ---- re-scans ------------------------------------------------------------------------------
+
+// A folder of songs made from the fixture's tone, each tagged with its own title and
+// (maybe) one of a few covers, that tests change between scans.
+class Songs {
+public:
+    explicit Songs(const std::string& tone) : tone_(tone) {}
+    const std::string& path() const { return dir_.path(); }
+    std::string file(int n) const {
+        char name[32];
+        snprintf(name, sizeof name, "/%02d.mp3", n);
+        return dir_.path() + name;
+    }
+    // A song at `n` (new, or in place of the one there: the same inode), tagged `title`,
+    // with cover `cover` (-1: none).
+    void write(int n, const std::string& title, int cover) { make(file(n), title, cover); }
+    // Another file renamed over song `n`: a new inode.
+    void replace(int n, const std::string& title, int cover) {
+        make(file(n) + ".new", title, cover);
+        fs::rename(file(n) + ".new", file(n));
+    }
+    static const std::string& picture(int cover) {
+        static const std::vector<std::string> all = [] {
+            std::vector<std::string> p;
+            for (unsigned i = 0; i < 4; ++i)
+                p.push_back(mdtest::jpegBytes(24 + int(i), 24, {uint8_t(60 * i), 80, 160},
+                                              mdtest::Jpeg::Baseline, i + 1));
+            return p;
+        }();
+        return all[size_t(cover)];
+    }
+
+private:
+    void make(const std::string& path, const std::string& title, int cover) const {
+        fs::copy_file(tone_, path, fs::copy_options::overwrite_existing);
+        TagLib::MPEG::File f(path.c_str());
+        TagLib::ID3v2::Tag* tag = f.ID3v2Tag(true);
+        tag->setTitle(TagLib::String(title, TagLib::String::UTF8));
+        tag->setArtist("Someone");
+        if (cover >= 0) {
+            auto* pic = new TagLib::ID3v2::AttachedPictureFrame;
+            pic->setType(TagLib::ID3v2::AttachedPictureFrame::FrontCover);
+            pic->setPicture(TagLib::ByteVector(picture(cover).data(), unsigned(picture(cover).size())));
+            tag->addFrame(pic);
+        }
+        f.save(TagLib::MPEG::File::ID3v2);
+    }
+    std::string tone_;
+    TempDir dir_{"melodeck-songs"};
+};
+
+// What a scan leaves in a device root: the library file's text and each cover by name.
+struct Left {
+    std::string library;
+    std::map<std::string, std::string> covers;
+    bool operator==(const Left&) const = default;
+};
+Left leftIn(const std::string& library) {
+    Left l{slurp(library), {}};
+    std::error_code ec;
+    for (const auto& f : fs::directory_iterator(fs::path(library).parent_path() / "Artwork", ec))
+        l.covers[f.path().filename().string()] = slurp(f.path().string());
+    return l;
+}
+
+// Changes seen by the file's identity need the file to have stood still a moment, or they
+// could share their times with the next change.
+void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
+
+std::pair<ino_t, timespec> identity(const std::string& path) {
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return {st.st_ino, st.st_mtim};
+}
+bool same(const std::pair<ino_t, timespec>& a, const std::pair<ino_t, timespec>& b) {
+    return a.first == b.first && a.second.tv_sec == b.second.tv_sec && a.second.tv_nsec == b.second.tv_nsec;
+}
+
+// The fresh scan is the reference: after any change, a re-scan into the library of the last
+// scan leaves what a scan into an empty device leaves, having read only the files changed,
+// and not written again what it kept (the library itself when nothing changed, covers of
+// unchanged songs).
+TEST_F(ScannerTest, ARescanReadsOnlyWhatChangedAndLeavesWhatAFreshScanLeaves) {
+    const std::string tone = music + "/Test Artist/Test Album/01 First Light.mp3";
+    const fs::path art = fs::path(library).parent_path() / "Artwork";
+    auto coverFile = [&](int n) {  // the cover file the library names for song n
+        auto entries = springboard::readLibrary(library).value_or(std::vector<springboard::LibraryEntry>{});
+        for (const auto& e : entries)
+            if (fs::path(e.file).filename() == fs::path(Songs("").file(n)).filename())
+                return fs::path(library).parent_path() / e.artwork;
+        return fs::path();
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Songs&)> change;
+        size_t read;  // files read again
+        bool libraryWritten;
+    };
+    const std::string record = fs::path(library).replace_extension(".scan.json").string();
+    const Case cases[] = {
+        {"nothing", [](Songs&) {}, 0, false},
+        {"a song added", [](Songs& s) { s.write(7, "Seventh", 3); }, 1, true},
+        {"a song removed", [](Songs& s) { fs::remove(s.file(2)); }, 0, true},
+        {"a song touched", [](Songs& s) { fs::last_write_time(s.file(1), fs::file_time_type::clock::now()); },
+         1, false},
+        {"a song retagged in place, its size the same",
+         [](Songs& s) {
+             const auto before = fs::file_size(s.file(3));
+             s.write(3, "Thirf", 1);
+             ASSERT_EQ(fs::file_size(s.file(3)), before);
+         },
+         1, true},
+        {"a song replaced by a file of the same size",
+         [](Songs& s) {
+             const auto before = fs::file_size(s.file(0));
+             s.replace(0, "Nought", -1);
+             ASSERT_EQ(fs::file_size(s.file(0)), before);
+         },
+         1, true},
+        {"a song's cover changed", [](Songs& s) { s.write(1, "First", 2); }, 1, true},
+        {"a song's cover taken away", [](Songs& s) { s.write(3, "Third", -1); }, 1, true},
+        {"a cover file deleted from the device", [&](Songs&) { fs::remove(coverFile(1)); }, 1, false},
+        {"the record lost", [&](Songs&) { fs::remove(record); }, 5, false},
+        {"the library written anew by another",
+         [&](Songs&) { ASSERT_TRUE(springboard::writeLibrary(library, *springboard::readLibrary(library))); },
+         5, false},
+        {"the record torn", [&](Songs&) { fs::resize_file(record, fs::file_size(record) / 2); }, 5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Songs songs(tone);
+        const char* titles[] = {"Zeroth", "First", "Second", "Third", "Fourth"};
+        for (int n = 0; n < 5; ++n) songs.write(n, titles[n], n % 2 ? n / 2 : -1);
+        fs::remove_all(fs::path(library).parent_path());
+        settle();
+        auto first = springboard::scanFolder(songs.path(), library);
+        ASSERT_TRUE(first.ok) << first.error;
+        ASSERT_EQ(first.unchanged, 0u);
+        c.change(songs);
+        const auto libraryBefore = identity(library);
+        std::map<std::string, std::pair<ino_t, timespec>> covers;
+        for (const auto& f : fs::directory_iterator(art))
+            covers[f.path().string()] = identity(f.path().string());
+        settle();
+        auto again = springboard::scanFolder(songs.path(), library);
+        ASSERT_TRUE(again.ok) << again.error;
+        EXPECT_EQ(again.added - again.unchanged, c.read);
+        EXPECT_EQ(!same(identity(library), libraryBefore), c.libraryWritten);
+
+        TempDir fresh{"melodeck-freshroot"};
+        const std::string reference = springboard::pathInRoot(fresh.path(), medialibrary::kLibraryPath);
+        auto whole = springboard::scanFolder(songs.path(), reference);
+        ASSERT_TRUE(whole.ok) << whole.error;
+        EXPECT_EQ(again.added, whole.added);
+        EXPECT_EQ(leftIn(library), leftIn(reference));
+        for (const auto& [path, was] : covers) {
+            if (!fs::exists(path)) continue;
+            EXPECT_TRUE(same(identity(path), was)) << path << " written again";
+        }
+        // A third scan finds all as the second left it.
+        settle();
+        auto third = springboard::scanFolder(songs.path(), library);
+        EXPECT_EQ(third.unchanged, third.added);
+    }
+}
+
+// The same over a run of random changes, each re-scan against a fresh scan.
+TEST_F(ScannerTest, ARescanAfterEachOfManyRandomChangesLeavesWhatAFreshScanLeaves) {
+    Songs songs(music + "/Test Artist/Test Album/01 First Light.mp3");
+    std::mt19937 rng(3);
+    std::set<int> there;
+    for (int n = 0; n < 6; ++n)
+        songs.write(n, "Song " + std::to_string(n), int(rng() % 5) - 1), there.insert(n);
+    fs::remove_all(fs::path(library).parent_path());
+    for (int round = 0; round < 12; ++round) {
+        for (int changes = 1 + int(rng() % 3); changes--;) {
+            const int n = int(rng() % 9);
+            const std::string title = "Song " + std::to_string(n) + "." + std::to_string(round);
+            switch (rng() % 5) {
+                case 0:
+                    songs.write(n, title, int(rng() % 5) - 1), there.insert(n);
+                    break;
+                case 1:
+                    if (there.erase(n)) fs::remove(songs.file(n));
+                    break;
+                case 2:
+                    if (there.count(n)) fs::last_write_time(songs.file(n), fs::file_time_type::clock::now());
+                    break;
+                case 3:
+                    if (there.count(n)) songs.replace(n, title, int(rng() % 5) - 1);
+                    break;
+                default: {  // a cover file of the device deleted
+                    std::vector<fs::path> covers;
+                    std::error_code ec;
+                    for (const auto& f :
+                         fs::directory_iterator(fs::path(library).parent_path() / "Artwork", ec))
+                        covers.push_back(f.path());
+                    if (!covers.empty()) fs::remove(covers[rng() % covers.size()]);
+                }
+            }
+        }
+        if (round % 3) settle();  // now and then a change too recent to vouch for
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_TRUE(springboard::scanFolder(songs.path(), library).ok);
+        TempDir fresh{"melodeck-freshroot"};
+        const std::string reference = springboard::pathInRoot(fresh.path(), medialibrary::kLibraryPath);
+        ASSERT_TRUE(springboard::scanFolder(songs.path(), reference).ok);
+        ASSERT_EQ(leftIn(library), leftIn(reference));
+    }
+}
+
+// The order that makes a scan safe to lose power in, as the system calls show it: each cover
+// on the disk before it takes its name, every name on the disk before the library names it,
+// the library on the disk before the covers it no longer names go.
+TEST_F(ScannerTest, CoversReachTheDiskBeforeTheirNamesAndTheNamesBeforeTheLibrary) {
+    Songs songs(music + "/Test Artist/Test Album/01 First Light.mp3");
+    for (int n = 0; n < 4; ++n) songs.write(n, "Song " + std::to_string(n), n);
+    TempDir traces{"melodeck-strace"};
+    auto traced = [&](const std::string& name) {
+        const std::string out = traces.path() + "/" + name;
+        int status = -1;
+        const std::string said =
+            run("strace -f -y -qq -e trace=fsync,fdatasync,rename,renameat,renameat2,unlink,unlinkat -o '" +
+                    out + "' " + SCAN_TOOL_PATH + " '" + songs.path() + "' --device-root '" + root + "'",
+                &status);
+        EXPECT_EQ(status, 0) << said;
+        // Calls that succeeded, in the order they returned; a call another thread's interrupted
+        // is put together again ("PID fsync(5</a> <unfinished ...>", "PID <... fsync resumed>) = 0").
+        std::vector<std::string> lines;
+        std::map<std::string, std::string> begun;
+        std::ifstream in(out);
+        for (std::string l; std::getline(in, l);) {
+            const std::string pid = l.substr(0, l.find(' '));
+            if (const size_t cut = l.find(" <unfinished ...>"); cut != std::string::npos) {
+                begun[pid] = l.substr(0, cut);
+                continue;
+            }
+            if (const size_t at = l.find("<... "); at != std::string::npos) {
+                const size_t rest = l.find(" resumed>", at);
+                l = begun[pid] + l.substr(rest + 9);
+            }
+            if (l.ends_with(" = 0")) lines.push_back(l);
+        }
+        return lines;
+    };
+    auto firstAt = [](const std::vector<std::string>& lines, const std::regex& r, size_t from = 0) {
+        for (size_t i = from; i < lines.size(); ++i)
+            if (std::regex_search(lines[i], r)) return i;
+        return size_t(-1);
+    };
+    const std::vector<std::string> lines = traced("first");
+    const std::string folder = fs::path(library).parent_path().string();
+    const size_t artworkSynced = firstAt(lines, std::regex("fsync\\(\\d+<" + folder + "/Artwork>\\)"));
+    const size_t libraryPlaced = firstAt(
+        lines, std::regex("rename\\w*\\(.*\"Library\\.plist\\.tmp[^\"]*\", .*\"Library\\.plist\"\\)"));
+    const size_t libraryFolderSynced = firstAt(lines, std::regex("fsync\\(\\d+<" + folder + ">\\)"));
+    ASSERT_NE(artworkSynced, size_t(-1));
+    ASSERT_NE(libraryPlaced, size_t(-1));
+    EXPECT_LT(artworkSynced, libraryPlaced);
+    EXPECT_LT(libraryPlaced, libraryFolderSynced);
+    EXPECT_NE(libraryFolderSynced, size_t(-1));
+    EXPECT_NE(firstAt(lines, std::regex("fsync\\(\\d+<" + folder + "/Library\\.plist\\.tmp[^>]*>\\)")),
+              size_t(-1));
+    size_t placed = 0;
+    const std::regex cover("rename\\w*\\(.*\"([0-9a-f]{16}\\.jpg)(\\.tmp[^\"]*)\", .*\"\\1\"\\)");
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::smatch m;
+        if (!std::regex_search(lines[i], m, cover)) continue;
+        ++placed;
+        const std::string temporary = m[1].str() + m[2].str();
+        size_t synced = size_t(-1);
+        for (size_t j = 0; j < i; ++j)
+            if (lines[j].find("fsync(") != std::string::npos &&
+                lines[j].find("/" + temporary + ">") != std::string::npos)
+                synced = j;
+        EXPECT_NE(synced, size_t(-1)) << temporary << " renamed before it was flushed";
+        EXPECT_LT(i, artworkSynced) << m[1];
+    }
+    EXPECT_EQ(placed, 4u);
+
+    // A re-scan that drops two covers removes them only after the new library is on the disk.
+    fs::remove(songs.file(0));
+    songs.write(1, "Song 1", -1);
+    settle();
+    const std::vector<std::string> again = traced("again");
+    const size_t synced = firstAt(again, std::regex("fsync\\(\\d+<" + folder + ">\\)"));
+    const size_t removed = firstAt(again, std::regex("unlink\\w*\\(.*[0-9a-f]{16}\\.jpg\""));
+    ASSERT_NE(removed, size_t(-1));
+    EXPECT_LT(synced, removed);
 }
 
 }  // namespace
