@@ -188,10 +188,10 @@ void buildAlbumTable() {
     blurTable->addSubview(tablev);
 }
 
+// Indexed for the search when the preferences, applied last, refill it.
 void createSongList() {
     fullList = new MPMediaQuery();
     songList = NSMutableArray::arrayWithArray(fullList->items());
-    songListChanged();
 }
 
 // The song table right of the screen, its pan on the container, and its two rules.

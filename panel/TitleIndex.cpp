@@ -1,5 +1,6 @@
 #include "panel/TitleIndex.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <typeinfo>
@@ -17,6 +18,13 @@ namespace {
 
 uint64_t below(unsigned k) { return (uint64_t(1) << k) - 1; }
 
+constexpr unsigned kRunBits = 18;
+constexpr size_t kRuns = size_t(1) << kRunBits;
+uint32_t runOf(const char* p) {
+    const uint32_t v = uint32_t(uint8_t(p[0])) | uint32_t(uint8_t(p[1])) << 8 | uint32_t(uint8_t(p[2])) << 16;
+    return (v * 2654435761u) >> (32 - kRunBits);
+}
+
 // Nearly every item is exactly a media item and every title exactly a text: comparing the
 // type first spares most of the casts' walks of the class tree.
 template <class T>
@@ -27,12 +35,10 @@ const T* exactly(const NSObject* o) {
 
 // One scan of the joined titles, block by block. Per block the scan hands in where every
 // compared byte of the query matches and where the NULs between titles lie; the walk
-// turns that into items from the masks alone, so that no block waits on a load of where
+// turns that into positions from the masks alone, so that no block waits on a load of where
 // the last matching title ended.
 struct Walk {
-    const std::vector<id>& items;
-    NSMutableArray* out;
-    std::vector<size_t>& matched;  // the positions of the items handed out
+    std::vector<size_t>& matched;  // the positions of the matching items
     const char* s;
     std::string_view q;
     size_t titles = 0;      // the titles wholly before the block
@@ -53,9 +59,7 @@ struct Walk {
                 m &= m - 1;
                 continue;
             }
-            const size_t k = titles + size_t(__builtin_popcountll(z & below(p)));
-            out->addObject(items[k]);
-            matched.push_back(k);
+            matched.push_back(titles + size_t(__builtin_popcountll(z & below(p))));
             // Each item once: on from the end of this title.
             const uint64_t rest = z & ~below(p + 1);
             if (rest)
@@ -156,9 +160,49 @@ void TitleIndex::rebuild(const NSArray* list) {
             ends_.push_back(size_t(p++ - text_.data()));
     }
     textLength_ = text_.size();
+    buildRuns();
     builtFrom_.take(list);
+    std::erase_if(retired_, [](const Strong<NSArray>& a) { return a->retainCount() == 1; });
+    if (held_ && held_->retainCount() > 1) retired_.push_back(held_);
+    held_ = objc::adopt(new NSArray(list->items()));
     lastQuery_.clear();
     lastMatches_.clear();
+}
+
+void TitleIndex::buildRuns() {
+    runStart_.clear();
+    runTitles_.clear();
+    if (ends_.size() >= UINT32_MAX) return;
+    std::vector<uint32_t> last(kRuns, UINT32_MAX);  // the title a run was last counted for
+    auto eachRun = [&](auto&& f) {
+        for (uint32_t k = 0; k < ends_.size(); ++k) {
+            const std::string_view t = title(k);
+            for (size_t i = 0; i + 3 <= t.size(); ++i)
+                if (const uint32_t h = runOf(t.data() + i); last[h] != k) last[h] = k, f(h, k);
+        }
+    };
+    runStart_.assign(kRuns + 1, 0);
+    eachRun([&](uint32_t h, uint32_t) { ++runStart_[h + 1]; });
+    for (size_t h = 0; h < kRuns; ++h) runStart_[h + 1] += runStart_[h];
+    runTitles_.resize(runStart_[kRuns]);
+    std::vector<uint32_t> next(runStart_.begin(), runStart_.end() - 1);
+    std::fill(last.begin(), last.end(), UINT32_MAX);
+    eachRun([&](uint32_t h, uint32_t k) { runTitles_[next[h]++] = k; });
+}
+
+// Every title holding q holds each of its runs: those of the rarest run are all that can.
+std::pair<const uint32_t*, const uint32_t*> TitleIndex::titlesWithRarestRun(std::string_view q) const {
+    std::pair<const uint32_t*, const uint32_t*> best{nullptr, nullptr};
+    if (q.size() < 3 || runStart_.empty()) return best;
+    size_t fewest = SIZE_MAX;
+    for (size_t i = 0; i + 3 <= q.size(); ++i) {
+        const uint32_t h = runOf(q.data() + i);
+        if (runStart_[h + 1] - runStart_[h] < fewest) {
+            fewest = runStart_[h + 1] - runStart_[h];
+            best = {runTitles_.data() + runStart_[h], runTitles_.data() + runStart_[h + 1]};
+        }
+    }
+    return best;
 }
 
 std::string_view TitleIndex::title(size_t k) const {
@@ -167,9 +211,9 @@ std::string_view TitleIndex::title(size_t k) const {
 }
 
 // A query holding a NUL could span two titles in the joined text: check title by title.
-void TitleIndex::scanSegments(const std::vector<id>& items, std::string_view q, NSMutableArray* out) {
-    for (size_t k = 0; k < items.size(); ++k)
-        if (title(k).find(q) != std::string_view::npos) out->addObject(items[k]), lastMatches_.push_back(k);
+void TitleIndex::scanSegments(std::string_view q) {
+    for (size_t k = 0; k < ends_.size(); ++k)
+        if (title(k).find(q) != std::string_view::npos) lastMatches_.push_back(k);
 }
 
 // Every title holding a query holds each part of it: when a keystroke extends the last query
@@ -179,11 +223,23 @@ bool TitleIndex::narrows(std::string_view q) const {
            q.find(lastQuery_) != std::string_view::npos;
 }
 
-void TitleIndex::narrow(const std::vector<id>& items, std::string_view q, NSMutableArray* out) {
+void TitleIndex::narrow(std::string_view q) {
     size_t kept = 0;
     for (size_t k : lastMatches_)
-        if (title(k).find(q) != std::string_view::npos) out->addObject(items[k]), lastMatches_[kept++] = k;
+        if (title(k).find(q) != std::string_view::npos) lastMatches_[kept++] = k;
     lastMatches_.resize(kept);
+}
+
+void TitleIndex::handOut(NSMutableArray* out) const {
+    const std::vector<id>& items = held_->items();
+    std::vector<id> found;
+    found.reserve(lastMatches_.size());
+    constexpr size_t kAhead = 16;  // the matches lie far apart in a long list
+    for (size_t i = 0; i < lastMatches_.size(); ++i) {
+        if (i + kAhead < lastMatches_.size()) __builtin_prefetch(&items[lastMatches_[i + kAhead]]);
+        found.push_back(items[lastMatches_[i]]);
+    }
+    out->addObjectsHeldBy(held_, std::move(found));
 }
 
 void TitleIndex::prepare(const NSArray* list) {
@@ -193,20 +249,40 @@ void TitleIndex::prepare(const NSArray* list) {
 void TitleIndex::search(const NSArray* list, std::string_view q, NSMutableArray* out) {
     if (!list || !out || q.empty()) return;
     prepare(list);
-    const std::vector<id>& items = list->items();
     const bool narrowing = narrows(q);
     lastQuery_ = q;
-    if (narrowing) return narrow(items, q, out);
+    find(q, narrowing);
+    handOut(out);
+}
+
+void TitleIndex::find(std::string_view q, bool narrowing) {
+    // The fewest titles to check: the last matches, those of q's rarest run, or, when both
+    // are many, every title in one scan.
+    const auto [from, to] = titlesWithRarestRun(q);
+    const size_t runTitles = from ? size_t(to - from) : SIZE_MAX;
+    if (narrowing && lastMatches_.size() <= runTitles) return narrow(q);
     lastMatches_.clear();
+    if (runTitles <= ends_.size() / 8) {
+        // The titles lie far apart: where each starts, and then its text, are asked for a
+        // while before it is checked.
+        constexpr size_t kAhead = 16;
+        for (const uint32_t* k = from; k != to; ++k) {
+            if (size_t(to - k) > 2 * kAhead) __builtin_prefetch(&ends_[k[2 * kAhead]] - 1);
+            if (size_t(to - k) > kAhead)
+                __builtin_prefetch(text_.data() + (k[kAhead] ? ends_[k[kAhead] - 1] : 0));
+            if (title(*k).find(q) != std::string_view::npos) lastMatches_.push_back(*k);
+        }
+        return;
+    }
     // NULs part the titles in the joined text: a query or a title holding one is matched
     // title by title instead.
-    if (titleHoldsNul_ || q.find('\0') != std::string_view::npos) return scanSegments(items, q, out);
+    if (titleHoldsNul_ || q.find('\0') != std::string_view::npos) return scanSegments(q);
 
     // The block scans read up to a block and the query's length past the text: only NULs
     // lie there, which the query holds none of, so nothing past the text ever matches.
     const size_t n = q.size();
     if (text_.size() < textLength_ + n + 64) text_.resize(textLength_ + n + 64, '\0');
-    Walk walk{items, out, lastMatches_, text_.data(), q};
+    Walk walk{lastMatches_, text_.data(), q};
 #if defined(__x86_64__) && defined(__GNUC__)
     if (__builtin_cpu_supports("popcnt")) {
         if (__builtin_cpu_supports("avx2")) return scanWide(text_.data(), textLength_, walk);
@@ -214,7 +290,7 @@ void TitleIndex::search(const NSArray* list, std::string_view q, NSMutableArray*
     }
 #endif
     (void)walk;
-    scanSegments(items, q, out);
+    scanSegments(q);
 }
 
 }  // namespace md

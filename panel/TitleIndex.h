@@ -1,11 +1,16 @@
 // The lower-cased titles of a list laid end to end, so that one keystroke of the search is
 // one scan of contiguous bytes. Rebuilt whenever the list's items are not those it was
 // built from; an item's title is taken as fixed for the item's life (library items are
-// read once). A keystroke that extends the last query looks only at the last matches.
+// read once). A query of three bytes or more looks only at the titles that hold its rarest
+// run of three bytes, and one that extends the last query only at the last matches, when
+// those are fewer than a scan would look at. The search touches no item: the matches are
+// handed out held by the index's copy of the list.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "panel/IndexedList.h"
@@ -27,16 +32,29 @@ public:
 
 private:
     void rebuild(const NSArray* list);
-    void scanSegments(const std::vector<id>& items, std::string_view q, NSMutableArray* out);
+    void find(std::string_view q, bool narrowing);  // into lastMatches_
+    void buildRuns();
+    std::pair<const uint32_t*, const uint32_t*> titlesWithRarestRun(std::string_view q) const;
+    void scanSegments(std::string_view q);
     bool narrows(std::string_view q) const;
-    void narrow(const std::vector<id>& items, std::string_view q, NSMutableArray* out);
+    void narrow(std::string_view q);
+    void handOut(NSMutableArray* out) const;
     std::string_view title(size_t k) const;  // item k's lower-cased title
 
     IndexedList builtFrom_;
+    Strong<NSArray> held_;  // the items it was built from
+    // Copies replaced while a result still held them: let go at a later rebuild, once nothing
+    // else holds them, so that no keystroke pays for freeing a whole list.
+    std::vector<Strong<NSArray>> retired_;
     std::vector<size_t> ends_;  // end of each item's title in text_; a NUL follows each
     std::string text_;          // padded with NULs past `textLength_`
     size_t textLength_ = 0;
-    bool titleHoldsNul_ = false;       // the joined text cannot tell titles apart then
+    bool titleHoldsNul_ = false;  // the joined text cannot tell titles apart then
+    // The titles holding each run of three bytes, by a hash of the run (the few runs that
+    // share one are told apart when the titles are checked): `runTitles_` from
+    // `runStart_[h]` to `runStart_[h + 1]`, ascending, each title once.
+    std::vector<uint32_t> runStart_;
+    std::vector<uint32_t> runTitles_;
     std::string lastQuery_;            // the last search of the list as built, and
     std::vector<size_t> lastMatches_;  // the positions of what it found
 };

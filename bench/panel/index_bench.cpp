@@ -111,10 +111,20 @@ void firstKeystroke(benchmark::State& state, bool refilled) {
 void BM_FirstKeystrokeAfterListChange(benchmark::State& state) { firstKeystroke(state, false); }
 void BM_FirstKeystrokeAfterListRefill(benchmark::State& state) { firstKeystroke(state, true); }
 
-BENCHMARK(BM_IndexBuildAtListChange)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstKeystrokeAfterListChange)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FirstKeystrokeAfterListRefill)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_KeystrokeBaselineScan)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_KeystrokeIndexSearch)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IndexBuildAtListChange)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstKeystrokeAfterListChange)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FirstKeystrokeAfterListRefill)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeystrokeBaselineScan)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeystrokeIndexSearch)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -239,24 +239,19 @@ void Session::setLibrary(const std::string& kind, const std::string& path) {
         fs::path src = fs::absolute(path);
         if (!fs::is_regular_file(src)) fail(shown(path, kShownPath) + " is not a file");
         copyInto(src, target);
-        NSDictionary* lib = medialibrary::readLibraryFile();
-        auto* items = lib ? dynamic_cast<NSArray*>(lib->objectForKey("items")) : nullptr;
-        if (!items) {
+        std::optional<medialibrary::File> lib = medialibrary::readLibraryFile();
+        if (!lib) {
             fs::remove(target);
             fail(shown(path, kShownPath) + " is not a library file (a property list with \"items\")");
         }
-        for (id item : *items) {
-            auto* d = dynamic_cast<NSDictionary*>(item);
-            auto* art = d ? dynamic_cast<NSString*>(d->objectForKey("artwork")) : nullptr;
-            if (!art || art->str().empty() || art->str()[0] == '/' ||
-                art->str().find("..") != std::string::npos)
-                continue;
-            fs::path from = src.parent_path() / art->str(), to = dir / art->str();
+        for (const std::string& art : lib->relativeArtwork) {
+            if (art.find("..") != std::string::npos) continue;
+            fs::path from = src.parent_path() / art, to = dir / art;
             if (!fs::is_regular_file(from)) continue;
             fs::create_directories(to.parent_path());
             copyInto(from, to.string());
         }
-        medialibrary::useLibraryFile(lib);  // read once: the home screen takes this parse
+        medialibrary::useItems(lib->items);  // read once: the home screen takes these
         return;
     } else {
         if (!fs::is_directory(path)) fail(shown(path, kShownPath) + " is not a folder");

@@ -8,6 +8,7 @@
 
 #include "device/springboard/Art.h"
 #include "platform/device/DeviceRoot.h"
+#include "platform/device/TemporaryFile.h"
 #include "platform/foundation/Foundation.h"
 #include "platform/mediaplayer/MediaPlayer.h"
 
@@ -15,7 +16,8 @@ namespace fs = std::filesystem;
 
 namespace springboard {
 
-bool writeLibrary(const std::string& hostPath, const std::vector<LibraryEntry>& entries) {
+bool writeLibrary(const std::string& hostPath, const std::vector<LibraryEntry>& entries,
+                  LibraryEncoding encoding) {
     auto* items = NSMutableArray::array();
     for (const LibraryEntry& e : entries) {
         auto* d = NSMutableDictionary::dictionary();
@@ -32,7 +34,10 @@ bool writeLibrary(const std::string& hostPath, const std::vector<LibraryEntry>& 
     root->setObject(items, "items");
     std::error_code ec;
     fs::create_directories(fs::path(hostPath).parent_path(), ec);
-    return plist::writeHostFileAtomically(hostPath, root);
+    if (encoding == LibraryEncoding::XML) return plist::writeHostFileAtomically(hostPath, root);
+    const std::vector<uint8_t> bytes = plist::toBinary(root);
+    return !bytes.empty() &&
+           device::writeFileAtomically(hostPath, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 
 std::optional<std::vector<LibraryEntry>> readLibrary(const std::string& hostPath) {

@@ -17,8 +17,11 @@ struct LibraryEntry {
     bool operator==(const LibraryEntry&) const = default;
 };
 
-// Writes the property list {"items": [...]} atomically at a host path.
-bool writeLibrary(const std::string& hostPath, const std::vector<LibraryEntry>& entries);
+// Writes the property list {"items": [...]} atomically at a host path, as XML unless asked for
+// the binary encoding (which a large library is read from several times faster).
+enum class LibraryEncoding { XML, Binary };
+bool writeLibrary(const std::string& hostPath, const std::vector<LibraryEntry>& entries,
+                  LibraryEncoding encoding = LibraryEncoding::XML);
 // The entries of the library file at a host path, as writeLibrary takes them; nothing when
 // there is no library file there.
 std::optional<std::vector<LibraryEntry>> readLibrary(const std::string& hostPath);

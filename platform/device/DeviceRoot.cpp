@@ -286,6 +286,9 @@ std::optional<std::vector<uint8_t>> readHostFile(const std::string& hostPath) {
     FILE* f = fopen(hostPath.c_str(), "rb");
     if (!f) return std::nullopt;
     std::vector<uint8_t> bytes;
+    // Room for the whole file at once: a growing copy of a large one would hold it twice over.
+    struct stat st {};
+    if (fstat(fileno(f), &st) == 0 && st.st_size > 0) bytes.reserve(size_t(st.st_size));
     uint8_t buf[65536];
     size_t n;
     while ((n = fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);

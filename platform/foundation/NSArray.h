@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/runtime/objc.h"
@@ -12,7 +13,12 @@ class NSArray : public NSObject {
 public:
     NSArray() = default;
     explicit NSArray(std::vector<id> v) : items_(std::move(v)) { retainAll(items_); }
-    ~NSArray() override { releaseAll(items_); }
+    ~NSArray() override {
+        if (keeper_)
+            keeper_->release();
+        else
+            releaseAll(items_);
+    }
     static NSArray* array() { return objc::autoreleased(new NSArray()); }
     static NSArray* arrayWithArray(const NSArray* a) {
         return objc::autoreleased(new NSArray(a ? a->items_ : std::vector<id>{}));
@@ -50,6 +56,8 @@ protected:
     void changed() { version_ = nextVersion(); }
     std::vector<id> items_;
     uint64_t version_ = nextVersion();
+    // When set, a list that nobody changes holding every item: the slots hold none themselves.
+    NSArray* keeper_ = nullptr;
 };
 
 class NSMutableArray : public NSArray {
@@ -63,6 +71,7 @@ public:
     }
     void addObject(id o) {
         if (!o) return;
+        own();
         items_.push_back(o->retain());
         changed();
     }
@@ -72,6 +81,7 @@ public:
     void removeAllObjects() { setItems({}); }
     void addObjectsFromArray(const NSArray* a) {
         if (!a) return;
+        own();
         retainAll(a->items());
         items_.insert(items_.end(), a->begin(), a->end());
         changed();
@@ -80,16 +90,30 @@ public:
     // The slots themselves, for changing them in place: the list takes a new version at each
     // call; reordering keeps the counts; a store retains what it puts and releases what it takes.
     std::vector<id>& mutableItems() {
+        own();
         changed();
         return items_;
     }
+    // Adds objects that `keeper` holds, a list that never changes (not a mutable one), without
+    // counting each: a long list of search matches is handed out at the cost of its slots. The
+    // first other change of the list counts them all.
+    void addObjectsHeldBy(const NSArray* keeper, std::vector<id> objects);
 
 private:
+    // From here on the slots hold their objects themselves.
+    void own() {
+        if (!keeper_) return;
+        retainAll(items_);
+        std::exchange(keeper_, nullptr)->release();
+    }
     // The old items go only after the new ones are held: they may be the same.
     void setItems(std::vector<id> v) {
         retainAll(v);
         std::swap(items_, v);
-        releaseAll(v);
+        if (keeper_)
+            std::exchange(keeper_, nullptr)->release();
+        else
+            releaseAll(v);
         changed();
     }
 };

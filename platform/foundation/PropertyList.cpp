@@ -194,16 +194,20 @@ void cutXMLTextsAtNul(std::vector<uint8_t>& b) {
 
 // Counts the open <array> and <dict> elements along the text, comments and the like skipped.
 bool xmlDepthWithin(const std::vector<uint8_t>& b) {
+    const std::string_view text(reinterpret_cast<const char*>(b.data()), b.size());
     int depth = 0;
-    for (size_t i = 0; i < b.size(); ++i) {
-        if (b[i] != '<') continue;
-        const char* close = startsWith(b, i, "<!--") ? "-->" : startsWith(b, i, "<![CDATA[") ? "]]>" : ">";
-        size_t end = i + 1;
-        while (end < b.size() && !startsWith(b, end, close)) ++end;
-        if (end >= b.size()) return true;  // unterminated: the parser refuses it
+    for (size_t i = text.find('<'); i != std::string_view::npos; i = text.find('<', i + 1)) {
+        const bool bang = i + 1 < b.size() && b[i + 1] == '!';  // the only tags closed otherwise
+        const char* close = !bang                           ? ">"
+                            : startsWith(b, i, "<!--")      ? "-->"
+                            : startsWith(b, i, "<![CDATA[") ? "]]>"
+                                                            : ">";
+        const size_t end = close[1] ? text.find(close, i + 1) : text.find('>', i + 1);
+        if (end == std::string_view::npos) return true;  // unterminated: the parser refuses it
         bool closing = b[i + 1] == '/', empty = b[end - 1] == '/';
         size_t name = i + (closing ? 2 : 1);
-        bool container = startsWith(b, name, "array") || startsWith(b, name, "dict");
+        bool container = (b[name] == 'a' && startsWith(b, name, "array")) ||
+                         (b[name] == 'd' && startsWith(b, name, "dict"));
         if (container && closing)
             --depth;
         else if (container && !empty && ++depth > kMaxDepth)
@@ -425,31 +429,36 @@ void removeStaleTemporaries(const std::string& hostPath) {
 
 namespace {
 
+void freeTree(void* root) { plist_free(static_cast<plist_t>(root)); }
+
 // Screens the bytes (which it may change) and parses them.
-id parseScreened(std::vector<uint8_t>& bytes, Limits limits) {
-    if (!screen(bytes, limits)) return nullptr;
+Tree parseScreened(std::vector<uint8_t>& bytes, Limits limits) {
     plist_t root = nullptr;
-    plist_from_memory(reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()),
-                      &root);
-    if (!root) return nullptr;
-    id v = fromNode(root, 0);
-    plist_free(root);
-    return v;
+    if (screen(bytes, limits))
+        plist_from_memory(reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()),
+                          &root);
+    return {root, freeTree};
 }
+
+id valueOf(const Tree& tree) { return tree ? fromNode(tree.get(), 0) : nullptr; }
 
 }  // namespace
 
 id parse(const std::vector<uint8_t>& original, Limits limits) {
     std::vector<uint8_t> bytes = original;
-    return parseScreened(bytes, limits);
+    return valueOf(parseScreened(bytes, limits));
+}
+
+Tree readHostTree(const std::string& hostPath, Limits limits) {
+    std::error_code ec;
+    auto size = std::filesystem::file_size(hostPath, ec);
+    if (ec || size > limits.bytes) return {nullptr, freeTree};
+    auto bytes = device::readHostFile(hostPath);
+    return bytes ? parseScreened(*bytes, limits) : Tree{nullptr, freeTree};
 }
 
 id readHostFile(const std::string& hostPath, Limits limits) {
-    std::error_code ec;
-    auto size = std::filesystem::file_size(hostPath, ec);
-    if (ec || size > limits.bytes) return nullptr;
-    auto bytes = device::readHostFile(hostPath);
-    return bytes ? parseScreened(*bytes, limits) : nullptr;  // a library's bytes are not copied again
+    return valueOf(readHostTree(hostPath, limits));
 }
 
 std::string toXML(const NSObject* value) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,11 @@ constexpr int kMaxDepth = 512;
 id parse(const std::vector<uint8_t>& bytes, Limits limits = kFileLimits);
 // Reads a host file; nil when it is missing, unreadable, too large or not a property list.
 id readHostFile(const std::string& hostPath, Limits limits = kFileLimits);
+// libplist's own tree of a host file's property list, for a reader that takes only what it
+// needs of a large list (the music library) rather than an object for every value. The file's
+// bytes are gone before it is handed out. Empty when `readHostFile` would answer nil.
+using Tree = std::unique_ptr<void, void (*)(void*)>;
+Tree readHostTree(const std::string& hostPath, Limits limits);
 // XML text of a value; empty when the value cannot be a property list.
 std::string toXML(const NSObject* value);
 std::vector<uint8_t> toBinary(const NSObject* value);

@@ -229,19 +229,35 @@ std::string NSArray::description() const {
         s += (i ? ", " : "") + (items_[i] ? items_[i]->description() : "(null)");
     return s + ")";
 }
+void NSMutableArray::addObjectsHeldBy(const NSArray* keeper, std::vector<id> objects) {
+    std::erase(objects, nullptr);
+    if (objects.empty()) return;
+    if (items_.empty() && !keeper_ && keeper && !dynamic_cast<const NSMutableArray*>(keeper)) {
+        items_ = std::move(objects);
+        keeper_ = static_cast<NSArray*>(const_cast<NSArray*>(keeper)->retain());
+    } else {
+        own();
+        retainAll(objects);
+        items_.insert(items_.end(), objects.begin(), objects.end());
+    }
+    changed();
+}
 void NSMutableArray::insertObject(id o, unsigned long i) {
     if (!o) return;
+    own();
     if (i > items_.size()) i = items_.size();
     items_.insert(items_.begin() + long(i), o->retain());
     changed();
 }
 void NSMutableArray::removeObject(id o) {
+    own();
     size_t n = std::erase(items_, o);
     if (n) changed();
     while (n--) o->release();
 }
 void NSMutableArray::removeObjectAtIndex(unsigned long i) {
     if (i >= items_.size()) return;
+    own();
     id o = items_[i];
     items_.erase(items_.begin() + long(i));
     changed();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,20 +42,14 @@ public:
     id valueForProperty(const char* property) const { return valueForProperty(NSSTR(property)); }
     std::string description() const override;
 
-    NSString* title = nullptr;
-    NSString* artist = nullptr;
-    NSString* album = nullptr;
-    MPMediaItemArtwork* artwork = nullptr;
+    // The item holds its values, so they outlive what they were read from.
+    Strong<NSString> title;
+    Strong<NSString> artist;
+    Strong<NSString> album;
+    Strong<MPMediaItemArtwork> artwork;
     double duration = 0;  // seconds
     bool cloud = false;
     std::string file;  // the host path of its audio file; "" for none
-    // The item holds the values it was made with, so they outlive what they were read from.
-    void keep(id value) {
-        if (value) kept_.emplace_back(value);
-    }
-
-private:
-    std::vector<Strong<NSObject>> kept_;
 };
 
 // A query without filters: every item of the device's library, in the library's order.
@@ -75,10 +70,15 @@ constexpr const char* kLibraryPath = "/var/mobile/Media/iTunes_Control/Library.p
 NSArray*
 allItems();     // the items, in order; empty when there is no library (read again for another device root)
 void reload();  // forget what was read (tests and the simulator)
-void useLibraryFile(NSDictionary* root);  // the library file, parsed already by its writer
-// The library file parsed within a library's bounds, larger than other property lists' (a
-// library grows with the songs a person has); nil when it is missing, too large or no list.
-NSDictionary* readLibraryFile();
+// The library file as it is now, read within a library's bounds, larger than other property
+// lists' (a library grows with the songs a person has): its items, and the artwork files they
+// name relative to it, each once. Nothing when it is missing, too large or has no "items" list.
+struct File {
+    Strong<NSArray> items;
+    std::vector<std::string> relativeArtwork;
+};
+std::optional<File> readLibraryFile();
+void useItems(NSArray* items);  // what readLibraryFile gave for the file in its place now
 }  // namespace medialibrary
 
 enum MPMusicPlaybackState : long {

@@ -68,7 +68,7 @@ TEST_F(InstallTest, ANewDeviceGetsTheDemoLibraryWithTheAwkwardCasesAUserHas) {
 
     // Every cover there is can be shown.
     for (id i : *items) {
-        if (auto* art = static_cast<MPMediaItem*>(i)->artwork) {
+        if (MPMediaItemArtwork* art = static_cast<MPMediaItem*>(i)->artwork) {
             EXPECT_NE(art->imageWithSize({30, 30}), nullptr) << art->devicePath();
         }
     }

@@ -131,7 +131,7 @@ TEST_F(MediaLibraryTest, ALibraryLargerThanOtherPropertyListsIsReadWithinItsOwnB
     // Past the library's own bound nothing is read (a hole after the end, read as NULs).
     fs::resize_file(device::hostPath(medialibrary::kLibraryPath), plist::kLibraryLimits.bytes + 1);
     medialibrary::reload();
-    EXPECT_EQ(medialibrary::readLibraryFile(), nullptr);
+    EXPECT_FALSE(medialibrary::readLibraryFile());
     EXPECT_EQ(medialibrary::allItems()->count(), 0u);
 }
 

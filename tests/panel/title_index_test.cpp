@@ -131,6 +131,38 @@ TEST(TitleIndex, AgreesWithTheScanOnAGeneratedLibrary) {
     }
 }
 
+// Titles of many different syllables, as a large library's are: most queries of three bytes
+// or more are answered from the titles holding their rarest run of three bytes, and each
+// keystroke that extends a query from the fewer of those and the last matches.
+TEST(TitleIndex, AgreesWithTheScanOnManyDifferentTitles) {
+    const char* syllables[] = {"ka", "lo", "ve", "mi", "ré", "zu", "ñe", "to", "ß", "qua", "ïx", "de",
+                               "Lo", "VE", "東", "ya", "bo", "é",  "st", "ng", "a", " ",   "o",  "ﬁ"};
+    std::mt19937 rng(23);
+    auto title = [&] {
+        std::string t;
+        for (int s = 0, n = 2 + int(rng() % 9); s < n; ++s) t += syllables[rng() % 24];
+        return t;
+    };
+    NSMutableArray* list = NSMutableArray::array();
+    std::vector<std::string> titles;
+    for (int i = 0; i < 3000; ++i) {
+        titles.push_back(title());
+        list->addObject(rng() % 40 == 0 ? song(nullptr) : song(titles.back().c_str()));
+    }
+    md::TitleIndex index;
+    for (int i = 0; i < 400; ++i) {
+        const std::string& t = titles[rng() % titles.size()];
+        const size_t from = rng() % t.size();
+        std::string q = t.substr(from, 1 + rng() % 12);
+        if (i % 4 == 0) q = uppercaseUTF8(q);
+        if (i % 5 == 0) q += syllables[rng() % 24];  // often in no title
+        ASSERT_EQ(indexed(index, list, q), reference(list, q)) << "query " << q;
+        for (size_t typed = 1; i % 10 == 0 && typed <= q.size(); ++typed)  // the same, typed
+            ASSERT_EQ(indexed(index, list, q.substr(0, typed)), reference(list, q.substr(0, typed)))
+                << "typed " << q.substr(0, typed);
+    }
+}
+
 // A query typed a character at a time, taken back, retyped and replaced, with the list
 // changing now and then: each keystroke answers what the plain scan answers, whether it
 // extends the last query (only the last matches are looked at) or not.

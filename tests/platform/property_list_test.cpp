@@ -89,6 +89,13 @@ TEST(PropertyListInput, ANulEndsAStringOrKeyInEveryEncoding) {
     EXPECT_EQ(text(back->objectForKey("k")), "a");
 }
 
+namespace {
+// The text with a comment holding open arrays (and a ">") put before its first element.
+std::string withComment(std::string xml) {
+    return xml.insert(xml.find("<array>"), "<!-- <array><array> > <dict> -->");
+}
+}  // namespace
+
 TEST(PropertyListInput, NestingPastTheLimitIsRefusedQuickly) {
     struct Case {
         const char* name;
@@ -103,6 +110,10 @@ TEST(PropertyListInput, NestingPastTheLimitIsRefusedQuickly) {
         {"xml 200,000 deep", bplist::nestedArraysXML(200000), false},
         {"binary 100,000 deep", bplist::nestedArrays(100000), false},
         {"binary 40,000 deep", bplist::nestedArrays(40000), false},
+        // What a comment holds is no element; past it the counting goes on.
+        {"xml at the limit, arrays in a comment", withComment(bplist::nestedArraysXML(plist::kMaxDepth)),
+         true},
+        {"xml one past, a comment before", withComment(bplist::nestedArraysXML(plist::kMaxDepth + 1)), false},
     };
     for (const Case& c : cases) {
         auto start = std::chrono::steady_clock::now();

@@ -233,6 +233,64 @@ TEST(Memory, StrongReleasesOnReassignmentAndDestruction) {
     EXPECT_EQ(freed, 2);
 }
 
+// A list filled with objects that another list holds counts none of them, and holds that list
+// instead, until it changes otherwise. Through every change, and once the other list is let
+// go, each object lives exactly while a list holds it (or holds the list that holds it).
+TEST(Memory, AListOfObjectsHeldByAnotherFreesEachExactlyOnce) {
+    struct Change {
+        const char* what;
+        void (*apply)(NSMutableArray*, id other);
+        bool holdsTheOther;  // the list still holds the other list afterwards
+    };
+    const Change changes[] = {
+        {"none", [](NSMutableArray*, id) {}, true},
+        {"an object added", [](NSMutableArray* l, id o) { l->addObject(o); }, false},
+        {"an object inserted", [](NSMutableArray* l, id o) { l->insertObject(o, 0); }, false},
+        {"an object removed", [](NSMutableArray* l, id) { l->removeObject(l->firstObject()); }, false},
+        {"the first removed", [](NSMutableArray* l, id) { l->removeObjectAtIndex(0); }, false},
+        {"emptied", [](NSMutableArray* l, id) { l->removeAllObjects(); }, false},
+        {"set to another list", [](NSMutableArray* l, id o) { l->setArray(NSArray::arrayWithObjects({o})); },
+         false},
+        {"another list added",
+         [](NSMutableArray* l, id o) { l->addObjectsFromArray(NSArray::arrayWithObjects({o})); }, false},
+        {"a slot replaced",
+         [](NSMutableArray* l, id o) {
+             std::vector<id>& slots = l->mutableItems();
+             slots[0]->release();
+             slots[0] = o->retain();
+         },
+         false},
+        {"more added the same way", [](NSMutableArray* l, id o) { l->addObjectsHeldBy(nullptr, {o}); },
+         false},
+    };
+    for (bool mutableKeeper : {false, true}) {
+        for (const Change& c : changes) {
+            int freed[4] = {};
+            std::vector<id> objects;
+            for (int& f : freed) objects.push_back(new Tracked(&f));
+            const std::vector<id> kept = {objects[0], objects[1], objects[2]};
+            NSArray* keeper = mutableKeeper ? new NSMutableArray(kept) : new NSArray(kept);
+            auto* list = new NSMutableArray();
+            list->addObjectsHeldBy(keeper, {objects[0], objects[2]});
+            {
+                objc::AutoreleasePool pool;  // the lists a change makes for a moment go with it
+                c.apply(list, objects[3]);
+            }
+            std::vector<bool> alive;
+            for (size_t i = 0; i < 4; ++i)
+                alive.push_back(list->containsObject(objects[i]) ||
+                                (i < 3 && c.holdsTheOther && !mutableKeeper));
+            for (id o : objects) o->release();
+            keeper->release();
+            for (size_t i = 0; i < 4; ++i)
+                EXPECT_EQ(freed[i], alive[i] ? 0 : 1)
+                    << c.what << ", object " << i << (mutableKeeper ? ", a mutable list" : "");
+            list->release();
+            for (size_t i = 0; i < 4; ++i) EXPECT_EQ(freed[i], 1) << c.what << ", object " << i;
+        }
+    }
+}
+
 TEST(Memory, ChainsFreeWithTheirHolder) {
     int freed = 0;
     auto* head = new Tracked(&freed);
