@@ -3,7 +3,7 @@
 # build's compile database (scripts/test.sh makes it). A source whose preprocessed text,
 # command, clang-tidy and .clang-tidy are those of a clean run is not checked again: the keys
 # of clean runs are in scripts/tidy-clean.txt (committed) and in the build folder.
-# Usage: scripts/check-tidy.sh [build-dir] [--all] [--record]
+# Usage: scripts/check-tidy.sh [build-dir, default build-asan] [--all] [--record]
 #   --all     check every source, as if none were known
 #   --record  after a clean run, write every source's key into scripts/tidy-clean.txt (commit it)
 set -euo pipefail

@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # Installs what the project needs on a fresh Debian machine, then configures and builds.
 # Usage: scripts/setup.sh [build-dir]   (default: build)
+#        scripts/setup.sh --preset NAME  (a preset of CMakePresets.json, into its own folder)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-"$here/build"}
+preset=""
+if [ "${1:-}" = "--preset" ]; then
+  preset=${2:?"setup: --preset needs a name"}
+else
+  build=${1:-"$here/build"}
+fi
 
 packages=(build-essential cmake pkg-config git
   libplist-dev libplist++-dev libplist-utils libutf8proc-dev
@@ -31,6 +37,11 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
+if [ -n "$preset" ]; then
+  cd "$here"
+  cmake --preset "$preset" >/dev/null
+  exec cmake --build --preset "$preset" -j "$jobs"
+fi
 # A whole build from nothing: unity batches parse each header once for up to 16 sources, which
 # halves the compile time (scripts/check-tidy.sh still checks every source on its own).
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON \

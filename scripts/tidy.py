@@ -91,11 +91,11 @@ def tidy(source, database):
 
 def main():
     p = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    p.add_argument("build", nargs="?", default=os.path.join(HERE, "build"))
+    p.add_argument("build", nargs="?", default=os.path.join(HERE, "build-asan"))
     p.add_argument("--all", action="store_true", help="check every source, known or not")
     p.add_argument("--record", action="store_true",
                    help="after a clean run, write every source's key into scripts/tidy-clean.txt")
-    p.add_argument("-j", type=int, default=os.cpu_count() or 2)
+    p.add_argument("-j", type=int, default=len(os.sched_getaffinity(0)))
     a = p.parse_args()
     build = os.path.abspath(a.build)
     if not os.path.isfile(os.path.join(build, "compile_commands.json")):

@@ -105,7 +105,12 @@ protected:
             usleep(10000);
         }
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        r.groupGone = kill(-pid, 0) != 0 && errno == ESRCH;
+        // The sanitizers' symbolizer, a child of the run that it leaves to init as it exits,
+        // takes a moment to go; what the run left running stays.
+        auto drained = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!(r.groupGone = kill(-pid, 0) != 0 && errno == ESRCH) &&
+               std::chrono::steady_clock::now() < drained)
+            usleep(10000);
         if (!r.groupGone) {
             r.leftOver = groupMembers(pid);
             kill(-pid, SIGKILL);
