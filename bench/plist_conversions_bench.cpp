@@ -83,29 +83,29 @@ void BM_SettingsWriteLibplistAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_SettingsWriteLibplistAlone)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
+// Against libplist alone in rounds that take turns, so that both see the same machine: the
+// middle of the rounds' ratios.
+template <class F>
+double ratioToLibplist(const F& write, const std::vector<uint8_t>& bytes) {
+    std::vector<double> ratios;
+    for (int round = 0; round < 7; ++round)
+        ratios.push_back(bestSeconds([&] { return write(bytes); }) /
+                         bestSeconds([&] { return libplistWrite(bytes); }));
+    std::sort(ratios.begin(), ratios.end());
+    return ratios[ratios.size() / 2];
+}
+
 void BM_SettingsWriteThroughFoundation(benchmark::State& state) {
     const auto bytes = settingsFile(int(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(foundationWrite(bytes));
-    // Against libplist alone in rounds that take turns, so that both see the same machine:
-    // the middle of the rounds' ratios.
-    std::vector<double> ratios;
-    for (int round = 0; round < 7; ++round)
-        ratios.push_back(bestSeconds([&] { return foundationWrite(bytes); }) /
-                         bestSeconds([&] { return libplistWrite(bytes); }));
-    std::sort(ratios.begin(), ratios.end());
-    state.counters["ratio"] = ratios[ratios.size() / 2];
+    state.counters["ratio"] = ratioToLibplist(foundationWrite, bytes);
 }
 BENCHMARK(BM_SettingsWriteThroughFoundation)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void BM_SettingsWriteAllNodesMadeAgain(benchmark::State& state) {
     const auto bytes = settingsFile(int(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(foundationWriteAllNodes(bytes));
-    std::vector<double> ratios;
-    for (int round = 0; round < 7; ++round)
-        ratios.push_back(bestSeconds([&] { return foundationWriteAllNodes(bytes); }) /
-                         bestSeconds([&] { return libplistWrite(bytes); }));
-    std::sort(ratios.begin(), ratios.end());
-    state.counters["ratio"] = ratios[ratios.size() / 2];
+    state.counters["ratio"] = ratioToLibplist(foundationWriteAllNodes, bytes);
 }
 BENCHMARK(BM_SettingsWriteAllNodesMadeAgain)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
