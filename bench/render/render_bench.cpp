@@ -45,6 +45,7 @@ void BM_PanelFrameBehindChanging(benchmark::State& state) {
     panelUp();
     UIView* cover = sim::libraryView("cover");
     render::Renderer r;
+    r.renderScreen();  // text laid out and images read once, as in the cached frame
     int i = 0;
     for (auto _ : state) {
         cover->setAlpha(++i % 2 ? 0.95 : 0.97);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "platform/device/DeviceRoot.h"
@@ -146,7 +147,7 @@ enum class Found { Missing, Dictionary, NotAFile, Unreadable, TooLarge, Damaged 
 struct Reading {
     Found found = Found::Missing;
     std::vector<uint8_t> bytes;
-    NSMutableDictionary* dictionary = nullptr;
+    std::unique_ptr<DictionaryEdit> edit;  // its dictionary nil when the bytes hold none
 };
 
 Reading readDictionary(const std::string& host) {
@@ -166,8 +167,8 @@ Reading readDictionary(const std::string& host) {
         return r;
     }
     r.bytes = std::move(*bytes);
-    r.dictionary = dynamic_cast<NSMutableDictionary*>(parse(r.bytes));
-    r.found = r.dictionary ? Found::Dictionary : Found::Damaged;
+    r.edit = std::make_unique<DictionaryEdit>(r.bytes);
+    r.found = r.edit->dictionary() ? Found::Dictionary : Found::Damaged;
     return r;
 }
 
@@ -325,11 +326,13 @@ Update updateDictionaryFile(const std::string& devicePath,
             NSLog("Foundation: %s could not be read as a dictionary (%s); kept as %s before it is replaced",
                   host->c_str(), reasonOf(read.found), kept.c_str());
         }
-        NSMutableDictionary* d = read.dictionary ? read.dictionary : NSMutableDictionary::dictionary();
+        // Written back through the nodes it was read from: only what changed is converted.
+        const bool edited = read.edit && read.edit->dictionary();
+        NSMutableDictionary* d = edited ? read.edit->dictionary() : NSMutableDictionary::dictionary();
         change(d);
         bool raced = false, tried = false;
-        bool written = writeHostFileAtomically(
-            *host, d,
+        bool written = writeHostXMLAtomically(
+            *host, edited ? read.edit->toXML() : toXML(d),
             [&](device::TemporaryFile& tmp) {
                 tried = true;
                 return replaceIfUnchanged(tmp, *host, read, patience, raced);

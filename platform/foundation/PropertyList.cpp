@@ -444,6 +444,76 @@ id valueOf(const Tree& tree) { return tree ? fromNode(tree.get(), 0) : nullptr; 
 
 }  // namespace
 
+DictionaryEdit::DictionaryEdit(const std::vector<uint8_t>& original, Limits limits) {
+    std::vector<uint8_t> bytes = original;
+    if (!screen(bytes, limits)) return;
+    plist_t root = nullptr;
+    plist_from_memory(reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()),
+                      &root);
+    if (!root) return;
+    root_ = root;
+    if (plist_get_node_type(root) != PLIST_DICT) return;
+    auto* d = dynamic_cast<NSMutableDictionary*>(fromNode(root, 0));
+    if (!d) return;
+    dictionary_ = d;
+    held_ = d;
+    read_.reserve(d->keys().size());
+    for (const std::string& k : d->keys()) read_.emplace_back(k, d->objectForKey(k));
+}
+
+DictionaryEdit::~DictionaryEdit() { plist_free(static_cast<plist_t>(root_)); }
+
+NSMutableDictionary* DictionaryEdit::dictionary() const { return dictionary_; }
+
+std::string DictionaryEdit::toXML() {
+    NSMutableDictionary* d = dictionary_;
+    if (!d) return {};
+    auto root = static_cast<plist_t>(root_);
+    // The nodes serve while the keys read that are still there keep their order and every
+    // other key comes after them (a key removed and set again has moved to the end), and
+    // while some key is left: libplist writes a dictionary emptied otherwise than a new one.
+    const std::vector<std::string>& keys = d->keys();
+    if (keys.empty()) return plist::toXML(d);
+    std::vector<id> values(read_.size());
+    size_t j = 0;
+    for (size_t i = 0; i < read_.size(); ++i) {
+        values[i] = d->objectForKey(read_[i].first);
+        if (values[i] && (j >= keys.size() || keys[j++] != read_[i].first)) return plist::toXML(d);
+    }
+    auto set = [root](const std::string& key, id value) {
+        plist_t n = toNode(value, 1);
+        if (n) plist_dict_set_item(root, key.c_str(), n);
+        return n != nullptr;
+    };
+    size_t kept = 0;
+    for (size_t i = 0; i < read_.size(); ++i) {
+        const NSObject* was = read_[i].second;
+        if (!values[i]) {
+            plist_dict_remove_item(root, read_[i].first.c_str());
+            continue;
+        }
+        // Containers may have changed inside; other values are immutable.
+        if ((values[i] != was || dynamic_cast<const NSArray*>(was) ||
+             dynamic_cast<const NSDictionary*>(was)) &&
+            !set(read_[i].first, values[i]))
+            return {};
+        if (kept != i) read_[kept].first = std::move(read_[i].first);
+        read_[kept++].second = values[i];
+    }
+    read_.resize(kept);
+    for (; j < keys.size(); ++j) {
+        id value = d->objectForKey(keys[j]);
+        if (!set(keys[j], value)) return {};
+        read_.emplace_back(keys[j], value);
+    }
+    char* xml = nullptr;
+    uint32_t len = 0;
+    plist_to_xml(root, &xml, &len);
+    std::string s(xml ? xml : "", xml ? len : 0);
+    free(xml);
+    return s;
+}
+
 id parse(const std::vector<uint8_t>& original, Limits limits) {
     std::vector<uint8_t> bytes = original;
     return valueOf(parseScreened(bytes, limits));
@@ -494,7 +564,12 @@ bool otherWriterActive(const std::string& hostPath) {
 bool writeHostFileAtomically(const std::string& hostPath, const NSObject* value,
                              const std::function<bool(device::TemporaryFile&)>& replace,
                              const std::string& beneath) {
-    std::string xml = toXML(value);
+    return writeHostXMLAtomically(hostPath, toXML(value), replace, beneath);
+}
+
+bool writeHostXMLAtomically(const std::string& hostPath, const std::string& xml,
+                            const std::function<bool(device::TemporaryFile&)>& replace,
+                            const std::string& beneath) {
     if (xml.empty()) return false;
     removeStaleTemporaries(hostPath);
     auto tmp = device::TemporaryFile::beside(hostPath, beneath);

@@ -9,6 +9,7 @@
 #include "platform/runtime/objc.h"
 
 class NSData;
+class NSMutableDictionary;
 class NSString;
 namespace device {
 class TemporaryFile;
@@ -46,6 +47,26 @@ Tree readHostTree(const std::string& hostPath, Limits limits);
 // XML text of a value; empty when the value cannot be a property list.
 std::string toXML(const NSObject* value);
 std::vector<uint8_t> toBinary(const NSObject* value);
+// A dictionary read for a read-modify-write, kept beside libplist's nodes it was made from:
+// writing it back makes nodes only for the values set anew (and for every container, which
+// may have changed inside), and the XML is what toXML(dictionary()) would give.
+class DictionaryEdit {
+public:
+    explicit DictionaryEdit(const std::vector<uint8_t>& bytes, Limits limits = kFileLimits);
+    ~DictionaryEdit();
+    DictionaryEdit(const DictionaryEdit&) = delete;
+    DictionaryEdit& operator=(const DictionaryEdit&) = delete;
+    // Nil when the bytes do not hold a dictionary.
+    NSMutableDictionary* dictionary() const;
+    // XML of the dictionary as it is now; empty when it cannot be a property list.
+    std::string toXML();
+
+private:
+    void* root_ = nullptr;  // libplist's node of the dictionary
+    NSMutableDictionary* dictionary_ = nullptr;
+    Strong<NSObject> held_;                                       // the dictionary
+    std::vector<std::pair<std::string, Strong<NSObject>>> read_;  // in the nodes' order
+};
 // Writes XML to a host file through a temporary file in the same folder (device::TemporaryFile,
 // its folder resolved beneath `beneath` when given) and a rename. `replace`, when given, moves
 // the written temporary file (its argument) over the file in place of the plain rename, and
@@ -53,6 +74,10 @@ std::vector<uint8_t> toBinary(const NSObject* value);
 bool writeHostFileAtomically(const std::string& hostPath, const NSObject* value,
                              const std::function<bool(device::TemporaryFile&)>& replace = {},
                              const std::string& beneath = "");
+// The same with the XML made already.
+bool writeHostXMLAtomically(const std::string& hostPath, const std::string& xml,
+                            const std::function<bool(device::TemporaryFile&)>& replace = {},
+                            const std::string& beneath = "");
 // The property list in the file at a device path as the file is now: what the last parse
 // made is answered again while one stat shows the same file with the same contents (device,
 // inode, size, modification and change times), so a file polled ten times a second costs a

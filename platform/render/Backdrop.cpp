@@ -10,43 +10,38 @@
 namespace render {
 
 // The picture that lies behind the current drawing position: the base and every open
-// group flattened, within a device-pixel rectangle.
+// group laid over it, within a device-pixel rectangle, shrunk.
 Pixels Renderer::Impl::behind(int x, int y, int w, int h, int factor) {
-    cairo_surface_flush(base);
-    if (groups.empty())
-        return downsample(cairo_image_surface_get_data(base), cairo_image_surface_get_stride(base), x, y, w,
-                          h, factor);
-    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    cairo_t* c = cairo_create(scratch);
-    cairo_set_source_surface(c, base, -x, -y);
-    cairo_paint(c);
-    for (cairo_surface_t* g : groups) {
-        cairo_surface_flush(g);
-        cairo_set_source_surface(c, g, -x, -y);
-        cairo_paint(c);
+    std::vector<cairo_surface_t*> surfaces{base};
+    surfaces.insert(surfaces.end(), groups.begin(), groups.end());
+    std::vector<Layer> layers;
+    for (cairo_surface_t* s : surfaces) {
+        cairo_surface_flush(s);
+        double dx = 0, dy = 0;  // a group's pixel (0, 0) lies at minus its offset
+        cairo_surface_get_device_offset(s, &dx, &dy);
+        layers.push_back({cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s),
+                          -int(std::lround(dx)), -int(std::lround(dy)), cairo_image_surface_get_width(s),
+                          cairo_image_surface_get_height(s)});
     }
-    cairo_destroy(c);
-    cairo_surface_flush(scratch);
-    Pixels p = downsample(cairo_image_surface_get_data(scratch), cairo_image_surface_get_stride(scratch), 0,
-                          0, w, h, factor);
-    cairo_surface_destroy(scratch);
-    return p;
+    return downsample(layers, x, y, w, h, factor);
 }
 
-// The shrunk blur brought back to device pixels once, so that each frame only copies it.
-cairo_surface_t* Renderer::Impl::enlarge(const Pixels& small, int factor, int w, int h) {
+// The shrunk blur brought back to device pixels once, so that each frame only copies it;
+// into the view's last picture when that has the size and kind.
+cairo_surface_t* Renderer::Impl::enlarge(const Pixels& small, int factor, int w, int h,
+                                         cairo_surface_t* old) {
     bool opaque = std::all_of(small.px.begin(), small.px.end(), [](uint32_t v) { return (v >> 24) == 0xff; });
-    cairo_surface_t* src = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, small.width, small.height);
-    cairo_surface_flush(src);
-    uint8_t* d = cairo_image_surface_get_data(src);
-    int stride = cairo_image_surface_get_stride(src);
-    for (int y = 0; y < small.height; ++y)
-        std::memcpy(d + size_t(y) * stride, &small.px[size_t(y) * small.width], size_t(small.width) * 4);
-    cairo_surface_mark_dirty(src);
-    cairo_surface_t* out = cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
-                                                      std::max(1, w), std::max(1, h));
-    copyScaled(out, src, factor, factor, CAIRO_FILTER_BILINEAR);
-    cairo_surface_destroy(src);
+    cairo_format_t format = opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
+    w = std::max(1, w), h = std::max(1, h);
+    cairo_surface_t* out = old;
+    if (!old || cairo_image_surface_get_format(old) != format || cairo_image_surface_get_width(old) != w ||
+        cairo_image_surface_get_height(old) != h) {
+        if (old) cairo_surface_destroy(old);
+        out = cairo_image_surface_create(format, w, h);
+    }
+    cairo_surface_flush(out);
+    upscale(small, factor, cairo_image_surface_get_data(out), cairo_image_surface_get_stride(out), w, h);
+    cairo_surface_mark_dirty(out);
     return out;
 }
 
@@ -86,8 +81,7 @@ void Renderer::Impl::drawBackdrop(_UIBackdropView* v, Rect b) {
     if (!e.blurred || e.hash != h) {
         blurSaturateTint(small, params, factor);
         ++blurCount;
-        if (e.blurred) cairo_surface_destroy(e.blurred);
-        e.blurred = enlarge(small, factor, ix1 - ix0, iy1 - iy0);
+        e.blurred = enlarge(small, factor, ix1 - ix0, iy1 - iy0, e.blurred);
         e.hash = h, e.x = ix0, e.y = iy0, e.factor = factor;
     }
     cairo_save(cr);

@@ -13,7 +13,59 @@ int blurFactor(double radius) {
     return std::clamp(f, 1, 8);
 }
 
+namespace {
+
+// `s` OVER `d`, premultiplied, two channels a word, as the 2D library computes it.
+uint32_t over(uint32_t s, uint32_t d) {
+    uint32_t ia = 255 - (s >> 24);
+    if (ia == 0 || d == 0) return s;
+    if (s == 0) return d;
+    auto mulAdd = [ia](uint32_t x, uint32_t y) {
+        uint32_t t = x * ia + 0x800080;
+        t = ((t + ((t >> 8) & 0x00ff00ff)) >> 8) & 0x00ff00ff;
+        t += y;
+        t |= 0x01000100 - ((t >> 8) & 0x00ff00ff);  // saturate each channel
+        return t & 0x00ff00ff;
+    };
+    return mulAdd((d >> 8) & 0x00ff00ff, (s >> 8) & 0x00ff00ff) << 8 | mulAdd(d & 0x00ff00ff, s & 0x00ff00ff);
+}
+
+// A number in 16.16 fixed point, the nearest, ties to even.
+int64_t fixed(double d) { return int64_t(std::nearbyint(d * 65536)); }
+
+struct Tap {
+    int a, b;      // the two source pixels, edges extended
+    float wa, wb;  // their weights, out of 128
+};
+
+// What the 2D library's bilinear filter reads for each of n device pixels of a picture of
+// `size` pixels enlarged `factor` times: i / factor in 16.16 fixed point, rounded as it
+// rounds, shifted so that the middle of the run lands where exact arithmetic puts it, half
+// a pixel off; the weight is the top 7 bits of the fraction.
+std::vector<Tap> bilinearTaps(int n, int size, int factor) {
+    const int64_t unit = fixed(1.0 / factor);
+    auto transformed = [unit](int64_t p) {
+        return unit * (p >> 16) + ((unit * (p & 0xffff) + 0x8000) >> 16);
+    };
+    const int64_t first =
+        fixed(n / 2.0 / factor) - transformed(fixed(n / 2.0)) + transformed(0x8000) - 0x8000;
+    std::vector<Tap> t(size_t(std::max(0, n)));
+    for (int i = 0; i < n; ++i) {
+        int64_t v = first + unit * i;
+        int a = int(v >> 16), wb = int(v >> 9) & 127;
+        t[size_t(i)] = {std::clamp(a, 0, size - 1), std::clamp(a + 1, 0, size - 1), float(128 - wb),
+                        float(wb)};
+    }
+    return t;
+}
+
+}  // namespace
+
 Pixels downsample(const uint8_t* data, int stride, int x, int y, int w, int h, int factor) {
+    return downsample({Layer{data, stride, 0, 0, x + w, y + h}}, x, y, w, h, factor);
+}
+
+Pixels downsample(const std::vector<Layer>& layers, int x, int y, int w, int h, int factor) {
     Pixels out;
     if (w <= 0 || h <= 0 || factor < 1) return out;
     out.width = (w + factor - 1) / factor;
@@ -21,6 +73,7 @@ Pixels downsample(const uint8_t* data, int stride, int x, int y, int w, int h, i
     out.px.resize(size_t(out.width) * out.height);
     // Large blocks are averaged over a 2 × 2 grid of their pixels: the blur that follows
     // spreads every block over several, so it cannot tell, and a frame reads far less.
+    // So a block's side has one or two samples.
     auto offsets = [factor](int size, int* o) {
         if (factor <= 2 || size < 2) {
             for (int i = 0; i < size; ++i) o[i] = i;
@@ -32,35 +85,81 @@ Pixels downsample(const uint8_t* data, int stride, int x, int y, int w, int h, i
     // The sample columns of every block of a row, laid out once.
     std::vector<int> cols, starts(size_t(out.width) + 1);
     for (int ox = 0; ox < out.width; ++ox) {
-        int x0 = ox * factor, o[8];
+        int x0 = ox * factor, o[2];
         int n = offsets(std::min(w, x0 + factor) - x0, o);
         starts[size_t(ox)] = int(cols.size());
         for (int i = 0; i < n; ++i) cols.push_back(x + x0 + o[i]);
     }
     starts[size_t(out.width)] = int(cols.size());
+    // One sample row: the pixel of every sample column, the layers laid one over another.
+    // The columns ascend, so those within a layer are one run.
+    auto sampleRow = [&](int cy, std::vector<uint32_t>& row) {
+        std::fill(row.begin(), row.end(), 0u);
+        for (const Layer& l : layers) {
+            int ly = cy - l.y;
+            if (ly < 0 || ly >= l.height) continue;
+            auto* src = reinterpret_cast<const uint32_t*>(l.data + size_t(ly) * l.stride) - l.x;
+            size_t c0 = size_t(std::lower_bound(cols.begin(), cols.end(), l.x) - cols.begin());
+            size_t c1 = size_t(std::lower_bound(cols.begin(), cols.end(), l.x + l.width) - cols.begin());
+            if (&l == &layers.front())
+                for (size_t c = c0; c < c1; ++c) row[c] = src[cols[c]];
+            else
+                for (size_t c = c0; c < c1; ++c) row[c] = over(src[cols[c]], row[c]);
+        }
+    };
+    std::vector<std::vector<uint32_t>> rows(2, std::vector<uint32_t>(cols.size()));
     for (int oy = 0; oy < out.height; ++oy) {
-        int y0 = y + oy * factor, ys[8];
+        int y0 = y + oy * factor, ys[2];
         int yn = offsets(std::min(y + h, y0 + factor) - y0, ys);
-        const uint32_t* rows[8];
-        for (int i = 0; i < yn; ++i)
-            rows[i] = reinterpret_cast<const uint32_t*>(data + size_t(y0 + ys[i]) * stride);
+        for (int i = 0; i < yn; ++i) sampleRow(y0 + ys[i], rows[size_t(i)]);
         uint32_t* dst = &out.px[size_t(oy) * out.width];
+        const uint32_t *r0 = rows[0].data(), *r1 = rows[size_t(yn - 1)].data();
         for (int ox = 0; ox < out.width; ++ox) {
-            uint32_t ag = 0, rb = 0;  // two channels a word: at most 64 samples of 255 each
-            int c0 = starts[size_t(ox)], c1 = starts[size_t(ox) + 1];
-            for (int i = 0; i < yn; ++i)
-                for (int c = c0; c < c1; ++c) {
-                    uint32_t v = rows[i][cols[size_t(c)]];
-                    ag += (v >> 8) & 0x00ff00ff;
-                    rb += v & 0x00ff00ff;
-                }
-            uint32_t n = uint32_t((c1 - c0) * yn);
-            uint32_t inv = (65536u + n / 2) / n;  // rounding division by a multiply
-            auto avg = [&](uint32_t s) { return std::min(255u, (s * inv + 32768u) >> 16); };
-            dst[ox] = avg(ag >> 16) << 24 | avg(rb >> 16) << 16 | avg(ag & 0xffff) << 8 | avg(rb & 0xffff);
+            // A block holds 1, 2 or 4 samples: the rounded average is a shift.
+            uint32_t ag = 0, rb = 0;  // two channels a word
+            const int c0 = starts[size_t(ox)], c1 = starts[size_t(ox) + 1];
+            for (int c = c0; c < c1; ++c) {
+                uint32_t v = r0[c], u = yn == 2 ? r1[c] : 0;
+                ag += ((v >> 8) & 0x00ff00ff) + ((u >> 8) & 0x00ff00ff);
+                rb += (v & 0x00ff00ff) + (u & 0x00ff00ff);
+            }
+            // Both channels of a word at once: what the shift carries down from the upper
+            // channel's low bits lands below the lower channel's byte and is masked off.
+            const int k = (c1 - c0 == 2) + (yn == 2);
+            const uint32_t half = ((1u << k) >> 1) * 0x00010001u;
+            dst[ox] = ((ag + half) >> k & 0x00ff00ff) << 8 | ((rb + half) >> k & 0x00ff00ff);
         }
     }
     return out;
+}
+
+void upscale(const Pixels& small, int factor, uint8_t* dst, int stride, int w, int h) {
+    if (small.width <= 0 || small.height <= 0 || factor < 1) return;
+    const std::vector<Tap> tx = bilinearTaps(w, small.width, factor),
+                           ty = bilinearTaps(h, small.height, factor);
+    // Every channel on its own (the bytes of a pixel in memory order). The weighted sums are
+    // integers below 2^24, exact in floats, and the last division is by a power of two: the
+    // result is the library's, truncated as it truncates, in lanes the compiler can widen.
+    const size_t n = size_t(w) * 4;
+    std::vector<float> channels(small.px.size() * 4), across(size_t(small.height) * n);
+    auto* bytes = reinterpret_cast<const uint8_t*>(small.px.data());
+    for (size_t i = 0; i < channels.size(); ++i) channels[i] = float(bytes[i]);
+    for (int sy = 0; sy < small.height; ++sy) {  // each source row stretched across
+        const float* row = &channels[size_t(sy) * small.width * 4];
+        float* o = &across[size_t(sy) * n];
+        for (int x = 0; x < w; ++x) {
+            const Tap& t = tx[size_t(x)];
+            const float *pa = row + size_t(t.a) * 4, *pb = row + size_t(t.b) * 4;
+            for (int c = 0; c < 4; ++c) o[size_t(x) * 4 + c] = pa[c] * t.wa + pb[c] * t.wb;
+        }
+    }
+    for (int y = 0; y < h; ++y) {  // two stretched rows blended down
+        const Tap& t = ty[size_t(y)];
+        const float *ra = &across[size_t(t.a) * n], *rb = &across[size_t(t.b) * n];
+        const float wa = t.wa, wb = t.wb;
+        uint8_t* out = dst + size_t(y) * stride;
+        for (size_t k = 0; k < n; ++k) out[k] = uint8_t(int((ra[k] * wa + rb[k] * wb) * (1.0f / 16384)));
+    }
 }
 
 uint64_t hashPixels(const Pixels& p, const BlurParams& params, int factor) {
@@ -86,17 +185,42 @@ uint64_t hashPixels(const Pixels& p, const BlurParams& params, int factor) {
 
 namespace {
 
-// One box pass along a line of `n` channels-interleaved values with stride `step`.
-void boxLine(const float* in, float* out, int n, int step, int r) {
-    if (n <= 0) return;
-    float inv = 1.0f / float(2 * r + 1);
-    for (int c = 0; c < 4; ++c) {
-        auto at = [&](int i) { return in[size_t(std::clamp(i, 0, n - 1)) * step + c]; };
-        float sum = 0;
-        for (int i = -r; i <= r; ++i) sum += at(i);
-        for (int i = 0; i < n; ++i) {
-            out[size_t(i) * step + c] = sum * inv;
-            sum += at(i + r + 1) - at(i - r);
+// One box pass along each row of four-channel pixels: a running sum, edges extended.
+void boxRows(const float* in, float* out, int w, int h, int r) {
+    const float inv = 1.0f / float(2 * r + 1);
+    for (int y = 0; y < h; ++y) {
+        const float* row = in + size_t(y) * w * 4;
+        float* o = out + size_t(y) * w * 4;
+        float sum[4] = {0, 0, 0, 0};
+        for (int i = -r; i <= r; ++i)
+            for (int c = 0; c < 4; ++c) sum[c] += row[size_t(std::clamp(i, 0, w - 1)) * 4 + c];
+        for (int i = 0; i < w; ++i) {
+            const float* add = row + size_t(std::min(i + r + 1, w - 1)) * 4;
+            const float* sub = row + size_t(std::max(i - r, 0)) * 4;
+            for (int c = 0; c < 4; ++c) {
+                o[size_t(i) * 4 + c] = sum[c] * inv;
+                sum[c] += add[c] - sub[c];
+            }
+        }
+    }
+}
+
+// The same down each column, a whole row of sums at a time so that memory is read in order.
+void boxColumns(const float* in, float* out, int w, int h, int r, std::vector<float>& sum) {
+    const float inv = 1.0f / float(2 * r + 1);
+    const size_t n = size_t(w) * 4;
+    sum.assign(n, 0.0f);
+    for (int i = -r; i <= r; ++i) {
+        const float* row = in + size_t(std::clamp(i, 0, h - 1)) * n;
+        for (size_t k = 0; k < n; ++k) sum[k] += row[k];
+    }
+    for (int y = 0; y < h; ++y) {
+        const float* add = in + size_t(std::min(y + r + 1, h - 1)) * n;
+        const float* sub = in + size_t(std::max(y - r, 0)) * n;
+        float* o = out + size_t(y) * n;
+        for (size_t k = 0; k < n; ++k) {
+            o[k] = sum[k] * inv;
+            sum[k] += add[k] - sub[k];
         }
     }
 }
@@ -118,9 +242,10 @@ void blurSaturateTint(Pixels& p, const BlurParams& params, int factor) {
         a[i * 4 + 3] = float(v & 0xff);
     }
     if (r > 0) {
+        std::vector<float> sum;
         for (int pass = 0; pass < 3; ++pass) {
-            for (int y = 0; y < h; ++y) boxLine(&a[size_t(y) * w * 4], &b[size_t(y) * w * 4], w, 4, r);
-            for (int x = 0; x < w; ++x) boxLine(&b[size_t(x) * 4], &a[size_t(x) * 4], h, w * 4, r);
+            boxRows(a.data(), b.data(), w, h, r);
+            boxColumns(b.data(), a.data(), w, h, r, sum);
         }
     }
     double s = params.saturation, ta = std::clamp(params.tintAlpha, 0.0, 1.0);

@@ -109,7 +109,7 @@ struct Renderer::Impl {
     // ---- blur ----
 
     Pixels behind(int x, int y, int w, int h, int factor);
-    static cairo_surface_t* enlarge(const Pixels& small, int factor, int w, int h);
+    static cairo_surface_t* enlarge(const Pixels& small, int factor, int w, int h, cairo_surface_t* old);
     void drawBackdrop(_UIBackdropView* v, Rect b);
 
     // ---- the genie fold ----
