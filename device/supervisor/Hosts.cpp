@@ -85,7 +85,7 @@ bool send(int fd, const std::string& message) {
     char shortOne[64];  // a step and its answer go in one write
     if (message.size() <= sizeof shortOne - sizeof n) {
         std::memcpy(shortOne, &n, sizeof n);
-        std::memcpy(shortOne + sizeof n, message.data(), message.size());
+        std::copy(message.begin(), message.end(), shortOne + sizeof n);
         return writeAll(fd, shortOne, sizeof n + message.size());
     }
     return writeAll(fd, reinterpret_cast<const char*>(&n), sizeof n) &&
