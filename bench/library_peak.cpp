@@ -46,19 +46,22 @@ constexpr double kGoal = 1.5;  // the home screen's time and peak at most this m
 using Clock = std::chrono::steady_clock;
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
-// The processor time of this thread so far: what a busy shared machine's waiting leaves out.
-double threadSeconds() {
+// Processor time so far, what a busy shared machine's waiting leaves out: of this thread (a
+// keystroke), or of every thread of the process (a launch, whose parse has a thread of its own).
+double cpuSeconds(clockid_t clock) {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
+double threadSeconds() { return cpuSeconds(CLOCK_THREAD_CPUTIME_ID); }
+double processSeconds() { return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID); }
 
 // A child's figures, one "name value" a line on its standard output.
 void report(const char* name, double value) { printf("%s %.9g\n", name, value); }
 
 int parseOnly(const std::string& file) {
     const auto t0 = Clock::now();
-    const double c0 = threadSeconds();
+    const double c0 = processSeconds();
     int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
     if (fd < 0 || fstat(fd, &st) != 0) return 1;
@@ -72,7 +75,7 @@ int parseOnly(const std::string& file) {
     plist_t root = nullptr;
     plist_from_memory(bytes.data(), uint32_t(bytes.size()), &root);
     report("parse", since(t0));
-    report("parse_cpu", threadSeconds() - c0);
+    report("parse_cpu", processSeconds() - c0);
     return root && plist_dict_get_item(root, "items") ? 0 : 1;
 }
 
@@ -100,7 +103,7 @@ int homeScreen(const std::string& file) {
 
     auto& host = springboard::Host::shared();
     const auto t0 = Clock::now();
-    const double c0 = threadSeconds();
+    const double c0 = processSeconds();
     {
         objc::AutoreleasePool pool;
         springboard::Options o;
@@ -108,10 +111,10 @@ int homeScreen(const std::string& file) {
         host.boot(o);
         host.launch();
         report("launch", since(t0));
-        report("launch_cpu", threadSeconds() - c0);
+        report("launch_cpu", processSeconds() - c0);
         render::Frame first = render::renderScreen();
         report("frame", since(t0));
-        report("frame_cpu", threadSeconds() - c0);
+        report("frame_cpu", processSeconds() - c0);
         if (!first) return 1;
     }
     NSRunLoop::mainRunLoop()->advance(0.5);
@@ -286,12 +289,12 @@ bool measure(size_t songs, bool binary, int runs) {
     const double homePeak = medianOf(homes, peak), simPeak = double(sim.peakKiB) / 1024;
     printf("%zu songs, %s file of %.1f MB, medians of %d runs (goal: at most %.1f x the parse)\n", songs,
            binary ? "binary" : "XML", double(fs::file_size(file)) / 1e6, runs, kGoal);
-    printf("  bare parse      %8.3f s   peak %7.1f MB   (thread CPU %.3f s, process CPU %.3f s)\n", parse,
+    printf("  bare parse      %8.3f s   peak %7.1f MB   (CPU %.3f s, the whole process %.3f s)\n", parse,
            parsePeak, parseCpu, medianOf(parses, cpu));
-    printf("  launch          %8.3f s = %.2f x   (thread CPU %.3f s = %.2f x)\n", launch, launch / parse,
+    printf("  launch          %8.3f s = %.2f x   (CPU %.3f s = %.2f x)\n", launch, launch / parse,
            launchCpu, launchCpu / parseCpu);
     printf(
-        "  first frame     %8.3f s = %.2f x   (thread CPU %.3f s = %.2f x; the process's whole run %.3f s)\n",
+        "  first frame     %8.3f s = %.2f x   (CPU %.3f s = %.2f x; the process's whole run %.3f s)\n",
         frame, frame / parse, frameCpu, frameCpu / parseCpu, medianOf(homes, cpu));
     printf("  home peak                    %7.1f MB = %.2f x\n", homePeak, homePeak / parsePeak);
     printf("  sim peak                     %7.1f MB = %.2f x   (the run took %.2f s)\n", simPeak,

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -225,7 +226,11 @@ Strong<NSArray> load() {
 std::optional<File> readLibraryFile() {
     auto host = device::tryHostPath(kLibraryPath);
     if (!host) return std::nullopt;
-    plist::Tree tree = plist::readHostTree(*host, plist::kLibraryLimits);
+    // The tree is made, and later taken apart, on threads of its own: its many small blocks
+    // then lie in an arena of their own, and freeing them never holds up the main thread's
+    // allocations meanwhile (freed beside them, they stalled its next large one for a second).
+    plist::Tree tree =
+        std::async(std::launch::async, [&] { return plist::readHostTree(*host, plist::kLibraryLimits); }).get();
     std::optional<File> file = itemsOf(static_cast<plist_t>(tree.get()));
     // Taking a large library's tree apart costs a fifth of its parse: it is done aside, so
     // that the home screen goes on launching meanwhile. Nothing else uses the tree.
