@@ -18,11 +18,19 @@ namespace {
 
 uint64_t below(unsigned k) { return (uint64_t(1) << k) - 1; }
 
-constexpr unsigned kRunBits = 18;
-constexpr size_t kRuns = size_t(1) << kRunBits;
-uint32_t runOf(const char* p) {
-    const uint32_t v = uint32_t(uint8_t(p[0])) | uint32_t(uint8_t(p[1])) << 8 | uint32_t(uint8_t(p[2])) << 16;
-    return (v * 2654435761u) >> (32 - kRunBits);
+constexpr size_t kBlock = 256;       // slots a block: one for each third byte of a run
+constexpr size_t kLongTitle = 256;   // bytes from which a title's places do not fit its key
+constexpr uint32_t kMaxRunTitles = uint32_t(1) << 24;
+
+uint32_t firstTwo(const char* p) { return uint32_t(uint8_t(p[0])) | uint32_t(uint8_t(p[1])) << 8; }
+
+// The first place at or after `from` not below `want`, by steps that double: the lists
+// intersected may be of very different lengths.
+const uint32_t* gallop(const uint32_t* from, const uint32_t* end, uint32_t want) {
+    if (from == end || *from >= want) return from;
+    size_t step = 1;
+    while (step < size_t(end - from) && from[step] < want) from += step, step *= 2;
+    return std::lower_bound(from + 1, from + std::min(step + 1, size_t(end - from)), want);
 }
 
 // Nearly every item is exactly a media item and every title exactly a text: comparing the
@@ -170,39 +178,94 @@ void TitleIndex::rebuild(const NSArray* list) {
 }
 
 void TitleIndex::buildRuns() {
+    runBlock_.assign(size_t(1) << 16, 0);
     runStart_.clear();
-    runTitles_.clear();
-    if (ends_.size() >= UINT32_MAX) return;
-    std::vector<uint32_t> last(kRuns, UINT32_MAX);  // the title a run was last counted for
+    runPlaces_.clear();
+    longTitles_.clear();
+    byRuns_ = !titleHoldsNul_ && ends_.size() < kMaxRunTitles && textLength_ < UINT32_MAX;
+    if (!byRuns_) return;
+    auto slotOf = [this](const char* p) {
+        uint32_t& block = runBlock_[firstTwo(p)];
+        if (!block) {
+            runStart_.resize(runStart_.size() + kBlock, 0);
+            block = uint32_t(runStart_.size() / kBlock);
+        }
+        return (block - 1) * kBlock + uint8_t(p[2]);
+    };
     auto eachRun = [&](auto&& f) {
         for (uint32_t k = 0; k < ends_.size(); ++k) {
             const std::string_view t = title(k);
-            for (size_t i = 0; i + 3 <= t.size(); ++i)
-                if (const uint32_t h = runOf(t.data() + i); last[h] != k) last[h] = k, f(h, k);
+            if (t.size() >= kLongTitle) continue;
+            for (uint32_t i = 0; i + 3 <= t.size(); ++i) f(slotOf(t.data() + i), k << 8 | i);
         }
     };
-    runStart_.assign(kRuns + 1, 0);
-    eachRun([&](uint32_t h, uint32_t) { ++runStart_[h + 1]; });
-    for (size_t h = 0; h < kRuns; ++h) runStart_[h + 1] += runStart_[h];
-    runTitles_.resize(runStart_[kRuns]);
+    eachRun([&](size_t slot, uint32_t) { ++runStart_[slot]; });
+    uint32_t total = 0;
+    for (uint32_t& s : runStart_) total += std::exchange(s, total);
+    runStart_.push_back(total);
+    runPlaces_.resize(total);
     std::vector<uint32_t> next(runStart_.begin(), runStart_.end() - 1);
-    std::fill(last.begin(), last.end(), UINT32_MAX);
-    eachRun([&](uint32_t h, uint32_t k) { runTitles_[next[h]++] = k; });
+    eachRun([&](size_t slot, uint32_t place) { runPlaces_[next[slot]++] = place; });
+    for (uint32_t k = 0; k < ends_.size(); ++k)
+        if (title(k).size() >= kLongTitle) longTitles_.push_back(k);
 }
 
-// Every title holding q holds each of its runs: those of the rarest run are all that can.
-std::pair<const uint32_t*, const uint32_t*> TitleIndex::titlesWithRarestRun(std::string_view q) const {
-    std::pair<const uint32_t*, const uint32_t*> best{nullptr, nullptr};
-    if (q.size() < 3 || runStart_.empty()) return best;
-    size_t fewest = SIZE_MAX;
-    for (size_t i = 0; i + 3 <= q.size(); ++i) {
-        const uint32_t h = runOf(q.data() + i);
-        if (runStart_[h + 1] - runStart_[h] < fewest) {
-            fewest = runStart_[h + 1] - runStart_[h];
-            best = {runTitles_.data() + runStart_[h], runTitles_.data() + runStart_[h + 1]};
+std::span<const uint32_t> TitleIndex::placesOf(const char* run) const {
+    const uint32_t block = runBlock_[firstTwo(run)];
+    if (!block) return {};
+    const size_t slot = (block - 1) * kBlock + uint8_t(run[2]);
+    return {runPlaces_.data() + runStart_[slot], runPlaces_.data() + runStart_[slot + 1]};
+}
+
+// A title holds q at p when it holds q's runs at 0, 3, 6, ... and n - 3, which together
+// cover every byte of q, at p plus their offsets: the places of the rarest run, less its
+// offset, are the starts to try, kept while each other run lies where it should.
+void TitleIndex::findByRuns(std::string_view q) {
+    const size_t n = q.size();
+    lastMatches_.clear();
+    std::vector<uint32_t> starts;
+    if (n < kLongTitle) {
+        struct Part {
+            uint32_t offset;
+            std::span<const uint32_t> places;
+        };
+        std::vector<Part> parts;
+        for (size_t o = 0;; o = std::min(o + 3, n - 3)) {
+            parts.push_back({uint32_t(o), placesOf(q.data() + o)});
+            if (o == n - 3) break;
+        }
+        std::sort(parts.begin(), parts.end(),
+                  [](const Part& a, const Part& b) { return a.places.size() < b.places.size(); });
+        const uint32_t first = parts[0].offset;
+        for (uint32_t place : parts[0].places)
+            if ((place & 255) >= first) starts.push_back(place - first);
+        // No start's runs reach into the next title's keys: places lie at offsets up to 252,
+        // and a start's runs lie at most three bytes apart.
+        for (size_t i = 1; i < parts.size() && !starts.empty(); ++i) {
+            const uint32_t* at = parts[i].places.data();
+            const uint32_t* const end = at + parts[i].places.size();
+            size_t kept = 0;
+            for (uint32_t s : starts) {
+                at = gallop(at, end, s + parts[i].offset);
+                if (at == end) break;
+                if (*at == s + parts[i].offset) starts[kept++] = s;
+            }
+            starts.resize(kept);
         }
     }
-    return best;
+    // In the list's order, each title once: the starts ascend, and long titles are read.
+    auto longTitle = longTitles_.begin();
+    auto takeLongBefore = [&](size_t k) {
+        for (; longTitle != longTitles_.end() && *longTitle < k; ++longTitle)
+            if (title(*longTitle).find(q) != std::string_view::npos) lastMatches_.push_back(*longTitle);
+    };
+    for (uint32_t s : starts) {
+        const size_t k = s >> 8;
+        if (!lastMatches_.empty() && lastMatches_.back() == k) continue;
+        takeLongBefore(k);
+        lastMatches_.push_back(k);
+    }
+    takeLongBefore(SIZE_MAX);
 }
 
 std::string_view TitleIndex::title(size_t k) const {
@@ -256,24 +319,17 @@ void TitleIndex::search(const NSArray* list, std::string_view q, NSMutableArray*
 }
 
 void TitleIndex::find(std::string_view q, bool narrowing) {
-    // The fewest titles to check: the last matches, those of q's rarest run, or, when both
-    // are many, every title in one scan.
-    const auto [from, to] = titlesWithRarestRun(q);
-    const size_t runTitles = from ? size_t(to - from) : SIZE_MAX;
-    if (narrowing && lastMatches_.size() <= runTitles) return narrow(q);
-    lastMatches_.clear();
-    if (runTitles <= ends_.size() / 8) {
-        // The titles lie far apart: where each starts, and then its text, are asked for a
-        // while before it is checked.
-        constexpr size_t kAhead = 16;
-        for (const uint32_t* k = from; k != to; ++k) {
-            if (size_t(to - k) > 2 * kAhead) __builtin_prefetch(&ends_[k[2 * kAhead]] - 1);
-            if (size_t(to - k) > kAhead)
-                __builtin_prefetch(text_.data() + (k[kAhead] ? ends_[k[kAhead] - 1] : 0));
-            if (title(*k).find(q) != std::string_view::npos) lastMatches_.push_back(*k);
-        }
-        return;
+    // Narrowing reads each last match's title, a wait on memory each; the runs' places are
+    // read in order, many to a wait.
+    constexpr size_t kReadCost = 16;
+    if (byRuns_ && q.size() >= 3 && q.find('\0') == std::string_view::npos) {
+        size_t rarest = SIZE_MAX;
+        for (size_t i = 0; i + 3 <= q.size(); ++i) rarest = std::min(rarest, placesOf(q.data() + i).size());
+        if (narrowing && lastMatches_.size() * kReadCost <= rarest) return narrow(q);
+        return findByRuns(q);
     }
+    if (narrowing) return narrow(q);
+    lastMatches_.clear();
     // NULs part the titles in the joined text: a query or a title holding one is matched
     // title by title instead.
     if (titleHoldsNul_ || q.find('\0') != std::string_view::npos) return scanSegments(q);

@@ -1,13 +1,14 @@
 // The lower-cased titles of a list laid end to end, so that one keystroke of the search is
 // one scan of contiguous bytes. Rebuilt whenever the list's items are not those it was
 // built from; an item's title is taken as fixed for the item's life (library items are
-// read once). A query of three bytes or more looks only at the titles that hold its rarest
-// run of three bytes, and one that extends the last query only at the last matches, when
-// those are fewer than a scan would look at. The search touches no item: the matches are
+// read once). A query of three bytes or more is answered from where its runs of three bytes
+// lie, without reading a title (or, when it extends the last query and the last matches are
+// few, from those); shorter ones by one scan. The search touches no item: the matches are
 // handed out held by the index's copy of the list.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,7 +35,8 @@ private:
     void rebuild(const NSArray* list);
     void find(std::string_view q, bool narrowing);  // into lastMatches_
     void buildRuns();
-    std::pair<const uint32_t*, const uint32_t*> titlesWithRarestRun(std::string_view q) const;
+    std::span<const uint32_t> placesOf(const char* run) const;
+    void findByRuns(std::string_view q);
     void scanSegments(std::string_view q);
     bool narrows(std::string_view q) const;
     void narrow(std::string_view q);
@@ -50,11 +52,16 @@ private:
     std::string text_;          // padded with NULs past `textLength_`
     size_t textLength_ = 0;
     bool titleHoldsNul_ = false;  // the joined text cannot tell titles apart then
-    // The titles holding each run of three bytes, by a hash of the run (the few runs that
-    // share one are told apart when the titles are checked): `runTitles_` from
-    // `runStart_[h]` to `runStart_[h + 1]`, ascending, each title once.
+    // Where each run of three bytes lies in the titles: `runPlaces_` from `runStart_[r]` to
+    // `runStart_[r + 1]` holds (title << 8 | offset), ascending, for the run's slot r: its
+    // first two bytes name a block of 256 slots in `runBlock_` (0 for none), its third the
+    // slot. Titles of more than 255 bytes have no places and are read (`longTitles_`); no
+    // places are kept when a title holds a NUL or the titles are too many.
+    bool byRuns_ = false;
+    std::vector<uint32_t> runBlock_;
     std::vector<uint32_t> runStart_;
-    std::vector<uint32_t> runTitles_;
+    std::vector<uint32_t> runPlaces_;
+    std::vector<uint32_t> longTitles_;
     std::string lastQuery_;            // the last search of the list as built, and
     std::vector<size_t> lastMatches_;  // the positions of what it found
 };

@@ -76,6 +76,30 @@ TEST(TitleIndex, MatchesTheTitleByTitleScan) {
     EXPECT_EQ(indexed(index, list, "LOVELOVE").size(), 1u);  // each item at most once
 }
 
+// Titles holding every run of three bytes of a query but not the query, the same run at many
+// places, and titles around the length from which their places are not kept.
+TEST(TitleIndex, TellsAQueryFromItsRunsScatteredOrFarIntoALongTitle) {
+    const std::string pad(250, 'x');
+    const std::vector<std::string> titles = {
+        "lovXove",  "ovelov",  "love", "lolololo",  "aaaaaaa", "xlovex",
+        pad + "love",                       // ends at byte 254: the last places kept
+        pad + "xlove",                      // a title of 255 bytes
+        pad + "xxlove",                     // 256 bytes: read rather than indexed
+        pad + "lov" + std::string(60, 'y') + "love",
+        std::string(300, 'a'),
+        "love" + pad + "love",
+    };
+    NSMutableArray* list = NSMutableArray::array();
+    for (const std::string& t : titles) list->addObject(song(t.c_str()));
+    md::TitleIndex index;
+    const std::vector<std::string> queries = {
+        "love", "ove", "lov", "lovx", "ovel", "lolo", "lololo", "olol", "aaa", "aaaaaa", "aaaaaaaa",
+        "xlove", "xxlove", "xxxlove", pad, pad + "x", pad + "love", pad + "xlove", pad + "xxlove",
+        std::string(255, 'a'), std::string(256, 'a'), std::string(301, 'a'), "yyylove", "loveyyy", "ovexx"};
+    for (const std::string& q : queries)
+        EXPECT_EQ(indexed(index, list, q), reference(list, q)) << "query of " << q.size() << " bytes: " << q;
+}
+
 TEST(TitleIndex, FollowsEveryChangeOfTheList) {
     NSMutableArray* list = NSMutableArray::array();
     for (const char* t : {"Love Song", "Glove", "Rain", "Blue Love"}) list->addObject(song(t));
