@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <system_error>
 #include <typeinfo>
 
 #include "platform/foundation/DeviceLayerOnly.h"
@@ -130,12 +131,37 @@ TitleIndex& TitleIndex::songs() {
     return *index;
 }
 
+TitleIndex::~TitleIndex() { finishBuilding(); }
+
+void TitleIndex::finishBuilding() {
+    if (building_.joinable()) building_.join();
+}
+
 void TitleIndex::rebuild(const NSArray* list) {
+    finishBuilding();
+    builtFrom_.take(list);
+    std::erase_if(retired_, [](const Strong<NSArray>& a) { return a->retainCount() == 1; });
+    if (held_ && held_->retainCount() > 1) retired_.push_back(held_);
+    held_ = objc::adopt(new NSArray(list->items()));
+    lastQuery_.clear();
+    lastMatches_.clear();
+    // The first index is built aside: the launch's first frame does not need it, and the
+    // first keystroke waits for what is left of it. It reads only the titles of the items
+    // its own copy holds, which nobody changes.
+    if (std::exchange(builtOnce_, true)) return index(held_->items());
+    try {
+        building_ = std::thread([this] { index(held_->items()); });
+    } catch (const std::system_error&) {
+        index(held_->items());
+    }
+}
+
+void TitleIndex::index(const std::vector<id>& items) {
     std::vector<const std::string*> titles;
-    titles.reserve(list->count());
+    titles.reserve(items.size());
     size_t bytes = 0;
     titleHoldsNul_ = false;
-    for (id obj : *list) {
+    for (id obj : items) {
         const auto* item = exactly<MPMediaItem>(obj);
         const auto* title =
             item ? exactly<NSString>(item->valueForProperty(MPMediaItemPropertyTitle)) : nullptr;
@@ -169,12 +195,6 @@ void TitleIndex::rebuild(const NSArray* list) {
     }
     textLength_ = text_.size();
     buildRuns();
-    builtFrom_.take(list);
-    std::erase_if(retired_, [](const Strong<NSArray>& a) { return a->retainCount() == 1; });
-    if (held_ && held_->retainCount() > 1) retired_.push_back(held_);
-    held_ = objc::adopt(new NSArray(list->items()));
-    lastQuery_.clear();
-    lastMatches_.clear();
 }
 
 void TitleIndex::buildRuns() {
@@ -312,6 +332,7 @@ void TitleIndex::prepare(const NSArray* list) {
 void TitleIndex::search(const NSArray* list, std::string_view q, NSMutableArray* out) {
     if (!list || !out || q.empty()) return;
     prepare(list);
+    finishBuilding();
     const bool narrowing = narrows(q);
     lastQuery_ = q;
     find(q, narrowing);

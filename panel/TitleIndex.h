@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,11 @@ namespace md {
 
 class TitleIndex {
 public:
+    TitleIndex() = default;
+    TitleIndex(const TitleIndex&) = delete;
+    TitleIndex& operator=(const TitleIndex&) = delete;
+    ~TitleIndex();
+
     // Appends to `out`, in the list's order and each at most once, every item of `list`
     // whose lower-cased title contains `loweredQuery` (non-empty).
     void search(const NSArray* list, std::string_view loweredQuery, NSMutableArray* out);
@@ -33,6 +39,8 @@ public:
 
 private:
     void rebuild(const NSArray* list);
+    void index(const std::vector<id>& items);
+    void finishBuilding();
     void find(std::string_view q, bool narrowing);  // into lastMatches_
     void buildRuns();
     std::span<const uint32_t> placesOf(const char* run) const;
@@ -43,6 +51,8 @@ private:
     void handOut(NSMutableArray* out) const;
     std::string_view title(size_t k) const;  // item k's lower-cased title
 
+    std::thread building_;  // the first index, while it is built aside
+    bool builtOnce_ = false;
     IndexedList builtFrom_;
     Strong<NSArray> held_;  // the items it was built from
     // Copies replaced while a result still held them: let go at a later rebuild, once nothing

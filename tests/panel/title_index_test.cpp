@@ -132,6 +132,35 @@ TEST(TitleIndex, FollowsEveryChangeOfTheList) {
     EXPECT_EQ(indexed(index, copy, "love"), reference(copy, "love"));
 }
 
+// The first index is built aside: the list it was asked for may change, or go with its
+// items, before the first keystroke.
+TEST(TitleIndex, AListChangedOrGoneWhileItsFirstIndexIsBuiltAnswersAsItIsNow) {
+    struct Case {
+        const char* what;
+        void (*change)(NSMutableArray*);
+    };
+    const Case cases[] = {
+        {"nothing", [](NSMutableArray*) {}},
+        {"an item replaced", [](NSMutableArray* l) { l->mutableItems()[3] = song("love again"); }},
+        {"emptied", [](NSMutableArray* l) { l->removeAllObjects(); }},
+    };
+    for (const Case& c : cases) {
+        std::vector<id> expected;
+        md::TitleIndex index;
+        {
+            objc::AutoreleasePool pool;
+            NSMutableArray* first = NSMutableArray::array();
+            for (int i = 0; i < 2000; ++i) first->addObject(song(i % 7 ? "Glove" : "Rain"));
+            index.prepare(first);  // the list and its items go with the pool
+        }
+        NSMutableArray* list = NSMutableArray::array();
+        for (int i = 0; i < 2000; ++i) list->addObject(song(i % 5 ? "Blue Love" : "Night"));
+        index.prepare(list);
+        c.change(list);
+        EXPECT_EQ(indexed(index, list, "love"), reference(list, "love")) << c.what;
+    }
+}
+
 TEST(TitleIndex, AgreesWithTheScanOnAGeneratedLibrary) {
     const char* words[] = {"Love", "song",  "NIGHT", "the",   "été",  "Café", "naïve", "Ñandú",  "Δέλτα",
                            "日本", "dream", "o",     "Heart", "blue", "x",    "ÆON",   "straße", "ﬁre"};
