@@ -34,6 +34,31 @@ const uint32_t* gallop(const uint32_t* from, const uint32_t* end, uint32_t want)
     return std::lower_bound(from + 1, from + std::min(step + 1, size_t(end - from)), want);
 }
 
+// Keeps the starts s for which s + offset is one of the places (both ascending): a merge
+// without branches on the comparisons when the lists are alike in length, steps that double
+// through the places when they are far longer.
+void keepStartsAt(std::vector<uint32_t>& starts, std::span<const uint32_t> places, uint32_t offset) {
+    const uint32_t* at = places.data();
+    const uint32_t* const end = at + places.size();
+    size_t kept = 0;
+    if (places.size() > 16 * starts.size()) {
+        for (uint32_t s : starts) {
+            at = gallop(at, end, s + offset);
+            if (at == end) break;
+            if (*at == s + offset) starts[kept++] = s;
+        }
+    } else {
+        for (size_t i = 0; i < starts.size() && at != end;) {
+            const uint32_t s = starts[i], want = s + offset, place = *at;
+            starts[kept] = s;
+            kept += want == place;
+            i += want <= place;
+            at += place <= want;
+        }
+    }
+    starts.resize(kept);
+}
+
 // Nearly every item is exactly a media item and every title exactly a text: comparing the
 // type first spares most of the casts' walks of the class tree.
 template <class T>
@@ -243,7 +268,8 @@ std::span<const uint32_t> TitleIndex::placesOf(const char* run) const {
 void TitleIndex::findByRuns(std::string_view q) {
     const size_t n = q.size();
     lastMatches_.clear();
-    std::vector<uint32_t> starts;
+    std::vector<uint32_t>& starts = starts_;
+    starts.clear();
     if (n < kLongTitle) {
         struct Part {
             uint32_t offset;
@@ -261,17 +287,8 @@ void TitleIndex::findByRuns(std::string_view q) {
             if ((place & 255) >= first) starts.push_back(place - first);
         // No start's runs reach into the next title's keys: places lie at offsets up to 252,
         // and a start's runs lie at most three bytes apart.
-        for (size_t i = 1; i < parts.size() && !starts.empty(); ++i) {
-            const uint32_t* at = parts[i].places.data();
-            const uint32_t* const end = at + parts[i].places.size();
-            size_t kept = 0;
-            for (uint32_t s : starts) {
-                at = gallop(at, end, s + parts[i].offset);
-                if (at == end) break;
-                if (*at == s + parts[i].offset) starts[kept++] = s;
-            }
-            starts.resize(kept);
-        }
+        for (size_t i = 1; i < parts.size() && !starts.empty(); ++i)
+            keepStartsAt(starts, parts[i].places, parts[i].offset);
     }
     // In the list's order, each title once: the starts ascend, and long titles are read.
     auto longTitle = longTitles_.begin();
