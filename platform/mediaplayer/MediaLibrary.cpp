@@ -3,7 +3,7 @@
 
 #include <cmath>
 #include <cstring>
-#include <future>
+#include <malloc.h>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -21,6 +21,8 @@ struct Cache {
     Strong<NSArray> items;
     std::string readFrom;  // the host file the items came from
 };
+
+constexpr int kQuickBinBytes = 64 * sizeof(size_t) / 4;  // the allocator's own default
 
 Cache& cache() {
     static auto* c = new Cache();  // the library outlives what is freed at exit
@@ -226,15 +228,18 @@ Strong<NSArray> load() {
 std::optional<File> readLibraryFile() {
     auto host = device::tryHostPath(kLibraryPath);
     if (!host) return std::nullopt;
-    // The tree is made, and later taken apart, on threads of its own: its many small blocks
-    // then lie in an arena of their own, and freeing them never holds up the main thread's
-    // allocations meanwhile (freed beside them, they stalled its next large one for a second).
-    plist::Tree tree =
-        std::async(std::launch::async, [&] { return plist::readHostTree(*host, plist::kLibraryLimits); }).get();
+    plist::Tree tree = plist::readHostTree(*host, plist::kLibraryLimits);
     std::optional<File> file = itemsOf(static_cast<plist_t>(tree.get()));
     // Taking a large library's tree apart costs a fifth of its parse: it is done aside, so
-    // that the home screen goes on launching meanwhile. Nothing else uses the tree.
-    std::thread([t = std::move(tree)]() mutable { t.reset(); }).detach();
+    // that the home screen goes on launching meanwhile. Nothing else uses the tree. Its
+    // millions of small blocks are merged as they are freed rather than kept in the quick
+    // bins meanwhile: merging those at the main thread's next large allocation held it up
+    // for a second.
+    mallopt(M_MXFAST, 0);
+    std::thread([t = std::move(tree)]() mutable {
+        t.reset();
+        mallopt(M_MXFAST, kQuickBinBytes);
+    }).detach();
     return file;
 }
 
