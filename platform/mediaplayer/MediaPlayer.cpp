@@ -73,7 +73,13 @@ void MPMediaQuery::objcMethods(Class c) {
                     [](NSObject*, SEL) { return static_cast<id>(MPMediaQuery::songsQuery()); });
 }
 
-NSArray* MPMediaQuery::items() const { return NSArray::arrayWithArray(medialibrary::allItems()); }
+// The library's own list, which nobody changes, rather than a copy of a million slots at each
+// call; held for the caller's turn, as a copy would be, should the library be read again.
+NSArray* MPMediaQuery::items() const {
+    NSArray* all = medialibrary::allItems();
+    if (all) all->retain();
+    return objc::autoreleased(all);
+}
 
 // ---- the player ----------------------------------------------------------------
 

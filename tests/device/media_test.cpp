@@ -96,6 +96,12 @@ TEST_F(MediaLibraryTest, ItemsAreReadInOrderWithAbsentValuesAndBadEntriesSkipped
     auto* queried = dynamic_cast<NSArray*>(msg<id>(query, "items"));
     ASSERT_NE(queried, nullptr);
     EXPECT_TRUE(queried->isEqualToArray(items));
+    // It stays what it was for the caller's turn, even when the library is read again.
+    const unsigned long count = queried->count();
+    fs::remove(device::hostPath(medialibrary::kLibraryPath));
+    medialibrary::reload();
+    EXPECT_EQ(medialibrary::allItems()->count(), 0u);
+    EXPECT_EQ(queried->count(), count);
 }
 
 TEST_F(MediaLibraryTest, ABadFileIsAnEmptyLibraryAndIsLogged) {
