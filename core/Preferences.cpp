@@ -59,7 +59,13 @@ _UIBackdropViewSettings* settingsOf(const BlurStyle& s) {
 
 // Another program may store 1 or "YES" where the Settings side stores a boolean; the value
 // answers as boolValue answers on the phone. A value without boolValue (a date) is NO.
-bool isTrueBoolean(id v) { return v && uikit::answers(v, "boolValue") && msg<bool>(v, "boolValue"); }
+bool isTrueBoolean(id v) {
+    // The two shared booleans, which nearly every value asked is (a song's cloud flag, a
+    // stored switch), answer without a lookup and a send: a refill asks once per song.
+    if (v == NSNumber::numberWithBool(true)) return true;
+    if (v == NSNumber::numberWithBool(false)) return false;
+    return v && uikit::answers(v, "boolValue") && msg<bool>(v, "boolValue");
+}
 
 id getPref(NSString* key, id def) {
     bool exists = false;
