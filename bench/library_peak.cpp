@@ -291,11 +291,10 @@ bool measure(size_t songs, bool binary, int runs) {
            binary ? "binary" : "XML", double(fs::file_size(file)) / 1e6, runs, kGoal);
     printf("  bare parse      %8.3f s   peak %7.1f MB   (CPU %.3f s, the whole process %.3f s)\n", parse,
            parsePeak, parseCpu, medianOf(parses, cpu));
-    printf("  launch          %8.3f s = %.2f x   (CPU %.3f s = %.2f x)\n", launch, launch / parse,
-           launchCpu, launchCpu / parseCpu);
-    printf(
-        "  first frame     %8.3f s = %.2f x   (CPU %.3f s = %.2f x; the process's whole run %.3f s)\n",
-        frame, frame / parse, frameCpu, frameCpu / parseCpu, medianOf(homes, cpu));
+    printf("  launch          %8.3f s = %.2f x   (CPU %.3f s = %.2f x)\n", launch, launch / parse, launchCpu,
+           launchCpu / parseCpu);
+    printf("  first frame     %8.3f s = %.2f x   (CPU %.3f s = %.2f x; the process's whole run %.3f s)\n",
+           frame, frame / parse, frameCpu, frameCpu / parseCpu, medianOf(homes, cpu));
     printf("  home peak                    %7.1f MB = %.2f x\n", homePeak, homePeak / parsePeak);
     printf("  sim peak                     %7.1f MB = %.2f x   (the run took %.2f s)\n", simPeak,
            simPeak / parsePeak, sim.wall);

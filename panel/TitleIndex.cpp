@@ -19,8 +19,8 @@ namespace {
 
 uint64_t below(unsigned k) { return (uint64_t(1) << k) - 1; }
 
-constexpr size_t kBlock = 256;       // slots a block: one for each third byte of a run
-constexpr size_t kLongTitle = 256;   // bytes from which a title's places do not fit its key
+constexpr size_t kBlock = 256;      // slots a block: one for each third byte of a run
+constexpr size_t kLongTitle = 256;  // bytes from which a title's places do not fit its key
 constexpr uint32_t kMaxRunTitles = uint32_t(1) << 24;
 
 uint32_t firstTwo(const char* p) { return uint32_t(uint8_t(p[0])) | uint32_t(uint8_t(p[1])) << 8; }

@@ -72,7 +72,7 @@ private:
     std::vector<uint32_t> runStart_;
     std::vector<uint32_t> runPlaces_;
     std::vector<uint32_t> longTitles_;
-    std::vector<uint32_t> starts_;  // a search's, kept for its room
+    std::vector<uint32_t> starts_;     // a search's, kept for its room
     std::string lastQuery_;            // the last search of the list as built, and
     std::vector<size_t> lastMatches_;  // the positions of what it found
 };

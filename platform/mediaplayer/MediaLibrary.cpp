@@ -1,9 +1,9 @@
 // The device's music library file, read once per device root.
 #include <plist/plist.h>
 
+#include <malloc.h>
 #include <cmath>
 #include <cstring>
-#include <malloc.h>
 #include <optional>
 #include <set>
 #include <string_view>

@@ -81,10 +81,15 @@ TEST(TitleIndex, MatchesTheTitleByTitleScan) {
 TEST(TitleIndex, TellsAQueryFromItsRunsScatteredOrFarIntoALongTitle) {
     const std::string pad(250, 'x');
     const std::vector<std::string> titles = {
-        "lovXove",  "ovelov",  "love", "lolololo",  "aaaaaaa", "xlovex",
-        pad + "love",                       // ends at byte 254: the last places kept
-        pad + "xlove",                      // a title of 255 bytes
-        pad + "xxlove",                     // 256 bytes: read rather than indexed
+        "lovXove",
+        "ovelov",
+        "love",
+        "lolololo",
+        "aaaaaaa",
+        "xlovex",
+        pad + "love",    // ends at byte 254: the last places kept
+        pad + "xlove",   // a title of 255 bytes
+        pad + "xxlove",  // 256 bytes: read rather than indexed
         pad + "lov" + std::string(60, 'y') + "love",
         std::string(300, 'a'),
         "love" + pad + "love",
@@ -92,10 +97,31 @@ TEST(TitleIndex, TellsAQueryFromItsRunsScatteredOrFarIntoALongTitle) {
     NSMutableArray* list = NSMutableArray::array();
     for (const std::string& t : titles) list->addObject(song(t.c_str()));
     md::TitleIndex index;
-    const std::vector<std::string> queries = {
-        "love", "ove", "lov", "lovx", "ovel", "lolo", "lololo", "olol", "aaa", "aaaaaa", "aaaaaaaa",
-        "xlove", "xxlove", "xxxlove", pad, pad + "x", pad + "love", pad + "xlove", pad + "xxlove",
-        std::string(255, 'a'), std::string(256, 'a'), std::string(301, 'a'), "yyylove", "loveyyy", "ovexx"};
+    const std::vector<std::string> queries = {"love",
+                                              "ove",
+                                              "lov",
+                                              "lovx",
+                                              "ovel",
+                                              "lolo",
+                                              "lololo",
+                                              "olol",
+                                              "aaa",
+                                              "aaaaaa",
+                                              "aaaaaaaa",
+                                              "xlove",
+                                              "xxlove",
+                                              "xxxlove",
+                                              pad,
+                                              pad + "x",
+                                              pad + "love",
+                                              pad + "xlove",
+                                              pad + "xxlove",
+                                              std::string(255, 'a'),
+                                              std::string(256, 'a'),
+                                              std::string(301, 'a'),
+                                              "yyylove",
+                                              "loveyyy",
+                                              "ovexx"};
     for (const std::string& q : queries)
         EXPECT_EQ(indexed(index, list, q), reference(list, q)) << "query of " << q.size() << " bytes: " << q;
 }
