@@ -285,8 +285,9 @@ void TitleIndex::findByRuns(std::string_view q) {
         const uint32_t first = parts[0].offset;
         for (uint32_t place : parts[0].places)
             if ((place & 255) >= first) starts.push_back(place - first);
-        // No start's runs reach into the next title's keys: places lie at offsets up to 252,
-        // and a start's runs lie at most three bytes apart.
+        // A start whose later runs would pass into the next title's keys is dropped all the
+        // same: its runs lie at most three bytes apart, so one falls at 253 to 255, where no
+        // place lies.
         for (size_t i = 1; i < parts.size() && !starts.empty(); ++i)
             keepStartsAt(starts, parts[i].places, parts[i].offset);
     }
