@@ -114,20 +114,44 @@ Pixels downsample(const std::vector<Layer>& layers, int x, int y, int w, int h, 
         for (int i = 0; i < n; ++i) cols.push_back(x + x0 + o[i]);
     }
     starts[size_t(out.width)] = int(cols.size());
+    // Where each layer's columns run: they ascend, so those within a layer are one run.
+    struct Span {
+        size_t c0, c1;
+    };
+    std::vector<Span> spans;
+    for (const Layer& l : layers)
+        spans.push_back({size_t(std::lower_bound(cols.begin(), cols.end(), l.x) - cols.begin()),
+                         size_t(std::lower_bound(cols.begin(), cols.end(), l.x + l.width) - cols.begin())});
+    auto rowOf = [&](size_t i, int cy) {
+        const Layer& l = layers[i];
+        int ly = cy - l.y;
+        if (ly < 0 || ly >= l.height) return static_cast<const uint32_t*>(nullptr);
+        return reinterpret_cast<const uint32_t*>(l.data + size_t(ly) * l.stride) - l.x;
+    };
     // One sample row: the pixel of every sample column, the layers laid one over another.
-    // The columns ascend, so those within a layer are one run.
+    // A layer opaque at every sample hides those beneath it, which are then not read.
     auto sampleRow = [&](int cy, std::vector<uint32_t>& row) {
-        std::fill(row.begin(), row.end(), 0u);
-        for (const Layer& l : layers) {
-            int ly = cy - l.y;
-            if (ly < 0 || ly >= l.height) continue;
-            auto* src = reinterpret_cast<const uint32_t*>(l.data + size_t(ly) * l.stride) - l.x;
-            size_t c0 = size_t(std::lower_bound(cols.begin(), cols.end(), l.x) - cols.begin());
-            size_t c1 = size_t(std::lower_bound(cols.begin(), cols.end(), l.x + l.width) - cols.begin());
-            if (&l == &layers.front())
-                for (size_t c = c0; c < c1; ++c) row[c] = src[cols[c]];
-            else
+        size_t first = 0;
+        for (size_t i = layers.size(); i-- > 1;) {
+            const uint32_t* src = rowOf(i, cy);
+            if (!src || spans[i].c0 != 0 || spans[i].c1 != cols.size()) continue;
+            uint32_t alpha = 0xff000000u;
+            for (size_t c = 0; c < cols.size(); ++c) alpha &= src[cols[c]];
+            if (alpha >= 0xff000000u) {
+                first = i;
+                break;
+            }
+        }
+        for (size_t i = first; i < layers.size(); ++i) {
+            const uint32_t* src = rowOf(i, cy);
+            const size_t c0 = spans[i].c0, c1 = spans[i].c1;
+            if (i == first) {
+                if (!src || c0 != 0 || c1 != cols.size()) std::fill(row.begin(), row.end(), 0u);
+                if (src)
+                    for (size_t c = c0; c < c1; ++c) row[c] = src[cols[c]];
+            } else if (src) {
                 for (size_t c = c0; c < c1; ++c) row[c] = over(src[cols[c]], row[c]);
+            }
         }
     };
     std::vector<std::vector<uint32_t>> rows(2, std::vector<uint32_t>(cols.size()));
