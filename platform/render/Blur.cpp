@@ -37,8 +37,8 @@ uint32_t over(uint32_t s, uint32_t d) {
 int64_t fixed(double d) { return int64_t(std::nearbyint(d * 65536)); }
 
 struct Tap {
-    int a, b;            // the two source pixels, edges extended
-    uint16_t wa, wb;     // their weights, out of 128
+    int a, b;         // the two source pixels, edges extended
+    uint16_t wa, wb;  // their weights, out of 128
 };
 
 // What the 2D library's bilinear filter reads for each of n device pixels of a picture of
@@ -202,7 +202,8 @@ void upscale(const Pixels& small, int factor, uint8_t* dst, int stride, int w, i
     }
     for (int y = 0; y < h; ++y) {  // two stretched rows blended down
         const Tap& t = ty[size_t(y)];
-        blendRows(&across[size_t(t.a) * n], &across[size_t(t.b) * n], t.wa, t.wb, dst + size_t(y) * stride, n);
+        blendRows(&across[size_t(t.a) * n], &across[size_t(t.b) * n], t.wa, t.wb, dst + size_t(y) * stride,
+                  n);
     }
 }
 

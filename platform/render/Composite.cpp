@@ -57,8 +57,10 @@ WIDE size_t overWide(const uint32_t* src, uint32_t* dst, size_t n, uint32_t m) {
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
         const __m256i lo = multiply(_mm256_unpacklo_epi8(s, zero), mask);
         const __m256i hi = multiply(_mm256_unpackhi_epi8(s, zero), mask);
-        const __m256i outLo = _mm256_adds_epu16(lo, multiply(_mm256_unpacklo_epi8(d, zero), inverseAlpha(lo)));
-        const __m256i outHi = _mm256_adds_epu16(hi, multiply(_mm256_unpackhi_epi8(d, zero), inverseAlpha(hi)));
+        const __m256i outLo =
+            _mm256_adds_epu16(lo, multiply(_mm256_unpacklo_epi8(d, zero), inverseAlpha(lo)));
+        const __m256i outHi =
+            _mm256_adds_epu16(hi, multiply(_mm256_unpackhi_epi8(d, zero), inverseAlpha(hi)));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(outLo, outHi));
     }
     return i;
@@ -131,8 +133,8 @@ bool composite(cairo_t* cr, cairo_pattern_t* group, double alpha) {
         if (x1 <= x0) continue;
         for (int y = y0; y < y1; ++y)
             overWithAlpha(reinterpret_cast<const uint32_t*>(gd + size_t(y + gy) * gStride) + (x0 + gx),
-                          reinterpret_cast<uint32_t*>(td + size_t(y + ty) * tStride) + (x0 + tx), size_t(x1 - x0),
-                          m, true);
+                          reinterpret_cast<uint32_t*>(td + size_t(y + ty) * tStride) + (x0 + tx),
+                          size_t(x1 - x0), m, true);
     }
     cairo_surface_mark_dirty(target);
     return true;

@@ -118,7 +118,8 @@ TEST(Blur, LayersShrunkWhereTheyLieAsCairoFlattensThem) {
             if (round % 2) {
                 int gw = 1 + int(rng() % 50), gh = 1 + int(rng() % 50);
                 surfaces.push_back(randomSurface(rng, gw, gh));
-                layers.push_back(layerOf(surfaces.back(), x + int(rng() % 20) - 10, y + int(rng() % 20) - 10));
+                layers.push_back(
+                    layerOf(surfaces.back(), x + int(rng() % 20) - 10, y + int(rng() % 20) - 10));
             }
         }
         render::Pixels fast = render::downsample(layers, x, y, w, h, factor);

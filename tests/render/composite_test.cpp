@@ -43,12 +43,12 @@ std::vector<uint32_t> pixelsOf(cairo_surface_t* s) {
 
 struct Scene {
     int width, height;
-    double scale, shiftX, shiftY;         // the user space
-    double clipX, clipY, clipW, clipH;    // user units
-    bool secondClip;                      // a second rectangle joined to the clip
-    bool nested;                          // the group within another translucent one
+    double scale, shiftX, shiftY;       // the user space
+    double clipX, clipY, clipW, clipH;  // user units
+    bool secondClip;                    // a second rectangle joined to the clip
+    bool nested;                        // the group within another translucent one
     double alpha, outerAlpha;
-    cairo_surface_t *base, *picture;      // what the target holds, what the group paints
+    cairo_surface_t *base, *picture;  // what the target holds, what the group paints
     double pictureX, pictureY;
 };
 
@@ -121,7 +121,8 @@ TEST(Composite, TranslucentGroupLaidAsCairoLaysIt) {
         s.alpha = round < int(std::size(edges)) ? edges[round] : 0.001 + double(rng() % 998) / 1000;
         s.outerAlpha = 0.6;
         s.base = randomSurface(rng, s.width, s.height);
-        s.picture = randomSurface(rng, 1 + int(rng() % unsigned(s.width)), 1 + int(rng() % unsigned(s.height)));
+        s.picture =
+            randomSurface(rng, 1 + int(rng() % unsigned(s.width)), 1 + int(rng() % unsigned(s.height)));
         s.pictureX = int(rng() % 30) - 10, s.pictureY = int(rng() % 30) - 10;
 
         bool laidByHand = false;
@@ -149,8 +150,8 @@ TEST(Composite, EveryAlphaAndRowLength) {
         s.base = randomSurface(rng, s.width, s.height);
         s.picture = randomSurface(rng, s.width, s.height);
         bool laidByHand = false;
-        EXPECT_EQ(draw(s, false, nullptr), draw(s, true, &laidByHand)) << "alpha " << s.alpha << ", " << s.width
-                                                                        << " pixels a row";
+        EXPECT_EQ(draw(s, false, nullptr), draw(s, true, &laidByHand))
+            << "alpha " << s.alpha << ", " << s.width << " pixels a row";
         EXPECT_TRUE(laidByHand);
         cairo_surface_destroy(s.base);
         cairo_surface_destroy(s.picture);
