@@ -9,26 +9,11 @@
 #include <vector>
 
 #include "platform/render/Composite.h"
+#include "tests/support/RandomPictures.h"
 
 namespace {
 
-uint32_t randomPixel(std::mt19937& rng) {
-    uint32_t kind = rng() % 8, a = kind < 2 ? 255 : kind == 2 ? 0 : rng() % 256;
-    auto c = [&] { return a ? rng() % (a + 1) : 0; };
-    return a << 24 | c() << 16 | c() << 8 | c();
-}
-
-cairo_surface_t* randomSurface(std::mt19937& rng, int w, int h) {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    cairo_surface_flush(s);
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) +
-                                                size_t(y) * cairo_image_surface_get_stride(s));
-        for (int x = 0; x < w; ++x) row[x] = randomPixel(rng);
-    }
-    cairo_surface_mark_dirty(s);
-    return s;
-}
+using pictures::randomSurface;
 
 std::vector<uint32_t> pixelsOf(cairo_surface_t* s) {
     cairo_surface_flush(s);
