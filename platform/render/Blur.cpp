@@ -131,18 +131,17 @@ Pixels downsample(const std::vector<Layer>& layers, int x, int y, int w, int h, 
     // One sample row: the pixel of every sample column, the layers laid one over another.
     // A layer opaque at every sample hides those beneath it, which are then not read.
     auto sampleRow = [&](int cy, std::vector<uint32_t>& row) {
+        // Looking for it copies the layer into the row: the layer it finds is laid already.
         size_t first = 0;
-        for (size_t i = layers.size(); i-- > 1;) {
+        bool laid = false;
+        for (size_t i = layers.size(); i-- > 1 && !laid;) {
             const uint32_t* src = rowOf(i, cy);
             if (!src || spans[i].c0 != 0 || spans[i].c1 != cols.size()) continue;
             uint32_t alpha = 0xff000000u;
-            for (size_t c = 0; c < cols.size(); ++c) alpha &= src[cols[c]];
-            if (alpha >= 0xff000000u) {
-                first = i;
-                break;
-            }
+            for (size_t c = 0; c < cols.size(); ++c) alpha &= row[c] = src[cols[c]];
+            if (alpha >= 0xff000000u) first = i, laid = true;
         }
-        for (size_t i = first; i < layers.size(); ++i) {
+        for (size_t i = first + laid; i < layers.size(); ++i) {
             const uint32_t* src = rowOf(i, cy);
             const size_t c0 = spans[i].c0, c1 = spans[i].c1;
             if (i == first) {
