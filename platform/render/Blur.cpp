@@ -41,10 +41,6 @@ struct Tap {
     uint16_t wa, wb;  // their weights, out of 128
 };
 
-// What the 2D library's bilinear filter reads for each of n device pixels of a picture of
-// `size` pixels enlarged `factor` times: i / factor in 16.16 fixed point, rounded as it
-// rounds, shifted so that the middle of the run lands where exact arithmetic puts it, half
-// a pixel off; the weight is the top 7 bits of the fraction.
 // out[k] = (a[k] × wa + b[k] × wb) / 2^14, truncated; a and b below 2^15, the weights at most 128.
 void blendRows(const uint16_t* a, const uint16_t* b, uint16_t wa, uint16_t wb, uint8_t* out, size_t n) {
     size_t k = 0;
@@ -65,6 +61,10 @@ void blendRows(const uint16_t* a, const uint16_t* b, uint16_t wa, uint16_t wb, u
     for (; k < n; ++k) out[k] = uint8_t((uint32_t(a[k]) * wa + uint32_t(b[k]) * wb) >> 14);
 }
 
+// What the 2D library's bilinear filter reads for each of n device pixels of a picture of
+// `size` pixels enlarged `factor` times: i / factor in 16.16 fixed point, rounded as it
+// rounds, shifted so that the middle of the run lands where exact arithmetic puts it, half
+// a pixel off; the weight is the top 7 bits of the fraction.
 std::vector<Tap> bilinearTaps(int n, int size, int factor) {
     const int64_t unit = fixed(1.0 / factor);
     auto transformed = [unit](int64_t p) {
@@ -185,8 +185,7 @@ void upscale(const Pixels& small, int factor, uint8_t* dst, int stride, int w, i
                            ty = bilinearTaps(h, small.height, factor);
     // Every channel on its own (the bytes of a pixel in memory order), in integers: a source
     // row stretched across is at most 255 × 128 and fits 16 bits; two of them blended down
-    // fit 32, and the division by 2^14 truncates as the library does. Plain loops over
-    // lanes of one width, which the compiler widens.
+    // fit 32, and the division by 2^14 truncates as the library does.
     const size_t n = size_t(w) * 4;
     std::vector<uint16_t> across(size_t(small.height) * n);
     auto* bytes = reinterpret_cast<const uint8_t*>(small.px.data());
