@@ -84,7 +84,7 @@ private:
     bool binary_ = false;   // read from the binary encoding
     bool unwritable_ = false;
     NSMutableDictionary* dictionary_ = nullptr;
-    Strong<NSObject> held_;    // the dictionary
+    Strong<NSObject> held_;   // the dictionary
     std::vector<Read> read_;  // in the nodes' order
 };
 // Writes XML to a host file through a temporary file in the same folder (device::TemporaryFile,

@@ -39,7 +39,8 @@ NSMutableDictionary* sample() {
 using Sets = std::vector<std::pair<std::string, id>>;
 
 // The reference: the file read into objects, changed, every node made again.
-std::string expectedXML(const std::vector<uint8_t>& bytes, const std::function<void(NSMutableDictionary*)>& change) {
+std::string expectedXML(const std::vector<uint8_t>& bytes,
+                        const std::function<void(NSMutableDictionary*)>& change) {
     auto* plain = dynamic_cast<NSMutableDictionary*>(plist::parse(bytes));
     if (!plain) return "(no dictionary)";
     change(plain);
@@ -80,7 +81,8 @@ TEST(DictionaryEdit, WritesWhatMakingEveryNodeAgainWrites) {
         {"a new key", {{"new", NSNumber::numberWithBool(true)}}},
         {"a key removed", {{"alpha", nullptr}}},
         {"the first and last keys removed", {{"enable", nullptr}, {"data", nullptr}}},
-        {"a key removed and set again, which moves it to the end", {{"blur", nullptr}, {"blur", NSSTR("Dark")}}},
+        {"a key removed and set again, which moves it to the end",
+         {{"blur", nullptr}, {"blur", NSSTR("Dark")}}},
         {"a value of another type", {{"enable", NSNumber::numberWithInt(7)}}},
         {"a container set", {{"enable", sample()}}},
         {"everything removed",
