@@ -666,11 +666,7 @@ id readHostFile(const std::string& hostPath, Limits limits) {
 std::string toXML(const NSObject* value) {
     plist_t n = toNode(value, 0);
     if (!n) return {};
-    char* xml = nullptr;
-    uint32_t len = 0;
-    plist_to_xml(n, &xml, &len);
-    std::string s(xml ? xml : "", xml ? len : 0);
-    free(xml);
+    std::string s = xmlOf(n);
     plist_free(n);
     return s;
 }

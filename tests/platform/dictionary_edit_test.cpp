@@ -74,7 +74,7 @@ void expectSameXML(const std::vector<uint8_t>& bytes, const Sets& sets, const st
 
 TEST(DictionaryEdit, WritesWhatMakingEveryNodeAgainWrites) {
     const std::string xml = plist::toXML(sample());
-    const std::vector<std::pair<std::string, Sets>> sets = {
+    std::vector<std::pair<std::string, Sets>> sets = {
         {"nothing", {}},
         {"a value set anew", {{"blur", NSSTR("Light")}}},
         {"the same value set again", {{"blur", NSSTR("Dark")}}},
@@ -85,26 +85,12 @@ TEST(DictionaryEdit, WritesWhatMakingEveryNodeAgainWrites) {
          {{"blur", nullptr}, {"blur", NSSTR("Dark")}}},
         {"a value of another type", {{"enable", NSNumber::numberWithInt(7)}}},
         {"a container set", {{"enable", sample()}}},
-        {"everything removed",
-         {{"enable", nullptr},
-          {"checked", nullptr},
-          {"blur", nullptr},
-          {"alpha", nullptr},
-          {"style", nullptr},
-          {"list", nullptr},
-          {"inner", nullptr},
-          {"data", nullptr}}},
-        {"everything removed and one key set again",
-         {{"enable", nullptr},
-          {"checked", nullptr},
-          {"blur", nullptr},
-          {"alpha", nullptr},
-          {"style", nullptr},
-          {"list", nullptr},
-          {"inner", nullptr},
-          {"data", nullptr},
-          {"checked", NSNumber::numberWithBool(false)}}},
     };
+    Sets removeAll;
+    for (const std::string& key : sample()->keys()) removeAll.emplace_back(key, nullptr);
+    sets.emplace_back("everything removed", removeAll);
+    removeAll.emplace_back("checked", NSNumber::numberWithBool(false));
+    sets.emplace_back("everything removed and one key set again", removeAll);
     for (const auto& [what, change] : sets) {
         expectSameXML(bytesOf(xml), change, what);
         expectSameXML(plist::toBinary(sample()), change, what + ", read from the binary encoding");
