@@ -350,7 +350,11 @@ Update updateDictionaryFile(const std::string& devicePath,
                             const std::function<void(NSMutableDictionary*)>& change, std::string* why,
                             double patience) {
     return updateDictionaryFile(
-        devicePath, [&](DictionaryEdit& edit) { change(edit.dictionary()); }, why, patience);
+        devicePath,
+        [&](DictionaryEdit& edit) {
+            if (NSMutableDictionary* d = edit.dictionary()) change(d);
+        },
+        why, patience);
 }
 
 }  // namespace plist

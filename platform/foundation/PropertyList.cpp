@@ -539,9 +539,9 @@ NSMutableDictionary* DictionaryEdit::dictionary() {
 }
 
 void DictionaryEdit::setObject(id value, const std::string& key) {
-    if (!root_) return;
     if (binary_) dictionary();
     if (dictionary_) return dictionary_->setObject(value, key);
+    if (!root_) return;
     auto root = static_cast<plist_t>(root_);
     if (!value) return plist_dict_remove_item(root, key.c_str());
     plist_t n = toNode(value, 1);
