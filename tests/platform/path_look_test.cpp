@@ -35,7 +35,9 @@ std::string reference(const std::string& devicePath) {
 
 std::string look(const std::string& devicePath) {
     device::Look l = device::lookBeneath(devicePath);
-    if (!l.refused) EXPECT_EQ(*l.host, device::hostPathIn(device::root(), devicePath)) << devicePath;
+    if (!l.refused) {
+        EXPECT_EQ(*l.host, device::hostPathIn(device::root(), devicePath)) << devicePath;
+    }
     return answerOf(l.refused, l.st ? &*l.st : nullptr);
 }
 
