@@ -263,7 +263,8 @@ void Lockstep::advance(double seconds, const std::vector<Clocked*>& hosts) {
                 aheadDue = true;
             }
         }
-        const double to = std::max(aheadDue ? std::nextafter(bound, -std::numeric_limits<double>::infinity()) : bound, t);
+        const double to =
+            std::max(aheadDue ? std::nextafter(bound, -std::numeric_limits<double>::infinity()) : bound, t);
         // Found again after the step: a step may pass time for the hosts in turn.
         const double due = hosts[first]->step(to);
         Host& e = entryOf(hosts[first]);

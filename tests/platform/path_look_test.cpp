@@ -23,7 +23,8 @@ namespace {
 std::string answerOf(bool refused, const struct stat* st) {
     if (refused) return "refused";
     if (!st) return "missing";
-    return std::to_string(st->st_dev) + ":" + std::to_string(st->st_ino) + (S_ISDIR(st->st_mode) ? " dir" : " file");
+    return std::to_string(st->st_dev) + ":" + std::to_string(st->st_ino) +
+           (S_ISDIR(st->st_mode) ? " dir" : " file");
 }
 
 std::string reference(const std::string& devicePath) {
