@@ -18,28 +18,28 @@ id expectedIconForDisplayIdentifier(NSString* displayIdentifier) {
 
 UIView* mappedIconViewForIcon(id icon) {
     id map = msg<id>(objc_getClass("SBIconViewMap"), "homescreenMap");
-    return dynamic_cast<UIView*>(msg<id>(map, "mappedIconViewForIcon:", icon));
+    return objc::as<UIView>(msg<id>(map, "mappedIconViewForIcon:", icon));
 }
 
 NSString* iconViewBundleIdentifier(UIView* iconView) {
     id icon = msg<id>(iconView, "icon");
     id application = msg<id>(icon, "application");
-    return dynamic_cast<NSString*>(msg<id>(application, "bundleIdentifier"));
+    return objc::as<NSString>(msg<id>(application, "bundleIdentifier"));
 }
 
 bool iconViewIsInDock(UIView* iconView) { return msg<bool>(iconView, "isInDock"); }
 bool iconViewIsEditing(UIView* iconView) { return msg<bool>(iconView, "isEditing"); }
 
-UIView* iconImageView(UIView* iconView) { return dynamic_cast<UIView*>(msg<id>(iconView, "_iconImageView")); }
+UIView* iconImageView(UIView* iconView) { return objc::as<UIView>(msg<id>(iconView, "_iconImageView")); }
 
 UIImage* iconImageViewContentsImage(UIView* imageView) {
-    return dynamic_cast<UIImage*>(msg<id>(imageView, "contentsImage"));
+    return objc::as<UIImage>(msg<id>(imageView, "contentsImage"));
 }
 
 CGRect frameOf(UIView* v) { return msg<CGRect>(v, "frame"); }
 void setFrameOf(UIView* v, CGRect f) { msg<void>(v, "setFrame:", f); }
-UIView* superviewOf(UIView* v) { return dynamic_cast<UIView*>(msg<id>(v, "superview")); }
-NSArray* gestureRecognizersOf(UIView* v) { return dynamic_cast<NSArray*>(msg<id>(v, "gestureRecognizers")); }
+UIView* superviewOf(UIView* v) { return objc::as<UIView>(msg<id>(v, "superview")); }
+NSArray* gestureRecognizersOf(UIView* v) { return objc::as<NSArray>(msg<id>(v, "gestureRecognizers")); }
 void addGestureRecognizerTo(UIView* v, UIGestureRecognizer* g) { msg<void>(v, "addGestureRecognizer:", g); }
 void removeGestureRecognizerFrom(UIView* v, UIGestureRecognizer* g) {
     msg<void>(v, "removeGestureRecognizer:", g);
@@ -53,7 +53,7 @@ id frontMostApplication(id springBoard) { return msg<id>(springBoard, "_accessib
 id sharedApplication() { return msg<id>(objc_getClass("UIApplication"), "sharedApplication"); }
 
 NSString* displayIdentifierOf(id application) {
-    return dynamic_cast<NSString*>(msg<id>(application, "displayIdentifier"));
+    return objc::as<NSString>(msg<id>(application, "displayIdentifier"));
 }
 
 void dismissControlCenter(bool animated) {
@@ -71,11 +71,9 @@ bool isPlaying() { return msg<bool>(mediaController(), "isPlaying"); }
 bool togglePlayPause() { return msg<bool>(mediaController(), "togglePlayPause"); }
 double trackElapsedTime() { return msg<double>(mediaController(), "trackElapsedTime"); }
 double trackDuration() { return msg<double>(mediaController(), "trackDuration"); }
-UIImage* artwork() { return dynamic_cast<UIImage*>(msg<id>(mediaController(), "artwork")); }
-NSString* nowPlayingTitle() { return dynamic_cast<NSString*>(msg<id>(mediaController(), "nowPlayingTitle")); }
-NSString* nowPlayingArtist() {
-    return dynamic_cast<NSString*>(msg<id>(mediaController(), "nowPlayingArtist"));
-}
-NSString* nowPlayingAlbum() { return dynamic_cast<NSString*>(msg<id>(mediaController(), "nowPlayingAlbum")); }
+UIImage* artwork() { return objc::as<UIImage>(msg<id>(mediaController(), "artwork")); }
+NSString* nowPlayingTitle() { return objc::as<NSString>(msg<id>(mediaController(), "nowPlayingTitle")); }
+NSString* nowPlayingArtist() { return objc::as<NSString>(msg<id>(mediaController(), "nowPlayingArtist")); }
+NSString* nowPlayingAlbum() { return objc::as<NSString>(msg<id>(mediaController(), "nowPlayingAlbum")); }
 
 }  // namespace md::host

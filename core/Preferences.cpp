@@ -28,7 +28,7 @@ namespace {
 // The file as it is now. Every lookup goes back to it; while one stat shows it unchanged,
 // what its last read parsed is the answer.
 NSDictionary* readPreferences(bool* exists = nullptr) {
-    return dynamic_cast<NSDictionary*>(plist::currentValueOfFile(preferencesPath(), exists));
+    return objc::as<NSDictionary>(plist::currentValueOfFile(preferencesPath(), exists));
 }
 
 bool stringEquals(id v, const char* s) {

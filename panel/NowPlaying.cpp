@@ -18,8 +18,8 @@ namespace {
 bool same(NSString* a, NSString* b) { return a && b && a->isEqualToString(b); }
 
 NSString* stringProperty(id item, NSString* property) {
-    auto* media = dynamic_cast<MPMediaItem*>(item);
-    return media ? dynamic_cast<NSString*>(media->valueForProperty(property)) : nullptr;
+    auto* media = objc::as<MPMediaItem>(item);
+    return media ? objc::as<NSString>(media->valueForProperty(property)) : nullptr;
 }
 
 void shiftButtons(double dy) {

@@ -6,7 +6,9 @@
 # the idle cost, so the setup's own waits cancel out. Cases: with and without covers, with and
 # without the Settings app open on Melodeck's page.
 # Usage: scripts/idle-cost.sh [build-dir]   (default: build; melodeck-sim, settings-app and
-#        bench_library_peak built). IDLE_COST_PROFILE=1 adds each process's profile.
+#        bench_library_peak built). IDLE_COST_PROFILE=1 adds each process's profile;
+#        IDLE_COST_CASES picks cases by name (plain-0 plain-1 covers-0 covers-1: the library,
+#        then 1 for the Settings app open).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$here/build"}
@@ -59,6 +61,7 @@ count() {  # DIR PATTERN
 status=0
 for library in plain covers; do
   for settings in 0 1; do
+    [[ " ${IDLE_COST_CASES:-plain-0 plain-1 covers-0 covers-1} " == *" $library-$settings "* ]] || continue
     dir="$out/$library-$settings"
     run "$out/$library/Library.plist" "$settings" "$short" "$dir/short"
     run "$out/$library/Library.plist" "$settings" "$long" "$dir/long"

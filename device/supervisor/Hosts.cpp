@@ -236,14 +236,16 @@ Lockstep::Host& Lockstep::entryOf(const Clocked* h) {
 
 void Lockstep::advance(double seconds, const std::vector<Clocked*>& hosts) {
     const double end = now_ + std::max(0.0, seconds);
+    std::vector<double> next(hosts.size());  // each host's next due time, read once a step
     for (;;) {
         throwIfInterrupted();  // a long passing of time ends at a signal, between steps
+        for (size_t i = 0; i < hosts.size(); ++i) next[i] = entryOf(hosts[i]).next;
         // The first host due earliest, before the end.
         size_t first = hosts.size();
         double t = end;
         for (size_t i = 0; i < hosts.size(); ++i)
-            if (double n = entryOf(hosts[i]).next; n < t) {
-                t = n;
+            if (next[i] < t) {
+                t = next[i];
                 first = i;
             }
         if (first == hosts.size()) break;
@@ -254,25 +256,28 @@ void Lockstep::advance(double seconds, const std::vector<Clocked*>& hosts) {
         bool aheadDue = false;
         for (size_t i = 0; i < hosts.size(); ++i) {
             if (i == first) continue;
-            double n = entryOf(hosts[i]).next;
-            if (n < bound) {
-                bound = n;
+            if (next[i] < bound) {
+                bound = next[i];
                 aheadDue = i < first;
-            } else if (n == bound && i < first) {
+            } else if (next[i] == bound && i < first) {
                 aheadDue = true;
             }
         }
-        double to = aheadDue ? std::nextafter(bound, -std::numeric_limits<double>::infinity()) : bound;
+        const double to =
+            std::max(aheadDue ? std::nextafter(bound, -std::numeric_limits<double>::infinity()) : bound, t);
+        // Found again after the step: a step may pass time for the hosts in turn.
+        const double due = hosts[first]->step(to);
         Host& e = entryOf(hosts[first]);
-        e.next = hosts[first]->step(std::max(to, t));
-        e.at = std::max(to, t);
+        e.next = due;
+        e.at = to;
         now_ = t;
     }
     // Every host at the end, in order, but for one there already with nothing due at it.
     for (Clocked* h : hosts) {
+        if (const Host& e = entryOf(h); e.at == end && e.next > end) continue;
+        const double due = h->step(end);
         Host& e = entryOf(h);
-        if (e.at == end && e.next > end) continue;
-        e.next = h->step(end);
+        e.next = due;
         e.at = end;
     }
     now_ = end;

@@ -74,14 +74,16 @@ fs::path realRootOf(const fs::path& base) {
 enum class Walk { Missing, Plain, Link };  // a component missing, all there and none a link, a link
 
 // Walks the components of a host path below the root; `ends` are where they end in it.
-Walk walkBelow(const std::string& host, const std::vector<size_t>& ends) {
+// `last`, when given, gets the lstat of the last component.
+Walk walkBelow(const std::string& host, const std::vector<size_t>& ends, struct stat* last = nullptr) {
     char path[PATH_MAX];
     if (host.size() >= sizeof path) return Walk::Link;  // too long to walk: resolved by the caller
     std::memcpy(path, host.c_str(), host.size() + 1);
+    struct stat own;
+    struct stat& st = last ? *last : own;
     for (size_t end : ends) {
         const char kept = path[end];
         path[end] = '\0';  // the path up to this component
-        struct stat st;
         const bool exists = lstat(path, &st) == 0;
         path[end] = kept;
         if (!exists) return Walk::Missing;  // nothing further exists
@@ -122,22 +124,32 @@ private:
     ino_t ino_ = 0;
 };
 
-// Whether the existing path `relative` under the root resolves without leaving it, links
-// included, in one lookup. Not knowing (the path or part of it missing, an absolute link, a
-// kernel without the call) answers no, and the caller walks the components.
-bool staysBeneath(const std::string& base, const std::string& relative) {
-    static std::atomic<bool> kernelLacksIt{false};
-    if (kernelLacksIt) return false;
+std::atomic<bool> kernelLacksOpenat2{false};
+
+// Opens `relative` under the root for its identity alone (O_PATH), resolved in one lookup
+// that may not leave the root, links included. Answers the descriptor, or -errno: -EXDEV
+// when it would leave, -ENOSYS on a kernel without the call, as for an absolute link.
+int openBeneath(const std::string& base, const std::string& relative) {
+    if (kernelLacksOpenat2) return -ENOSYS;
     thread_local OpenRoot root;
     int dir = root.fd(base);
-    if (dir < 0) return false;
+    if (dir < 0) return -ENOENT;
     open_how how{};
     how.flags = O_PATH | O_CLOEXEC;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
     long fd = syscall(SYS_openat2, dir, relative.c_str(), &how, sizeof how);
-    if (fd < 0 && errno == ENOSYS) kernelLacksIt = true;
+    if (fd >= 0) return int(fd);
+    if (errno == ENOSYS) kernelLacksOpenat2 = true;
+    return -errno;
+}
+
+// Whether the existing path `relative` under the root resolves without leaving it, links
+// included, in one lookup. Not knowing (the path or part of it missing, an absolute link, a
+// kernel without the call) answers no, and the caller walks the components.
+bool staysBeneath(const std::string& base, const std::string& relative) {
+    int fd = openBeneath(base, relative);
     if (fd < 0) return false;
-    ::close(int(fd));
+    ::close(fd);
     return true;
 }
 
@@ -271,6 +283,44 @@ std::string hostPathIn(const std::string& rootFolder, const std::string& deviceP
     }
     return m.host;
 }
+
+Look lookBeneath(const std::string& devicePath) {
+    Look look;
+    const std::string& base = absoluteRoot(currentRoot());
+    const Mapping* m = nullptr;
+    try {
+        m = &mapped(base, devicePath);
+    } catch (const PathError&) {
+        look.refused = true;
+        return look;
+    }
+    look.host = &m->host;
+    struct stat st;
+    const auto found = [&look, &st](bool there) {
+        if (there) look.st = st;
+        return look;
+    };
+    if (m->relative.empty()) return found(::stat(m->host.c_str(), &st) == 0);
+    // Resolved beneath the root, the file itself held for its stat.
+    if (int fd = openBeneath(base, m->relative); fd >= 0) {
+        const bool there = fstat(fd, &st) == 0;
+        ::close(fd);
+        return found(there);
+    } else if (fd == -ENOENT) {
+        return look;  // nothing there, and nothing left the root on the way
+    }
+    // Walked component by component: the last one's lstat is the file's stat when none is a link.
+    if (const Walk w = walkBelow(m->host, m->ends, &st); w != Walk::Link) return found(w == Walk::Plain);
+    try {
+        hostPathIn(base, devicePath);
+    } catch (const PathError&) {
+        look.refused = true;
+        return look;
+    }
+    return found(::stat(m->host.c_str(), &st) == 0);
+}
+
+void resolveByWalking(bool on) { kernelLacksOpenat2 = on; }
 
 std::optional<std::string> tryHostPath(const std::string& devicePath) {
     try {

@@ -2,6 +2,8 @@
 // folder. Only the device layer knows it; the system's code keeps device paths as constants.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -40,6 +42,19 @@ std::string hostPath(const std::string& devicePath);
 std::string hostPathIn(const std::string& rootFolder, const std::string& devicePath);
 // The same, answering nothing instead of throwing.
 std::optional<std::string> tryHostPath(const std::string& devicePath);
+
+// One look at what a device path names, for a file polled many times a second: the path
+// mapped and checked beneath the root as hostPath does, and the stat of what is there
+// (following links, as stat does), in as few calls to the kernel as it takes.
+struct Look {
+    bool refused = false;               // the path leaves the root, or is no device path
+    const std::string* host = nullptr;  // its host path, good until the root changes
+    std::optional<struct stat> st;      // nothing when nothing is there
+};
+Look lookBeneath(const std::string& devicePath);
+// Tests: resolves as on a kernel without the one-call lookup beneath a folder (component by
+// component), or with it again.
+void resolveByWalking(bool on);
 
 // The bytes of a regular host file; nothing when it is missing, not a file or unreadable.
 std::optional<std::vector<uint8_t>> readHostFile(const std::string& hostPath);

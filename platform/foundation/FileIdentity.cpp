@@ -7,9 +7,8 @@
 #include <ctime>
 
 namespace files {
-namespace {
 
-Identity fromStat(const struct stat& st) {
+Identity identityFrom(const struct stat& st) {
     Identity id;
     id.device = st.st_dev;
     id.inode = st.st_ino;
@@ -19,6 +18,8 @@ Identity fromStat(const struct stat& st) {
     id.regular = S_ISREG(st.st_mode);
     return id;
 }
+
+namespace {
 
 bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
@@ -36,7 +37,7 @@ bool Identity::operator==(const Identity& o) const {
 std::optional<Identity> identityOf(const std::string& hostPath) {
     struct stat st;
     if (::stat(hostPath.c_str(), &st) != 0) return std::nullopt;
-    return fromStat(st);
+    return identityFrom(st);
 }
 
 std::optional<Contents> readContents(const std::string& hostPath) {
@@ -48,7 +49,7 @@ std::optional<Contents> readContents(const std::string& hostPath) {
         return std::nullopt;
     }
     Contents c;
-    c.identity = fromStat(st);
+    c.identity = identityFrom(st);
     c.bytes.resize(size_t(st.st_size) + 1);  // one more: a file that grew is read to its end
     size_t have = 0;
     for (;;) {

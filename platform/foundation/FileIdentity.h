@@ -26,6 +26,7 @@ struct Identity {
 
 // Nothing when nothing is at the path (a folder has an identity too, but no bytes).
 std::optional<Identity> identityOf(const std::string& hostPath);
+Identity identityFrom(const struct stat& st);
 
 // The bytes of a regular file and the identity of the file they came from, taken from the
 // opened file itself; nothing when it is missing, not a regular file or unreadable.
@@ -54,8 +55,12 @@ public:
 
     template <class Make>
     const State& current(const std::string& hostPath, Make&& make) {
-        std::optional<Identity> now = identityOf(hostPath);
-        if (kept_ && now && hostPath == path_ && *now == *kept_) return state_;
+        return current(hostPath, identityOf(hostPath), std::forward<Make>(make));
+    }
+    // The same with the stat of the file at the path already taken (`now`).
+    template <class Make>
+    const State& current(const std::string& hostPath, const std::optional<Identity>& now, Make&& make) {
+        if (kept_ && now && *now == *kept_ && hostPath == path_) return state_;
         kept_.reset();
         path_ = hostPath;
         state_ = State{};

@@ -707,20 +707,25 @@ bool writeHostXMLAtomically(const std::string& hostPath, const std::string& xml,
 
 id currentValueOfFile(const NSString* devicePath, bool* exists) {
     if (exists) *exists = false;
-    auto host = devicePath ? device::tryHostPath(devicePath->str()) : std::nullopt;
-    if (!host) return nullptr;
+    if (!devicePath) return nullptr;
+    // One look finds the file beneath the root and takes its stat.
+    const device::Look look = device::lookBeneath(devicePath->str());
+    if (look.refused) return nullptr;
+    const std::string& host = *look.host;
     // A few files are polled (the preferences); each keeps what its last parse made.
     static std::vector<std::pair<std::string, files::Reused<Strong<NSObject>>>> polled;
     constexpr size_t kFiles = 16;
-    auto it = std::find_if(polled.begin(), polled.end(), [&](const auto& p) { return p.first == *host; });
+    auto it = std::find_if(polled.begin(), polled.end(), [&](const auto& p) { return p.first == host; });
     if (it == polled.end()) {
         if (polled.size() >= kFiles) polled.clear();
-        it = polled.emplace(polled.end(), *host, files::Reused<Strong<NSObject>>{});
+        it = polled.emplace(polled.end(), host, files::Reused<Strong<NSObject>>{});
     }
-    const auto& now = it->second.current(
-        *host, [](const std::vector<uint8_t>& bytes) { return Strong<NSObject>(parse(bytes)); });
-    if (exists) *exists = now.exists;
-    return now.value.get();
+    std::optional<files::Identity> now;
+    if (look.st) now = files::identityFrom(*look.st);
+    const auto& state = it->second.current(
+        host, now, [](const std::vector<uint8_t>& bytes) { return Strong<NSObject>(parse(bytes)); });
+    if (exists) *exists = state.exists;
+    return state.value.get();
 }
 
 }  // namespace plist

@@ -563,21 +563,47 @@ bool object_isKindOfClass(id obj, Class cls);
 
 namespace objc {
 
+namespace detail {
+// What casts to T found for the object types they saw: the type's address, its low bit set
+// when the type is a T at the same address. Type information stays where it is for the
+// process (images holding classes are never unloaded).
+template <class T>
+inline std::atomic<uintptr_t> castsSeen[8];
+}  // namespace detail
+
+// dynamic_cast<T*>, answered from the last casts of the same object types: across images a
+// dynamic_cast compares type information by name, level by level, at every call.
+template <class T>
+T* as(NSObject* v) {
+    static_assert(std::is_base_of_v<NSObject, T>, "a cast between object classes");
+    if (!v) return nullptr;
+    // The reference first: GCC 12 folds the address of typeid(*v) cast straight to an
+    // integer, in a template, to the static type's.
+    const std::type_info& dynamicType = typeid(*v);
+    const auto type = reinterpret_cast<uintptr_t>(&dynamicType);
+    auto& slot = detail::castsSeen<std::remove_cv_t<T>>[(type >> 4) & 7];
+    if (const uintptr_t seen = slot.load(std::memory_order_relaxed); (seen & ~uintptr_t(1)) == type)
+        return (seen & 1) ? static_cast<T*>(v) : nullptr;
+    T* p = dynamic_cast<T*>(v);
+    if (!p || static_cast<const void*>(p) == static_cast<const void*>(v))
+        slot.store(type | (p ? 1 : 0), std::memory_order_relaxed);
+    return p;
+}
+template <class T>
+const T* as(const NSObject* v) {
+    return as<T>(const_cast<NSObject*>(v));
+}
+
 template <class T>
 T fromCanon(canon_t<T> v, SEL cmd, const char* what) {
     if constexpr (std::is_same_v<T, id>) {
         return v;
     } else if constexpr (std::is_pointer_v<T> && std::is_base_of_v<NSObject, std::remove_pointer_t<T>>) {
         if (!v) return nullptr;
-        // The last object type seen to be a T at the same address: most sends repeat it.
-        static const std::type_info* seen = nullptr;
-        const std::type_info* type = &typeid(*v);
-        if (type == seen) return static_cast<T>(v);
-        auto* p = dynamic_cast<T>(v);
+        auto* p = as<std::remove_pointer_t<T>>(v);
         if (!p)
             throw MessageError(std::string(what) + " of " + sel_getName(cmd) + " is a " + describeClass(v) +
                                ", not the class the method takes");
-        if (static_cast<void*>(p) == static_cast<void*>(v)) seen = type;
         return p;
     } else {
         return static_cast<T>(v);

@@ -299,7 +299,7 @@ void UIView::removeFromSuperview() {
 
 UIWindow* UIView::window() const {
     for (const UIView* v = this; v; v = v->superview_)
-        if (auto* w = dynamic_cast<const UIWindow*>(v)) return const_cast<UIWindow*>(w);
+        if (auto* w = objc::as<UIWindow>(v)) return const_cast<UIWindow*>(w);
     return nullptr;
 }
 

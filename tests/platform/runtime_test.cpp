@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "platform/foundation/Foundation.h"
 #include "platform/substrate/substrate.h"
 
@@ -348,4 +350,49 @@ TEST(Memory, CycleThroughABlockStaysVisibleToTheProbe) {
         t->block = Block([captured] { (void)captured; });  // a weak capture breaks it
     }
     EXPECT_EQ(objc::liveObjectsByClass()["Tracked"], before + 1);
+}
+
+namespace {
+
+// Neither a Base nor at the object's start: another base comes first.
+struct Mixin {
+    virtual ~Mixin() = default;
+    int mixed = 3;
+};
+class Mixed : public Mixin, public Derived {
+    OBJC_CLASS(Mixed, Derived)
+};
+void Mixed::objcMethods(Class) {}
+
+template <class T>
+std::string castsAlike(NSObject* o) {
+    T* fast = objc::as<T>(o);
+    T* plain = dynamic_cast<T*>(o);
+    return fast == plain ? "" : std::string("as<") + typeid(T).name() + "> of " + objc::describeClass(o);
+}
+
+}  // namespace
+
+// The cast answered from the last casts of the same types, against dynamic_cast, over
+// objects of every kind (a runtime subclass, one whose object part is not at its start),
+// each asked again and again in a seeded random order, so that every answer kept is used.
+TEST(Runtime, CastsAnswerAsDynamicCastHoweverOftenAsked) {
+    Class made = objc_allocateClassPair(Derived::class_(), "MadeFromDerived");
+    objc_registerClassPair(made);
+    std::vector<Strong<NSObject>> objects = {objc::adopt(new NSObject()),
+                                             objc::adopt(new Base()),
+                                             objc::adopt(new Derived()),
+                                             objc::adopt(new Mixed()),
+                                             objc::adopt(class_createInstance(made)),
+                                             NSSTR("text"),
+                                             NSNumber::numberWithBool(true)};
+    const std::vector<std::string (*)(NSObject*)> casts = {&castsAlike<NSObject>, &castsAlike<Base>,
+                                                           &castsAlike<Derived>,  &castsAlike<Mixed>,
+                                                           &castsAlike<NSString>, &castsAlike<const Base>};
+    std::mt19937 rng(5);
+    for (int i = 0; i < 2000; ++i) {
+        NSObject* o = objects[rng() % objects.size()];
+        ASSERT_EQ(casts[rng() % casts.size()](o), "") << i;
+    }
+    EXPECT_EQ(objc::as<Base>(static_cast<NSObject*>(nullptr)), nullptr);
 }
