@@ -642,10 +642,13 @@ ScanResult scanFolder(const std::string& folder, const std::string& libraryPath,
 ScanProgress::ScanProgress(std::ostream& out, bool terminal, std::string prefix)
     : out_(out), terminal_(terminal), prefix_(std::move(prefix)) {}
 
+// Each line goes out whole, in one write: standard error writes every piece it is given.
 void ScanProgress::operator()(const ScanEvent& e) {
     const char* redraw = terminal_ ? "\r\033[K" : "";
+    std::string line;
     if (e.kind == ScanEvent::Kind::Skipped) {
-        out_ << (drawn_ ? redraw : "") << prefix_ << "skipped " << e.file << ": " << e.reason << "\n";
+        line = (drawn_ ? redraw : "") + prefix_ + "skipped " + e.file + ": " + e.reason + "\n";
+        out_ << line;
         drawn_ = false;
         return;
     }
@@ -653,8 +656,9 @@ void ScanProgress::operator()(const ScanEvent& e) {
     size_t filled = e.total ? width * e.done / e.total : width;
     std::string name = std::filesystem::path(e.file).filename().string();
     if (name.size() > 40) name = name.substr(0, 37) + "...";
-    out_ << redraw << "[" << std::string(filled, '#') << std::string(width - filled, '.') << "] " << e.done
-         << "/" << e.total << " " << name << (terminal_ ? "" : "\n") << std::flush;
+    line = redraw + ("[" + std::string(filled, '#')) + std::string(width - filled, '.') + "] " +
+           std::to_string(e.done) + "/" + std::to_string(e.total) + " " + name + (terminal_ ? "" : "\n");
+    out_ << line << std::flush;
     drawn_ = terminal_;
 }
 
