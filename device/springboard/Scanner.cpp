@@ -39,6 +39,7 @@
 
 #include "device/audio/Decodable.h"
 #include "device/springboard/Library.h"
+#include "device/springboard/ScannerStream.h"
 #include "platform/device/TemporaryFile.h"
 #include "platform/foundation/FileIdentity.h"
 #include "platform/runtime/objc.h"
@@ -447,12 +448,13 @@ Slot readFile(const AudioFile& found, const LastScan& last, const fs::path& libr
         s.unchanged = true;
         return s;
     }
-    TagLib::FileRef ref(path.c_str(), true, TagLib::AudioProperties::Average);
+    ScanStream stream(path);
+    TagLib::FileRef ref(&stream, true, TagLib::AudioProperties::Average);
     if (ref.isNull() || !ref.file() || !ref.file()->isValid()) {
         s.why = "not a readable audio file";
     } else if (!ref.audioProperties() || ref.audioProperties()->lengthInMilliseconds() <= 0) {
         s.why = "no audio found in it";
-    } else if (auto undecodable = audio::whyUndecodable(path, codecOf(ref.file()))) {
+    } else if (auto undecodable = audio::whyUndecodable(stream.fd(), codecOf(ref.file()))) {
         s.why = *undecodable;
     }
     if (!s.why.empty()) return s;
