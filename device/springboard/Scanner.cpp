@@ -507,38 +507,80 @@ bool isAudio(const char* name) {
     return dot && dot != name && audioExtensions().count(lower(dot));
 }
 
-// Every audio file beneath an open folder (its descriptor taken), as the standard library's
-// recursive walk finds them: a link to a file followed, one to a folder not, folders that
-// cannot be read passed over. Each entry's path is its folder's and its name joined, without
-// the standard library's parsing of every path it makes.
-void walk(int dirfd, const std::string& path, const std::string& file, std::vector<AudioFile>& found) {
-    DIR* dir = fdopendir(dirfd);
+// One folder's entries, as the standard library's recursive walk takes them: a link to a file
+// followed, one to a folder not, folders that cannot be read passed over. Its audio files go
+// to `found`, its folders (open, with their paths) to `folders`; each path is its folder's and
+// the entry's name joined, without the standard library's parsing of every path it makes.
+struct OpenFolder {
+    int fd;
+    std::string path, file;
+};
+
+void list(const OpenFolder& folder, std::vector<AudioFile>& found, std::vector<OpenFolder>& folders) {
+    DIR* dir = fdopendir(folder.fd);
     if (!dir) {
-        close(dirfd);
+        close(folder.fd);
         return;
     }
+    const std::string sep = folder.path.ends_with('/') ? "" : "/";
     while (const dirent* d = readdir(dir)) {
         const char* name = d->d_name;
         if (!strcmp(name, ".") || !strcmp(name, "..")) continue;
         unsigned type = d->d_type;
         struct stat st;
         if (type == DT_UNKNOWN)
-            type = fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 ? DT_UNKNOWN
-                   : S_ISDIR(st.st_mode)                           ? DT_DIR
-                   : S_ISLNK(st.st_mode)                           ? DT_LNK
-                   : S_ISREG(st.st_mode)                           ? DT_REG
-                                                                   : DT_UNKNOWN;
-        const std::string sep = path.ends_with('/') ? "" : "/";
+            type = fstatat(folder.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 ? DT_UNKNOWN
+                   : S_ISDIR(st.st_mode)                                 ? DT_DIR
+                   : S_ISLNK(st.st_mode)                                 ? DT_LNK
+                   : S_ISREG(st.st_mode)                                 ? DT_REG
+                                                                         : DT_UNKNOWN;
         if (type == DT_DIR) {
-            const int sub = openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (sub >= 0) walk(sub, path + sep + name, file + "/" + name, found);
+            const int sub = openat(folder.fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub >= 0) folders.push_back({sub, folder.path + sep + name, folder.file + "/" + name});
             continue;
         }
         if (!isAudio(name)) continue;
-        if (type == DT_LNK && (fstatat(dirfd, name, &st, 0) != 0 || !S_ISREG(st.st_mode))) continue;
-        if (type == DT_REG || type == DT_LNK) found.push_back({path + sep + name, file + "/" + name});
+        if (type == DT_LNK && (fstatat(folder.fd, name, &st, 0) != 0 || !S_ISREG(st.st_mode))) continue;
+        if (type == DT_REG || type == DT_LNK) found.push_back({folder.path + sep + name, folder.file + "/" + name});
     }
     closedir(dir);
+}
+
+// Every audio file beneath a folder, in no set order. Folders are listed by as many threads as
+// files are read by: a music folder is often a folder an album, and opening each costs more
+// than all that is in it.
+std::vector<AudioFile> walk(OpenFolder top) {
+    std::vector<AudioFile> found;
+    std::vector<OpenFolder> waiting{std::move(top)};
+    size_t listing = 0;
+    std::mutex m;
+    std::condition_variable more;
+    auto work = [&] {
+        std::vector<AudioFile> mine;
+        std::vector<OpenFolder> inside;
+        std::unique_lock lock(m);
+        for (;;) {
+            more.wait(lock, [&] { return !waiting.empty() || listing == 0; });
+            if (waiting.empty()) break;
+            OpenFolder f = std::move(waiting.back());
+            waiting.pop_back();
+            ++listing;
+            lock.unlock();
+            list(f, mine, inside);
+            lock.lock();
+            --listing;
+            for (OpenFolder& sub : inside) waiting.push_back(std::move(sub));
+            inside.clear();
+            more.notify_all();
+        }
+        for (AudioFile& a : mine) found.push_back(std::move(a));
+    };
+    {
+        std::vector<std::jthread> threads(readers() - 1);
+        for (auto& t : threads) t = std::jthread(work);
+        work();
+    }
+    return found;
 }
 
 // The audio files under a folder (or the one file named), in path order: name by name along
@@ -552,10 +594,10 @@ std::optional<std::vector<AudioFile>> audioFilesIn(const std::string& folder) {
     } else if (!fs::is_directory(folder, ec)) {
         return std::nullopt;
     }
-    std::vector<AudioFile> found;
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::vector<AudioFile> found;
     if (fd >= 0)
-        walk(fd, folder, absolute.ends_with('/') ? absolute.substr(0, absolute.size() - 1) : absolute, found);
+        found = walk({fd, folder, absolute.ends_with('/') ? absolute.substr(0, absolute.size() - 1) : absolute});
     std::vector<std::pair<std::string, size_t>> keys(found.size());
     for (size_t i = 0; i < found.size(); ++i) {
         keys[i] = {found[i].path, i};
