@@ -44,7 +44,8 @@ NSMutableDictionary* libraryObject(const std::vector<LibraryEntry>& entries) {
 std::optional<std::string> libraryXML(const std::vector<LibraryEntry>& entries) {
     std::string x =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">\n<dict>\n\t<key>items</key>\n";
+        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist "
+        "version=\"1.0\">\n<dict>\n\t<key>items</key>\n";
     if (entries.empty()) return x + "\t<array/>\n</dict>\n</plist>\n";
     x += "\t<array>\n";
     bool plain = true;
@@ -53,17 +54,26 @@ std::optional<std::string> libraryXML(const std::vector<LibraryEntry>& entries) 
         x += key;
         x += "</key>\n\t\t\t<string>";
         for (char c : s) switch (c) {
-                case '&': x += "&amp;"; break;
-                case '<': x += "&lt;"; break;
-                case '>': x += "&gt;"; break;
-                case '\0': plain = false; break;
-                default: x += c;
+                case '&':
+                    x += "&amp;";
+                    break;
+                case '<':
+                    x += "&lt;";
+                    break;
+                case '>':
+                    x += "&gt;";
+                    break;
+                case '\0':
+                    plain = false;
+                    break;
+                default:
+                    x += c;
             }
         x += "</string>\n";
     };
     for (const LibraryEntry& e : entries) {
-        const bool empty = !e.title && !e.artist && !e.album && !e.duration && !e.cloud && e.artwork.empty() &&
-                           e.file.empty();
+        const bool empty = !e.title && !e.artist && !e.album && !e.duration && !e.cloud &&
+                           e.artwork.empty() && e.file.empty();
         if (empty) {
             x += "\t\t<dict/>\n";
             continue;
@@ -83,7 +93,8 @@ std::optional<std::string> libraryXML(const std::vector<LibraryEntry>& entries) 
             } else if (std::isinf(d)) {
                 x += d > 0 ? "+infinity" : "-infinity";
             } else {
-                const auto r = std::to_chars(number, number + sizeof number, d, std::chars_format::general, 17);
+                const auto r =
+                    std::to_chars(number, number + sizeof number, d, std::chars_format::general, 17);
                 x.append(number, r.ptr);
             }
             x += "</real>\n";

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <taglib/aifffile.h>
 #include <taglib/asffile.h>
 #include <taglib/attachedpictureframe.h>
@@ -18,15 +19,14 @@
 #include <taglib/tdebuglistener.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <condition_variable>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -253,9 +253,9 @@ std::string recordText(const std::vector<std::pair<std::string, files::Identity>
         char number[24];
         out += '[';
         out.append(number, std::to_chars(number, number + sizeof number, uint64_t(id.inode)).ptr);
-        for (const long long field : {(long long)id.size, (long long)id.modified.tv_sec,
-                                      (long long)id.modified.tv_nsec, (long long)id.changed.tv_sec,
-                                      (long long)id.changed.tv_nsec}) {
+        for (const long long field :
+             {(long long)id.size, (long long)id.modified.tv_sec, (long long)id.modified.tv_nsec,
+              (long long)id.changed.tv_sec, (long long)id.changed.tv_nsec}) {
             out += ',';
             out.append(number, std::to_chars(number, number + sizeof number, field).ptr);
         }
@@ -436,7 +436,8 @@ struct Slot {
     bool unchanged = false;
 };
 
-Slot readFile(const AudioFile& found, const LastScan& last, const fs::path& libraryFolder, CoverStore& covers) {
+Slot readFile(const AudioFile& found, const LastScan& last, const fs::path& libraryFolder,
+              CoverStore& covers) {
     Slot s;
     const std::string& path = found.path;
     const std::string& file = found.file;
@@ -464,7 +465,8 @@ Slot readFile(const AudioFile& found, const LastScan& last, const fs::path& libr
         e.artist = text(tag->artist());
         e.album = text(tag->album());
     }
-    if (!e.title) e.title = fs::path(path).stem().string();  // as the phone's library does for an untagged file
+    if (!e.title)
+        e.title = fs::path(path).stem().string();  // as the phone's library does for an untagged file
     e.duration = ref.audioProperties()->lengthInMilliseconds() / 1000.0;
     e.file = file;
     const TagLib::ByteVector cover = coverOf(ref.file());
@@ -530,10 +532,10 @@ void list(const OpenFolder& folder, std::vector<AudioFile>& found, std::vector<O
         struct stat st;
         if (type == DT_UNKNOWN)
             type = fstatat(folder.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 ? DT_UNKNOWN
-                   : S_ISDIR(st.st_mode)                                 ? DT_DIR
-                   : S_ISLNK(st.st_mode)                                 ? DT_LNK
-                   : S_ISREG(st.st_mode)                                 ? DT_REG
-                                                                         : DT_UNKNOWN;
+                   : S_ISDIR(st.st_mode)                                   ? DT_DIR
+                   : S_ISLNK(st.st_mode)                                   ? DT_LNK
+                   : S_ISREG(st.st_mode)                                   ? DT_REG
+                                                                           : DT_UNKNOWN;
         if (type == DT_DIR) {
             const int sub = openat(folder.fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (sub >= 0) folders.push_back({sub, folder.path + sep + name, folder.file + "/" + name});
@@ -541,7 +543,8 @@ void list(const OpenFolder& folder, std::vector<AudioFile>& found, std::vector<O
         }
         if (!isAudio(name)) continue;
         if (type == DT_LNK && (fstatat(folder.fd, name, &st, 0) != 0 || !S_ISREG(st.st_mode))) continue;
-        if (type == DT_REG || type == DT_LNK) found.push_back({folder.path + sep + name, folder.file + "/" + name});
+        if (type == DT_REG || type == DT_LNK)
+            found.push_back({folder.path + sep + name, folder.file + "/" + name});
     }
     closedir(dir);
 }
@@ -597,7 +600,8 @@ std::optional<std::vector<AudioFile>> audioFilesIn(const std::string& folder) {
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     std::vector<AudioFile> found;
     if (fd >= 0)
-        found = walk({fd, folder, absolute.ends_with('/') ? absolute.substr(0, absolute.size() - 1) : absolute});
+        found =
+            walk({fd, folder, absolute.ends_with('/') ? absolute.substr(0, absolute.size() - 1) : absolute});
     std::vector<std::pair<std::string, size_t>> keys(found.size());
     for (size_t i = 0; i < found.size(); ++i) {
         keys[i] = {found[i].path, i};

@@ -179,9 +179,12 @@ TEST_F(MediaLibraryTest, TheLibraryFileIsWhatThePropertyListLayerWritesOfTheSame
         {{std::nullopt, "x", std::nullopt, -0.0, false, "", "rel/b.flac"}, {"t", {}, {}, {}, true, "", ""}},
         {{"Café Noir \xe2\x80\x94 ünï", "\x01\t\r\n", "\xff\xfe not UTF-8", 1.045, false, "", "/m/c"}},
         {{"nul \0 inside", "a", "b", 1.0, false, "", "/m/d"}},
-        {{"big", "", "", 1e21, false, "", ""}, {"tiny", "", "", 2.5e-320, false, "", ""},
-         {"nan", "", "", std::nan(""), false, "", ""}, {"inf", "", "", inf, false, "", ""},
-         {"-inf", "", "", -inf, false, "", ""}, {"int", "", "", 245.0, false, "", ""}},
+        {{"big", "", "", 1e21, false, "", ""},
+         {"tiny", "", "", 2.5e-320, false, "", ""},
+         {"nan", "", "", std::nan(""), false, "", ""},
+         {"inf", "", "", inf, false, "", ""},
+         {"-inf", "", "", -inf, false, "", ""},
+         {"int", "", "", 245.0, false, "", ""}},
     };
     std::mt19937 rng(4);
     auto randomText = [&] {
@@ -196,7 +199,9 @@ TEST_F(MediaLibraryTest, TheLibraryFileIsWhatThePropertyListLayerWritesOfTheSame
             if (rng() % 5) e.title = randomText();
             if (rng() % 5) e.artist = randomText();
             if (rng() % 5) e.album = randomText();
-            if (rng() % 5) e.duration = rng() % 2 ? double(rng() % 3600000) / 1000 : std::ldexp(double(rng()), int(rng() % 80) - 60);
+            if (rng() % 5)
+                e.duration = rng() % 2 ? double(rng() % 3600000) / 1000
+                                       : std::ldexp(double(rng()), int(rng() % 80) - 60);
             e.cloud = rng() % 3 == 0;
             if (rng() % 2) e.artwork = randomText();
             if (rng() % 2) e.file = randomText();

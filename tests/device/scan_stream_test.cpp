@@ -64,7 +64,8 @@ TEST(ScanStream, TheTagLibraryReadsEveryFormatThroughItAsFromTheFile) {
         if (ref.isNull()) return std::string("none");
         std::string s = ref.file()->isValid() ? "valid" : "invalid";
         if (auto* tag = ref.tag())
-            s += "|" + tag->title().to8Bit(true) + "|" + tag->artist().to8Bit(true) + "|" + tag->album().to8Bit(true);
+            s += "|" + tag->title().to8Bit(true) + "|" + tag->artist().to8Bit(true) + "|" +
+                 tag->album().to8Bit(true);
         if (auto* p = ref.audioProperties())
             s += "|" + std::to_string(p->lengthInMilliseconds()) + "|" + std::to_string(p->bitrate()) + "|" +
                  std::to_string(p->sampleRate()) + "|" + std::to_string(p->channels());
