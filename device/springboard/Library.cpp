@@ -17,8 +17,6 @@ namespace fs = std::filesystem;
 
 namespace springboard {
 
-namespace {
-
 NSMutableDictionary* libraryObject(const std::vector<LibraryEntry>& entries) {
     auto* items = NSMutableArray::array();
     for (const LibraryEntry& e : entries) {
@@ -36,6 +34,8 @@ NSMutableDictionary* libraryObject(const std::vector<LibraryEntry>& entries) {
     root->setObject(items, "items");
     return root;
 }
+
+namespace {
 
 // The XML the property-list layer writes for the same entries, written straight from them: a
 // scan's library is written whole at its end, and making an object of every value first took

@@ -155,21 +155,7 @@ TEST_F(MediaLibraryTest, ArtworkIsDrawnFromItsFileAtTheAskedSize) {
 // over a table of awkward values and seeded random ones, byte for byte.
 TEST_F(MediaLibraryTest, TheLibraryFileIsWhatThePropertyListLayerWritesOfTheSameEntries) {
     auto asObjects = [](const std::vector<LibraryEntry>& entries) {
-        auto* items = NSMutableArray::array();
-        for (const LibraryEntry& e : entries) {
-            auto* d = NSMutableDictionary::dictionary();
-            if (e.title) d->setObject(NSString::with(*e.title), "title");
-            if (e.artist) d->setObject(NSString::with(*e.artist), "artist");
-            if (e.album) d->setObject(NSString::with(*e.album), "album");
-            if (e.duration) d->setObject(NSNumber::numberWithDouble(*e.duration), "duration");
-            if (e.cloud) d->setObject(NSNumber::numberWithBool(true), "cloud");
-            if (!e.artwork.empty()) d->setObject(NSString::with(e.artwork), "artwork");
-            if (!e.file.empty()) d->setObject(NSString::with(e.file), "file");
-            items->addObject(d);
-        }
-        auto* root = NSMutableDictionary::dictionary();
-        root->setObject(items, "items");
-        return plist::toXML(root);
+        return plist::toXML(springboard::libraryObject(entries));
     };
     const double inf = std::numeric_limits<double>::infinity();
     std::vector<std::vector<LibraryEntry>> libraries = {

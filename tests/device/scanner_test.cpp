@@ -98,6 +98,14 @@ protected:
     static void TearDownTestSuite() { fs::remove_all(music); }
     void SetUp() override { library = springboard::pathInRoot(root, medialibrary::kLibraryPath); }
     static std::string text(NSString* s) { return s ? s->str() : "<none>"; }
+    // The files the library names, in its order.
+    std::vector<std::string> filesListed() const {
+        std::vector<std::string> listed;
+        for (const auto& e :
+             springboard::readLibrary(library).value_or(std::vector<springboard::LibraryEntry>{}))
+            listed.push_back(e.file);
+        return listed;
+    }
 
     static std::string music;
     TempDir tmp{"melodeck-scanroot"};
@@ -332,11 +340,7 @@ TEST_F(ScannerTest, SongsKeepTheOrderOfTheirPathsNameByName) {
     }
     std::sort(paths.begin(), paths.end());
     ASSERT_TRUE(springboard::scanFolder(folder.path(), library).ok);
-    const auto entries = springboard::readLibrary(library);
-    ASSERT_TRUE(entries);
-    std::vector<fs::path> listed;
-    for (const auto& e : *entries) listed.push_back(e.file);
-    EXPECT_EQ(listed, paths);
+    EXPECT_EQ(filesListed(), std::vector<std::string>(paths.begin(), paths.end()));
 }
 
 // What the walk of the folder takes: audio files by their extension in any case, through a
@@ -360,11 +364,7 @@ TEST_F(ScannerTest, TheFolderWalkTakesAudioFilesAndLinksToThemButNotLinkedFolder
         SCOPED_TRACE(named);
         auto r = springboard::scanFolder(named, library);
         ASSERT_TRUE(r.ok) << r.error;
-        const auto entries = springboard::readLibrary(library);
-        ASSERT_TRUE(entries);
-        std::vector<std::string> listed;
-        for (const auto& e : *entries) listed.push_back(e.file);
-        EXPECT_EQ(listed, expected);
+        EXPECT_EQ(filesListed(), expected);
     }
 }
 
