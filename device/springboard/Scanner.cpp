@@ -510,18 +510,22 @@ bool isAudio(const char* name) {
 }
 
 // One folder's entries, as the standard library's recursive walk takes them: a link to a file
-// followed, one to a folder not, folders that cannot be read passed over. Its audio files go
-// to `found`, its folders (open, with their paths) to `folders`; each path is its folder's and
-// the entry's name joined, without the standard library's parsing of every path it makes.
-struct OpenFolder {
-    int fd;
+// followed, one to a folder not (but the folder named may be one), folders that cannot be read
+// passed over. Its audio files go to `found`, its folders to `folders`; each path is its
+// folder's and the entry's name joined, without the standard library's parsing of every path
+// it makes. A folder is opened only when it is listed: a music folder may hold more folders
+// than a process may have files open.
+struct FolderToList {
     std::string path, file;
+    bool named = false;  // the folder the scan was given
 };
 
-void list(const OpenFolder& folder, std::vector<AudioFile>& found, std::vector<OpenFolder>& folders) {
-    DIR* dir = fdopendir(folder.fd);
+void list(const FolderToList& folder, std::vector<AudioFile>& found, std::vector<FolderToList>& folders) {
+    const int fd =
+        open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (folder.named ? 0 : O_NOFOLLOW));
+    DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr;
     if (!dir) {
-        close(folder.fd);
+        if (fd >= 0) close(fd);
         return;
     }
     const std::string sep = folder.path.ends_with('/') ? "" : "/";
@@ -531,18 +535,17 @@ void list(const OpenFolder& folder, std::vector<AudioFile>& found, std::vector<O
         unsigned type = d->d_type;
         struct stat st;
         if (type == DT_UNKNOWN)
-            type = fstatat(folder.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 ? DT_UNKNOWN
-                   : S_ISDIR(st.st_mode)                                   ? DT_DIR
-                   : S_ISLNK(st.st_mode)                                   ? DT_LNK
-                   : S_ISREG(st.st_mode)                                   ? DT_REG
-                                                                           : DT_UNKNOWN;
+            type = fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 ? DT_UNKNOWN
+                   : S_ISDIR(st.st_mode)                            ? DT_DIR
+                   : S_ISLNK(st.st_mode)                            ? DT_LNK
+                   : S_ISREG(st.st_mode)                            ? DT_REG
+                                                                    : DT_UNKNOWN;
         if (type == DT_DIR) {
-            const int sub = openat(folder.fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (sub >= 0) folders.push_back({sub, folder.path + sep + name, folder.file + "/" + name});
+            folders.push_back({folder.path + sep + name, folder.file + "/" + name});
             continue;
         }
         if (!isAudio(name)) continue;
-        if (type == DT_LNK && (fstatat(folder.fd, name, &st, 0) != 0 || !S_ISREG(st.st_mode))) continue;
+        if (type == DT_LNK && (fstatat(fd, name, &st, 0) != 0 || !S_ISREG(st.st_mode))) continue;
         if (type == DT_REG || type == DT_LNK)
             found.push_back({folder.path + sep + name, folder.file + "/" + name});
     }
@@ -552,27 +555,27 @@ void list(const OpenFolder& folder, std::vector<AudioFile>& found, std::vector<O
 // Every audio file beneath a folder, in no set order. Folders are listed by as many threads as
 // files are read by: a music folder is often a folder an album, and opening each costs more
 // than all that is in it.
-std::vector<AudioFile> walk(OpenFolder top) {
+std::vector<AudioFile> walk(FolderToList top) {
     std::vector<AudioFile> found;
-    std::vector<OpenFolder> waiting{std::move(top)};
+    std::vector<FolderToList> waiting{std::move(top)};
     size_t listing = 0;
     std::mutex m;
     std::condition_variable more;
     auto work = [&] {
         std::vector<AudioFile> mine;
-        std::vector<OpenFolder> inside;
+        std::vector<FolderToList> inside;
         std::unique_lock lock(m);
         for (;;) {
             more.wait(lock, [&] { return !waiting.empty() || listing == 0; });
             if (waiting.empty()) break;
-            OpenFolder f = std::move(waiting.back());
+            FolderToList f = std::move(waiting.back());
             waiting.pop_back();
             ++listing;
             lock.unlock();
             list(f, mine, inside);
             lock.lock();
             --listing;
-            for (OpenFolder& sub : inside) waiting.push_back(std::move(sub));
+            for (FolderToList& sub : inside) waiting.push_back(std::move(sub));
             inside.clear();
             more.notify_all();
         }
@@ -597,11 +600,8 @@ std::optional<std::vector<AudioFile>> audioFilesIn(const std::string& folder) {
     } else if (!fs::is_directory(folder, ec)) {
         return std::nullopt;
     }
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    std::vector<AudioFile> found;
-    if (fd >= 0)
-        found =
-            walk({fd, folder, absolute.ends_with('/') ? absolute.substr(0, absolute.size() - 1) : absolute});
+    std::vector<AudioFile> found =
+        walk({folder, absolute.ends_with('/') ? absolute.substr(0, absolute.size() - 1) : absolute, true});
     std::vector<std::pair<std::string, size_t>> keys(found.size());
     for (size_t i = 0; i < found.size(); ++i) {
         keys[i] = {found[i].path, i};

@@ -5,6 +5,7 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -366,6 +367,26 @@ TEST_F(ScannerTest, TheFolderWalkTakesAudioFilesAndLinksToThemButNotLinkedFolder
         ASSERT_TRUE(r.ok) << r.error;
         EXPECT_EQ(filesListed(), expected);
     }
+}
+
+// A music folder holds more folders than a process may have files open: every one is walked.
+TEST_F(ScannerTest, AFolderOfMoreFoldersThanFilesMayBeOpenIsWalkedWhole) {
+    TempDir folder{"melodeck-many"};
+    const int albums = 300;
+    for (int i = 0; i < albums; ++i) {
+        const std::string album = folder.path() + "/Album " + std::to_string(i);
+        fs::create_directories(album);
+        fs::copy_file(music + "/Test Artist/Test Album/01 First Light.mp3", album + "/song.mp3");
+    }
+    rlimit was{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &was), 0);
+    rlimit fewer = was;
+    fewer.rlim_cur = std::min<rlim_t>(was.rlim_cur, 128);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &fewer), 0);
+    const auto r = springboard::scanFolder(folder.path(), library);
+    setrlimit(RLIMIT_NOFILE, &was);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.added, size_t(albums));
 }
 
 // A file whose name is not UTF-8 is scanned like any other; it has no place in the record a
