@@ -69,7 +69,8 @@ TEST(ScanStream, TheTagLibraryReadsEveryFormatThroughItAsFromTheFile) {
         if (auto* p = ref.audioProperties())
             s += "|" + std::to_string(p->lengthInMilliseconds()) + "|" + std::to_string(p->bitrate()) + "|" +
                  std::to_string(p->sampleRate()) + "|" + std::to_string(p->channels());
-        return s + "|" + typeid(*ref.file()).name();
+        const TagLib::File& file = *ref.file();
+        return s + "|" + typeid(file).name();
     };
     for (const std::string& f : files) {
         springboard::ScanStream stream(f);
