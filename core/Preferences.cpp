@@ -89,9 +89,9 @@ bool writePreference(NSString* key, id value, bool markChanged) {
     std::string why;
     bool ok = plist::updateDictionaryFile(
                   preferencesPath()->str(),
-                  [&](NSMutableDictionary* d) {
-                      d->setObject(value, key);  // nil removes
-                      if (markChanged) d->setObject(NSNumber::numberWithBool(false), "checked");
+                  [&](plist::DictionaryEdit& d) {
+                      d.setObject(value, key);  // nil removes
+                      if (markChanged) d.setObject(NSNumber::numberWithBool(false), "checked");
                   },
                   &why) == plist::Update::Written;
     if (!ok) NSLog("<Melodeck> The setting %@ was not saved: %s", key, why.c_str());
@@ -110,7 +110,7 @@ void markApplied() {
     std::string why;
     auto result = plist::updateDictionaryFile(
         preferencesPath()->str(),
-        [](NSMutableDictionary* d) { d->setObject(NSNumber::numberWithBool(true), "checked"); }, &why,
+        [](plist::DictionaryEdit& d) { d.setObject(NSNumber::numberWithBool(true), "checked"); }, &why,
         kPollPatience);
     // Another writer busy with the file is no failure: it is unapplied again, the next tick sees it.
     if (result == plist::Update::Raced) return;

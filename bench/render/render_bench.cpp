@@ -2,6 +2,7 @@
 // album overlay's blur and table over it, the labels and the ring, on the home screen.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "device/sim/Script.h"
@@ -29,6 +30,16 @@ wait 1.5
     return *s;
 }
 
+// A fixed count of frames when MELODECK_BENCH_FRAMES is set, for callgrind: the difference of
+// two counts is what that many frames cost, without the set-up.
+void frames(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond);
+    if (const char* n = std::getenv("MELODECK_BENCH_FRAMES"))
+        b->Iterations(std::atoi(n));
+    else
+        b->MinTime(2.0);
+}
+
 // Nothing behind the blurs changes between frames: the blurs come from the cache.
 void BM_PanelFrame(benchmark::State& state) {
     panelUp();
@@ -37,7 +48,7 @@ void BM_PanelFrame(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(r.renderScreen());
     state.counters["blurs"] = double(r.blurRecomputations());
 }
-BENCHMARK(BM_PanelFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PanelFrame)->Apply(frames);
 
 // What lies behind the backdrop changes every frame (the artwork under it fades a little,
 // as while the icon is dragged): the blur is worked out afresh each time.
@@ -53,6 +64,6 @@ void BM_PanelFrameBehindChanging(benchmark::State& state) {
     }
     state.counters["blurs"] = double(r.blurRecomputations());
 }
-BENCHMARK(BM_PanelFrameBehindChanging)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PanelFrameBehindChanging)->Apply(frames);
 
 }  // namespace

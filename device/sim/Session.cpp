@@ -637,9 +637,9 @@ void Session::writePref(const std::string& key, const Json& value) {
     std::string why;
     bool ok = plist::updateDictionaryFile(
                   path,
-                  [&](NSMutableDictionary* d) {
-                      d->setObject(v, key);
-                      d->setObject(NSNumber::numberWithBool(false), "checked");
+                  [&](plist::DictionaryEdit& d) {
+                      d.setObject(v, key);
+                      d.setObject(NSNumber::numberWithBool(false), "checked");
                   },
                   &why) == plist::Update::Written;
     if (!ok) fail("cannot write " + path + ": " + why);

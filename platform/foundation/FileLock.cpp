@@ -147,7 +147,7 @@ enum class Found { Missing, Dictionary, NotAFile, Unreadable, TooLarge, Damaged 
 struct Reading {
     Found found = Found::Missing;
     std::vector<uint8_t> bytes;
-    std::unique_ptr<DictionaryEdit> edit;  // its dictionary nil when the bytes hold none
+    std::unique_ptr<DictionaryEdit> edit;  // holding no dictionary when the bytes hold none
 };
 
 Reading readDictionary(const std::string& host) {
@@ -168,7 +168,7 @@ Reading readDictionary(const std::string& host) {
     }
     r.bytes = std::move(*bytes);
     r.edit = std::make_unique<DictionaryEdit>(r.bytes);
-    r.found = r.edit->dictionary() ? Found::Dictionary : Found::Damaged;
+    r.found = r.edit->holdsDictionary() ? Found::Dictionary : Found::Damaged;
     return r;
 }
 
@@ -308,9 +308,8 @@ Update fail(std::string* why, const std::string& text, Update result = Update::F
 
 }  // namespace
 
-Update updateDictionaryFile(const std::string& devicePath,
-                            const std::function<void(NSMutableDictionary*)>& change, std::string* why,
-                            double patience) {
+Update updateDictionaryFile(const std::string& devicePath, const std::function<void(DictionaryEdit&)>& change,
+                            std::string* why, double patience) {
     auto host = device::tryHostPath(devicePath);
     if (!host) return fail(why, devicePath + " leads outside the device root");
     FileLock lock(devicePath, patience);
@@ -327,12 +326,11 @@ Update updateDictionaryFile(const std::string& devicePath,
                   host->c_str(), reasonOf(read.found), kept.c_str());
         }
         // Written back through the nodes it was read from: only what changed is converted.
-        const bool edited = read.edit && read.edit->dictionary();
-        NSMutableDictionary* d = edited ? read.edit->dictionary() : NSMutableDictionary::dictionary();
-        change(d);
+        if (read.found != Found::Dictionary) read.edit = std::make_unique<DictionaryEdit>();
+        change(*read.edit);
         bool raced = false, tried = false;
         bool written = writeHostXMLAtomically(
-            *host, edited ? read.edit->toXML() : toXML(d),
+            *host, read.edit->toXML(),
             [&](device::TemporaryFile& tmp) {
                 tried = true;
                 return replaceIfUnchanged(tmp, *host, read, patience, raced);
@@ -346,6 +344,17 @@ Update updateDictionaryFile(const std::string& devicePath,
         why,
         *host + " was changed by another writer during each of " + std::to_string(kAttempts) + " attempts",
         Update::Raced);
+}
+
+Update updateDictionaryFile(const std::string& devicePath,
+                            const std::function<void(NSMutableDictionary*)>& change, std::string* why,
+                            double patience) {
+    return updateDictionaryFile(
+        devicePath,
+        [&](DictionaryEdit& edit) {
+            if (NSMutableDictionary* d = edit.dictionary()) change(d);
+        },
+        why, patience);
 }
 
 }  // namespace plist

@@ -6,6 +6,9 @@
 #include <string>
 
 class NSMutableDictionary;
+namespace plist {
+class DictionaryEdit;
+}
 
 class FileLock {
 public:
@@ -39,7 +42,11 @@ namespace plist {
 // Answers Written; Raced when other writers changed the file during each attempt; Failed,
 // with the reason in `why` (also for Raced), when the lock cannot be had or nothing could be
 // written: nothing is ever written unguarded.
+// The change is given the dictionary read as an edit (DictionaryEdit): setting keys on it
+// makes objects of nothing but the values set; its dictionary() serves any other change.
 enum class Update { Written, Raced, Failed };
+Update updateDictionaryFile(const std::string& devicePath, const std::function<void(DictionaryEdit&)>& change,
+                            std::string* why = nullptr, double patience = FileLock::kPatience);
 Update updateDictionaryFile(const std::string& devicePath,
                             const std::function<void(NSMutableDictionary*)>& change,
                             std::string* why = nullptr, double patience = FileLock::kPatience);

@@ -46,6 +46,10 @@ public:
     void setObject(id value, const std::string& key);
     void setValue(id value, const std::string& key) { setObject(value, key); }
     void removeObjectForKey(const std::string& key);
+    void reserve(size_t count) {  // room for as many keys
+        keys_.reserve(count);
+        values_.reserve(count);
+    }
     void removeAllObjects() {
         keys_.clear();
         values_.clear();

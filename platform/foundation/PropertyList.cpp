@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <typeinfo>
 #include <unordered_map>
 
 #include "platform/device/DeviceRoot.h"
@@ -224,6 +225,23 @@ bool screen(std::vector<uint8_t>& b, Limits limits) {
     return xmlDepthWithin(b);
 }
 
+// The same for bytes that stay as they are: the screened bytes are the original ones, or a
+// copy when the screen has to change them. Nil when refused.
+const std::vector<uint8_t>* screened(const std::vector<uint8_t>& original, std::vector<uint8_t>& copy,
+                                     Limits limits) {
+    if (!original.empty() && original.size() <= limits.bytes && !startsWith(original, 0, "bplist00") &&
+        !std::memchr(original.data(), 0, original.size()))
+        return xmlDepthWithin(original) ? &original : nullptr;
+    copy = original;
+    return screen(copy, limits) ? &copy : nullptr;
+}
+
+plist_t parseBytes(const std::vector<uint8_t>& b) {
+    plist_t root = nullptr;
+    plist_from_memory(reinterpret_cast<const char*>(b.data()), static_cast<uint32_t>(b.size()), &root);
+    return root;
+}
+
 // ---- dates ---------------------------------------------------------------------------
 // libplist hands a date out, and takes one in, as whole 32-bit seconds, converting in its own
 // code: a NaN date came out as 1932-12-13, and any date past 2069 as well. A date's seconds
@@ -273,6 +291,49 @@ plist_t dateNode(double t) {
 
 // ---- from libplist's nodes to objects, and back ----------------------------------------
 
+id fromNode(plist_t n, int depth);
+
+// Calls f(key, value node) for each item of a dictionary node in order, while it answers YES;
+// answers whether every item was taken.
+template <class F>
+bool forEachItem(plist_t dict, F&& f) {
+    plist_dict_iter it = nullptr;
+    plist_dict_new_iter(dict, &it);
+    bool whole = true;
+    for (;;) {
+        char* key = nullptr;
+        plist_t val = nullptr;
+        plist_dict_next_item(dict, it, &key, &val);
+        if (!val) {
+            free(key);
+            break;
+        }
+        std::string k = key ? key : "";
+        free(key);
+        if (!f(std::move(k), val)) {
+            whole = false;
+            break;
+        }
+    }
+    free(it);
+    return whole;
+}
+
+// Values that the objects made from them write otherwise than their node: an integer read
+// as unsigned past the signed range, a date outside the years of four digits (as every
+// container may hold).
+bool writtenOtherwise(plist_t n) {
+    switch (plist_get_node_type(n)) {
+        case PLIST_UINT:
+        case PLIST_DATE:
+        case PLIST_ARRAY:
+        case PLIST_DICT:
+            return true;
+        default:
+            return false;
+    }
+}
+
 id fromNode(plist_t n, int depth) {
     if (!n || depth > kMaxDepth) return nullptr;
     switch (plist_get_node_type(n)) {
@@ -319,27 +380,13 @@ id fromNode(plist_t n, int depth) {
         }
         case PLIST_DICT: {
             auto* d = NSMutableDictionary::dictionary();
-            plist_dict_iter it = nullptr;
-            plist_dict_new_iter(n, &it);
-            for (;;) {
-                char* key = nullptr;
-                plist_t val = nullptr;
-                plist_dict_next_item(n, it, &key, &val);
-                if (!val) {
-                    free(key);
-                    break;
-                }
+            d->reserve(plist_dict_get_size(n));
+            const bool whole = forEachItem(n, [&](std::string&& key, plist_t val) {
                 id v = fromNode(val, depth + 1);
-                std::string k = key ? key : "";
-                free(key);
-                if (!v) {
-                    free(it);
-                    return nullptr;
-                }
-                d->setObject(v, k);
-            }
-            free(it);
-            return d;
+                if (v) d->setObject(v, key);
+                return v != nullptr;
+            });
+            return whole ? d : nullptr;
         }
         default:
             return objc::autoreleased(new PLOpaqueValue(plist_copy(n)));
@@ -348,8 +395,13 @@ id fromNode(plist_t n, int depth) {
 
 plist_t toNode(const NSObject* v, int depth) {
     if (!v || depth > kMaxDepth) return nullptr;
-    if (auto* s = dynamic_cast<const NSString*>(v)) return plist_new_string(s->UTF8String());
-    if (auto* n = dynamic_cast<const NSNumber*>(v)) {
+    // Numbers and strings, most of a settings file, by their exact class before the casts.
+    const std::type_info& type = typeid(*v);
+    auto* s = type == typeid(NSString) ? static_cast<const NSString*>(v) : nullptr;
+    auto* n = type == typeid(NSNumber) ? static_cast<const NSNumber*>(v) : nullptr;
+    if (!s && !n && !(s = dynamic_cast<const NSString*>(v))) n = dynamic_cast<const NSNumber*>(v);
+    if (s) return plist_new_string(s->UTF8String());
+    if (n) {
         switch (n->kind()) {
             case NSNumber::Kind::Bool:
                 return plist_new_bool(n->boolValue());
@@ -444,30 +496,116 @@ id valueOf(const Tree& tree) { return tree ? fromNode(tree.get(), 0) : nullptr; 
 
 }  // namespace
 
+DictionaryEdit::DictionaryEdit() : root_(plist_new_dict()) {}
+
 DictionaryEdit::DictionaryEdit(const std::vector<uint8_t>& original, Limits limits) {
-    std::vector<uint8_t> bytes = original;
-    if (!screen(bytes, limits)) return;
-    plist_t root = nullptr;
-    plist_from_memory(reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()),
-                      &root);
-    if (!root) return;
-    root_ = root;
-    if (plist_get_node_type(root) != PLIST_DICT) return;
-    auto* d = dynamic_cast<NSMutableDictionary*>(fromNode(root, 0));
-    if (!d) return;
-    dictionary_ = d;
-    held_ = d;
-    read_.reserve(d->keys().size());
-    for (const std::string& k : d->keys()) read_.emplace_back(k, d->objectForKey(k));
+    std::vector<uint8_t> copy;
+    const std::vector<uint8_t>* bytes = screened(original, copy, limits);
+    plist_t root = bytes ? parseBytes(*bytes) : nullptr;
+    if (root && plist_get_node_type(root) == PLIST_DICT) {
+        root_ = root;
+        // A binary list may name a key twice, which its nodes keep and the objects do not.
+        binary_ = startsWith(*bytes, 0, "bplist00");
+    } else {
+        plist_free(root);
+    }
 }
 
 DictionaryEdit::~DictionaryEdit() { plist_free(static_cast<plist_t>(root_)); }
 
-NSMutableDictionary* DictionaryEdit::dictionary() const { return dictionary_; }
+NSMutableDictionary* DictionaryEdit::dictionary() {
+    if (dictionary_ || !root_) return dictionary_;
+    auto root = static_cast<plist_t>(root_);
+    auto* d = NSMutableDictionary::dictionary();
+    d->reserve(plist_dict_get_size(root));
+    read_.reserve(plist_dict_get_size(root));
+    const bool whole = forEachItem(root, [&](std::string&& key, plist_t val) {
+        id v = fromNode(val, 1);
+        if (!v) return false;
+        d->setObject(v, key);
+        read_.push_back({std::move(key), v, writtenOtherwise(val)});
+        return true;
+    });
+    if (!whole) {
+        // What the objects cannot hold is no dictionary.
+        read_.clear();
+        plist_free(root);
+        root_ = nullptr;
+        return nullptr;
+    }
+    dictionary_ = d;
+    held_ = d;
+    return d;
+}
+
+void DictionaryEdit::setObject(id value, const std::string& key) {
+    if (binary_) dictionary();
+    if (dictionary_) return dictionary_->setObject(value, key);
+    if (!root_) return;
+    auto root = static_cast<plist_t>(root_);
+    if (!value) return plist_dict_remove_item(root, key.c_str());
+    plist_t n = toNode(value, 1);
+    if (n)
+        plist_dict_set_item(root, key.c_str(), n);
+    else
+        unwritable_ = true;
+}
+
+void DictionaryEdit::setObject(id value, const NSString* key) {
+    if (key) setObject(value, key->str());
+}
 
 std::string DictionaryEdit::toXML() {
+    if (binary_) dictionary();
+    if (!root_ || unwritable_) return {};
+    return dictionary_ ? objectsXML() : nodesXML();
+}
+
+namespace {
+
+std::string xmlOf(plist_t n) {
+    char* xml = nullptr;
+    uint32_t len = 0;
+    plist_to_xml(n, &xml, &len);
+    std::string s(xml ? xml : "", xml ? len : 0);
+    free(xml);
+    return s;
+}
+
+}  // namespace
+
+std::string DictionaryEdit::nodesXML() {
+    auto root = static_cast<plist_t>(root_);
+    // libplist writes a dictionary emptied otherwise than a new one.
+    if (plist_dict_get_size(root) == 0) {
+        plist_t empty = plist_new_dict();
+        std::string xml = xmlOf(empty);
+        plist_free(empty);
+        return xml;
+    }
+    std::vector<plist_t> remade;
+    plist_dict_iter it = nullptr;
+    plist_dict_new_iter(root, &it);
+    for (plist_t val = nullptr;;) {
+        plist_dict_next_item(root, it, nullptr, &val);
+        if (!val) break;
+        if (writtenOtherwise(val)) remade.push_back(val);
+    }
+    free(it);
+    objc::AutoreleasePool pool;
+    for (plist_t val : remade) {
+        char* key = nullptr;
+        plist_get_key_val(plist_dict_item_get_key(val), &key);
+        plist_t n = toNode(fromNode(val, 1), 1);
+        if (n) plist_dict_set_item(root, key, n);
+        free(key);
+        if (!n) return {};
+    }
+    return xmlOf(root);
+}
+
+std::string DictionaryEdit::objectsXML() {
     NSMutableDictionary* d = dictionary_;
-    if (!d) return {};
     auto root = static_cast<plist_t>(root_);
     // The nodes serve while the keys read that are still there keep their order and every
     // other key comes after them (a key removed and set again has moved to the end), and
@@ -477,8 +615,8 @@ std::string DictionaryEdit::toXML() {
     std::vector<id> values(read_.size());
     size_t j = 0;
     for (size_t i = 0; i < read_.size(); ++i) {
-        values[i] = d->objectForKey(read_[i].first);
-        if (values[i] && (j >= keys.size() || keys[j++] != read_[i].first)) return plist::toXML(d);
+        values[i] = d->objectForKey(read_[i].key);
+        if (values[i] && (j >= keys.size() || keys[j++] != read_[i].key)) return plist::toXML(d);
     }
     auto set = [root](const std::string& key, id value) {
         plist_t n = toNode(value, 1);
@@ -487,36 +625,30 @@ std::string DictionaryEdit::toXML() {
     };
     size_t kept = 0;
     for (size_t i = 0; i < read_.size(); ++i) {
-        const NSObject* was = read_[i].second;
+        Read& r = read_[i];
         if (!values[i]) {
-            plist_dict_remove_item(root, read_[i].first.c_str());
+            plist_dict_remove_item(root, r.key.c_str());
             continue;
         }
-        // Containers may have changed inside; other values are immutable.
-        if ((values[i] != was || dynamic_cast<const NSArray*>(was) ||
-             dynamic_cast<const NSDictionary*>(was)) &&
-            !set(read_[i].first, values[i]))
-            return {};
-        if (kept != i) read_[kept].first = std::move(read_[i].first);
-        read_[kept++].second = values[i];
+        // Other values are immutable, and their nodes write what the objects would.
+        if ((values[i] != r.value || r.remake) && !set(r.key, values[i])) return {};
+        r.value = values[i];
+        if (kept != i) read_[kept] = std::move(r);
+        ++kept;
     }
     read_.resize(kept);
     for (; j < keys.size(); ++j) {
         id value = d->objectForKey(keys[j]);
         if (!set(keys[j], value)) return {};
-        read_.emplace_back(keys[j], value);
+        read_.push_back({keys[j], value, true});  // its node is not the one read
     }
-    char* xml = nullptr;
-    uint32_t len = 0;
-    plist_to_xml(root, &xml, &len);
-    std::string s(xml ? xml : "", xml ? len : 0);
-    free(xml);
-    return s;
+    return xmlOf(root);
 }
 
 id parse(const std::vector<uint8_t>& original, Limits limits) {
-    std::vector<uint8_t> bytes = original;
-    return valueOf(parseScreened(bytes, limits));
+    std::vector<uint8_t> copy;
+    const std::vector<uint8_t>* bytes = screened(original, copy, limits);
+    return bytes ? valueOf(Tree(parseBytes(*bytes), freeTree)) : nullptr;
 }
 
 Tree readHostTree(const std::string& hostPath, Limits limits) {
@@ -534,11 +666,7 @@ id readHostFile(const std::string& hostPath, Limits limits) {
 std::string toXML(const NSObject* value) {
     plist_t n = toNode(value, 0);
     if (!n) return {};
-    char* xml = nullptr;
-    uint32_t len = 0;
-    plist_to_xml(n, &xml, &len);
-    std::string s(xml ? xml : "", xml ? len : 0);
-    free(xml);
+    std::string s = xmlOf(n);
     plist_free(n);
     return s;
 }

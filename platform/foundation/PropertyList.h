@@ -47,25 +47,45 @@ Tree readHostTree(const std::string& hostPath, Limits limits);
 // XML text of a value; empty when the value cannot be a property list.
 std::string toXML(const NSObject* value);
 std::vector<uint8_t> toBinary(const NSObject* value);
-// A dictionary read for a read-modify-write, kept beside libplist's nodes it was made from:
-// writing it back makes nodes only for the values set anew (and for every container, which
-// may have changed inside), and the XML is what toXML(dictionary()) would give.
+// A dictionary read for a read-modify-write, kept as libplist's nodes it was parsed into. A
+// change that only sets and removes keys is made on the nodes (the value set becomes a node,
+// nothing else an object); `dictionary()` makes the objects of the whole dictionary for a
+// change that needs them, and writing it back then makes nodes only for the values set anew
+// (and for every container, which may have changed inside). Either way the XML is what
+// toXML() of the dictionary as objects would give.
 class DictionaryEdit {
 public:
+    DictionaryEdit();  // of an empty dictionary
     explicit DictionaryEdit(const std::vector<uint8_t>& bytes, Limits limits = kFileLimits);
     ~DictionaryEdit();
     DictionaryEdit(const DictionaryEdit&) = delete;
     DictionaryEdit& operator=(const DictionaryEdit&) = delete;
-    // Nil when the bytes do not hold a dictionary.
-    NSMutableDictionary* dictionary() const;
+    // Whether the bytes hold a dictionary.
+    bool holdsDictionary() const { return root_ != nullptr; }
+    // The dictionary as objects, made at the first call; nil when the bytes hold none.
+    NSMutableDictionary* dictionary();
+    // As NSMutableDictionary's: a nil value removes the key.
+    void setObject(id value, const std::string& key);
+    void setObject(id value, const NSString* key);
+    void removeObjectForKey(const std::string& key) { setObject(nullptr, key); }
     // XML of the dictionary as it is now; empty when it cannot be a property list.
     std::string toXML();
 
 private:
+    struct Read {
+        std::string key;
+        Strong<NSObject> value;
+        bool remake;  // written through the objects even when unchanged (see toXML)
+    };
+    std::string nodesXML();
+    std::string objectsXML();
+
     void* root_ = nullptr;  // libplist's node of the dictionary
+    bool binary_ = false;   // read from the binary encoding
+    bool unwritable_ = false;
     NSMutableDictionary* dictionary_ = nullptr;
-    Strong<NSObject> held_;                                       // the dictionary
-    std::vector<std::pair<std::string, Strong<NSObject>>> read_;  // in the nodes' order
+    Strong<NSObject> held_;   // the dictionary
+    std::vector<Read> read_;  // in the nodes' order
 };
 // Writes XML to a host file through a temporary file in the same folder (device::TemporaryFile,
 // its folder resolved beneath `beneath` when given) and a rename. `replace`, when given, moves

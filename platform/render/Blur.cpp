@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace render {
 
@@ -34,9 +37,29 @@ uint32_t over(uint32_t s, uint32_t d) {
 int64_t fixed(double d) { return int64_t(std::nearbyint(d * 65536)); }
 
 struct Tap {
-    int a, b;      // the two source pixels, edges extended
-    float wa, wb;  // their weights, out of 128
+    int a, b;         // the two source pixels, edges extended
+    uint16_t wa, wb;  // their weights, out of 128
 };
+
+// out[k] = (a[k] × wa + b[k] × wb) / 2^14, truncated; a and b below 2^15, the weights at most 128.
+void blendRows(const uint16_t* a, const uint16_t* b, uint16_t wa, uint16_t wb, uint8_t* out, size_t n) {
+    size_t k = 0;
+#ifdef __SSE2__
+    // A pair (a, b) against (wa, wb) is one multiply-add of 16-bit lanes into 32.
+    const __m128i w = _mm_set1_epi32(int(uint32_t(wb) << 16 | wa));
+    auto blend = [&w](__m128i x, __m128i y) {
+        __m128i lo = _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(x, y), w), 14);
+        __m128i hi = _mm_srai_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(x, y), w), 14);
+        return _mm_packs_epi32(lo, hi);
+    };
+    for (; k + 16 <= n; k += 16) {
+        auto at = [](const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+        __m128i first = blend(at(a + k), at(b + k)), second = blend(at(a + k + 8), at(b + k + 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(first, second));
+    }
+#endif
+    for (; k < n; ++k) out[k] = uint8_t((uint32_t(a[k]) * wa + uint32_t(b[k]) * wb) >> 14);
+}
 
 // What the 2D library's bilinear filter reads for each of n device pixels of a picture of
 // `size` pixels enlarged `factor` times: i / factor in 16.16 fixed point, rounded as it
@@ -53,8 +76,8 @@ std::vector<Tap> bilinearTaps(int n, int size, int factor) {
     for (int i = 0; i < n; ++i) {
         int64_t v = first + unit * i;
         int a = int(v >> 16), wb = int(v >> 9) & 127;
-        t[size_t(i)] = {std::clamp(a, 0, size - 1), std::clamp(a + 1, 0, size - 1), float(128 - wb),
-                        float(wb)};
+        t[size_t(i)] = {std::clamp(a, 0, size - 1), std::clamp(a + 1, 0, size - 1), uint16_t(128 - wb),
+                        uint16_t(wb)};
     }
     return t;
 }
@@ -91,20 +114,43 @@ Pixels downsample(const std::vector<Layer>& layers, int x, int y, int w, int h, 
         for (int i = 0; i < n; ++i) cols.push_back(x + x0 + o[i]);
     }
     starts[size_t(out.width)] = int(cols.size());
+    // Where each layer's columns run: they ascend, so those within a layer are one run.
+    struct Span {
+        size_t c0, c1;
+    };
+    std::vector<Span> spans;
+    for (const Layer& l : layers)
+        spans.push_back({size_t(std::lower_bound(cols.begin(), cols.end(), l.x) - cols.begin()),
+                         size_t(std::lower_bound(cols.begin(), cols.end(), l.x + l.width) - cols.begin())});
+    auto rowOf = [&](size_t i, int cy) {
+        const Layer& l = layers[i];
+        int ly = cy - l.y;
+        if (ly < 0 || ly >= l.height) return static_cast<const uint32_t*>(nullptr);
+        return reinterpret_cast<const uint32_t*>(l.data + size_t(ly) * l.stride) - l.x;
+    };
     // One sample row: the pixel of every sample column, the layers laid one over another.
-    // The columns ascend, so those within a layer are one run.
+    // A layer opaque at every sample hides those beneath it, which are then not read.
     auto sampleRow = [&](int cy, std::vector<uint32_t>& row) {
-        std::fill(row.begin(), row.end(), 0u);
-        for (const Layer& l : layers) {
-            int ly = cy - l.y;
-            if (ly < 0 || ly >= l.height) continue;
-            auto* src = reinterpret_cast<const uint32_t*>(l.data + size_t(ly) * l.stride) - l.x;
-            size_t c0 = size_t(std::lower_bound(cols.begin(), cols.end(), l.x) - cols.begin());
-            size_t c1 = size_t(std::lower_bound(cols.begin(), cols.end(), l.x + l.width) - cols.begin());
-            if (&l == &layers.front())
-                for (size_t c = c0; c < c1; ++c) row[c] = src[cols[c]];
-            else
+        // Looking for it copies the layer into the row: the layer it finds is laid already.
+        size_t first = 0;
+        bool laid = false;
+        for (size_t i = layers.size(); i-- > 1 && !laid;) {
+            const uint32_t* src = rowOf(i, cy);
+            if (!src || spans[i].c0 != 0 || spans[i].c1 != cols.size()) continue;
+            uint32_t alpha = 0xff000000u;
+            for (size_t c = 0; c < cols.size(); ++c) alpha &= row[c] = src[cols[c]];
+            if (alpha >= 0xff000000u) first = i, laid = true;
+        }
+        for (size_t i = first + laid; i < layers.size(); ++i) {
+            const uint32_t* src = rowOf(i, cy);
+            const size_t c0 = spans[i].c0, c1 = spans[i].c1;
+            if (i == first) {
+                if (!src || c0 != 0 || c1 != cols.size()) std::fill(row.begin(), row.end(), 0u);
+                if (src)
+                    for (size_t c = c0; c < c1; ++c) row[c] = src[cols[c]];
+            } else if (src) {
                 for (size_t c = c0; c < c1; ++c) row[c] = over(src[cols[c]], row[c]);
+            }
         }
     };
     std::vector<std::vector<uint32_t>> rows(2, std::vector<uint32_t>(cols.size()));
@@ -137,28 +183,25 @@ void upscale(const Pixels& small, int factor, uint8_t* dst, int stride, int w, i
     if (small.width <= 0 || small.height <= 0 || factor < 1) return;
     const std::vector<Tap> tx = bilinearTaps(w, small.width, factor),
                            ty = bilinearTaps(h, small.height, factor);
-    // Every channel on its own (the bytes of a pixel in memory order). The weighted sums are
-    // integers below 2^24, exact in floats, and the last division is by a power of two: the
-    // result is the library's, truncated as it truncates, in lanes the compiler can widen.
+    // Every channel on its own (the bytes of a pixel in memory order), in integers: a source
+    // row stretched across is at most 255 × 128 and fits 16 bits; two of them blended down
+    // fit 32, and the division by 2^14 truncates as the library does.
     const size_t n = size_t(w) * 4;
-    std::vector<float> channels(small.px.size() * 4), across(size_t(small.height) * n);
+    std::vector<uint16_t> across(size_t(small.height) * n);
     auto* bytes = reinterpret_cast<const uint8_t*>(small.px.data());
-    for (size_t i = 0; i < channels.size(); ++i) channels[i] = float(bytes[i]);
     for (int sy = 0; sy < small.height; ++sy) {  // each source row stretched across
-        const float* row = &channels[size_t(sy) * small.width * 4];
-        float* o = &across[size_t(sy) * n];
+        const uint8_t* row = bytes + size_t(sy) * small.width * 4;
+        uint16_t* o = &across[size_t(sy) * n];
         for (int x = 0; x < w; ++x) {
             const Tap& t = tx[size_t(x)];
-            const float *pa = row + size_t(t.a) * 4, *pb = row + size_t(t.b) * 4;
-            for (int c = 0; c < 4; ++c) o[size_t(x) * 4 + c] = pa[c] * t.wa + pb[c] * t.wb;
+            const uint8_t *pa = row + size_t(t.a) * 4, *pb = row + size_t(t.b) * 4;
+            for (int c = 0; c < 4; ++c) o[size_t(x) * 4 + c] = uint16_t(pa[c] * t.wa + pb[c] * t.wb);
         }
     }
     for (int y = 0; y < h; ++y) {  // two stretched rows blended down
         const Tap& t = ty[size_t(y)];
-        const float *ra = &across[size_t(t.a) * n], *rb = &across[size_t(t.b) * n];
-        const float wa = t.wa, wb = t.wb;
-        uint8_t* out = dst + size_t(y) * stride;
-        for (size_t k = 0; k < n; ++k) out[k] = uint8_t(int((ra[k] * wa + rb[k] * wb) * (1.0f / 16384)));
+        blendRows(&across[size_t(t.a) * n], &across[size_t(t.b) * n], t.wa, t.wb, dst + size_t(y) * stride,
+                  n);
     }
 }
 
@@ -261,7 +304,9 @@ void blurSaturateTint(Pixels& p, const BlurParams& params, int factor) {
         float k = float(1 - ta);
         al = float(ta * 255) + al * k;
         rr = tr + rr * k, gg = tg + gg * k, bb = tb + bb * k;
-        auto q = [](float v) { return uint32_t(std::clamp(std::lround(v), 0L, 255L)); };
+        // Rounded half away from zero, as lround: v + 0.5 is exact in a double, and the
+        // truncation differs from the floor only below 0, which is clamped anyway.
+        auto q = [](float v) { return uint32_t(std::clamp(int(double(v) + 0.5), 0, 255)); };
         p.px[i] = q(al) << 24 | q(rr) << 16 | q(gg) << 8 | q(bb);
     }
 }

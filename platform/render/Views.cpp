@@ -5,6 +5,7 @@
 #include <cstring>
 #include <tuple>
 
+#include "platform/render/Composite.h"
 #include "platform/render/RendererImpl.h"
 
 namespace render {
@@ -159,11 +160,12 @@ void Renderer::Impl::drawView(UIView* v) {
     drawContents(v, f.size);
     if (group) {
         groups.pop_back();
-        cairo_pop_group_to_source(cr);
-        if (gradientMask)
+        if (gradientMask) {
+            cairo_pop_group_to_source(cr);
             paintThroughGradient(gradientMask, alpha);
-        else
-            cairo_paint_with_alpha(cr, alpha);
+        } else {
+            popGroupWithAlpha(cr, alpha);
+        }
     }
     cairo_restore(cr);
 }

@@ -11,27 +11,12 @@
 
 #include "platform/render/Blur.h"
 #include "platform/render/Paint.h"
+#include "tests/support/RandomPictures.h"
 
 namespace {
 
-// A premultiplied pixel; a quarter of them opaque and some clear, as pictures have.
-uint32_t randomPixel(std::mt19937& rng) {
-    uint32_t kind = rng() % 8, a = kind < 2 ? 255 : kind == 2 ? 0 : rng() % 256;
-    auto c = [&] { return a ? rng() % (a + 1) : 0; };
-    return a << 24 | c() << 16 | c() << 8 | c();
-}
-
-cairo_surface_t* randomSurface(std::mt19937& rng, int w, int h) {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    cairo_surface_flush(s);
-    uint8_t* d = cairo_image_surface_get_data(s);
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(d + size_t(y) * cairo_image_surface_get_stride(s));
-        for (int x = 0; x < w; ++x) row[x] = randomPixel(rng);
-    }
-    cairo_surface_mark_dirty(s);
-    return s;
-}
+using pictures::randomPixel;
+using pictures::randomSurface;
 
 render::Layer layerOf(cairo_surface_t* s, int x, int y) {
     return {cairo_image_surface_get_data(s),  cairo_image_surface_get_stride(s), x, y,
@@ -84,8 +69,8 @@ render::Pixels flattenedThenShrunk(const std::vector<render::Layer>& layers,
 
 TEST(Blur, LayersShrunkWhereTheyLieAsCairoFlattensThem) {
     std::mt19937 rng(27);
-    for (int round = 0; round < 60; ++round) {
-        // The last one the size of the screen.
+    for (int round = 0; round < 90; ++round) {
+        // One the size of the screen.
         const bool screen = round == 59;
         const int canvasW = screen ? 640 : 40 + int(rng() % 60),
                   canvasH = screen ? 1136 : 40 + int(rng() % 60);
@@ -102,6 +87,22 @@ TEST(Blur, LayersShrunkWhereTheyLieAsCairoFlattensThem) {
         const int x = int(rng() % 20), y = int(rng() % 20);
         const int w = screen ? canvasW - x : 1 + int(rng() % (canvasW - x));
         const int h = screen ? canvasH - y : 1 + int(rng() % (canvasH - y));
+        // In later rounds an opaque layer over some of the region's rows or all, across its
+        // whole width or part of it, a few of its pixels not quite opaque in some rounds,
+        // with or without a translucent one above it: what it hides is not read.
+        if (round >= 60) {
+            const int top = y - 2 + int(rng() % 6), rows = 1 + int(rng() % (h + 4));
+            const int left = x - int(rng() % 3);
+            const int cols = round % 5 == 0 ? 1 + int(rng() % w) : w + (x - left) + int(rng() % 3);
+            surfaces.push_back(randomSurface(rng, cols, rows, true, round % 3 == 0));
+            layers.push_back(layerOf(surfaces.back(), left, top));
+            if (round % 2) {
+                int gw = 1 + int(rng() % 50), gh = 1 + int(rng() % 50);
+                surfaces.push_back(randomSurface(rng, gw, gh));
+                layers.push_back(
+                    layerOf(surfaces.back(), x + int(rng() % 20) - 10, y + int(rng() % 20) - 10));
+            }
+        }
         render::Pixels fast = render::downsample(layers, x, y, w, h, factor);
         render::Pixels plain = flattenedThenShrunk(layers, surfaces, x, y, w, h, factor);
         ASSERT_EQ(fast.width, plain.width);

@@ -67,12 +67,9 @@ inline bool md_test_writePref(const std::string& key, id value, bool markChanged
     NSFileManager::defaultManager()->createDirectoryAtPath(NSSTR(MELODECK_PREFERENCES_FOLDER), true);
     return plist::updateDictionaryFile(
                md_test_preferencesPath(),
-               [&](NSMutableDictionary* d) {
-                   if (value)
-                       d->setObject(value, key);
-                   else
-                       d->removeObjectForKey(key);
-                   if (markChanged) d->setObject(NSNumber::numberWithBool(false), "checked");
+               [&](plist::DictionaryEdit& d) {
+                   d.setObject(value, key);  // nil removes
+                   if (markChanged) d.setObject(NSNumber::numberWithBool(false), "checked");
                },
                why) == plist::Update::Written;
 }
