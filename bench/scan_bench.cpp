@@ -87,7 +87,7 @@ void report(benchmark::State& state, int files, double cpu) {
 // Every iteration scans into an empty device folder (no cover is there from before), or, for a
 // re-scan, into the device of a scan just made: of the same files, or with `changed` of them
 // touched (each then read again, its cover written again only if missing). Making and
-// removing the device folder is not timed.
+// removing the device folders is not timed.
 void scan(benchmark::State& state, bool again, int changed) {
     const std::string folder = music() + "/Music";
     std::vector<fs::path> files;
@@ -96,6 +96,10 @@ void scan(benchmark::State& state, bool again, int changed) {
     std::sort(files.begin(), files.end());
     double cpu = 0;
     size_t unchanged = 0;
+    // Removed only after the runs: ext4 passes over the inodes freed in the last half minute
+    // when it makes a file, so removing each run's device before the next made every cover
+    // the next run wrote slower, the more the longer the benchmark ran.
+    std::vector<std::unique_ptr<TempDir>> scanned;
     for (auto _ : state) {
         state.PauseTiming();
         auto root = std::make_unique<TempDir>("melodeck-bench-scanroot");
@@ -117,9 +121,10 @@ void scan(benchmark::State& state, bool again, int changed) {
         for (const auto& f : fs::directory_iterator(root->path() + "/Artwork")) covers += f.is_regular_file();
         state.counters["covers"] = double(covers);
         state.counters["cover_kb"] = double(coverBytes) / kCovers / 1024;
-        root.reset();
+        scanned.push_back(std::move(root));
         state.ResumeTiming();
     }
+    scanned.clear();
     state.counters["read_again"] = double(kFiles - int(unchanged));
     report(state, kFiles, cpu);
 }

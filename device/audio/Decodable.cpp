@@ -1,10 +1,11 @@
 #include "device/audio/Decodable.h"
 
+#include <fcntl.h>
 #include <gst/gst.h>
 #include <gst/pbutils/pbutils.h>
+#include <unistd.h>
 
 #include <atomic>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -17,23 +18,23 @@ constexpr size_t kHead = 4096;
 
 // The bytes at the start of the file's content, past any ID3v2 tags (their size is in their
 // header; a cover can make them long).
-std::vector<guint8> headOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+std::vector<guint8> headOf(int fd) {
     std::vector<guint8> b(kHead);
-    for (int tags = 0; in; ++tags) {
-        in.read(reinterpret_cast<char*>(b.data()), 10);
-        const bool id3 = in.gcount() == 10 && b[0] == 'I' && b[1] == 'D' && b[2] == '3' && tags < 4 &&
-                         ((b[6] | b[7] | b[8] | b[9]) & 0x80) == 0;
-        if (!id3) {
-            in.clear();
-            in.seekg(-std::streamoff(in.gcount()), std::ios::cur);
+    off_t at = 0;
+    for (int tags = 0; tags < 4; ++tags) {
+        if (pread(fd, b.data(), 10, at) != 10 || b[0] != 'I' || b[1] != 'D' || b[2] != '3' ||
+            ((b[6] | b[7] | b[8] | b[9]) & 0x80) != 0)
             break;
-        }
-        const std::streamoff size = (std::streamoff(b[6]) << 21) | (b[7] << 14) | (b[8] << 7) | b[9];
-        in.seekg(size + ((b[5] & 0x10) ? 10 : 0), std::ios::cur);
+        const off_t size = (off_t(b[6]) << 21) | (b[7] << 14) | (b[8] << 7) | b[9];
+        at += 10 + size + ((b[5] & 0x10) ? 10 : 0);
     }
-    in.read(reinterpret_cast<char*>(b.data()), std::streamsize(b.size()));
-    b.resize(in ? b.size() : size_t(std::max<std::streamsize>(0, in.gcount())));
+    size_t have = 0;
+    while (have < b.size()) {
+        const ssize_t n = pread(fd, b.data() + have, b.size() - have, at + off_t(have));
+        if (n <= 0) break;
+        have += size_t(n);
+    }
+    b.resize(have);
     return b;
 }
 
@@ -180,8 +181,15 @@ std::string contentTypeOf(const std::vector<uint8_t>& head) {
 }
 
 std::optional<std::string> whyUndecodable(const std::string& path, const std::string& codec) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::optional<std::string> why = whyUndecodable(fd, codec);
+    if (fd >= 0) close(fd);
+    return why;
+}
+
+std::optional<std::string> whyUndecodable(int fd, const std::string& codec) {
     if (!started()) return std::nullopt;  // nothing to judge by: the player reports it at play time
-    std::vector<guint8> head = headOf(path);
+    std::vector<guint8> head = headOf(fd);
     if (head.empty()) return "no audio after its tags";
     // Any type found, however unsure, is what decodebin would go on with.
     GstCaps* content = typeOf(head);

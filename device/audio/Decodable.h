@@ -16,6 +16,8 @@ namespace audio {
 // knows them. Nothing is decoded, so that the check stays cheap; a file whose head is sound
 // and whose audio is damaged further on passes. Safe to call from several threads.
 std::optional<std::string> whyUndecodable(const std::string& path, const std::string& codec = "");
+// The same of a file open for reading (read with pread: its offset is left as it was).
+std::optional<std::string> whyUndecodable(int fd, const std::string& codec = "");
 
 // What GStreamer's type finders take the bytes at the start of a file for, as caps, the way
 // its helper for data answers; "" when none knows them. Safe to call from several threads.

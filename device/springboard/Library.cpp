@@ -1,5 +1,6 @@
 #include "device/springboard/Library.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -16,8 +17,7 @@ namespace fs = std::filesystem;
 
 namespace springboard {
 
-bool writeLibrary(const std::string& hostPath, const std::vector<LibraryEntry>& entries,
-                  LibraryEncoding encoding) {
+NSMutableDictionary* libraryObject(const std::vector<LibraryEntry>& entries) {
     auto* items = NSMutableArray::array();
     for (const LibraryEntry& e : entries) {
         auto* d = NSMutableDictionary::dictionary();
@@ -32,10 +32,94 @@ bool writeLibrary(const std::string& hostPath, const std::vector<LibraryEntry>& 
     }
     auto* root = NSMutableDictionary::dictionary();
     root->setObject(items, "items");
+    return root;
+}
+
+namespace {
+
+// The XML the property-list layer writes for the same entries, written straight from them: a
+// scan's library is written whole at its end, and making an object of every value first took
+// most of that time. Texts holding what that layer treats otherwise (a NUL ends its strings)
+// are left to it.
+std::optional<std::string> libraryXML(const std::vector<LibraryEntry>& entries) {
+    std::string x =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist "
+        "version=\"1.0\">\n<dict>\n\t<key>items</key>\n";
+    if (entries.empty()) return x + "\t<array/>\n</dict>\n</plist>\n";
+    x += "\t<array>\n";
+    bool plain = true;
+    auto text = [&](const char* key, const std::string& s) {
+        x += "\t\t\t<key>";
+        x += key;
+        x += "</key>\n\t\t\t<string>";
+        for (char c : s) switch (c) {
+                case '&':
+                    x += "&amp;";
+                    break;
+                case '<':
+                    x += "&lt;";
+                    break;
+                case '>':
+                    x += "&gt;";
+                    break;
+                case '\0':
+                    plain = false;
+                    break;
+                default:
+                    x += c;
+            }
+        x += "</string>\n";
+    };
+    for (const LibraryEntry& e : entries) {
+        const bool empty = !e.title && !e.artist && !e.album && !e.duration && !e.cloud &&
+                           e.artwork.empty() && e.file.empty();
+        if (empty) {
+            x += "\t\t<dict/>\n";
+            continue;
+        }
+        x += "\t\t<dict>\n";
+        if (e.title) text("title", *e.title);
+        if (e.artist) text("artist", *e.artist);
+        if (e.album) text("album", *e.album);
+        if (e.duration) {
+            x += "\t\t\t<key>duration</key>\n\t\t\t<real>";
+            const double d = *e.duration;
+            char number[32];
+            if (d == 0) {
+                x += "0.0";
+            } else if (std::isnan(d)) {
+                x += "nan";
+            } else if (std::isinf(d)) {
+                x += d > 0 ? "+infinity" : "-infinity";
+            } else {
+                const auto r =
+                    std::to_chars(number, number + sizeof number, d, std::chars_format::general, 17);
+                x.append(number, r.ptr);
+            }
+            x += "</real>\n";
+        }
+        if (e.cloud) x += "\t\t\t<key>cloud</key>\n\t\t\t<true/>\n";
+        if (!e.artwork.empty()) text("artwork", e.artwork);
+        if (!e.file.empty()) text("file", e.file);
+        x += "\t\t</dict>\n";
+    }
+    x += "\t</array>\n</dict>\n</plist>\n";
+    if (!plain) return std::nullopt;
+    return x;
+}
+
+}  // namespace
+
+bool writeLibrary(const std::string& hostPath, const std::vector<LibraryEntry>& entries,
+                  LibraryEncoding encoding) {
     std::error_code ec;
     fs::create_directories(fs::path(hostPath).parent_path(), ec);
-    if (encoding == LibraryEncoding::XML) return plist::writeHostFileAtomically(hostPath, root);
-    const std::vector<uint8_t> bytes = plist::toBinary(root);
+    if (encoding == LibraryEncoding::XML) {
+        if (auto xml = libraryXML(entries)) return plist::writeHostXMLAtomically(hostPath, *xml);
+        return plist::writeHostFileAtomically(hostPath, libraryObject(entries));
+    }
+    const std::vector<uint8_t> bytes = plist::toBinary(libraryObject(entries));
     return !bytes.empty() &&
            device::writeFileAtomically(hostPath, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }

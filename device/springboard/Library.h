@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+class NSMutableDictionary;
+
 namespace springboard {
 
 struct LibraryEntry {
@@ -22,6 +24,8 @@ struct LibraryEntry {
 enum class LibraryEncoding { XML, Binary };
 bool writeLibrary(const std::string& hostPath, const std::vector<LibraryEntry>& entries,
                   LibraryEncoding encoding = LibraryEncoding::XML);
+// The library as property-list objects (autoreleased), as the binary encoding writes it.
+NSMutableDictionary* libraryObject(const std::vector<LibraryEntry>& entries);
 // The entries of the library file at a host path, as writeLibrary takes them; nothing when
 // there is no library file there.
 std::optional<std::vector<LibraryEntry>> readLibrary(const std::string& hostPath);

@@ -1,8 +1,10 @@
 #include "device/springboard/Scanner.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <taglib/aifffile.h>
 #include <taglib/asffile.h>
 #include <taglib/attachedpictureframe.h>
@@ -21,8 +23,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -35,6 +39,7 @@
 
 #include "device/audio/Decodable.h"
 #include "device/springboard/Library.h"
+#include "device/springboard/ScannerStream.h"
 #include "platform/device/TemporaryFile.h"
 #include "platform/foundation/FileIdentity.h"
 #include "platform/runtime/objc.h"
@@ -178,11 +183,6 @@ bool sameFile(const files::Identity& a, const files::Identity& b) {
            at(a.changed) == at(b.changed);
 }
 
-nlohmann::json toJSON(const files::Identity& id) {
-    return {uint64_t(id.inode),           int64_t(id.size),           int64_t(id.modified.tv_sec),
-            int64_t(id.modified.tv_nsec), int64_t(id.changed.tv_sec), int64_t(id.changed.tv_nsec)};
-}
-
 std::optional<files::Identity> identityFrom(const nlohmann::json& j) {
     if (!j.is_array() || j.size() != 6) return std::nullopt;
     for (const auto& v : j)
@@ -243,15 +243,56 @@ struct LastScan {
     }
 };
 
+// The record's text, written here rather than through a JSON tree (a tree of it took longer
+// than the library file's). A name that is not UTF-8 cannot be a JSON text: such a file is
+// left out and read again by every scan.
+std::string recordText(const std::vector<std::pair<std::string, files::Identity>>& ids,
+                       const files::Identity& library) {
+    std::string out = "{\"files\":{";
+    auto add = [&out](const files::Identity& id) {
+        char number[24];
+        out += '[';
+        out.append(number, std::to_chars(number, number + sizeof number, uint64_t(id.inode)).ptr);
+        for (const long long field :
+             {(long long)id.size, (long long)id.modified.tv_sec, (long long)id.modified.tv_nsec,
+              (long long)id.changed.tv_sec, (long long)id.changed.tv_nsec}) {
+            out += ',';
+            out.append(number, std::to_chars(number, number + sizeof number, field).ptr);
+        }
+        out += ']';
+    };
+    bool first = true;
+    for (const auto& [file, id] : ids) {
+        if (!g_utf8_validate(file.data(), gssize(file.size()), nullptr)) continue;
+        out += first ? "\"" : ",\"";
+        first = false;
+        for (unsigned char c : file) {
+            if (c == '"' || c == '\\') {
+                out += '\\';
+                out += char(c);
+            } else if (c < 0x20) {
+                char escaped[8];
+                snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                out += escaped;
+            } else {
+                out += char(c);
+            }
+        }
+        out += "\":";
+        add(id);
+    }
+    out += "},\"library\":";
+    add(library);
+    return out + "}";
+}
+
 // Written without a flush to the disk: a record lost or torn by a crash reads as none (or as
 // one for another library), and the next scan reads every file again.
 void writeRecord(const std::string& libraryPath,
                  const std::vector<std::pair<std::string, files::Identity>>& ids, const std::string& before) {
     const auto library = files::identityOf(libraryPath);
     if (!library) return;
-    nlohmann::json filesIn = nlohmann::json::object();
-    for (const auto& [file, id] : ids) filesIn[file] = toJSON(id);
-    const std::string text = nlohmann::json{{"library", toJSON(*library)}, {"files", filesIn}}.dump();
+    const std::string text = recordText(ids, *library);
     if (text == before) return;
     auto tmp = device::TemporaryFile::beside(recordPath(libraryPath).string());
     if (!tmp || !tmp->write(text)) return;
@@ -379,6 +420,12 @@ private:
     std::vector<std::jthread> flushers_;  // last: they go first
 };
 
+// An audio file found: its path as found under the folder named (as it is reported), and as
+// the library names it (absolute, without "." or "..").
+struct AudioFile {
+    std::string path, file;
+};
+
 // One audio file as the scan found it: its entry (none when skipped, with why), the key of
 // its cover, and the identity it was read at (none when it changed too lately to vouch for).
 struct Slot {
@@ -389,23 +436,26 @@ struct Slot {
     bool unchanged = false;
 };
 
-Slot readFile(const fs::path& p, const LastScan& last, const fs::path& libraryFolder, CoverStore& covers) {
+Slot readFile(const AudioFile& found, const LastScan& last, const fs::path& libraryFolder,
+              CoverStore& covers) {
     Slot s;
-    const std::string file = fs::absolute(p).lexically_normal().string();
+    const std::string& path = found.path;
+    const std::string& file = found.file;
     // Taken before the read: a change while it reads shows at the next scan.
-    const auto id = files::identityOf(p.string());
+    const auto id = files::identityOf(path);
     if (id && files::settledAtRead(*id)) s.identity = id;
     if (const LibraryEntry* e = id ? last.unchanged(file, *id, libraryFolder) : nullptr) {
         s.entry = *e;
         s.unchanged = true;
         return s;
     }
-    TagLib::FileRef ref(p.c_str(), true, TagLib::AudioProperties::Average);
+    ScanStream stream(path);
+    TagLib::FileRef ref(&stream, true, TagLib::AudioProperties::Average);
     if (ref.isNull() || !ref.file() || !ref.file()->isValid()) {
         s.why = "not a readable audio file";
     } else if (!ref.audioProperties() || ref.audioProperties()->lengthInMilliseconds() <= 0) {
         s.why = "no audio found in it";
-    } else if (auto undecodable = audio::whyUndecodable(p.string(), codecOf(ref.file()))) {
+    } else if (auto undecodable = audio::whyUndecodable(stream.fd(), codecOf(ref.file()))) {
         s.why = *undecodable;
     }
     if (!s.why.empty()) return s;
@@ -415,7 +465,8 @@ Slot readFile(const fs::path& p, const LastScan& last, const fs::path& libraryFo
         e.artist = text(tag->artist());
         e.album = text(tag->album());
     }
-    if (!e.title) e.title = p.stem().string();  // as the phone's library does for an untagged file
+    if (!e.title)
+        e.title = fs::path(path).stem().string();  // as the phone's library does for an untagged file
     e.duration = ref.audioProperties()->lengthInMilliseconds() / 1000.0;
     e.file = file;
     const TagLib::ByteVector cover = coverOf(ref.file());
@@ -425,7 +476,7 @@ Slot readFile(const fs::path& p, const LastScan& last, const fs::path& libraryFo
 
 // Every file read by as many readers as there are cores; `done` hears of each in path order,
 // on the calling thread, as soon as it and those before it are read.
-std::vector<Slot> readAll(const std::vector<fs::path>& files, const LastScan& last,
+std::vector<Slot> readAll(const std::vector<AudioFile>& files, const LastScan& last,
                           const fs::path& libraryFolder, CoverStore& covers,
                           const std::function<void(size_t, const Slot&)>& done) {
     std::vector<Slot> slots(files.size());
@@ -453,31 +504,113 @@ std::vector<Slot> readAll(const std::vector<fs::path>& files, const LastScan& la
     return slots;
 }
 
+bool isAudio(const char* name) {
+    const char* dot = strrchr(name, '.');
+    return dot && dot != name && audioExtensions().count(lower(dot));
+}
+
+// One folder's entries, as the standard library's recursive walk takes them: a link to a file
+// followed, one to a folder not (but the folder named may be one), folders that cannot be read
+// passed over. Its audio files go to `found`, its folders to `folders`; each path is its
+// folder's and the entry's name joined, without the standard library's parsing of every path
+// it makes. A folder is opened only when it is listed: a music folder may hold more folders
+// than a process may have files open.
+struct FolderToList {
+    std::string path, file;
+    bool named = false;  // the folder the scan was given
+};
+
+void list(const FolderToList& folder, std::vector<AudioFile>& found, std::vector<FolderToList>& folders) {
+    const int fd =
+        open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (folder.named ? 0 : O_NOFOLLOW));
+    DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (!dir) {
+        if (fd >= 0) close(fd);
+        return;
+    }
+    const std::string sep = folder.path.ends_with('/') ? "" : "/";
+    while (const dirent* d = readdir(dir)) {
+        const char* name = d->d_name;
+        if (!strcmp(name, ".") || !strcmp(name, "..")) continue;
+        unsigned type = d->d_type;
+        struct stat st;
+        if (type == DT_UNKNOWN)
+            type = fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 ? DT_UNKNOWN
+                   : S_ISDIR(st.st_mode)                            ? DT_DIR
+                   : S_ISLNK(st.st_mode)                            ? DT_LNK
+                   : S_ISREG(st.st_mode)                            ? DT_REG
+                                                                    : DT_UNKNOWN;
+        if (type == DT_DIR) {
+            folders.push_back({folder.path + sep + name, folder.file + "/" + name});
+            continue;
+        }
+        if (!isAudio(name)) continue;
+        if (type == DT_LNK && (fstatat(fd, name, &st, 0) != 0 || !S_ISREG(st.st_mode))) continue;
+        if (type == DT_REG || type == DT_LNK)
+            found.push_back({folder.path + sep + name, folder.file + "/" + name});
+    }
+    closedir(dir);
+}
+
+// Every audio file beneath a folder, in no set order. Folders are listed by as many threads as
+// files are read by: a music folder is often a folder an album, and opening each costs more
+// than all that is in it.
+std::vector<AudioFile> walk(FolderToList top) {
+    std::vector<AudioFile> found;
+    std::vector<FolderToList> waiting{std::move(top)};
+    size_t listing = 0;
+    std::mutex m;
+    std::condition_variable more;
+    auto work = [&] {
+        std::vector<AudioFile> mine;
+        std::vector<FolderToList> inside;
+        std::unique_lock lock(m);
+        for (;;) {
+            more.wait(lock, [&] { return !waiting.empty() || listing == 0; });
+            if (waiting.empty()) break;
+            FolderToList f = std::move(waiting.back());
+            waiting.pop_back();
+            ++listing;
+            lock.unlock();
+            list(f, mine, inside);
+            lock.lock();
+            --listing;
+            for (FolderToList& sub : inside) waiting.push_back(std::move(sub));
+            inside.clear();
+            more.notify_all();
+        }
+        for (AudioFile& a : mine) found.push_back(std::move(a));
+    };
+    {
+        std::vector<std::jthread> threads(readers() - 1);
+        for (auto& t : threads) t = std::jthread(work);
+        work();
+    }
+    return found;
+}
+
 // The audio files under a folder (or the one file named), in path order: name by name along
 // the path, which is the order of the paths' texts with each separator below every letter
 // (compared so, they sort many times faster than as paths).
-std::optional<std::vector<fs::path>> audioFilesIn(const std::string& folder) {
+std::optional<std::vector<AudioFile>> audioFilesIn(const std::string& folder) {
     std::error_code ec;
-    std::vector<std::pair<std::string, fs::path>> found;
+    const std::string absolute = fs::absolute(folder, ec).lexically_normal().string();
     if (fs::is_regular_file(folder, ec)) {
-        return std::vector<fs::path>{folder};  // one file, whatever its name
+        return std::vector<AudioFile>{{folder, absolute}};  // one file, whatever its name
     } else if (!fs::is_directory(folder, ec)) {
         return std::nullopt;
     }
-    for (auto it =
-             fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        std::error_code fe;
-        if (!it->is_regular_file(fe) || !audioExtensions().count(lower(it->path().extension().string())))
-            continue;
-        std::string key = it->path().string();
-        std::replace(key.begin(), key.end(), '/', '\0');
-        found.emplace_back(std::move(key), it->path());
+    std::vector<AudioFile> found =
+        walk({folder, absolute.ends_with('/') ? absolute.substr(0, absolute.size() - 1) : absolute, true});
+    std::vector<std::pair<std::string, size_t>> keys(found.size());
+    for (size_t i = 0; i < found.size(); ++i) {
+        keys[i] = {found[i].path, i};
+        std::replace(keys[i].first.begin(), keys[i].first.end(), '/', '\0');
     }
-    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<fs::path> files;
+    std::sort(keys.begin(), keys.end());
+    std::vector<AudioFile> files;
     files.reserve(found.size());
-    for (auto& f : found) files.push_back(std::move(f.second));
+    for (auto& k : keys) files.push_back(std::move(found[k.second]));
     return files;
 }
 
@@ -513,7 +646,7 @@ ScanResult scanFolder(const std::string& folder, const std::string& libraryPath,
     TagLib::setDebugListener(&quiet);
     CoverStore covers(libraryFolder);
     std::vector<Slot> slots = readAll(*files, last, libraryFolder, covers, [&](size_t i, const Slot& s) {
-        const std::string& p = (*files)[i].string();
+        const std::string& p = (*files)[i].path;
         if (!s.entry) r.skipped.push_back({p, s.why});
         if (progress)
             progress({s.entry ? ScanEvent::Kind::Progress : ScanEvent::Kind::Skipped, i + 1, files->size(), p,
@@ -557,10 +690,13 @@ ScanResult scanFolder(const std::string& folder, const std::string& libraryPath,
 ScanProgress::ScanProgress(std::ostream& out, bool terminal, std::string prefix)
     : out_(out), terminal_(terminal), prefix_(std::move(prefix)) {}
 
+// Each line goes out whole, in one write: standard error writes every piece it is given.
 void ScanProgress::operator()(const ScanEvent& e) {
     const char* redraw = terminal_ ? "\r\033[K" : "";
+    std::string line;
     if (e.kind == ScanEvent::Kind::Skipped) {
-        out_ << (drawn_ ? redraw : "") << prefix_ << "skipped " << e.file << ": " << e.reason << "\n";
+        line = (drawn_ ? redraw : "") + prefix_ + "skipped " + e.file + ": " + e.reason + "\n";
+        out_ << line;
         drawn_ = false;
         return;
     }
@@ -568,8 +704,9 @@ void ScanProgress::operator()(const ScanEvent& e) {
     size_t filled = e.total ? width * e.done / e.total : width;
     std::string name = std::filesystem::path(e.file).filename().string();
     if (name.size() > 40) name = name.substr(0, 37) + "...";
-    out_ << redraw << "[" << std::string(filled, '#') << std::string(width - filled, '.') << "] " << e.done
-         << "/" << e.total << " " << name << (terminal_ ? "" : "\n") << std::flush;
+    line = redraw + ("[" + std::string(filled, '#')) + std::string(width - filled, '.') + "] " +
+           std::to_string(e.done) + "/" + std::to_string(e.total) + " " + name + (terminal_ ? "" : "\n");
+    out_ << line << std::flush;
     drawn_ = terminal_;
 }
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <random>
 
 #include "device/springboard/Library.h"
 #include "platform/device/DeviceRoot.h"
@@ -152,6 +155,58 @@ TEST_F(MediaLibraryTest, ArtworkIsDrawnFromItsFileAtTheAskedSize) {
     ASSERT_NE(image, nullptr);
     EXPECT_DOUBLE_EQ(image->size().width, 30);
     EXPECT_DOUBLE_EQ(image->size().height, 30);
+}
+
+// The library file is written as the property-list layer writes the same entries as objects:
+// over a table of awkward values and seeded random ones, byte for byte.
+TEST_F(MediaLibraryTest, TheLibraryFileIsWhatThePropertyListLayerWritesOfTheSameEntries) {
+    auto asObjects = [](const std::vector<LibraryEntry>& entries) {
+        return plist::toXML(springboard::libraryObject(entries));
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<std::vector<LibraryEntry>> libraries = {
+        {},
+        {LibraryEntry{}},
+        {{"A & B <live>", "\"Q\" 'n' ]]>", "", 0.0, true, "Artwork/x.jpg", "/m/a.mp3"}},
+        {{std::nullopt, "x", std::nullopt, -0.0, false, "", "rel/b.flac"}, {"t", {}, {}, {}, true, "", ""}},
+        {{"Café Noir \xe2\x80\x94 ünï", "\x01\t\r\n", "\xff\xfe not UTF-8", 1.045, false, "", "/m/c"}},
+        {{"nul \0 inside", "a", "b", 1.0, false, "", "/m/d"}},
+        {{"big", "", "", 1e21, false, "", ""},
+         {"tiny", "", "", 2.5e-320, false, "", ""},
+         {"nan", "", "", std::nan(""), false, "", ""},
+         {"inf", "", "", inf, false, "", ""},
+         {"-inf", "", "", -inf, false, "", ""},
+         {"int", "", "", 245.0, false, "", ""}},
+    };
+    std::mt19937 rng(4);
+    auto randomText = [&] {
+        std::string s(rng() % 12, ' ');
+        for (char& c : s) c = char(rng() % 4 ? ' ' + rng() % 95 : rng() % 256);
+        return s;
+    };
+    for (int n = 0; n < 20; ++n) {
+        std::vector<LibraryEntry>& lib = libraries.emplace_back();
+        for (unsigned i = rng() % 30; i > 0; --i) {
+            LibraryEntry e;
+            if (rng() % 5) e.title = randomText();
+            if (rng() % 5) e.artist = randomText();
+            if (rng() % 5) e.album = randomText();
+            if (rng() % 5)
+                e.duration = rng() % 2 ? double(rng() % 3600000) / 1000
+                                       : std::ldexp(double(rng()), int(rng() % 80) - 60);
+            e.cloud = rng() % 3 == 0;
+            if (rng() % 2) e.artwork = randomText();
+            if (rng() % 2) e.file = randomText();
+            lib.push_back(e);
+        }
+    }
+    const std::string path = device::hostPath(medialibrary::kLibraryPath);
+    for (size_t i = 0; i < libraries.size(); ++i) {
+        ASSERT_TRUE(springboard::writeLibrary(path, libraries[i])) << i;
+        std::ifstream in(path, std::ios::binary);
+        const std::string written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_EQ(written, asObjects(libraries[i])) << "library " << i;
+    }
 }
 
 // ---- the system player ----------------------------------------------------------------

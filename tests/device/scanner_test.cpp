@@ -5,6 +5,7 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -98,6 +99,14 @@ protected:
     static void TearDownTestSuite() { fs::remove_all(music); }
     void SetUp() override { library = springboard::pathInRoot(root, medialibrary::kLibraryPath); }
     static std::string text(NSString* s) { return s ? s->str() : "<none>"; }
+    // The files the library names, in its order.
+    std::vector<std::string> filesListed() const {
+        std::vector<std::string> listed;
+        for (const auto& e :
+             springboard::readLibrary(library).value_or(std::vector<springboard::LibraryEntry>{}))
+            listed.push_back(e.file);
+        return listed;
+    }
 
     static std::string music;
     TempDir tmp{"melodeck-scanroot"};
@@ -332,11 +341,69 @@ TEST_F(ScannerTest, SongsKeepTheOrderOfTheirPathsNameByName) {
     }
     std::sort(paths.begin(), paths.end());
     ASSERT_TRUE(springboard::scanFolder(folder.path(), library).ok);
-    const auto entries = springboard::readLibrary(library);
-    ASSERT_TRUE(entries);
-    std::vector<fs::path> listed;
-    for (const auto& e : *entries) listed.push_back(e.file);
-    EXPECT_EQ(listed, paths);
+    EXPECT_EQ(filesListed(), std::vector<std::string>(paths.begin(), paths.end()));
+}
+
+// What the walk of the folder takes: audio files by their extension in any case, through a
+// link to a file but not into a linked folder, not a name that is all extension; from the
+// folder named with a trailing separator or relatively, the library names the files the same.
+TEST_F(ScannerTest, TheFolderWalkTakesAudioFilesAndLinksToThemButNotLinkedFolders) {
+    TempDir folder{"melodeck-walk"};
+    TempDir elsewhere{"melodeck-walk-elsewhere"};
+    const std::string tone = music + "/Test Artist/Test Album/01 First Light.mp3";
+    fs::copy_file(tone, elsewhere.path() + "/linked.mp3");
+    fs::create_directories(folder.path() + "/deep/er");
+    for (const char* n : {"deep/er/a.mp3", "LOUD.MP3", ".mp3", "deep/notes.txt.mp3x"})
+        fs::copy_file(tone, folder.path() + "/" + n);
+    fs::create_symlink(elsewhere.path() + "/linked.mp3", folder.path() + "/link.mp3");
+    fs::create_symlink(elsewhere.path(), folder.path() + "/linked folder");
+    fs::create_symlink(folder.path() + "/nowhere.mp3", folder.path() + "/dangling.mp3");
+    const std::vector<std::string> expected = {folder.path() + "/LOUD.MP3", folder.path() + "/deep/er/a.mp3",
+                                               folder.path() + "/link.mp3"};
+    const std::string relative = fs::relative(folder.path()).string();
+    for (const std::string& named : {folder.path(), folder.path() + "/", relative, "./" + relative + "/."}) {
+        SCOPED_TRACE(named);
+        auto r = springboard::scanFolder(named, library);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(filesListed(), expected);
+    }
+}
+
+// A music folder holds more folders than a process may have files open: every one is walked.
+TEST_F(ScannerTest, AFolderOfMoreFoldersThanFilesMayBeOpenIsWalkedWhole) {
+    TempDir folder{"melodeck-many"};
+    const int albums = 300;
+    for (int i = 0; i < albums; ++i) {
+        const std::string album = folder.path() + "/Album " + std::to_string(i);
+        fs::create_directories(album);
+        fs::copy_file(music + "/Test Artist/Test Album/01 First Light.mp3", album + "/song.mp3");
+    }
+    rlimit was{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &was), 0);
+    rlimit fewer = was;
+    fewer.rlim_cur = std::min<rlim_t>(was.rlim_cur, 128);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &fewer), 0);
+    const auto r = springboard::scanFolder(folder.path(), library);
+    setrlimit(RLIMIT_NOFILE, &was);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.added, size_t(albums));
+}
+
+// A file whose name is not UTF-8 is scanned like any other; it has no place in the record a
+// re-scan goes by (a JSON text), so each scan reads it again.
+TEST_F(ScannerTest, ANameThatIsNotUTF8IsScannedAndReadAgainByARescan) {
+    TempDir folder{"melodeck-latin1"};
+    const std::string tone = music + "/Test Artist/Test Album/01 First Light.mp3";
+    fs::copy_file(tone, folder.path() + "/caf\xe9.mp3");
+    fs::copy_file(tone, folder.path() + "/plain.mp3");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // settled, so that the record keeps them
+    auto first = springboard::scanFolder(folder.path(), library);
+    ASSERT_TRUE(first.ok) << first.error;
+    EXPECT_EQ(first.added, 2u);
+    auto again = springboard::scanFolder(folder.path(), library);
+    ASSERT_TRUE(again.ok) << again.error;
+    EXPECT_EQ(again.added, 2u);
+    EXPECT_EQ(again.unchanged, 1u);
 }
 
 // ---- re-scans ------------------------------------------------------------------------------
