@@ -306,7 +306,10 @@ void blurSaturateTint(Pixels& p, const BlurParams& params, int factor) {
         rr = tr + rr * k, gg = tg + gg * k, bb = tb + bb * k;
         // Rounded half away from zero, as lround: v + 0.5 is exact in a double, and the
         // truncation differs from the floor only below 0, which is clamped anyway.
-        auto q = [](float v) { return uint32_t(std::clamp(int(double(v) + 0.5), 0, 255)); };
+        auto q = [](float v) {
+            return uint32_t(
+                std::clamp(int(double(v) + 0.5), 0, 255));  // NOLINT(bugprone-incorrect-roundings)
+        };
         p.px[i] = q(al) << 24 | q(rr) << 16 | q(gg) << 8 | q(bb);
     }
 }
