@@ -14,8 +14,8 @@ namespace render {
 uint32_t maskAlpha(double alpha) {
     // A colour's alpha in 16 bits, the nearest, of which the library takes the top 8; never
     // below 0, where adding a half and truncating rounds as lround does.
-    return uint32_t(uint16_t(std::clamp(alpha, 0.0, 1.0) * 65535.0 + 0.5)) >>
-           8;  // NOLINT(bugprone-incorrect-roundings)
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings)
+    return uint32_t(uint16_t(std::clamp(alpha, 0.0, 1.0) * 65535.0 + 0.5)) >> 8;
 }
 
 namespace {
